@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ClipStatus.h"
+
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+// One clip of the list, as a plain value. Equality and hashing cover every field.
+struct ClipItem {
+    // Shorter windows cannot be trimmed to: encoders need a few frames.
+    static constexpr double minimumTrimWindow = 0.12;
+    // In and out points this close to the clip's ends count as untrimmed.
+    static constexpr double trimTolerance = 0.04;
+
+    ClipItem() = default;
+    explicit ClipItem(const QUrl& source);
+
+    QUuid id = QUuid::createUuid();
+    QUrl url;
+    QString name;
+    std::optional<double> duration;
+    std::optional<int> width;
+    std::optional<int> height;
+    std::optional<QString> codecName;
+    std::optional<double> fps;
+    bool hasAudio = true;
+    double exposure = 0;
+    double contrast = 1;
+    double saturation = 1;
+    double temperature = 0;
+    double inPoint = 0;
+    std::optional<double> outPoint;
+    double previewFraction = 0.2;
+    ClipStatus status = ClipStatus::ready;
+    double progress = 0;
+    std::optional<QString> errorMessage;
+    std::optional<QUrl> outputURL;
+
+    double effectiveInPoint() const;
+    double effectiveOutPoint() const;
+    std::optional<double> trimmedDuration() const;
+    bool isTrimmed() const;
+    double playheadInWindow() const;
+    QString durationLabel() const;
+    QString resolutionLabel() const;
+
+    bool operator==(const ClipItem&) const = default;
+
+private:
+    bool hasPositiveDuration() const { return duration.has_value() && *duration > 0; }
+};
+
+size_t qHash(const ClipItem& clip, size_t seed = 0) noexcept;

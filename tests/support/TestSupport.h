@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace testsupport {
+
+namespace detail {
+template <typename T>
+QCoro::Task<void> storeResult(QCoro::Task<T> task, std::optional<T>* result)
+{
+    result->emplace(co_await std::move(task));
+}
+void spinUntilSet(const std::function<bool()>& isSet);
+} // namespace detail
+
+// Runs the Qt event loop until the task is done and returns its value.
+template <typename T>
+T await(QCoro::Task<T>&& task)
+{
+    std::optional<T> result;
+    auto waiter = detail::storeResult(std::move(task), &result);
+    detail::spinUntilSet([&] { return result.has_value(); });
+    return std::move(*result);
+}
+
+// Spins the event loop until the condition holds or the time runs out; returns the condition.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+
+// Path of a fake tool script in tests/support.
+QString supportTool(const QString& name);
+
+// Folder of the shared, real test files (LUTs from public collections).
+QString testdataPath(const QString& relative);
+
+// Runs a tool synchronously (for fixtures and checks); returns its standard output, or nullopt on failure.
+std::optional<QString> runTool(const QString& program, const QStringList& arguments, int timeoutMs = 120000);
+
+// Generates a short test clip with ffmpeg's lavfi sources. extraArgs go before the output (codec options).
+// Returns the path, or an empty text when ffmpeg failed.
+struct ClipSpec {
+    double seconds = 1.0;
+    int width = 320;
+    int height = 180;
+    double fps = 25;
+    bool audio = true;
+    QString videoSource = QStringLiteral("testsrc2"); // any lavfi video source
+    QStringList codecArgs = {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                             QStringLiteral("yuv420p"), QStringLiteral("-preset"), QStringLiteral("ultrafast")};
+};
+QString makeClip(const QString& path, const ClipSpec& spec = {});
+
+// Names of running ffmpeg processes that are children of this test process.
+int runningChildTools(const QString& name);
+
+} // namespace testsupport
+
+#include <QDebug>
+#include <ostream>
+
+// Readable QString and QStringList values in test failures.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '[' << list.join(QStringLiteral("\", \"")).prepend('"').append('"').toStdString() << ']';
+}
