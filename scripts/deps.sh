@@ -55,8 +55,15 @@ loomcut_install_deps() {
     fi
 }
 
+# Configures and builds into the given folder; further arguments name the targets (default: all).
 loomcut_configure_build() {
-    local build_dir="${1:-$loomcut_root/build}"
+    local build_dir="$1"
+    shift
+    local targets=()
+    local target
+    for target in "$@"; do
+        targets+=(--target "$target")
+    done
     cmake -S "$loomcut_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${LOOMCUT_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-    cmake --build "$build_dir" --parallel "${LOOMCUT_JOBS:-$(nproc)}"
+    cmake --build "$build_dir" --parallel "${LOOMCUT_JOBS:-$(nproc)}" "${targets[@]}"
 }
