@@ -2,7 +2,63 @@
 
 #include "FFmpegService.h"
 
-QList<EncoderChoice> EncoderCatalog::candidates(VideoCodec codec) { return {softwareEncoder(codec)}; }
+#include <QObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+EncoderChoice hardwareChoice(VideoCodec codec, const char* name, QStringList options, const char* label,
+                             bool vaapi = false)
+{
+    return {codec, QString::fromLatin1(name), std::move(options), QString::fromLatin1(label), true, vaapi};
+}
+
+// The answer for one ffmpeg executable, shared by everyone who asked while it was being worked out.
+class PendingCatalog : public QObject {
+    Q_OBJECT
+public:
+    bool ready = false;
+    std::map<VideoCodec, EncoderChoice> choices;
+signals:
+    void finished();
+};
+
+std::map<QString, std::shared_ptr<PendingCatalog>>& cache()
+{
+    static std::map<QString, std::shared_ptr<PendingCatalog>> catalogs; // main thread only
+    return catalogs;
+}
+
+QCoro::Task<bool> passesTrial(FFmpegService& service, QString ffmpegPath, EncoderChoice encoder)
+{
+    const QStringList arguments = EncoderCatalog::trialArguments(encoder);
+    // A driver that hangs must not hold up every export: a slow trial counts as a failed one.
+    auto stop = makeCancelToken();
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [stop] { stop->cancel(); });
+    timer.start(EncoderCatalog::trialTimeoutMs);
+    const Result<QString> result = co_await service.run(ffmpegPath, arguments, false, {}, stop);
+    co_return result.ok();
+}
+
+} // namespace
+
+QList<EncoderChoice> EncoderCatalog::candidates(VideoCodec codec)
+{
+    const bool h264 = codec == VideoCodec::h264;
+    const QStringList videoToolbox{QStringLiteral("-allow_sw"), QStringLiteral("1")};
+    return {hardwareChoice(codec, h264 ? "h264_videotoolbox" : "hevc_videotoolbox", videoToolbox, "VideoToolbox"),
+            hardwareChoice(codec, h264 ? "h264_nvenc" : "hevc_nvenc", {}, "NVENC"),
+            hardwareChoice(codec, h264 ? "h264_vaapi" : "hevc_vaapi", {}, "VA-API", true), softwareEncoder(codec)};
+}
 
 EncoderChoice EncoderCatalog::softwareEncoder(VideoCodec codec)
 {
@@ -19,15 +75,57 @@ EncoderChoice EncoderCatalog::softwareEncoder(VideoCodec codec)
             false};
 }
 
-QStringList EncoderCatalog::listedEncoders(const QString&) { return {}; }
-
-EncoderChoice EncoderCatalog::select(VideoCodec codec, const QStringList&,
-                                     const std::function<bool(const EncoderChoice&)>&)
+QStringList EncoderCatalog::listedEncoders(const QString& encodersOutput)
 {
+    // The legend above the dashed line describes the flag columns; the encoders follow it, one a line:
+    // " V....D libx264              libx264 H.264 / AVC ..."
+    static const QRegularExpression row(QStringLiteral("^\\s*([VAS][A-Z.]{5})\\s+(\\S+)"));
+    QStringList names;
+    bool inTable = false;
+    for (const QString& line : encodersOutput.split(QLatin1Char('\n'))) {
+        if (!inTable) {
+            inTable = line.trimmed().startsWith(QLatin1String("------"));
+            continue;
+        }
+        const QRegularExpressionMatch match = row.match(line);
+        if (match.hasMatch()) {
+            names << match.captured(2);
+        }
+    }
+    return names;
+}
+
+EncoderChoice EncoderCatalog::select(VideoCodec codec, const QStringList& listed,
+                                     const std::function<bool(const EncoderChoice&)>& passesTrial)
+{
+    for (const EncoderChoice& candidate : candidates(codec)) {
+        if (listed.contains(candidate.encoderName) && passesTrial(candidate)) {
+            return candidate;
+        }
+    }
     return softwareEncoder(codec);
 }
 
-QStringList EncoderCatalog::trialArguments(const EncoderChoice&) { return {}; }
+QStringList EncoderCatalog::trialArguments(const EncoderChoice& encoder)
+{
+    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                          QStringLiteral("error")};
+    if (encoder.vaapi) {
+        arguments << QStringLiteral("-vaapi_device") << QString::fromLatin1(vaapiDevice);
+    }
+    arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+              << QStringLiteral("color=c=black:s=256x256:r=25:d=1") << QStringLiteral("-frames:v")
+              << QStringLiteral("1");
+    if (encoder.vaapi) {
+        arguments << QStringLiteral("-vf") << QStringLiteral("format=nv12,hwupload");
+    }
+    arguments << QStringLiteral("-c:v") << encoder.encoderName << encoder.options;
+    if (!encoder.vaapi) {
+        arguments << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+    }
+    arguments << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
+    return arguments;
+}
 
 QString EncoderCatalog::hint(const EncoderChoice& encoder)
 {
@@ -35,9 +133,47 @@ QString EncoderCatalog::hint(const EncoderChoice& encoder)
         .arg(encoder.hardware ? QStringLiteral("Hardware") : QStringLiteral("Software"), encoder.label);
 }
 
-QCoro::Task<EncoderChoice> EncoderCatalog::choose(FFmpegService&, QString, VideoCodec codec)
+QCoro::Task<EncoderChoice> EncoderCatalog::choose(FFmpegService& service, QString ffmpegPath, VideoCodec codec)
 {
-    co_return softwareEncoder(codec);
+    auto& catalogs = cache();
+    auto found = catalogs.find(ffmpegPath);
+    if (found != catalogs.end()) {
+        std::shared_ptr<PendingCatalog> pending = found->second;
+        if (!pending->ready) {
+            co_await qCoro(pending.get(), &PendingCatalog::finished);
+        }
+        co_return pending->choices.at(codec);
+    }
+
+    auto pending = std::make_shared<PendingCatalog>();
+    catalogs.emplace(ffmpegPath, pending);
+
+    const QStringList listArguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
+                                    QStringLiteral("-encoders")};
+    const Result<QString> listing = co_await service.run(ffmpegPath, listArguments, false);
+    const QStringList listed = listing.ok() ? listedEncoders(listing.value()) : QStringList();
+    for (VideoCodec each : allVideoCodecs()) {
+        EncoderChoice chosen = softwareEncoder(each);
+        for (const EncoderChoice& candidate : candidates(each)) {
+            if (!listed.contains(candidate.encoderName)) {
+                continue;
+            }
+            const bool passed = co_await passesTrial(service, ffmpegPath, candidate);
+            if (passed) {
+                chosen = candidate;
+                break;
+            }
+        }
+        pending->choices[each] = chosen;
+    }
+    pending->ready = true;
+    emit pending->finished();
+    co_return pending->choices.at(codec);
 }
 
-void EncoderCatalog::clearCache() {}
+void EncoderCatalog::clearCache()
+{
+    cache().clear();
+}
+
+#include "EncoderCatalog.moc"
