@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// What the model asks when the user picks files or a folder. The app answers with QFileDialog; tests answer
+// it themselves, so the model needs no widgets.
+struct FileChooserRequest {
+    enum class Kind { files, folder };
+
+    Kind kind = Kind::files;
+    bool allowsMultiple = false;
+    bool canCreateDirectories = false;
+    QString message; // the dialog's title
+    QString prompt;  // the accept button's text; empty keeps the dialog's own
+    QStringList nameFilters; // "Videos (*.mp4 *.MP4 …)", then "All files (*)"
+};
+
+class FileChooser {
+public:
+    virtual ~FileChooser() = default;
+
+    // The chosen files or folder; empty when the user cancelled.
+    virtual QList<QUrl> choose(const FileChooserRequest& request) = 0;
+};
