@@ -1,0 +1,178 @@
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using enginetest::ScopedGermanLocale;
+
+namespace {
+
+const EncoderChoice x264 = EncoderCatalog::softwareEncoder(VideoCodec::h264);
+
+FFmpegService::ConversionRequest hdClip()
+{
+    FFmpegService::ConversionRequest request;
+    request.input = "/in/clip.mov";
+    request.output = "/out/clip.mp4";
+    request.settings.codec = VideoCodec::h264;
+    request.settings.quality = QualityPreset::high;
+    request.duration = 10;
+    request.width = 1920;
+    request.height = 1080;
+    request.hasAudio = true;
+    return request;
+}
+
+QStringList after(const QStringList& args, const QString& option)
+{
+    const qsizetype i = args.indexOf(option);
+    return i < 0 ? QStringList() : args.mid(i + 1);
+}
+
+// The audio arguments: everything between -sn (and -t) and the closing -movflags.
+QStringList audioPart(const QStringList& args)
+{
+    QStringList tail = after(args, "-sn");
+    if (tail.startsWith("-t")) {
+        tail = tail.mid(2);
+    }
+    return tail.mid(0, tail.indexOf("-movflags"));
+}
+
+TEST(ConversionArguments, PlainConversionIsExactlyTheExpectedList)
+{
+    const QStringList expected{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", "/in/clip.mov", "-vf",
+                               "format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p", "-map", "0:v:0",
+                               "-c:v", "libx264", "-b:v", "18662k", "-preset", "fast", "-pix_fmt", "yuv420p", "-sn",
+                               "-map", "0:a:0?", "-c:a", "copy", "-movflags", "+faststart", "-progress", "pipe:1",
+                               "-nostats", "/out/clip.mp4"};
+    EXPECT_EQ(FFmpegService::conversionArguments(hdClip(), x264), expected);
+}
+
+TEST(ConversionArguments, TrimmingSeeksCutsAndReencodesAudioInEveryLocale)
+{
+    ScopedGermanLocale locale;
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.3f", 2.0);
+    ASSERT_STREQ(printed, "2,000"); // the locale really is in force
+
+    auto request = hdClip();
+    request.trim = true;
+    request.startTime = 2;
+    request.duration = 5.5;
+    const QStringList args = FFmpegService::conversionArguments(request, x264);
+    EXPECT_EQ(args.mid(5, 4), (QStringList{"-ss", "2.000", "-i", "/in/clip.mov"}));
+    EXPECT_EQ(after(args, "-sn").mid(0, 2), (QStringList{"-t", "5.500"}));
+    EXPECT_EQ(audioPart(args),
+              (QStringList{"-map", "0:a:0?", "-c:a", "aac", "-ar", "48000", "-ac", "2", "-b:a", "192k"}));
+
+    request.startTime = 0.0005;
+    const QStringList nearStart = FFmpegService::conversionArguments(request, x264);
+    EXPECT_FALSE(nearStart.contains("-ss"));
+    EXPECT_EQ(after(nearStart, "-sn").mid(0, 2), (QStringList{"-t", "5.500"}));
+}
+
+TEST(ConversionArguments, AudioRowsFollowTheirOrder)
+{
+    const QStringList aac{"-map", "0:a:0?", "-c:a", "aac", "-ar", "48000", "-ac", "2", "-b:a", "192k"};
+    const QStringList silence{"-map", "1:a:0", "-c:a", "aac", "-ar", "48000", "-ac", "2", "-b:a", "192k", "-shortest"};
+    const VideoNormalization withAudio{1280, 720, 25, true};
+    const VideoNormalization silent{1280, 720, 25, false};
+    struct Case {
+        const char* name;
+        bool removeAudio, copyAudio, hasAudio;
+        std::optional<VideoNormalization> normalization;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"removed wins over everything", true, true, false, withAudio, {"-an"}},
+        {"silence for a clip without audio in a join", false, true, false, withAudio, silence},
+        {"no audio, no silence asked for", false, true, false, silent, {"-an"}},
+        {"no audio", false, true, false, std::nullopt, {"-an"}},
+        {"copied", false, true, true, std::nullopt, {"-map", "0:a:0?", "-c:a", "copy"}},
+        {"normalized audio is encoded", false, true, true, withAudio, aac},
+        {"copy not asked for", false, false, true, std::nullopt, aac},
+    };
+    for (const auto& c : cases) {
+        auto request = hdClip();
+        request.settings.removeAudio = c.removeAudio;
+        request.settings.copyAudio = c.copyAudio;
+        request.hasAudio = c.hasAudio;
+        request.normalization = c.normalization;
+        const QStringList args = FFmpegService::conversionArguments(request, x264);
+        EXPECT_EQ(audioPart(args), c.expected) << c.name;
+        EXPECT_EQ(args.contains("anullsrc=channel_layout=stereo:sample_rate=48000"), c.expected == silence) << c.name;
+    }
+}
+
+TEST(ConversionArguments, WatermarkMakesTheImageInputOneAndTheSilenceInputTwo)
+{
+    auto request = hdClip();
+    request.hasAudio = false;
+    request.normalization = VideoNormalization{1280, 720, 30, true};
+    request.watermark = WatermarkOverlay{"/w/mark.png", 0.78, 0.82, 0.18, 1.0, 1.0};
+    const QStringList args = FFmpegService::conversionArguments(request, x264);
+    EXPECT_EQ(args.mid(5, 8), (QStringList{"-i", "/in/clip.mov", "-i", "/w/mark.png", "-f", "lavfi", "-i",
+                                           "anullsrc=channel_layout=stereo:sample_rate=48000"}));
+    const QStringList graph = after(args, "-filter_complex");
+    ASSERT_GE(graph.size(), 3);
+    const QString grade = FFmpegService::filterGraph(std::nullopt, 0, 1, 0, 1, request.normalization, "gbrp16le");
+    EXPECT_TRUE(grade.endsWith("format=gbrp16le"));
+    EXPECT_EQ(graph[0], FFmpegService::watermarkFilterComplex(grade, *request.watermark, 1280, 720));
+    EXPECT_EQ(graph.mid(1, 2), (QStringList{"-map", "[vout]"}));
+    EXPECT_FALSE(args.contains("-vf"));
+    EXPECT_EQ(after(args, "-b:v").first(), "8294k"); // the bitrate of the normalized frame
+    EXPECT_EQ(audioPart(args).mid(0, 2), (QStringList{"-map", "2:a:0"}));
+}
+
+TEST(ConversionArguments, EachEncoderBringsItsOwnOptions)
+{
+    auto request = hdClip();
+    request.settings.codec = VideoCodec::hevc;
+    const auto videoPart = [](const QStringList& args) { return args.mid(args.indexOf("-c:v"), args.indexOf("-sn") - args.indexOf("-c:v")); };
+
+    EXPECT_EQ(videoPart(FFmpegService::conversionArguments(request, EncoderCatalog::softwareEncoder(VideoCodec::hevc))),
+              (QStringList{"-c:v", "libx265", "-b:v", "13478k", "-preset", "fast", "-x265-params", "log-level=error",
+                           "-pix_fmt", "yuv420p", "-tag:v", "hvc1"}));
+
+    const EncoderChoice nvenc = EncoderCatalog::candidates(VideoCodec::hevc).at(1);
+    EXPECT_EQ(videoPart(FFmpegService::conversionArguments(request, nvenc)),
+              (QStringList{"-c:v", "hevc_nvenc", "-b:v", "13478k", "-pix_fmt", "yuv420p", "-tag:v", "hvc1"}));
+
+    // VA-API: the render node before the inputs, an upload closing the chain, no -pix_fmt.
+    const EncoderChoice vaapi = EncoderCatalog::candidates(VideoCodec::hevc).at(2);
+    ASSERT_TRUE(vaapi.vaapi);
+    const QStringList args = FFmpegService::conversionArguments(request, vaapi);
+    EXPECT_EQ(args.mid(5, 3), (QStringList{"-vaapi_device", "/dev/dri/renderD128", "-i"}));
+    EXPECT_EQ(after(args, "-vf").first(), "format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2,format=nv12,hwupload");
+    EXPECT_EQ(videoPart(args), (QStringList{"-c:v", "hevc_vaapi", "-b:v", "13478k", "-tag:v", "hvc1"}));
+
+    request.watermark = WatermarkOverlay{"/w/mark.png", 0.5, 0.5, 0.2, 1.0, 1.0};
+    EXPECT_TRUE(after(FFmpegService::conversionArguments(request, vaapi), "-filter_complex")
+                    .first()
+                    .endsWith("format=auto,format=nv12,hwupload[vout]"));
+}
+
+TEST(ConversionArguments, RelativePathsBecomeAbsoluteSoNoNameReadsAsAnOption)
+{
+    auto request = hdClip();
+    request.input = "-report.mov";
+    request.output = "http:out.mp4";
+    const QStringList args = FFmpegService::conversionArguments(request, x264);
+    EXPECT_EQ(after(args, "-i").first(), QDir::current().absoluteFilePath("-report.mov"));
+    EXPECT_EQ(args.last(), QDir::current().absoluteFilePath("http:out.mp4"));
+}
+
+TEST(ConversionArguments, ProgressLinesGiveClampedFractions)
+{
+    ScopedGermanLocale locale;
+    EXPECT_EQ(FFmpegService::progressFraction("out_time_ms=2500000", 10), 0.25);
+    EXPECT_EQ(FFmpegService::progressFraction("out_time_ms=12000000", 10), 1.0);
+    EXPECT_EQ(FFmpegService::progressFraction("out_time_ms=-5000", 10), 0.0);
+    EXPECT_EQ(FFmpegService::progressFraction("out_time_ms=N/A", 10), std::nullopt);
+    EXPECT_EQ(FFmpegService::progressFraction("out_time_ms=2500000", 0), std::nullopt);
+    EXPECT_EQ(FFmpegService::progressFraction("out_time=00:00:02.500000", 10), std::nullopt);
+}
+
+} // namespace
