@@ -1,0 +1,27 @@
+#include "Services/PixelImage.h"
+
+#include <QImageReader>
+#include <QPixelFormat>
+
+namespace PixelImage {
+
+std::optional<QImage> load(const QString& path)
+{
+    QImageReader reader(path);
+    // The first image exactly as stored: no orientation or colour-space handling, so grading sees the
+    // stored values.
+    reader.setAutoTransform(false);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    if (image.pixelFormat().typeInterpretation() == QPixelFormat::FloatingPoint) {
+        image = image.convertToFormat(QImage::Format_RGBA8888);
+        if (image.isNull()) {
+            return std::nullopt;
+        }
+    }
+    return image;
+}
+
+} // namespace PixelImage
