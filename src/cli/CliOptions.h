@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Models/EncodeSettings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <variant>
+
+enum class CliCommand { help, version, probe, convert, still, grade };
+
+// What the command line asked for. Values the user did not give stay absent, so that the model's own
+// defaults apply.
+struct CliOptions {
+    CliCommand command = CliCommand::help;
+    QStringList files;
+
+    std::optional<QString> output; // a folder for convert, a PNG file for still and grade
+    std::optional<QString> lut;
+    std::optional<double> exposure;
+    std::optional<double> contrast;
+    std::optional<double> saturation;
+    std::optional<double> temperature;
+
+    std::optional<double> inPoint;
+    std::optional<double> outPoint;
+    std::optional<VideoCodec> codec;
+    std::optional<QualityPreset> quality;
+    bool removeAudio = false;
+    bool combine = false;
+    bool dryRun = false;
+    std::optional<QString> watermark;
+    std::optional<double> wmX;
+    std::optional<double> wmY;
+    std::optional<double> wmWidth;
+    std::optional<double> wmOpacity;
+
+    std::optional<double> at;
+    int width = 1280;
+
+    bool hasWatermarkLayout() const { return wmX || wmY || wmWidth || wmOpacity; }
+};
+
+// One line naming what was wrong, without the program name.
+struct CliUsageError {
+    QString message;
+};
+
+// Reads the arguments after the program name.
+std::variant<CliOptions, CliUsageError> parseCliArguments(const QStringList& arguments);
+
+// The synopsis printed after a usage error.
+QString cliUsage();
+// Every command and option, for --help.
+QString cliHelp();

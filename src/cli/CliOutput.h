@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Whole lines on standard output and standard error, as UTF-8, flushed at once so that a script reading
+// them sees each line as soon as it is written.
+namespace CliOutput {
+
+void printLine(const QString& text);
+// "loomcut-cli: " and the text, on standard error.
+void printError(const QString& text);
+// On standard error without a prefix.
+void printNote(const QString& text);
+
+// A JSON string literal, quotes included.
+QString jsonString(const QString& text);
+// A JSON number in the shortest form that reads back as the same double; null for NaN and infinities.
+QString jsonNumber(double value);
+
+} // namespace CliOutput

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "CliOptions.h"
+#include "ProgressPrinter.h"
+
+#include "Models/ClipStatus.h"
+
+#include <QHash>
+#include <QObject>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <memory>
+
+class AppModel;
+class StopSignals;
+
+// One `loomcut-cli convert`: hands the files and options to the application model, lets it probe and run,
+// follows its clips for the progress lines and reports the outcome. The model does all the work; this only
+// drives it the way the window would, and watches.
+class ConvertSession : public QObject {
+    Q_OBJECT
+
+public:
+    ConvertSession(CliOptions options, StopSignals* stops, QObject* parent = nullptr);
+    ~ConvertSession() override;
+
+    // Returns at once; `ended` follows (always from the event loop, never from inside start).
+    void start();
+
+signals:
+    void ended(int status);
+
+private:
+    enum class Phase { preparing, probing, converting, ended };
+
+    bool addInputs();
+    bool prepareOutputFolder();
+    void probed();
+    bool applyClipOptions();
+    bool applyWatermark();
+    void beginRun();
+    void followClips();
+    void runEnded();
+    void stopRequested();
+    void end(int status);
+
+    CliOptions options_;
+    Phase phase_ = Phase::preparing;
+    std::unique_ptr<QTemporaryDir> workspace_;
+    AppModel* model_ = nullptr;
+    ProgressPrinter printer_;
+    bool missingInput_ = false;
+    bool stopping_ = false;
+    bool cancelling_ = false;
+    bool runEndScheduled_ = false;
+    bool combined_ = false;
+    bool joinAnnounced_ = false;
+    QHash<QUuid, ClipStatus> lastStatus_;
+    QHash<QUuid, double> lastProgress_;
+};

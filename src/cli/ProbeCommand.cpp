@@ -1,0 +1,48 @@
+#include "CliCommands.h"
+#include "CliOutput.h"
+#include "StopSignals.h"
+
+#include "Services/FFmpegService.h"
+
+#include <QFileInfo>
+
+namespace CliCommands {
+
+QCoro::Task<int> probe(CliOptions options, StopSignals* stops)
+{
+    FFmpegService ffmpeg;
+    const CancelTokenPtr cancel = makeCancelToken();
+    const QMetaObject::Connection stopConnection
+        = QObject::connect(stops, &StopSignals::stopRequested, &ffmpeg, [cancel] { cancel->cancel(); });
+
+    int status = exitOK;
+    for (const QString& file : options.files) {
+        const QString path = QFileInfo(file).absoluteFilePath();
+        const Result<MediaInfo> result = co_await ffmpeg.probe(path, cancel);
+        if (cancel->isCancelled()) {
+            status = exitStopped;
+            break;
+        }
+        const QString name = CliOutput::jsonString(file);
+        if (!result.ok()) {
+            CliOutput::printLine(QStringLiteral("{\"file\":") + name + QStringLiteral(",\"error\":")
+                                 + CliOutput::jsonString(result.error().message()) + u'}');
+            status = exitFailed;
+            continue;
+        }
+        const MediaInfo& info = result.value();
+        CliOutput::printLine(QStringLiteral("{\"file\":") + name                                   //
+                             + QStringLiteral(",\"duration\":") + CliOutput::jsonNumber(info.duration) //
+                             + QStringLiteral(",\"width\":") + QString::number(info.width)            //
+                             + QStringLiteral(",\"height\":") + QString::number(info.height)          //
+                             + QStringLiteral(",\"codecName\":") + CliOutput::jsonString(info.codecName)
+                             + QStringLiteral(",\"pixFmt\":") + CliOutput::jsonString(info.pixFmt)
+                             + QStringLiteral(",\"fps\":") + CliOutput::jsonNumber(info.fps)
+                             + QStringLiteral(",\"hasAudio\":")
+                             + (info.hasAudio ? QStringLiteral("true") : QStringLiteral("false")) + u'}');
+    }
+    QObject::disconnect(stopConnection);
+    co_return status;
+}
+
+} // namespace CliCommands

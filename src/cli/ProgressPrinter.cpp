@@ -1,0 +1,181 @@
+#include "ProgressPrinter.h"
+
+#include "Models/TimeFormatting.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int barCells = 24;
+// Redraws closer together than this only cost time; the eye does not see them.
+constexpr qint64 redrawIntervalMs = 100;
+// Below this share of the run the rate is too uncertain to promise a time.
+constexpr double minimumFractionForEstimate = 0.02;
+
+} // namespace
+
+ProgressPrinter::ProgressPrinter(std::FILE* stream, bool isTerminal)
+    : stream_(stream)
+    , terminal_(isTerminal)
+    , columns_(isTerminal ? terminalColumns(stream) : 80)
+{
+    elapsed_.start();
+    sinceRedraw_.start();
+}
+
+ProgressPrinter::~ProgressPrinter()
+{
+    finish();
+}
+
+bool ProgressPrinter::streamIsTerminal(std::FILE* stream)
+{
+    return ::isatty(::fileno(stream)) == 1;
+}
+
+int ProgressPrinter::terminalColumns(std::FILE* stream)
+{
+    winsize size = {};
+    if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 80;
+}
+
+QString ProgressPrinter::progressLine(double fraction, int index, int count, const QString& name,
+                                      std::optional<double> secondsLeft, int columns)
+{
+    const double clamped = std::clamp(std::isfinite(fraction) ? fraction : 0.0, 0.0, 1.0);
+    const int filled = int(std::floor(clamped * barCells));
+    const int percent = int(std::floor(clamped * 100));
+
+    QString line = QStringLiteral("[") + QString(filled, u'#') + QString(barCells - filled, u'-')
+                   + QStringLiteral("] ") + QString::number(percent).rightJustified(3) + QStringLiteral("%  ");
+    const QString position = QString::number(index + 1) + u'/' + QString::number(count) + u' ';
+    const QString left = secondsLeft ? QStringLiteral("  ") + TimeFormatting::clock(*secondsLeft, false)
+                                           + QStringLiteral(" left")
+                                     : QString();
+
+    // The name gives way first; the bar, percentage and time left always fit on a normal terminal.
+    const int room = columns - 1 - int(line.size() + position.size() + left.size());
+    QString shownName = name;
+    if (room <= 0) {
+        shownName.clear();
+    } else if (shownName.size() > room) {
+        shownName = shownName.left(std::max(0, room - 1)) + QChar(0x2026);
+    }
+    line += position + shownName + left;
+    return line.left(std::max(0, columns - 1));
+}
+
+void ProgressPrinter::clipStarted(int index, int count, const QString& name)
+{
+    index_ = index;
+    count_ = count;
+    name_ = name;
+    if (terminal_) {
+        redraw(true);
+    } else {
+        writeLine(QStringLiteral("Converting ") + QString::number(index + 1) + u'/' + QString::number(count)
+                  + QStringLiteral(": ") + name);
+    }
+}
+
+void ProgressPrinter::clipDone(int index, int count, const QString& name, const QString& output)
+{
+    QString text = QStringLiteral("Converted ") + QString::number(index + 1) + u'/' + QString::number(count)
+                   + QStringLiteral(": ") + name;
+    if (!output.isEmpty()) {
+        text += QStringLiteral(" -> ") + output;
+    }
+    // On a terminal the redrawn line alone tells the story; only failures get lines of their own there.
+    if (terminal_) {
+        redraw(true);
+    } else {
+        writeLine(text);
+    }
+}
+
+void ProgressPrinter::clipFailed(int index, int count, const QString& name, const QString& reason)
+{
+    message(QStringLiteral("Failed ") + QString::number(index + 1) + u'/' + QString::number(count)
+            + QStringLiteral(": ") + name + QStringLiteral(": ") + reason);
+}
+
+void ProgressPrinter::joinStarted(int count)
+{
+    index_ = count;
+    count_ = count + 1;
+    name_ = QStringLiteral("joining");
+    if (terminal_) {
+        redraw(true);
+    } else {
+        writeLine(QStringLiteral("Combining ") + QString::number(count) + QStringLiteral(" clips"));
+    }
+}
+
+void ProgressPrinter::progress(double fraction)
+{
+    fraction_ = fraction;
+    if (terminal_) {
+        redraw(false);
+    }
+}
+
+void ProgressPrinter::message(const QString& text)
+{
+    if (terminal_ && lineShown_) {
+        clearLine();
+        writeLine(text);
+        redraw(true);
+        return;
+    }
+    writeLine(text);
+}
+
+void ProgressPrinter::finish()
+{
+    if (terminal_ && lineShown_) {
+        clearLine();
+    }
+}
+
+void ProgressPrinter::writeLine(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream_);
+    std::fflush(stream_);
+}
+
+void ProgressPrinter::redraw(bool force)
+{
+    if (!force && sinceRedraw_.isValid() && sinceRedraw_.elapsed() < redrawIntervalMs) {
+        return;
+    }
+    sinceRedraw_.restart();
+    std::optional<double> secondsLeft;
+    if (fraction_ >= minimumFractionForEstimate && fraction_ < 1) {
+        const double seconds = double(elapsed_.elapsed()) / 1000.0;
+        secondsLeft = seconds / fraction_ * (1 - fraction_);
+    }
+    if (count_ == 0) {
+        return;
+    }
+    const QByteArray bytes = "\r"
+                             + progressLine(fraction_, index_, count_, name_, secondsLeft, columns_).toUtf8()
+                             + "\x1b[K";
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream_);
+    std::fflush(stream_);
+    lineShown_ = true;
+}
+
+void ProgressPrinter::clearLine()
+{
+    std::fputs("\r\x1b[K", stream_);
+    std::fflush(stream_);
+    lineShown_ = false;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Turns SIGINT and SIGTERM into a Qt signal on the main thread. The handler only writes a byte into a
+// pipe (all a signal handler may safely do); the event loop reads it and emits stopRequested.
+class StopSignals : public QObject {
+    Q_OBJECT
+
+public:
+    explicit StopSignals(QObject* parent = nullptr);
+    ~StopSignals() override;
+
+    bool isInstalled() const { return notifier_ != nullptr; }
+    int signalsReceived() const { return received_; }
+
+signals:
+    void stopRequested();
+
+private:
+    void readPipe();
+
+    QSocketNotifier* notifier_ = nullptr;
+    int received_ = 0;
+};
