@@ -142,7 +142,9 @@ QCoro::Task<EncoderChoice> EncoderCatalog::choose(FFmpegService& service, QStrin
         if (!pending->ready) {
             co_await qCoro(pending.get(), &PendingCatalog::finished);
         }
-        co_return pending->choices.at(codec);
+        // A copy: QCoro moves from whatever co_return is given, and the cache must keep its entry.
+        EncoderChoice cached = pending->choices.at(codec);
+        co_return cached;
     }
 
     auto pending = std::make_shared<PendingCatalog>();
@@ -168,7 +170,8 @@ QCoro::Task<EncoderChoice> EncoderCatalog::choose(FFmpegService& service, QStrin
     }
     pending->ready = true;
     emit pending->finished();
-    co_return pending->choices.at(codec);
+    EncoderChoice chosen = pending->choices.at(codec);
+    co_return chosen;
 }
 
 void EncoderCatalog::clearCache()

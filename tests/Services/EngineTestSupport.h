@@ -44,6 +44,7 @@ struct Streams {
     int height = 0;
     double fps = 0;
     double duration = 0;
+    double videoDuration = 0;
     QString audioCodec; // empty: no audio stream
     int sampleRate = 0;
     int channels = 0;
@@ -54,7 +55,7 @@ inline Streams streamsOf(const QString& path)
     const auto json = testsupport::runTool(
         QStringLiteral("ffprobe"),
         {"-v", "error", "-show_entries",
-         "format=duration:stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels", "-of",
+         "format=duration:stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels,duration", "-of",
          "json", path});
     Streams streams;
     if (!json) {
@@ -69,6 +70,7 @@ inline Streams streamsOf(const QString& path)
             streams.width = stream["width"].toInt();
             streams.height = stream["height"].toInt();
             streams.fps = FFmpegService::frameRate(stream["r_frame_rate"]).value_or(0);
+            streams.videoDuration = stream["duration"].toString().toDouble();
         } else if (stream["codec_type"].toString() == "audio" && streams.audioCodec.isEmpty()) {
             streams.audioCodec = stream["codec_name"].toString();
             streams.sampleRate = stream["sample_rate"].toString().toInt();
@@ -141,6 +143,57 @@ inline bool writeWhitePng(const QString& path, int width = 64, int height = 64)
     QImage image(width, height, QImage::Format_RGBA8888);
     image.fill(Qt::white);
     return image.save(path, "PNG");
+}
+
+// Puts a fake tool first on PATH under a real tool's name, for as long as it lives.
+class ScopedFakeTool {
+public:
+    ScopedFakeTool(const QString& name, const QString& script)
+        : previousPath_(qgetenv("PATH"))
+    {
+        QFile::link(script, dir_.filePath(name));
+        qputenv("PATH", QFile::encodeName(dir_.path()) + ':' + previousPath_);
+    }
+    ~ScopedFakeTool() { qputenv("PATH", previousPath_); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray previousPath_;
+};
+
+// Sets an environment variable for as long as it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name)
+        , previous_(qgetenv(name))
+        , had_(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had_) {
+            qputenv(name_, previous_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    QByteArray previous_;
+    bool had_;
+};
+
+// Lines of a text file (the fakes' logs).
+inline QStringList linesOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace enginetest
