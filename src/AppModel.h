@@ -170,6 +170,8 @@ signals:
     void isProbingChanged();
     // One probe pass went over every clip it found.
     void probePassFinished();
+    // A conversion run has ended and let go of its files (a stop reports isConverting false earlier).
+    void conversionRunFinished();
 
 private:
     void setUpWorkspace(const QString& path);

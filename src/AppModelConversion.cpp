@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -47,7 +48,12 @@ public:
         , isFolder_(isFolder)
     {
     }
-    ~RemoveOnExit()
+    ~RemoveOnExit() { removeNow(); }
+    RemoveOnExit(const RemoveOnExit&) = delete;
+    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
+
+    void release() { path_.clear(); }
+    void removeNow()
     {
         if (path_.isEmpty()) {
             return;
@@ -57,11 +63,8 @@ public:
         } else {
             QFile::remove(path_);
         }
+        path_.clear();
     }
-    RemoveOnExit(const RemoveOnExit&) = delete;
-    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
-
-    void release() { path_.clear(); }
 
 private:
     QString path_;
@@ -97,6 +100,17 @@ Result<QString> moveToFreeName(const QString& from, const std::function<QString(
     }
     return FFmpegError::conversionFailed(QStringLiteral("Could not find a free name in %1.")
                                              .arg(QFileInfo(from).absolutePath()));
+}
+
+// ffmpeg's errors name the file it was writing; the user knows the name the file was going to get. The
+// engine may write under a further working name derived from ours, so match anything carrying our stem.
+QString withFinalName(QString message, const QString& temporary, const QString& final)
+{
+    const QFileInfo info(temporary);
+    const QString stem = info.completeBaseName().mid(1); // without the leading dot
+    const QRegularExpression written(QRegularExpression::escape(info.absolutePath() + QLatin1Char('/')) + QStringLiteral("[^/]*")
+                                     + QRegularExpression::escape(stem) + QStringLiteral("[^/]*?\\.mp4"));
+    return message.replace(written, final);
 }
 
 double playedLength(const ClipItem& clip)
@@ -183,6 +197,7 @@ QCoro::Task<void> AppModel::runConversion(QString folder, CancelTokenPtr cancel)
         setErrorMessage(overlay.error().message());
         setStatusMessage(QStringLiteral("Could not prepare the watermark."));
         convertTask_.reset();
+        emit conversionRunFinished();
         co_return;
     }
 
@@ -325,7 +340,8 @@ QCoro::Task<void> AppModel::runConversion(QString folder, CancelTokenPtr cancel)
             break;
         }
         // The user knows the name the clip was going to get, not our working name.
-        const QString message = result.error().message().replace(writePath, finalPath);
+        const QString message = combine ? result.error().message()
+                                        : withFinalName(result.error().message(), writePath, finalPath);
         editClip(id, [&](ClipItem& c) {
             c.status = ClipStatus::failed;
             c.errorMessage = message;
@@ -388,7 +404,7 @@ QCoro::Task<void> AppModel::runConversion(QString folder, CancelTokenPtr cancel)
                 }
             }
             if (!result.ok() && !result.error().isCancelled()) {
-                result = FFmpegError::conversionFailed(result.error().message().replace(writePath, joinedPath));
+                result = FFmpegError::conversionFailed(withFinalName(result.error().message(), writePath, joinedPath));
             }
         }
 
@@ -415,6 +431,7 @@ QCoro::Task<void> AppModel::runConversion(QString folder, CancelTokenPtr cancel)
         }
     }
 
+    joinFolderCleanup.removeNow();
     finishRun(cancel, combine);
 }
 
@@ -454,6 +471,7 @@ void AppModel::finishRun(const CancelTokenPtr& cancel, bool combined)
     }
     setStatusMessage(message);
     convertTask_.reset();
+    emit conversionRunFinished();
 }
 
 void AppModel::cancelConversion()

@@ -1,0 +1,132 @@
+#include "AppModelTestSupport.h"
+
+#include <QFile>
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+using Watermark = AppModelTest;
+
+TEST_F(Watermark, ChosenImageStartsInTheBottomRightCorner)
+{
+    struct Case {
+        int width, height;
+        double x, y, widthFraction;
+    };
+    // Square on 16:9: h = 16/9 × 0.18 = 0.32. Tall (aspect 0.25): h would be 1.28, so the width shrinks to
+    // 0.135 for a height of 0.96 and y starts at 0.
+    const Case cases[] = {{64, 64, 0.78, 1 - 0.32 - 0.04, 0.18}, {25, 100, 0.78, 0.0, 0.135}};
+    for (const Case& c : cases) {
+        model->setWatermark(QUrl::fromLocalFile(png(QStringLiteral("wm%1.png").arg(c.width), c.width, c.height)));
+        const WatermarkSettings w = model->watermark();
+        ASSERT_TRUE(w.url);
+        EXPECT_NEAR(w.x, c.x, 1e-9);
+        EXPECT_NEAR(w.y, c.y, 1e-9);
+        EXPECT_NEAR(w.widthFraction, c.widthFraction, 1e-9);
+        EXPECT_EQ(w.opacity, 1.0);
+        EXPECT_TRUE(model->watermarkPreview());
+    }
+    EXPECT_NEAR(model->previewVideoAspect(), 16.0 / 9.0, 1e-12);
+    EXPECT_TRUE(model->watermarkEditable());
+    EXPECT_EQ(model->previewWatermarkSettings(), model->watermark());
+}
+
+TEST_F(Watermark, UnreadableFileIsReportedAndChangesNothing)
+{
+    model->setWatermark(QUrl::fromLocalFile(png("logo.png", 64, 64)));
+    const WatermarkSettings before = model->watermark();
+    model->setWatermark(QUrl::fromLocalFile(file("fake.png", "no picture here")));
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("Could not read that watermark. Use a PNG or SVG with transparency."));
+    EXPECT_EQ(model->watermark(), before);
+    EXPECT_TRUE(model->watermarkPreview());
+}
+
+TEST_F(Watermark, UpdatesAreClampedIntoTheFrame)
+{
+    EXPECT_FALSE(model->watermarkEditable());
+    model->setWatermark(QUrl::fromLocalFile(png("logo.png", 64, 64)));
+
+    model->updateWatermarkOpacity(0.01);
+    EXPECT_EQ(model->watermark().opacity, 0.05);
+    model->updateWatermarkSize(0.9);
+    EXPECT_DOUBLE_EQ(model->watermark().widthFraction, 0.8 * 0.96 / (16.0 / 9 * 0.8)); // height held at 0.96
+    model->updateWatermarkLayout(0.95, 0.1, 0.2);
+    EXPECT_DOUBLE_EQ(model->watermark().widthFraction, 0.2);
+    EXPECT_DOUBLE_EQ(model->watermark().x, 0.8); // dragged past the right edge
+    EXPECT_DOUBLE_EQ(model->watermark().y, 0.1);
+    model->updateWatermarkLayout(-1, 2);
+    EXPECT_EQ(model->watermark().x, 0);
+    EXPECT_NEAR(model->watermark().y, 1 - 16.0 / 9 * 0.2, 1e-12);
+}
+
+TEST_F(Watermark, ResetKeepsSizeAndOpacityAndClearRestoresDefaults)
+{
+    model->setWatermark(QUrl::fromLocalFile(png("logo.png", 64, 64)));
+    model->updateWatermarkSize(0.1);
+    model->updateWatermarkOpacity(0.5);
+    model->updateWatermarkLayout(0.1, 0.1);
+    model->resetWatermarkPlacement();
+    EXPECT_NEAR(model->watermark().x, 0.86, 1e-12);
+    EXPECT_NEAR(model->watermark().y, 1 - 16.0 / 9 * 0.1 - 0.04, 1e-12);
+    EXPECT_EQ(model->watermark().widthFraction, 0.1);
+    EXPECT_EQ(model->watermark().opacity, 0.5);
+
+    model->clearWatermark();
+    EXPECT_EQ(model->watermark(), WatermarkSettings());
+    EXPECT_FALSE(model->watermarkPreview());
+    model->resetWatermarkPlacement(); // nothing to place
+    EXPECT_EQ(model->watermark(), WatermarkSettings());
+}
+
+TEST_F(Watermark, VideoAspectComesFromTheSelectedClip)
+{
+    ClipItem clip(QUrl::fromLocalFile(sourcePath("a.mp4")));
+    clip.width = 400;
+    clip.height = 300;
+    model->setClips({clip});
+    model->selectClip(clip.id);
+    EXPECT_DOUBLE_EQ(model->previewVideoAspect(), 4.0 / 3.0);
+    model->setWatermark(QUrl::fromLocalFile(png("logo.png", 64, 64)));
+    EXPECT_NEAR(model->watermark().y, 1 - 4.0 / 3 * 0.18 - 0.04, 1e-12);
+}
+
+TEST_F(Watermark, PreparedPNGIsReusedUntilAnotherImageIsChosen)
+{
+    model->setClips({ClipItem(QUrl::fromLocalFile(sourcePath("a.mp4")))});
+    model->setCommandRecorder([](const QString&, const QStringList&) {});
+    model->setWatermark(QUrl::fromLocalFile(png("logo.png", 300, 100)));
+    ASSERT_TRUE(convert());
+    const QString staged = QDir(workspaceDir()).filePath("active-watermark.png");
+    const QImage rendered(staged);
+    EXPECT_EQ(rendered.size(), QSize(300, 100));
+
+    // Mark the staged file: a second run must use it as it is.
+    QImage marked(10, 10, QImage::Format_RGBA8888);
+    marked.fill(Qt::red);
+    ASSERT_TRUE(marked.save(staged, "PNG"));
+    const QByteArray markedBytes = contents(staged);
+    ASSERT_TRUE(convert());
+    EXPECT_EQ(contents(staged), markedBytes);
+
+    model->setWatermark(QUrl::fromLocalFile(png("other.png", 50, 100)));
+    ASSERT_TRUE(convert());
+    EXPECT_EQ(QImage(staged).size(), QSize(50, 100));
+}
+
+TEST_F(Watermark, NotEditableDuringARun)
+{
+    model->setClips({ClipItem(QUrl::fromLocalFile(clip("a.mp4")))});
+    model->setWatermark(QUrl::fromLocalFile(png("logo.png", 64, 64)));
+    model->startConversion();
+    EXPECT_TRUE(model->isConverting());
+    EXPECT_FALSE(model->watermarkEditable());
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_TRUE(model->watermarkEditable());
+}
