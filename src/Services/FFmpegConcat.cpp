@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QSaveFile>
 
@@ -34,6 +37,28 @@ private:
 bool hasLineBreak(const QString& path)
 {
     return path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'));
+}
+
+// What must match between parts for their streams to be copied into one file: ffmpeg's copy join takes
+// the first part's stream parameters for all of them and reports success even when the others differ,
+// leaving a file that does not play past the first part.
+QStringList streamSignatureArguments(const QString& path)
+{
+    return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_data_hash"), QStringLiteral("md5"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("stream=codec_type,codec_name,profile,level,width,height,pix_fmt,sample_aspect_ratio,"
+                           "r_frame_rate,time_base,sample_rate,channels,channel_layout,extradata_hash"),
+            QStringLiteral("-of"), QStringLiteral("json"), ffmpegoutput::toolPath(path)};
+}
+
+std::optional<QJsonArray> streamSignature(const QString& probeOutput)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(probeOutput.toUtf8());
+    const QJsonValue streams = document.object().value(QStringLiteral("streams"));
+    if (!streams.isArray()) {
+        return std::nullopt;
+    }
+    return streams.toArray();
 }
 
 } // namespace
@@ -118,11 +143,41 @@ QCoro::Task<Result<void>> FFmpegService::concatenate(QStringList inputs, QString
         co_return FFmpegError::cancelled();
     }
 
+    // Every part must be readable: ffmpeg's join skips a part it cannot open and still reports success.
+    // Only parts that match are copied.
+    bool copyable = true;
+    std::optional<QJsonArray> firstSignature;
+    const QString ffprobe = binaryURL(QStringLiteral("ffprobe"));
+    for (const QString& input : inputs) {
+        const QStringList probeArguments = streamSignatureArguments(input);
+        const Result<QString> probed = co_await run(ffprobe, probeArguments, false, {}, cancel);
+        if (!self || (!probed.ok() && probed.error().isCancelled())) {
+            co_return FFmpegError::cancelled();
+        }
+        if (!probed.ok()) {
+            co_return probed.error();
+        }
+        const std::optional<QJsonArray> signature = streamSignature(probed.value());
+        if (!signature) {
+            copyable = false; // unknown streams: let the encoder decide
+            break;
+        }
+        if (!firstSignature) {
+            firstSignature = signature;
+        } else if (*signature != *firstSignature) {
+            copyable = false;
+            break;
+        }
+    }
+
     const QString partial = ffmpegoutput::partialPath(absoluteOutput);
-    Result<void> joined =
-        co_await runConcat(listPath, partial, duration, true, settings, width, height, encoder, onProgress, cancel);
-    if (!self) {
-        co_return FFmpegError::cancelled();
+    Result<void> joined = FFmpegError::conversionFailed(QStringLiteral("The parts differ in their streams."));
+    if (copyable) {
+        joined = co_await runConcat(listPath, partial, duration, true, settings, width, height, encoder, onProgress,
+                                    cancel);
+        if (!self) {
+            co_return FFmpegError::cancelled();
+        }
     }
     const bool stopped = !joined.ok() && (joined.error().isCancelled() || (cancel && cancel->isCancelled()));
     if (!joined.ok() && !stopped) {
