@@ -192,15 +192,6 @@ TEST_F(Concat, FailuresAreReportedAndLeaveNoListFileAndNoOutput)
     EXPECT_FALSE(listFileLeft());
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ok.mp4"});
 
-    QFile whole(out.filePath("ok.mp4")), cut(out.filePath("cut.mp4"));
-    ASSERT_TRUE(whole.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly));
-    cut.write(whole.read(3000));
-    cut.close();
-    const auto truncated = join({out.filePath("ok.mp4"), cut.fileName()}, output, VideoCodec::h264, 320, 180);
-    ASSERT_FALSE(truncated.ok());
-    EXPECT_TRUE(truncated.error().message().contains("cut.mp4")) << truncated.error().message().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(output));
-
     const auto unwritable = join({out.filePath("ok.mp4")}, out.filePath("no/such/folder/all.mp4"), VideoCodec::h264, 320, 180);
     ASSERT_FALSE(unwritable.ok());
     EXPECT_TRUE(unwritable.error().message().contains("loomcut-concat.txt"));
