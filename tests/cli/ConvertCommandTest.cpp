@@ -1,0 +1,272 @@
+#include "CliRunner.h"
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// Fast settings for tiny clips: the software H.264 encoder at the smallest preset.
+const QStringList fast = {"--codec", "h264", "--quality", "small"};
+
+class ConvertCommand : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    QString clip(const QString& name, const testsupport::ClipSpec& spec = {})
+    {
+        const QString made = testsupport::makeClip(path(name), spec);
+        EXPECT_FALSE(made.isEmpty()) << name.toStdString();
+        return made;
+    }
+
+    static QStringList filesIn(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+
+    static QJsonObject probe(const QString& file)
+    {
+        const CliRun run = runCli({"probe", file});
+        return QJsonDocument::fromJson(run.out.toUtf8()).object();
+    }
+
+    // The decoded frames of a file, one checksum per frame: equal when the pictures are equal.
+    static QString frameChecksums(const QString& file)
+    {
+        return testsupport::runTool(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-i", file, "-map",
+                                                               "0:v", "-f", "framemd5", "-"})
+            .value_or(QStringLiteral("failed"))
+            .split(u'\n')
+            .filter(QRegularExpression(QStringLiteral("^[0-9]")))
+            .join(u'\n');
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ConvertCommand, ThreeClipsBecomeThreeFilesAndTheRunSaysDone)
+{
+    const QStringList clips = {clip("a.mp4"), clip("b.mp4"), clip("c.mp4")};
+    const QString out = path("out");
+
+    const CliRun run = runCli(QStringList{"convert", "--output", out} + fast + clips);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.outLines().last(), QStringLiteral("Done: converted 3 clips."));
+    EXPECT_EQ(filesIn(out), (QStringList{"a_graded.mp4", "b_graded.mp4", "c_graded.mp4"}));
+    for (const QString& name : filesIn(out)) {
+        const QJsonObject info = probe(QDir(out).filePath(name));
+        EXPECT_EQ(info.value("codecName").toString(), QStringLiteral("h264")) << name.toStdString();
+        EXPECT_NEAR(info.value("duration").toDouble(), 1.0, 0.1) << name.toStdString();
+    }
+    // Not a terminal: one plain line per start and per finished clip, in order.
+    const QStringList progress = run.errLines();
+    EXPECT_EQ(progress.filter(QStringLiteral("Converting ")),
+              (QStringList{"Converting 1/3: a.mp4", "Converting 2/3: b.mp4", "Converting 3/3: c.mp4"}));
+    EXPECT_EQ(progress.filter(QStringLiteral("Converted ")),
+              (QStringList{"Converted 1/3: a.mp4 -> " + QDir(out).filePath("a_graded.mp4"),
+                           "Converted 2/3: b.mp4 -> " + QDir(out).filePath("b_graded.mp4"),
+                           "Converted 3/3: c.mp4 -> " + QDir(out).filePath("c_graded.mp4")}));
+
+    // A second run never overwrites: the names move on.
+    const CliRun again = runCli(QStringList{"convert", "--output", out} + fast + clips.mid(0, 1));
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(again.outLines().last(), QStringLiteral("Done: converted 1 clip."));
+    EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath("a_graded-2.mp4")));
+}
+
+TEST_F(ConvertCommand, AMissingFileIsReportedAndTheOthersGoOn)
+{
+    const QString out = path("out");
+    const CliRun run
+        = runCli(QStringList{"convert", "--output", out} + fast + QStringList{clip("a.mp4"), path("gone.mp4"), clip("b.mp4")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(path("gone.mp4") + QStringLiteral(": No such file."))) << run.err.toStdString();
+    EXPECT_EQ(run.outLines().last(), QStringLiteral("Done: converted 2 clips."));
+    EXPECT_EQ(filesIn(out), (QStringList{"a_graded.mp4", "b_graded.mp4"}));
+}
+
+TEST_F(ConvertCommand, AnOutputFolderThatCannotBeMadeFailsEachClipWithTheReason)
+{
+    QFile blocker(path("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString out = path("file/out");
+    const CliRun run = runCli(QStringList{"convert", "--output", out} + fast + QStringList{clip("a.mp4"), clip("b.mp4")});
+    EXPECT_EQ(run.exitCode, 1);
+    const QStringList failures = run.errLines().filter(QStringLiteral("Failed "));
+    ASSERT_EQ(failures.size(), 2) << run.err.toStdString();
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Failed 1/2: a.mp4: Could not create the output folder ") + out));
+    EXPECT_TRUE(failures[1].startsWith(QStringLiteral("Failed 2/2: b.mp4: Could not create the output folder ") + out));
+    EXPECT_TRUE(failures[0].contains(QStringLiteral("Not a directory"))) << failures[0].toStdString();
+}
+
+TEST_F(ConvertCommand, TrimAudioAndWatermarkOptionsReachTheExport)
+{
+    QImage logo(40, 20, QImage::Format_RGBA8888);
+    logo.fill(QColor(255, 0, 0, 200));
+    ASSERT_TRUE(logo.save(path("logo.png")));
+    const QString out = path("out");
+    const CliRun run = runCli(QStringList{"convert", "--output", out, "--in", "0.2", "--out", "0.7", "--remove-audio",
+                                          "--watermark", path("logo.png"), "--wm-x", "5", "--wm-y", "0", "--wm-width",
+                                          "0.25", "--wm-opacity", "1"}
+                              + fast + QStringList{clip("a.mp4")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject info = probe(QDir(out).filePath("a_graded.mp4"));
+    EXPECT_NEAR(info.value("duration").toDouble(), 0.5, 0.08);
+    EXPECT_FALSE(info.value("hasAudio").toBool());
+
+    // x 5 was pulled back into the frame: the watermark sits at the right edge, top row.
+    ASSERT_EQ(runCli({"still", QDir(out).filePath("a_graded.mp4"), "--at", "0.2", "--width", "320", "--output",
+                      path("frame.png")})
+                  .exitCode,
+              0);
+    const QImage frame = QImage(path("frame.png")).convertToFormat(QImage::Format_RGB888);
+    const QColor corner = frame.pixelColor(frame.width() - 10, 5);
+    EXPECT_GT(corner.red(), 180);
+    EXPECT_LT(corner.green(), 90);
+}
+
+TEST_F(ConvertCommand, AnUnreadableWatermarkStopsBeforeAnythingIsConverted)
+{
+    QFile fake(path("logo.png"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("not an image");
+    fake.close();
+    const QString out = path("out");
+    for (const QStringList& how : {QStringList{"--watermark", path("logo.png")}, QStringList{path("logo.png")}}) {
+        const CliRun run = runCli(QStringList{"convert", "--output", out} + fast + how + QStringList{clip("a.mp4")});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Could not read that watermark."))) << run.err.toStdString();
+        EXPECT_TRUE(filesIn(out).isEmpty());
+    }
+}
+
+// The printed commands are the run: pasted into a shell they write the same files a real run writes.
+TEST_F(ConvertCommand, DryRunPrintsCommandsThatAShellRunsIntoTheSameFiles)
+{
+    const QStringList clips = {clip("it's a clip.mp4"), clip("b [1];$x.mp4")};
+    const QStringList look = {"--exposure", "0.5", "--saturation", "1.4"};
+    const QString dryFolder = path("dry out");
+    const QString realFolder = path("real out");
+
+    const CliRun dry = runCli(QStringList{"convert", "--dry-run", "--output", dryFolder} + fast + look + clips);
+    ASSERT_EQ(dry.exitCode, 0) << dry.err.toStdString();
+    QStringList lines = dry.outLines();
+    ASSERT_EQ(lines.size(), 3) << dry.out.toStdString();
+    EXPECT_EQ(lines.takeLast(), QStringLiteral("Done: converted 2 clips."));
+    EXPECT_TRUE(filesIn(dryFolder).isEmpty()) << "a dry run converts nothing";
+    EXPECT_EQ(testsupport::runningChildTools(QStringLiteral("ffmpeg")), 0);
+
+    for (const QString& line : lines) {
+        ASSERT_TRUE(testsupport::runTool(QStringLiteral("/bin/sh"), {"-c", line}).has_value()) << line.toStdString();
+    }
+    ASSERT_EQ(runCli(QStringList{"convert", "--output", realFolder} + fast + look + clips).exitCode, 0);
+
+    const QStringList names = {"b [1];$x_graded.mp4", "it's a clip_graded.mp4"};
+    EXPECT_EQ(filesIn(dryFolder), names);
+    EXPECT_EQ(filesIn(realFolder), names);
+    for (const QString& name : names) {
+        const QString fromShell = frameChecksums(QDir(dryFolder).filePath(name));
+        EXPECT_FALSE(fromShell.isEmpty());
+        EXPECT_EQ(fromShell, frameChecksums(QDir(realFolder).filePath(name))) << name.toStdString();
+    }
+
+    // Every clip got the look, the selected first one too: its picture differs from an ungraded export.
+    const CliRun plain = runCli(QStringList{"convert", "--dry-run", "--output", path("plain")} + fast + clips);
+    ASSERT_EQ(plain.exitCode, 0);
+    const QStringList plainLines = plain.outLines().mid(0, 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(QString(lines[i]).replace(dryFolder, QStringLiteral("OUT")),
+                  QString(plainLines[i]).replace(path("plain"), QStringLiteral("OUT")))
+            << lines[i].toStdString();
+    }
+}
+
+TEST_F(ConvertCommand, DryRunOfAJoinRunsIntoOneVideo)
+{
+    const QStringList clips = {clip("a.mp4"), clip("b.mp4")};
+    const QString out = path("out");
+    const CliRun dry = runCli(QStringList{"convert", "--dry-run", "--combine", "--output", out} + fast + clips);
+    ASSERT_EQ(dry.exitCode, 0) << dry.err.toStdString();
+    QStringList lines = dry.outLines();
+    ASSERT_EQ(lines.size(), 4) << dry.out.toStdString();
+    EXPECT_EQ(lines.takeLast(), QStringLiteral("Done: combined 2 clips into one video."));
+    for (const QString& line : lines) {
+        ASSERT_TRUE(testsupport::runTool(QStringLiteral("/bin/sh"), {"-c", line}).has_value()) << line.toStdString();
+    }
+    const QStringList joined = QDir(out).entryList({"Loomcut_*.mp4"}, QDir::Files);
+    ASSERT_EQ(joined.size(), 1) << filesIn(out).join(u',').toStdString();
+    EXPECT_NEAR(probe(QDir(out).filePath(joined.first())).value("duration").toDouble(), 2.0, 0.15);
+}
+
+// Ctrl+C reaches the program as SIGINT, a job scheduler's stop as SIGTERM; both end the run cleanly.
+TEST_F(ConvertCommand, ASignalMidRunStopsWithStatus130AndLeavesNoPartialFile)
+{
+    testsupport::ClipSpec longSpec;
+    longSpec.seconds = 40;
+    const QStringList clips = {clip("a.mp4"), clip("long.mp4", longSpec), clip("c.mp4")};
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const QString out = path(QStringLiteral("out-%1").arg(signal));
+        QProcess process;
+        process.setStandardInputFile(QProcess::nullDevice());
+        // High-quality HEVC: slow enough to be caught in the middle.
+        process.start(cliPath(), QStringList{"convert", "--output", out, "--codec", "hevc"} + clips);
+        ASSERT_TRUE(process.waitForStarted());
+        QString err;
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                err += QString::fromUtf8(process.readAllStandardError());
+                return err.contains(QStringLiteral("Converting 2/3"));
+            },
+            60000))
+            << err.toStdString();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return !filesIn(out).filter(QRegularExpression(QStringLiteral("^\\."))).isEmpty(); }, 10000));
+        ::kill(pid_t(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 130);
+        const QStringList outLines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(outLines.isEmpty());
+        EXPECT_EQ(outLines.last(), QStringLiteral("Conversion stopped."));
+        // The finished clip stays; nothing of the stopped one, nothing of the one after it.
+        EXPECT_EQ(filesIn(out), QStringList{"a_graded.mp4"});
+        EXPECT_FALSE(testsupport::runTool(QStringLiteral("pgrep"), {"-f", out}).has_value())
+            << "an ffmpeg writing into the folder is still running";
+    }
+}
+
+TEST_F(ConvertCommand, OnATerminalProgressIsOneRedrawnLine)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty()) {
+        GTEST_SKIP() << "script(1) is needed for a terminal";
+    }
+    const QString out = path("out");
+    const QString command = QStringLiteral("%1 convert --output %2 --codec h264 --quality small %3 2>&1")
+                                .arg(cliPath(), out, clip("a.mp4"));
+    const auto typescript = testsupport::runTool(QStringLiteral("script"), {"-qec", command, "/dev/null"});
+    ASSERT_TRUE(typescript.has_value());
+    EXPECT_TRUE(typescript->contains(QStringLiteral("\r[")));
+    EXPECT_TRUE(typescript->contains(QStringLiteral("%  1/1 a.mp4")));
+    EXPECT_FALSE(typescript->contains(QStringLiteral("Converting 1/1"))) << "no plain lines on a terminal";
+    EXPECT_TRUE(typescript->contains(QStringLiteral("Done: converted 1 clip.")));
+    EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath("a_graded.mp4")));
+}
+
+} // namespace

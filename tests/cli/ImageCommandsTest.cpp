@@ -1,0 +1,200 @@
+#include "CliRunner.h"
+
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+// A .cube of edge n whose entries are f(r, g, b), red varying fastest.
+QString writeCube(const QString& path, int n, const std::function<QVector<double>(double, double, double)>& f)
+{
+    QString text = QStringLiteral("LUT_3D_SIZE %1\n").arg(n);
+    for (int b = 0; b < n; ++b) {
+        for (int g = 0; g < n; ++g) {
+            for (int r = 0; r < n; ++r) {
+                const auto v = f(r / double(n - 1), g / double(n - 1), b / double(n - 1));
+                text += QString::asprintf("%.9f %.9f %.9f\n", v[0], v[1], v[2]);
+            }
+        }
+    }
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    return path;
+}
+
+QString identityCube(const QString& path)
+{
+    return writeCube(path, 17, [](double r, double g, double b) { return QVector<double>{r, g, b}; });
+}
+
+QString invertingCube(const QString& path)
+{
+    return writeCube(path, 2, [](double r, double g, double b) { return QVector<double>{1 - r, 1 - g, 1 - b}; });
+}
+
+// Every 8-bit value in every channel, and partly transparent pixels.
+QImage gradient()
+{
+    QImage image(64, 48, QImage::Format_RGBA8888);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int i = y * image.width() + x;
+            image.setPixelColor(x, y, QColor(i % 256, (i * 7) % 256, (i * 13 + 5) % 256, y < 8 ? 128 + x : 255));
+        }
+    }
+    return image;
+}
+
+QImage loaded(const QString& path)
+{
+    return QImage(path).convertToFormat(QImage::Format_RGBA8888);
+}
+
+// The largest difference of any channel of any pixel; -1 when the sizes differ.
+int maxDifference(const QImage& a, const QImage& b, const std::function<int(int)>& expected = [](int v) { return v; })
+{
+    if (a.size() != b.size()) {
+        return -1;
+    }
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* ra = a.constScanLine(y);
+        const uchar* rb = b.constScanLine(y);
+        for (int x = 0; x < a.width() * 4; ++x) {
+            const int want = (x % 4 == 3) ? ra[x] : expected(ra[x]);
+            worst = std::max(worst, std::abs(want - int(rb[x])));
+        }
+    }
+    return worst;
+}
+
+class ImageCommands : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+TEST_F(ImageCommands, GradeWithIdentityLUTAndNeutralValuesGivesBackTheInputPixels)
+{
+    const QImage source = gradient();
+    ASSERT_TRUE(source.save(path("in.png")));
+    ASSERT_TRUE(source.convertToFormat(QImage::Format_RGB888).save(path("in.jpg"), "JPEG", 90));
+    const QString lut = identityCube(path("identity.cube"));
+
+    struct Case {
+        QString input;
+        QStringList extra;
+    };
+    const QList<Case> cases = {
+        {path("in.png"), {"--lut", lut}},
+        {path("in.png"), {"--lut", lut, "--exposure", "0", "--contrast", "1", "--saturation", "1", "--temperature", "0"}},
+        {path("in.png"), {}},
+        {path("in.jpg"), {"--lut", lut}},
+    };
+    for (const Case& c : cases) {
+        const QString out = path("out.png");
+        QFile::remove(out);
+        const CliRun run = runCli(QStringList{"grade", c.input, "--output", out} + c.extra);
+        const std::string where = (c.input + u' ' + c.extra.join(u' ')).toStdString();
+        ASSERT_EQ(run.exitCode, 0) << where << run.err.toStdString();
+        EXPECT_EQ(maxDifference(loaded(c.input), loaded(out)), 0) << where;
+    }
+}
+
+TEST_F(ImageCommands, GradeAppliesTheGradeMathsAndTheLUT)
+{
+    QImage source(4, 1, QImage::Format_RGBA8888);
+    source.setPixelColor(0, 0, QColor(60, 60, 60));
+    source.setPixelColor(1, 0, QColor(100, 20, 0));
+    source.setPixelColor(2, 0, QColor(200, 200, 200));
+    source.setPixelColor(3, 0, QColor(0, 0, 0, 10));
+    ASSERT_TRUE(source.save(path("in.png")));
+
+    // One stop up doubles every stored value (clamped at white); alpha stays.
+    ASSERT_EQ(runCli({"grade", path("in.png"), "--output", path("bright.png"), "--exposure", "1"}).exitCode, 0);
+    EXPECT_EQ(maxDifference(source, loaded(path("bright.png")), [](int v) { return std::min(255, v * 2); }), 0);
+
+    // An inverting LUT inverts.
+    ASSERT_EQ(runCli({"grade", path("in.png"), "--output", path("inverted.png"), "--lut",
+                      invertingCube(path("invert.cube"))})
+                  .exitCode,
+              0);
+    EXPECT_LE(maxDifference(source, loaded(path("inverted.png")), [](int v) { return 255 - v; }), 1);
+}
+
+TEST_F(ImageCommands, BadInputsFailWithAMessageAndLeaveTheOutputAlone)
+{
+    ASSERT_TRUE(gradient().save(path("in.png")));
+    QFile bad(path("bad.cube"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("this is not a LUT\n");
+    bad.close();
+    QFile garbage(path("garbage.png"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("not a picture");
+    garbage.close();
+    // A file already under the output name must survive every failure whole.
+    QFile existing(path("out.png"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me");
+    existing.close();
+
+    const QList<QStringList> cases = {
+        {"grade", path("in.png"), "--output", path("out.png"), "--lut", path("bad.cube")},
+        {"grade", path("in.png"), "--output", path("out.png"), "--lut", path("missing.cube")},
+        {"grade", path("missing.png"), "--output", path("out.png")},
+        {"grade", path("garbage.png"), "--output", path("out.png")},
+        {"grade", path("in.png"), "--output", path("no/such/folder/out.png")},
+        {"still", path("missing.mp4"), "--at", "0", "--output", path("out.png")},
+    };
+    for (const QStringList& arguments : cases) {
+        const CliRun run = runCli(arguments);
+        const std::string where = arguments.join(u' ').toStdString();
+        EXPECT_EQ(run.exitCode, 1) << where;
+        EXPECT_EQ(run.errLines().size(), 1) << where << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("loomcut-cli: "))) << where;
+        QFile check(path("out.png"));
+        ASSERT_TRUE(check.open(QIODevice::ReadOnly)) << where;
+        EXPECT_EQ(check.readAll(), QByteArray("keep me")) << where;
+    }
+    EXPECT_TRUE(runCli(cases[0]).err.contains(QStringLiteral("bad.cube")));
+}
+
+TEST_F(ImageCommands, StillIsTheGradedPreviewFrameAtTheTimeAndWidth)
+{
+    const QString clip = testsupport::makeClip(path("clip.mp4"));
+    ASSERT_FALSE(clip.isEmpty());
+
+    const CliRun plain = runCli({"still", clip, "--at", "0.5", "--width", "160", "--output", path("plain.png")});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    const QImage ungraded = loaded(path("plain.png"));
+    EXPECT_EQ(ungraded.size(), QSize(160, 90));
+
+    const CliRun inverted = runCli({"still", clip, "--at", "0.5", "--width", "160", "--output", path("inv.png"),
+                                    "--lut", invertingCube(path("invert.cube"))});
+    ASSERT_EQ(inverted.exitCode, 0) << inverted.err.toStdString();
+    EXPECT_LE(maxDifference(ungraded, loaded(path("inv.png")), [](int v) { return 255 - v; }), 1);
+
+    // The default width is the preview's 1280.
+    ASSERT_EQ(runCli({"still", clip, "--at", "0", "--output", path("wide.png")}).exitCode, 0);
+    EXPECT_EQ(QImage(path("wide.png")).size(), QSize(1280, 720));
+
+    // Past the end there is no frame: an error, and no file.
+    const CliRun late = runCli({"still", clip, "--at", "30", "--output", path("late.png")});
+    EXPECT_EQ(late.exitCode, 1);
+    EXPECT_TRUE(late.err.contains(QStringLiteral("Could not extract a preview frame."))) << late.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("late.png")));
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+#include "CliOptions.h"
+#include "CliRunner.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct BadCommandLine {
+    QStringList arguments;
+    QString named; // what the one-line error must name
+};
+
+TEST(CliOptions, BadCommandLinesGetOneNamedErrorTheUsageAndExitOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const QString clip = dir.filePath(QStringLiteral("a.mp4"));
+    const QList<BadCommandLine> cases = {
+        {{"convert", "--output", out, "--exposure", "abc", clip}, "--exposure"},
+        {{"convert", "--output", out, "--exposure=0,5", clip}, "--exposure"},
+        {{"convert", "--output", out, "--contrast", "inf", clip}, "--contrast"},
+        {{"convert", "--output", out, "--codec", "vp9", clip}, "--codec"},
+        {{"convert", "--output", out, "--quality", "best", clip}, "--quality"},
+        {{"convert", "--output", out, "--frobnicate", clip}, "--frobnicate"},
+        {{"convert", clip, "--output"}, "--output"},
+        {{"convert", "--output", "--dry-run", clip}, "--output"},
+        {{"convert", "--output", out, "--dry-run=yes", clip}, "--dry-run"},
+        {{"convert", "--output", out, "--at", "1", clip}, "--at"},
+        {{"convert", "--output", out}, "FILE"},
+        {{"probe", "--combine", clip}, "--combine"},
+        {{"still", clip, "--output", "x.png", "--at", "1s"}, "--at"},
+        {{"still", clip, "--output", "x.png"}, "--at"},
+        {{"still", clip, "--at", "1"}, "--output"},
+        {{"still", clip, "--output", "x.png", "--at", "1", "--width", "wide"}, "--width"},
+        {{"still", clip, "--output", "x.png", "--at", "1", "--width", "0"}, "--width"},
+        {{"grade", clip, clip, "--output", "x.png"}, "one FILE"},
+        {{"export", clip}, "export"},
+        {{}, "command"},
+    };
+    for (const BadCommandLine& bad : cases) {
+        const CliRun run = runCli(bad.arguments);
+        const std::string where = bad.arguments.join(u' ').toStdString();
+        EXPECT_EQ(run.exitCode, 1) << where;
+        ASSERT_FALSE(run.errLines().isEmpty()) << where;
+        const QString first = run.errLines().first();
+        EXPECT_TRUE(first.startsWith(QStringLiteral("loomcut-cli: "))) << where;
+        EXPECT_TRUE(first.contains(bad.named)) << where << ": " << first.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Usage: loomcut-cli probe FILE...\n       loomcut-cli convert [OPTIONS] FILE...")))
+            << where;
+        EXPECT_TRUE(run.out.isEmpty()) << where;
+    }
+    // Nothing was converted, and not even the output folder was made.
+    EXPECT_FALSE(QDir(out).exists());
+}
+
+TEST(CliOptions, NumbersReadTheSameUnderAGermanLocale)
+{
+    const auto parsed = parseCliArguments({"grade", "in.png", "--output=out.png", "--exposure", "-0.5",
+                                           "--contrast=1.25", "--temperature", "+40", "--lut", "a.cube"});
+    ASSERT_TRUE(std::holds_alternative<CliOptions>(parsed));
+    const CliOptions& options = std::get<CliOptions>(parsed);
+    EXPECT_EQ(options.command, CliCommand::grade);
+    EXPECT_EQ(options.files, QStringList{"in.png"});
+    EXPECT_EQ(options.output, QStringLiteral("out.png"));
+    EXPECT_EQ(options.exposure, -0.5);
+    EXPECT_EQ(options.contrast, 1.25);
+    EXPECT_EQ(options.temperature, 40.0);
+    EXPECT_FALSE(options.saturation.has_value());
+
+    // Through the binary, under a locale whose decimal separator is a comma.
+    QProcessEnvironment german = QProcessEnvironment::systemEnvironment();
+    german.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    const CliRun run = runCli({"grade", "missing.png", "--output", "out.png", "--exposure", "0.5"}, 30000, german);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.err.contains(QStringLiteral("--exposure"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("missing.png"))) << run.err.toStdString();
+}
+
+TEST(CliOptions, ConvertOptionsAreReadAndFilesMayFollowADoubleDash)
+{
+    const auto parsed = parseCliArguments({"convert", "--codec", "h264", "--quality", "small", "--remove-audio",
+                                           "--combine", "--in", "0.5", "--out=2", "--watermark", "logo.svg",
+                                           "--wm-x", "0.1", "--wm-opacity", "0.5", "--dry-run", "a.mp4", "--",
+                                           "--odd name.mp4"});
+    ASSERT_TRUE(std::holds_alternative<CliOptions>(parsed));
+    const CliOptions& options = std::get<CliOptions>(parsed);
+    EXPECT_EQ(options.codec, VideoCodec::h264);
+    EXPECT_EQ(options.quality, QualityPreset::small);
+    EXPECT_TRUE(options.removeAudio);
+    EXPECT_TRUE(options.combine);
+    EXPECT_TRUE(options.dryRun);
+    EXPECT_EQ(options.inPoint, 0.5);
+    EXPECT_EQ(options.outPoint, 2.0);
+    EXPECT_EQ(options.watermark, QStringLiteral("logo.svg"));
+    EXPECT_EQ(options.wmX, 0.1);
+    EXPECT_FALSE(options.wmY.has_value());
+    EXPECT_EQ(options.wmOpacity, 0.5);
+    EXPECT_EQ(options.files, (QStringList{"a.mp4", "--odd name.mp4"}));
+}
+
+TEST(CliOptions, HelpDocumentsEveryCommandAndOption)
+{
+    const CliRun run = runCli({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* word : {"probe FILE", "convert [OPTIONS] FILE", "still FILE", "grade IMAGE", "--output",
+                             "--lut", "--exposure", "--contrast", "--saturation", "--temperature", "--in", "--out",
+                             "--codec", "--quality", "--remove-audio", "--combine", "--watermark", "--wm-x",
+                             "--wm-y", "--wm-width", "--wm-opacity", "--dry-run", "--at", "--width", "--help",
+                             "--version"}) {
+        EXPECT_TRUE(run.out.contains(QLatin1String(word))) << word;
+    }
+    // Asking for help in the middle of a command line answers too, and runs nothing.
+    EXPECT_EQ(runCli({"convert", "--codec", "h264", "--help", "a.mp4"}).out, run.out);
+
+    const CliRun version = runCli({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("loomcut-cli "))) << version.out.toStdString();
+}
+
+} // namespace

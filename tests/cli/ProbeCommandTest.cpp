@@ -1,0 +1,74 @@
+#include "CliRunner.h"
+
+#include "support/TestSupport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QJsonObject parseLine(const QString& line)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+    EXPECT_TRUE(document.isObject()) << line.toStdString();
+    return document.object();
+}
+
+TEST(ProbeCommand, OneJsonLinePerFileInOrderWithTheEngineErrorForBadOnes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString withAudio = testsupport::makeClip(dir.filePath(QStringLiteral("with audio \"1\".mp4")));
+    testsupport::ClipSpec silentSpec;
+    silentSpec.audio = false;
+    silentSpec.width = 160;
+    silentSpec.height = 90;
+    silentSpec.fps = 15;
+    const QString silent = testsupport::makeClip(dir.filePath(QStringLiteral("silent.mp4")), silentSpec);
+    ASSERT_FALSE(withAudio.isEmpty());
+    ASSERT_FALSE(silent.isEmpty());
+    const QString missing = dir.filePath(QStringLiteral("missing.mp4"));
+
+    const CliRun run = runCli({"probe", withAudio, missing, silent});
+    EXPECT_EQ(run.exitCode, 1);
+    const QStringList lines = run.outLines();
+    ASSERT_EQ(lines.size(), 3) << run.out.toStdString();
+
+    const QJsonObject first = parseLine(lines[0]);
+    EXPECT_EQ(first.keys().size(), 8);
+    EXPECT_EQ(first.value("file").toString(), withAudio);
+    EXPECT_NEAR(first.value("duration").toDouble(), 1.0, 0.1);
+    EXPECT_EQ(first.value("width").toInt(), 320);
+    EXPECT_EQ(first.value("height").toInt(), 180);
+    EXPECT_EQ(first.value("codecName").toString(), QStringLiteral("h264"));
+    EXPECT_EQ(first.value("pixFmt").toString(), QStringLiteral("yuv420p"));
+    EXPECT_DOUBLE_EQ(first.value("fps").toDouble(), 25.0);
+    EXPECT_TRUE(first.value("hasAudio").isBool());
+    EXPECT_TRUE(first.value("hasAudio").toBool());
+    // The members come in the documented order.
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("{\"file\":")));
+    EXPECT_LT(lines[0].indexOf(QStringLiteral("\"duration\"")), lines[0].indexOf(QStringLiteral("\"width\"")));
+    EXPECT_LT(lines[0].indexOf(QStringLiteral("\"fps\"")), lines[0].indexOf(QStringLiteral("\"hasAudio\"")));
+
+    const QJsonObject second = parseLine(lines[1]);
+    EXPECT_EQ(second.keys(), (QStringList{"error", "file"}));
+    EXPECT_EQ(second.value("file").toString(), missing);
+    EXPECT_TRUE(second.value("error").toString().contains(QStringLiteral("No such file")))
+        << second.value("error").toString().toStdString();
+
+    const QJsonObject third = parseLine(lines[2]);
+    EXPECT_EQ(third.value("width").toInt(), 160);
+    EXPECT_EQ(third.value("height").toInt(), 90);
+    EXPECT_DOUBLE_EQ(third.value("fps").toDouble(), 15.0);
+    EXPECT_FALSE(third.value("hasAudio").toBool());
+
+    // All good: exit 0.
+    EXPECT_EQ(runCli({"probe", silent}).exitCode, 0);
+}
+
+} // namespace
