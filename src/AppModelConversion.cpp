@@ -305,6 +305,16 @@ QCoro::Task<void> AppModel::runConversion(QString folder, CancelTokenPtr cancel)
             }
         }
 
+        if (indexOfClip(id) < 0) {
+            // Removed while it converted: its result is dropped (the working file with it) and the run goes
+            // on with the clips that remain.
+            if (cancel->isCancelled() || (!result.ok() && result.error().isCancelled())) {
+                stopped = true;
+                break;
+            }
+            continue;
+        }
+
         QString placedPath = finalPath;
         if (result.ok() && !dryRun && !combine) {
             const auto placed = moveToFreeName(

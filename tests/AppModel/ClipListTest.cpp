@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <unistd.h>
+
 using testsupport::runTool;
 using testsupport::testdataPath;
 using testsupport::waitUntil;
@@ -207,6 +209,41 @@ TEST_F(ClipList, CreationUsesVideosFolderAndAPrivateWorkingFolder)
     EXPECT_FALSE(fresh.isConverting());
     EXPECT_EQ(fresh.settings(), EncodeSettings());
     EXPECT_EQ(fresh.watermark(), WatermarkSettings());
+}
+
+TEST_F(ClipList, WorkingFolderIsNeverOneOthersCanReachOrALink)
+{
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    const QString tmp = QDir(root.path()).filePath("tmp");
+    QDir().mkpath(tmp);
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    const QString expected = QDir(tmp).filePath(QStringLiteral("Loomcut-%1").arg(getuid()));
+    const QString elsewhere = QDir(root.path()).filePath("elsewhere");
+    QDir().mkpath(elsewhere);
+    QFile::setPermissions(elsewhere, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        bool used;
+    };
+    const Case cases[] = {
+        {"absent: created private", [] {}, true},
+        {"private already: reused", [] {}, true},
+        {"readable by others", [&] { QFile::setPermissions(expected, QFile::Permissions(0x7755)); }, false},
+        {"a link to a private folder", [&] { QDir(expected).removeRecursively(); QFile::link(elsewhere, expected); }, false},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        AppModel fresh;
+        const QFileInfo info(fresh.workspace());
+        EXPECT_EQ(fresh.workspace() == expected, c.used) << c.what;
+        EXPECT_TRUE(info.isDir() && !info.isSymLink()) << c.what;
+        EXPECT_EQ(info.permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+                  QFile::Permissions())
+            << c.what;
+    }
+    qputenv("TMPDIR", savedTmp);
 }
 
 TEST_F(ClipList, PreparedLUTIsWrittenOnceAndReusedUntilTheLUTChanges)

@@ -418,3 +418,19 @@ TEST_F(Conversion, ANewRunAfterAStopOwnsTheList)
     EXPECT_TRUE(waitUntil([&] { return testsupport::runningChildTools("ffmpeg") == 0; }, 10000));
     expectNoLeftovers();
 }
+
+TEST_F(Conversion, ClipRemovedWhileItConvertsIsDroppedAndTheRunGoesOn)
+{
+    addAndProbe({clip("a.mp4"), clip("slow.mp4", slowSpec()), clip("c.mp4")});
+    const QUuid slow = model->clips().at(1).id;
+    model->startConversion();
+    ASSERT_TRUE(waitUntil([&] {
+        return model->selectedClipID() == slow && model->ffmpeg().hasConversionProcess();
+    }, 60000));
+    model->removeClip(slow);
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::done}));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Done: converted 2 clips."));
+    EXPECT_EQ(outputEntries(), (QStringList{"a_graded.mp4", "c_graded.mp4"}));
+    expectNoLeftovers();
+}
