@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool isBlank(char c)
@@ -159,11 +163,20 @@ std::string_view nextLine(const char*& cursor, const char* end)
     const char* start = cursor;
     const char* p = cursor;
     while (p < end) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c < 0xC2) {
-            ++p;
-            continue;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time up to the first one that could end a line: as signed bytes, the control
+        // characters and every byte of a multi-byte letter are below 0x0E.
+        if (end - p >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const int mask = _mm_movemask_epi8(_mm_cmplt_epi8(block, _mm_set1_epi8(0x0E)));
+            if (mask == 0) {
+                p += 16;
+                continue;
+            }
+            p += __builtin_ctz(unsigned(mask));
         }
+#endif
+        const auto c = static_cast<unsigned char>(*p);
         if (c >= 0x0A && c <= 0x0D) {
             cursor = p + 1;
             return {start, std::size_t(p - start)};
@@ -196,6 +209,82 @@ std::string_view trimmed(std::string_view line)
     return line.substr(begin, end - begin);
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The common case of a number piece, parsed in one pass: up to seven significant digits and a power of ten
+// within ±10. Both are exact floats, so one division or multiplication rounds exactly as from_chars does.
+// Anything else returns false and goes to parseFloat. `stop` is where the number ended.
+bool parseShortDecimal(const char* p, const char* end, float& out, const char*& stop)
+{
+    static constexpr float powersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint32_t mantissa = 0;
+    int digits = 0;
+    int scale = 0;
+    bool anyDigit = false;
+    for (; p < end && isDigit(*p); ++p) {
+        anyDigit = true;
+        if (mantissa != 0 || *p != '0') {
+            mantissa = mantissa * 10 + std::uint32_t(*p - '0');
+            if (++digits > 7) {
+                return false;
+            }
+        }
+    }
+    if (p < end && *p == '.') {
+        for (++p; p < end && isDigit(*p); ++p) {
+            anyDigit = true;
+            --scale;
+            if (mantissa != 0 || *p != '0') {
+                mantissa = mantissa * 10 + std::uint32_t(*p - '0');
+                if (++digits > 7) {
+                    return false;
+                }
+            }
+        }
+    }
+    if (!anyDigit) {
+        return false;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negativeExponent = false;
+        if (p < end && (*p == '-' || *p == '+')) {
+            negativeExponent = *p == '-';
+            ++p;
+        }
+        int exponent = 0;
+        int exponentDigits = 0;
+        for (; p < end && isDigit(*p); ++p) {
+            if (++exponentDigits > 3) {
+                return false;
+            }
+            exponent = exponent * 10 + (*p - '0');
+        }
+        if (exponentDigits == 0) {
+            return false;
+        }
+        scale += negativeExponent ? -exponent : exponent;
+    }
+    stop = p;
+    float value = 0.0f;
+    if (mantissa != 0) {
+        if (scale < -10 || scale > 10) {
+            return false;
+        }
+        value = scale < 0 ? float(mantissa) / powersOfTen[-scale] : float(mantissa) * powersOfTen[scale];
+    }
+    out = negative ? -value : value;
+    return true;
+}
+
 // Up to the first three numbers of a data line; pieces that are not numbers are dropped.
 int parseDataLine(std::string_view line, float (&out)[3])
 {
@@ -206,11 +295,21 @@ int parseDataLine(std::string_view line, float (&out)[3])
         while (p < end && isPieceSeparator(*p)) {
             ++p;
         }
+        if (p == end) {
+            break;
+        }
         const char* pieceStart = p;
+        const char* stop = p;
+        if (parseShortDecimal(p, end, out[count], stop) && (stop == end || isPieceSeparator(*stop))) {
+            ++count;
+            p = stop;
+            continue;
+        }
+        p = pieceStart;
         while (p < end && !isPieceSeparator(*p)) {
             ++p;
         }
-        if (p > pieceStart && parseFloat(pieceStart, p, out[count])) {
+        if (parseFloat(pieceStart, p, out[count])) {
             ++count;
         }
     }
@@ -365,7 +464,8 @@ CubeLUTResult CubeLUT::parse(std::string_view text)
     std::int64_t size3D = 0;
     std::int64_t size1D = 0;
     std::vector<float> values;
-    values.reserve(98304);
+    // A data line takes at least six bytes ("0 0 0" and a break) for its three values.
+    values.reserve(std::max<std::size_t>(98304, text.size() / 2));
 
     const char* cursor = text.data();
     const char* const end = cursor + text.size();
@@ -390,7 +490,9 @@ CubeLUTResult CubeLUT::parse(std::string_view text)
         }
         float numbers[3];
         if (parseDataLine(line, numbers) == 3) {
-            values.insert(values.end(), numbers, numbers + 3);
+            values.push_back(numbers[0]);
+            values.push_back(numbers[1]);
+            values.push_back(numbers[2]);
         }
     }
 

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <random>
 #include <map>
 #include <sys/stat.h>
 
@@ -89,6 +91,35 @@ TEST(CubeLUT, ReadsTheTextRules)
         for (std::size_t i = 0; i < 8; ++i) {
             EXPECT_EQ(entry(*lut, i)[3], 1.0f);
         }
+    }
+}
+
+// Whatever shortcut the reader takes, a number reads as the nearest float, as from_chars gives it.
+TEST(CubeLUT, NumbersReadAsTheNearestFloat)
+{
+    std::vector<std::string> pieces{"0",          "-0",        "1",          "0.155022",   "0.9999999",
+                                    "1.0000001",  "12345678",  "1234567.5",  "0.000001",   "0.00000001",
+                                    "8.68552e-05", "1E-10",    "1e-11",      "3.4e38",     "1e-39",
+                                    "123.456e-3", "-.5",       "5.",         "6.391472",   "0.1234567891234"};
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> unit(-2.0f, 7.0f);
+    char text[64];
+    for (int i = 0; i < 3000; ++i) {
+        const float value = unit(random);
+        const int precision = i % 10;
+        const auto end = std::to_chars(text, text + sizeof text, value, i % 3 == 0 ? std::chars_format::scientific
+                                                                                    : std::chars_format::fixed,
+                                       precision);
+        pieces.emplace_back(text, end.ptr);
+    }
+    for (const std::string& piece : pieces) {
+        float expected = 0;
+        const auto parsed = std::from_chars(piece.data(), piece.data() + piece.size(), expected);
+        ASSERT_EQ(parsed.ec, std::errc()) << piece;
+        const CubeLUTResult result = CubeLUT::parse("LUT_3D_SIZE 2\n" + piece + " 0 0\n" + twoCube.substr(6));
+        const auto* lut = std::get_if<CubeLUT>(&result);
+        ASSERT_NE(lut, nullptr) << piece;
+        ASSERT_EQ(entry(*lut, 0)[0], expected) << piece;
     }
 }
 
