@@ -14,12 +14,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 namespace {
@@ -37,7 +31,8 @@ bool isTaken(const QString& path)
 // rename stays on one file system.
 QString temporaryOutputPath(const QString& folder)
 {
-    return QDir(folder).filePath(QStringLiteral(".loomcut-%1.mp4").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    const QString id = QUuid::createUuid().toString(QUuid::Id128);
+    return QDir(folder).filePath(QStringLiteral(".loomcut-%1.mp4").arg(id));
 }
 
 // Removes a file or folder when the scope ends, unless released.
@@ -72,34 +67,26 @@ private:
 };
 
 // Gives a finished file the first free name, never replacing a file: one that appeared under the chosen
-// name while ffmpeg ran makes the file take the next name instead.
+// name while ffmpeg ran makes the file take the next name instead. QFile::rename refuses a taken name
+// atomically where the file system can (renameat2 with RENAME_NOREPLACE, else a hard link).
 Result<QString> moveToFreeName(const QString& from, const std::function<QString(const QSet<QString>&)>& nameFor,
                                QSet<QString>& claimed)
 {
-    const QByteArray source = QFile::encodeName(from);
     for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
         const QString candidate = nameFor(claimed);
-        const QByteArray target = QFile::encodeName(candidate);
-        int status = renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
-        if (status != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
-            // File systems without the no-replace rename: a hard link refuses a taken name the same way.
-            status = link(source.constData(), target.constData());
-            if (status == 0) {
-                unlink(source.constData());
-            }
-        }
-        if (status == 0) {
+        QFile file(from);
+        if (file.rename(candidate)) {
             claimed.insert(candidate);
             return candidate;
         }
-        if (errno != EEXIST) {
+        if (!isTaken(candidate)) {
             return FFmpegError::conversionFailed(
-                QStringLiteral("Could not save %1: %2").arg(candidate, QString::fromLocal8Bit(std::strerror(errno))));
+                QStringLiteral("Could not save %1: %2").arg(candidate, file.errorString()));
         }
         claimed.insert(candidate);
     }
-    return FFmpegError::conversionFailed(QStringLiteral("Could not find a free name in %1.")
-                                             .arg(QFileInfo(from).absolutePath()));
+    return FFmpegError::conversionFailed(
+        QStringLiteral("Could not find a free name in %1.").arg(QFileInfo(from).absolutePath()));
 }
 
 // ffmpeg's errors name the file it was writing; the user knows the name the file was going to get. The
@@ -108,8 +95,9 @@ QString withFinalName(QString message, const QString& temporary, const QString& 
 {
     const QFileInfo info(temporary);
     const QString stem = info.completeBaseName().mid(1); // without the leading dot
-    const QRegularExpression written(QRegularExpression::escape(info.absolutePath() + QLatin1Char('/')) + QStringLiteral("[^/]*")
-                                     + QRegularExpression::escape(stem) + QStringLiteral("[^/]*?\\.mp4"));
+    const QString folder = QRegularExpression::escape(info.absolutePath() + QLatin1Char('/'));
+    const QRegularExpression written(folder + QStringLiteral("[^/]*") + QRegularExpression::escape(stem)
+                                     + QStringLiteral("[^/]*?\\.mp4"));
     return message.replace(written, final);
 }
 
