@@ -20,20 +20,69 @@ EncoderChoice hardwareChoice(VideoCodec codec, const char* name, QStringList opt
     return {codec, QString::fromLatin1(name), std::move(options), QString::fromLatin1(label), true, vaapi};
 }
 
-// The answer for one ffmpeg executable, shared by everyone who asked while it was being worked out.
-class PendingCatalog : public QObject {
+// One answer being worked out, shared by everyone who asked for it meanwhile: the encoder listing of an
+// ffmpeg executable, or the choice for one of its codecs.
+class Pending : public QObject {
     Q_OBJECT
 public:
     bool ready = false;
-    std::map<VideoCodec, EncoderChoice> choices;
+    QStringList listed;
+    EncoderChoice choice;
+
+    void finish()
+    {
+        ready = true;
+        emit finished();
+    }
 signals:
     void finished();
 };
 
-std::map<QString, std::shared_ptr<PendingCatalog>>& cache()
+struct Cache {
+    std::map<QString, std::shared_ptr<Pending>> listings;
+    std::map<std::pair<QString, VideoCodec>, std::shared_ptr<Pending>> choices;
+};
+
+Cache& cache()
 {
-    static std::map<QString, std::shared_ptr<PendingCatalog>> catalogs; // main thread only
-    return catalogs;
+    static Cache entries; // main thread only
+    return entries;
+}
+
+// The entry for a key, and whether the caller is the one who must work it out.
+template <typename Map, typename Key>
+std::pair<std::shared_ptr<Pending>, bool> entryFor(Map& map, const Key& key)
+{
+    auto found = map.find(key);
+    if (found != map.end()) {
+        return {found->second, false};
+    }
+    auto pending = std::make_shared<Pending>();
+    map.emplace(key, pending);
+    return {pending, true};
+}
+
+QCoro::Task<void> untilReady(std::shared_ptr<Pending> pending)
+{
+    if (!pending->ready) {
+        co_await qCoro(pending.get(), &Pending::finished);
+    }
+}
+
+QCoro::Task<QStringList> listing(FFmpegService& service, QString ffmpegPath)
+{
+    auto [pending, mine] = entryFor(cache().listings, ffmpegPath);
+    if (mine) {
+        const QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
+                                    QStringLiteral("-encoders")};
+        const Result<QString> output = co_await service.run(ffmpegPath, arguments, false);
+        pending->listed = output.ok() ? EncoderCatalog::listedEncoders(output.value()) : QStringList();
+        pending->finish();
+    }
+    co_await untilReady(pending);
+    // A copy: QCoro moves from whatever co_return is given, and the cache must keep its entry.
+    QStringList listed = pending->listed;
+    co_return listed;
 }
 
 QCoro::Task<bool> passesTrial(FFmpegService& service, QString ffmpegPath, EncoderChoice encoder)
@@ -135,28 +184,11 @@ QString EncoderCatalog::hint(const EncoderChoice& encoder)
 
 QCoro::Task<EncoderChoice> EncoderCatalog::choose(FFmpegService& service, QString ffmpegPath, VideoCodec codec)
 {
-    auto& catalogs = cache();
-    auto found = catalogs.find(ffmpegPath);
-    if (found != catalogs.end()) {
-        std::shared_ptr<PendingCatalog> pending = found->second;
-        if (!pending->ready) {
-            co_await qCoro(pending.get(), &PendingCatalog::finished);
-        }
-        // A copy: QCoro moves from whatever co_return is given, and the cache must keep its entry.
-        EncoderChoice cached = pending->choices.at(codec);
-        co_return cached;
-    }
-
-    auto pending = std::make_shared<PendingCatalog>();
-    catalogs.emplace(ffmpegPath, pending);
-
-    const QStringList listArguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
-                                    QStringLiteral("-encoders")};
-    const Result<QString> listing = co_await service.run(ffmpegPath, listArguments, false);
-    const QStringList listed = listing.ok() ? listedEncoders(listing.value()) : QStringList();
-    for (VideoCodec each : allVideoCodecs()) {
-        EncoderChoice chosen = softwareEncoder(each);
-        for (const EncoderChoice& candidate : candidates(each)) {
+    auto [pending, mine] = entryFor(cache().choices, std::make_pair(ffmpegPath, codec));
+    if (mine) {
+        const QStringList listed = co_await listing(service, ffmpegPath);
+        EncoderChoice chosen = softwareEncoder(codec);
+        for (const EncoderChoice& candidate : candidates(codec)) {
             if (!listed.contains(candidate.encoderName)) {
                 continue;
             }
@@ -166,17 +198,19 @@ QCoro::Task<EncoderChoice> EncoderCatalog::choose(FFmpegService& service, QStrin
                 break;
             }
         }
-        pending->choices[each] = chosen;
+        pending->choice = chosen;
+        pending->finish();
     }
-    pending->ready = true;
-    emit pending->finished();
-    EncoderChoice chosen = pending->choices.at(codec);
-    co_return chosen;
+    co_await untilReady(pending);
+    // A copy: QCoro moves from whatever co_return is given, and the cache must keep its entry.
+    EncoderChoice choice = pending->choice;
+    co_return choice;
 }
 
 void EncoderCatalog::clearCache()
 {
-    cache().clear();
+    cache().listings.clear();
+    cache().choices.clear();
 }
 
 #include "EncoderCatalog.moc"
