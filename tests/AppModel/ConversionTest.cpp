@@ -68,6 +68,8 @@ protected:
     {
         QObject::connect(model.get(), &AppModel::conversionFractionChanged,
                          [this] { fractions << model->conversionFraction(); });
+        QObject::connect(model.get(), &AppModel::statusMessageChanged,
+                         [this] { messages << model->statusMessage().value_or(QString()); });
     }
     void expectNoLeftovers()
     {
@@ -84,6 +86,7 @@ protected:
     }
 
     QList<double> fractions;
+    QStringList messages;
 };
 
 TEST_F(Conversion, ThreeClipsBecomeThreeFilesInListOrder)
@@ -115,7 +118,8 @@ TEST_F(Conversion, ThreeClipsBecomeThreeFilesInListOrder)
     ASSERT_FALSE(fractions.isEmpty());
     EXPECT_TRUE(containsNear(1.0 / 3) && containsNear(2.0 / 3) && containsNear(1.0));
     EXPECT_TRUE(std::is_sorted(fractions.cbegin(), fractions.cend()));
-    EXPECT_EQ(model->statusMessage(), QStringLiteral("Done: converted 3 clips."));
+    EXPECT_EQ(messages, (QStringList{"Converting c.mp4…", "Converting a.mov…", "Converting b.mkv…",
+                                     "Done: converted 3 clips."}));
     EXPECT_FALSE(model->isConverting());
     EXPECT_FALSE(model->errorMessage());
     expectNoLeftovers();
@@ -197,7 +201,8 @@ TEST_F(Conversion, JoinMakesOneVideoWithBothClipsDone)
     EXPECT_EQ(out.height, 180);
     EXPECT_TRUE(out.hasAudio); // silence for the clip without audio
     EXPECT_TRUE(containsNear(1.0 / 3) && containsNear(2.0 / 3) && containsNear(1.0));
-    EXPECT_EQ(model->statusMessage(), QStringLiteral("Done: combined 2 clips into one video."));
+    EXPECT_EQ(messages, (QStringList{"Preparing first.mp4…", "Preparing second.mp4…", "Combining clips…",
+                                     "Done: combined 2 clips into one video."}));
     expectNoLeftovers();
 }
 
