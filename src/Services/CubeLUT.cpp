@@ -214,43 +214,76 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The common case of a number piece, parsed in one pass: up to seven significant digits and a power of ten
-// within ±10. Both are exact floats, so one division or multiplication rounds exactly as from_chars does.
+// Number of leading ASCII digits among the eight bytes at p (little-endian word), and their value.
+// A byte is a digit when (byte ^ '0') < 10; carries from a non-digit byte only reach the bytes after it.
+inline int leadingDigits(std::uint64_t word, std::uint32_t& value)
+{
+    const std::uint64_t x = word ^ 0x3030303030303030ULL;
+    const std::uint64_t nonDigit = ((x + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL;
+    const int count = nonDigit == 0 ? 8 : __builtin_ctzll(nonDigit) / 8;
+    if (count == 0) {
+        value = 0;
+        return 0;
+    }
+    // Drop the bytes after the digits; the zero bytes shifted in are leading zeros.
+    std::uint64_t digits = (word - 0x3030303030303030ULL) << (8 * (8 - count));
+    digits = (digits * 10) + (digits >> 8);
+    digits = (((digits & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32)))
+              + (((digits >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32))))
+             >> 32;
+    value = std::uint32_t(digits);
+    return count;
+}
+
+// The common case of a number piece, parsed in one pass: a mantissa below 2^24 and a power of ten within
+// ±10. Both are exact floats, so one division or multiplication rounds exactly as from_chars does.
 // Anything else returns false and goes to parseFloat. `stop` is where the number ended.
 bool parseShortDecimal(const char* p, const char* end, float& out, const char*& stop)
 {
     static constexpr float powersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    static constexpr std::uint64_t integerPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    constexpr std::uint64_t exactLimit = 1ULL << 24;
     bool negative = false;
     if (p < end && (*p == '-' || *p == '+')) {
         negative = *p == '-';
         ++p;
     }
-    std::uint32_t mantissa = 0;
-    int digits = 0;
+    std::uint64_t mantissa = 0;
     int scale = 0;
     bool anyDigit = false;
-    for (; p < end && isDigit(*p); ++p) {
-        anyDigit = true;
-        if (mantissa != 0 || *p != '0') {
-            mantissa = mantissa * 10 + std::uint32_t(*p - '0');
-            if (++digits > 7) {
-                return false;
-            }
+    for (int digits = 0; p < end && isDigit(*p); ++p) {
+        if (++digits > 8) {
+            return false;
         }
+        anyDigit = true;
+        mantissa = mantissa * 10 + std::uint64_t(*p - '0');
     }
     if (p < end && *p == '.') {
-        for (++p; p < end && isDigit(*p); ++p) {
-            anyDigit = true;
-            --scale;
-            if (mantissa != 0 || *p != '0') {
-                mantissa = mantissa * 10 + std::uint32_t(*p - '0');
-                if (++digits > 7) {
+        ++p;
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            std::uint32_t fraction = 0;
+            const int count = leadingDigits(word, fraction);
+            if (count == 8 && end - p > 8 && isDigit(p[8])) {
+                return false;
+            }
+            anyDigit = anyDigit || count > 0;
+            mantissa = mantissa * integerPowers[count] + fraction;
+            scale = -count;
+            p += count;
+        } else {
+            for (int digits = 0; p < end && isDigit(*p); ++p) {
+                if (++digits > 8) {
                     return false;
                 }
+                anyDigit = true;
+                mantissa = mantissa * 10 + std::uint64_t(*p - '0');
+                --scale;
             }
         }
     }
-    if (!anyDigit) {
+    if (!anyDigit || mantissa >= exactLimit) {
         return false;
     }
     if (p < end && (*p == 'e' || *p == 'E')) {
@@ -348,15 +381,16 @@ void sampleCube(const float* cube, int edge, const AxisSample& r, const AxisSamp
                 float* out)
 {
     const std::size_t s = std::size_t(edge);
-    auto at = [&](int ri, int gi, int bi, int channel) {
-        return cube[(std::size_t(ri) + std::size_t(gi) * s + std::size_t(bi) * s * s) * 3 + std::size_t(channel)];
-    };
-    for (int c = 0; c < 3; ++c) {
-        const float c00 = lerp(at(r.i0, g.i0, b.i0, c), at(r.i1, g.i0, b.i0, c), r.f);
-        const float c10 = lerp(at(r.i0, g.i1, b.i0, c), at(r.i1, g.i1, b.i0, c), r.f);
-        const float c01 = lerp(at(r.i0, g.i0, b.i1, c), at(r.i1, g.i0, b.i1, c), r.f);
-        const float c11 = lerp(at(r.i0, g.i1, b.i1, c), at(r.i1, g.i1, b.i1, c), r.f);
-        out[c] = lerp(lerp(c00, c10, g.f), lerp(c01, c11, g.f), b.f);
+    const float* c = cube + (std::size_t(r.i0) + std::size_t(g.i0) * s + std::size_t(b.i0) * s * s) * 3;
+    const std::size_t dr = std::size_t(r.i1 - r.i0) * 3;
+    const std::size_t dg = std::size_t(g.i1 - g.i0) * s * 3;
+    const std::size_t db = std::size_t(b.i1 - b.i0) * s * s * 3;
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+        const float c00 = lerp(c[ch], c[dr + ch], r.f);
+        const float c10 = lerp(c[dg + ch], c[dg + dr + ch], r.f);
+        const float c01 = lerp(c[db + ch], c[db + dr + ch], r.f);
+        const float c11 = lerp(c[db + dg + ch], c[db + dg + dr + ch], r.f);
+        out[ch] = lerp(lerp(c00, c10, g.f), lerp(c01, c11, g.f), b.f);
     }
 }
 
@@ -432,70 +466,70 @@ QByteArray floatBytes(const float* values, std::size_t count)
     return bytes;
 }
 
-} // namespace
-
-CubeLUTResult CubeLUT::load(const QString& path)
-{
-    // Only regular files: a pipe or a device would block or never end.
-    if (!QFileInfo(path).isFile()) {
-        return LUTParseError::unreadable;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return LUTParseError::unreadable;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return LUTParseError::unreadable;
-    }
-    return parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-}
-
-CubeLUTResult CubeLUT::parse(std::string_view text)
-{
-    if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) {
-        text.remove_prefix(3);
-    }
-    const auto* raw = reinterpret_cast<const unsigned char*>(text.data());
-    if (!isValidUtf8(raw, raw + text.size())) {
-        return LUTParseError::unreadable;
+// The reading rules over the file's text, fed in pieces that end at a line break.
+class CubeTextReader {
+public:
+    explicit CubeTextReader(std::size_t textBytes)
+    {
+        // A data line takes at least six bytes ("0 0 0" and a break) for its three values.
+        values.reserve(std::max<std::size_t>(98304, textBytes / 2));
     }
 
+    // False when the text is not UTF-8.
+    bool feed(std::string_view text)
+    {
+        if (atStart) {
+            atStart = false;
+            if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) {
+                text.remove_prefix(3);
+            }
+        }
+        const auto* raw = reinterpret_cast<const unsigned char*>(text.data());
+        if (!isValidUtf8(raw, raw + text.size())) {
+            return false;
+        }
+        const char* cursor = text.data();
+        const char* const end = cursor + text.size();
+        while (cursor < end) {
+            const std::string_view line = trimmed(nextLine(cursor, end));
+            if (line.empty() || line.front() == '#') {
+                continue;
+            }
+            const char first = upperAscii(line.front());
+            if (first == 'T' || first == 'D' || first == 'L' || first == '3') {
+                if (startsWithUpper(line, "TITLE") || startsWithUpper(line, "DOMAIN_")) {
+                    continue;
+                }
+                if (startsWithUpper(line, "LUT_3D_SIZE") || startsWithUpper(line, "3DLUTSIZE")) {
+                    parseSizeLine(line, size3D);
+                    continue;
+                }
+                if (startsWithUpper(line, "LUT_1D_SIZE")) {
+                    parseSizeLine(line, size1D);
+                    continue;
+                }
+            }
+            float numbers[3];
+            if (parseDataLine(line, numbers) == 3) {
+                values.push_back(numbers[0]);
+                values.push_back(numbers[1]);
+                values.push_back(numbers[2]);
+            }
+        }
+        return true;
+    }
+
+    CubeLUTResult finish();
+
+private:
+    bool atStart = true;
     std::int64_t size3D = 0;
     std::int64_t size1D = 0;
     std::vector<float> values;
-    // A data line takes at least six bytes ("0 0 0" and a break) for its three values.
-    values.reserve(std::max<std::size_t>(98304, text.size() / 2));
+};
 
-    const char* cursor = text.data();
-    const char* const end = cursor + text.size();
-    while (cursor < end) {
-        const std::string_view line = trimmed(nextLine(cursor, end));
-        if (line.empty() || line.front() == '#') {
-            continue;
-        }
-        const char first = upperAscii(line.front());
-        if (first == 'T' || first == 'D' || first == 'L' || first == '3') {
-            if (startsWithUpper(line, "TITLE") || startsWithUpper(line, "DOMAIN_")) {
-                continue;
-            }
-            if (startsWithUpper(line, "LUT_3D_SIZE") || startsWithUpper(line, "3DLUTSIZE")) {
-                parseSizeLine(line, size3D);
-                continue;
-            }
-            if (startsWithUpper(line, "LUT_1D_SIZE")) {
-                parseSizeLine(line, size1D);
-                continue;
-            }
-        }
-        float numbers[3];
-        if (parseDataLine(line, numbers) == 3) {
-            values.push_back(numbers[0]);
-            values.push_back(numbers[1]);
-            values.push_back(numbers[2]);
-        }
-    }
-
+CubeLUTResult CubeTextReader::finish()
+{
     const bool has3D = size3D >= 2;
     const bool has1D = size1D >= 2;
     if (!has3D && !has1D) {
@@ -516,7 +550,7 @@ CubeLUTResult CubeLUT::parse(std::string_view text)
     CubeLUT lut;
     std::vector<float> source;
     if (has1D) {
-        const int edge = has3D ? std::max(int(size3D), bakedSize) : bakedSize;
+        const int edge = has3D ? std::max(int(size3D), CubeLUT::bakedSize) : CubeLUT::bakedSize;
         source = bakeShaper(values.data(), int(size1D), has3D ? values.data() + needed1D : nullptr, int(size3D),
                             edge);
         lut.sourceSize = edge;
@@ -530,10 +564,10 @@ CubeLUTResult CubeLUT::parse(std::string_view text)
     std::vector<float> resampled;
     const float* cube = source.data();
     lut.size = lut.sourceSize;
-    if (lut.sourceSize > maximumSize) {
-        resampled = downsample(source.data(), lut.sourceSize, maximumSize);
+    if (lut.sourceSize > CubeLUT::maximumSize) {
+        resampled = downsample(source.data(), lut.sourceSize, CubeLUT::maximumSize);
         cube = resampled.data();
-        lut.size = maximumSize;
+        lut.size = CubeLUT::maximumSize;
     }
     const std::size_t entryCount = std::size_t(lut.size) * std::size_t(lut.size) * std::size_t(lut.size);
     lut.data = QByteArray(qsizetype(entryCount * 4 * sizeof(float)), Qt::Uninitialized);
@@ -545,6 +579,65 @@ CubeLUTResult CubeLUT::parse(std::string_view text)
         rgba[i * 4 + 3] = 1.0f;
     }
     return lut;
+}
+
+} // namespace
+
+CubeLUTResult CubeLUT::load(const QString& path)
+{
+    // Only regular files: a pipe or a device would block or never end.
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        return LUTParseError::unreadable;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return LUTParseError::unreadable;
+    }
+    // Read in pieces that end at a line break rather than holding the whole text: a large cube then costs
+    // one small buffer, not a second copy of the file.
+    CubeTextReader reader(std::size_t(std::max<qint64>(info.size(), 0)));
+    std::vector<char> buffer(std::size_t(1) << 20);
+    std::size_t filled = 0;
+    for (;;) {
+        const qint64 got = file.read(buffer.data() + filled, qint64(buffer.size() - filled));
+        if (got < 0) {
+            return LUTParseError::unreadable;
+        }
+        filled += std::size_t(got);
+        const bool atEnd = got == 0;
+        std::size_t cut = filled;
+        if (!atEnd) {
+            // Bytes 0x0A … 0x0D never occur inside a multi-byte letter, so a piece ending there is whole.
+            while (cut > 0 && !(buffer[cut - 1] >= 0x0A && buffer[cut - 1] <= 0x0D)) {
+                --cut;
+            }
+            if (cut == 0) {
+                if (filled == buffer.size()) {
+                    buffer.resize(buffer.size() * 2); // one line longer than the buffer
+                }
+                continue;
+            }
+        }
+        if (!reader.feed(std::string_view(buffer.data(), cut))) {
+            return LUTParseError::unreadable;
+        }
+        if (atEnd) {
+            break;
+        }
+        std::memmove(buffer.data(), buffer.data() + cut, filled - cut);
+        filled -= cut;
+    }
+    return reader.finish();
+}
+
+CubeLUTResult CubeLUT::parse(std::string_view text)
+{
+    CubeTextReader reader(text.size());
+    if (!reader.feed(text)) {
+        return LUTParseError::unreadable;
+    }
+    return reader.finish();
 }
 
 std::span<const float> CubeLUT::entries() const
