@@ -6,6 +6,7 @@
 #include "StopSignals.h"
 
 #include "AppModel.h"
+#include "Services/FFmpegService.h"
 #include "Models/MediaType.h"
 
 #include <QDir>
@@ -79,6 +80,9 @@ void ConvertSession::start()
         settings.concatenateClips = true;
     }
     model_->setSettings(settings);
+    // Choosing the encoder starts ffmpeg a few times; let that happen while the clips are probed rather than
+    // after. The run asks the same catalog and gets this answer.
+    encoderWarmUp_.emplace(model_->ffmpeg().encoderFor(settings.codec));
 
     if (!addInputs()) {
         end(CliCommands::exitFailed);

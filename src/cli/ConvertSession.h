@@ -4,6 +4,7 @@
 #include "ProgressPrinter.h"
 
 #include "Models/ClipStatus.h"
+#include "Services/EncoderCatalog.h"
 
 #include <QHash>
 #include <QObject>
@@ -11,6 +12,9 @@
 #include <QUuid>
 
 #include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
 
 class AppModel;
 class StopSignals;
@@ -58,4 +62,5 @@ private:
     bool joinAnnounced_ = false;
     QHash<QUuid, ClipStatus> lastStatus_;
     QHash<QUuid, double> lastProgress_;
+    std::optional<QCoro::Task<EncoderChoice>> encoderWarmUp_;
 };
