@@ -15,8 +15,7 @@
 namespace {
 
 EncoderChoice hardwareChoice(VideoCodec codec, const char* name, QStringList options, const char* label,
-                             bool vaapi = false)
-{
+                             bool vaapi = false) {
     return {codec, QString::fromLatin1(name), std::move(options), QString::fromLatin1(label), true, vaapi};
 }
 
@@ -29,8 +28,7 @@ public:
     QStringList listed;
     EncoderChoice choice;
 
-    void finish()
-    {
+    void finish() {
         ready = true;
         emit finished();
     }
@@ -43,16 +41,14 @@ struct Cache {
     std::map<std::pair<QString, VideoCodec>, std::shared_ptr<Pending>> choices;
 };
 
-Cache& cache()
-{
+Cache& cache() {
     static Cache entries; // main thread only
     return entries;
 }
 
 // The entry for a key, and whether the caller is the one who must work it out.
 template <typename Map, typename Key>
-std::pair<std::shared_ptr<Pending>, bool> entryFor(Map& map, const Key& key)
-{
+std::pair<std::shared_ptr<Pending>, bool> entryFor(Map& map, const Key& key) {
     auto found = map.find(key);
     if (found != map.end()) {
         return {found->second, false};
@@ -62,15 +58,13 @@ std::pair<std::shared_ptr<Pending>, bool> entryFor(Map& map, const Key& key)
     return {pending, true};
 }
 
-QCoro::Task<void> untilReady(std::shared_ptr<Pending> pending)
-{
+QCoro::Task<void> untilReady(std::shared_ptr<Pending> pending) {
     if (!pending->ready) {
         co_await qCoro(pending.get(), &Pending::finished);
     }
 }
 
-QCoro::Task<QStringList> listing(FFmpegService& service, QString ffmpegPath)
-{
+QCoro::Task<QStringList> listing(FFmpegService& service, QString ffmpegPath) {
     auto [pending, mine] = entryFor(cache().listings, ffmpegPath);
     if (mine) {
         const QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
@@ -85,8 +79,7 @@ QCoro::Task<QStringList> listing(FFmpegService& service, QString ffmpegPath)
     co_return listed;
 }
 
-QCoro::Task<bool> passesTrial(FFmpegService& service, QString ffmpegPath, EncoderChoice encoder)
-{
+QCoro::Task<bool> passesTrial(FFmpegService& service, QString ffmpegPath, EncoderChoice encoder) {
     const QStringList arguments = EncoderCatalog::trialArguments(encoder);
     // A driver that hangs must not hold up every export: a slow trial counts as a failed one.
     auto stop = makeCancelToken();
@@ -100,20 +93,24 @@ QCoro::Task<bool> passesTrial(FFmpegService& service, QString ffmpegPath, Encode
 
 } // namespace
 
-QList<EncoderChoice> EncoderCatalog::candidates(VideoCodec codec)
-{
+QList<EncoderChoice> EncoderCatalog::candidates(VideoCodec codec) {
     const bool h264 = codec == VideoCodec::h264;
     const QStringList videoToolbox{QStringLiteral("-allow_sw"), QStringLiteral("1")};
-    return {hardwareChoice(codec, h264 ? "h264_videotoolbox" : "hevc_videotoolbox", videoToolbox, "VideoToolbox"),
-            hardwareChoice(codec, h264 ? "h264_nvenc" : "hevc_nvenc", {}, "NVENC"),
-            hardwareChoice(codec, h264 ? "h264_vaapi" : "hevc_vaapi", {}, "VA-API", true), softwareEncoder(codec)};
+    return {
+        hardwareChoice(codec, h264 ? "h264_videotoolbox" : "hevc_videotoolbox", videoToolbox, "VideoToolbox"),
+        hardwareChoice(codec, h264 ? "h264_nvenc" : "hevc_nvenc", {}, "NVENC"),
+        hardwareChoice(codec, h264 ? "h264_vaapi" : "hevc_vaapi", {}, "VA-API", true),
+        softwareEncoder(codec)};
 }
 
-EncoderChoice EncoderCatalog::softwareEncoder(VideoCodec codec)
-{
+EncoderChoice EncoderCatalog::softwareEncoder(VideoCodec codec) {
     if (codec == VideoCodec::h264) {
-        return {codec, QStringLiteral("libx264"), {QStringLiteral("-preset"), QStringLiteral("fast")},
-                QStringLiteral("x264"), false, false};
+        return {codec,
+                QStringLiteral("libx264"),
+                {QStringLiteral("-preset"), QStringLiteral("fast")},
+                QStringLiteral("x264"),
+                false,
+                false};
     }
     return {codec,
             QStringLiteral("libx265"),
@@ -124,8 +121,7 @@ EncoderChoice EncoderCatalog::softwareEncoder(VideoCodec codec)
             false};
 }
 
-QStringList EncoderCatalog::listedEncoders(const QString& encodersOutput)
-{
+QStringList EncoderCatalog::listedEncoders(const QString& encodersOutput) {
     // The legend above the dashed line describes the flag columns; the encoders follow it, one a line:
     // " V....D libx264              libx264 H.264 / AVC ..."
     static const QRegularExpression row(QStringLiteral("^\\s*([VAS][A-Z.]{5})\\s+(\\S+)"));
@@ -145,8 +141,7 @@ QStringList EncoderCatalog::listedEncoders(const QString& encodersOutput)
 }
 
 EncoderChoice EncoderCatalog::select(VideoCodec codec, const QStringList& listed,
-                                     const std::function<bool(const EncoderChoice&)>& passesTrial)
-{
+                                     const std::function<bool(const EncoderChoice&)>& passesTrial) {
     for (const EncoderChoice& candidate : candidates(codec)) {
         if (listed.contains(candidate.encoderName) && passesTrial(candidate)) {
             return candidate;
@@ -155,10 +150,9 @@ EncoderChoice EncoderCatalog::select(VideoCodec codec, const QStringList& listed
     return softwareEncoder(codec);
 }
 
-QStringList EncoderCatalog::trialArguments(const EncoderChoice& encoder)
-{
-    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                          QStringLiteral("error")};
+QStringList EncoderCatalog::trialArguments(const EncoderChoice& encoder) {
+    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
+                          QStringLiteral("-loglevel"), QStringLiteral("error")};
     if (encoder.vaapi) {
         arguments << QStringLiteral("-vaapi_device") << QString::fromLatin1(vaapiDevice);
     }
@@ -176,14 +170,13 @@ QStringList EncoderCatalog::trialArguments(const EncoderChoice& encoder)
     return arguments;
 }
 
-QString EncoderCatalog::hint(const EncoderChoice& encoder)
-{
+QString EncoderCatalog::hint(const EncoderChoice& encoder) {
     return QStringLiteral("%1 encoding via %2.")
         .arg(encoder.hardware ? QStringLiteral("Hardware") : QStringLiteral("Software"), encoder.label);
 }
 
-QCoro::Task<EncoderChoice> EncoderCatalog::choose(FFmpegService& service, QString ffmpegPath, VideoCodec codec)
-{
+QCoro::Task<EncoderChoice> EncoderCatalog::choose(FFmpegService& service, QString ffmpegPath,
+                                                  VideoCodec codec) {
     auto [pending, mine] = entryFor(cache().choices, std::make_pair(ffmpegPath, codec));
     if (mine) {
         const QStringList listed = co_await listing(service, ffmpegPath);
@@ -207,8 +200,7 @@ QCoro::Task<EncoderChoice> EncoderCatalog::choose(FFmpegService& service, QStrin
     co_return choice;
 }
 
-void EncoderCatalog::clearCache()
-{
+void EncoderCatalog::clearCache() {
     cache().listings.clear();
     cache().choices.clear();
 }

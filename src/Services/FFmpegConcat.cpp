@@ -13,8 +13,7 @@
 
 namespace {
 
-QStringList openingArguments()
-{
+QStringList openingArguments() {
     return {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
             QStringLiteral("error"), QStringLiteral("-y")};
 }
@@ -23,9 +22,7 @@ QStringList openingArguments()
 class ListFileGuard {
 public:
     explicit ListFileGuard(QString path)
-        : path_(std::move(path))
-    {
-    }
+        : path_(std::move(path)) {}
     ~ListFileGuard() { QFile::remove(path_); }
     ListFileGuard(const ListFileGuard&) = delete;
     ListFileGuard& operator=(const ListFileGuard&) = delete;
@@ -34,25 +31,28 @@ private:
     QString path_;
 };
 
-bool hasLineBreak(const QString& path)
-{
+bool hasLineBreak(const QString& path) {
     return path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'));
 }
 
 // What must match between parts for their streams to be copied into one file: ffmpeg's copy join takes
 // the first part's stream parameters for all of them and reports success even when the others differ,
 // leaving a file that does not play past the first part.
-QStringList streamSignatureArguments(const QString& path)
-{
-    return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_data_hash"), QStringLiteral("md5"),
-            QStringLiteral("-show_entries"),
-            QStringLiteral("stream=codec_type,codec_name,profile,level,width,height,pix_fmt,sample_aspect_ratio,"
-                           "r_frame_rate,time_base,sample_rate,channels,channel_layout,extradata_hash"),
-            QStringLiteral("-of"), QStringLiteral("json"), ffmpegoutput::toolPath(path)};
+QStringList streamSignatureArguments(const QString& path) {
+    return {
+        QStringLiteral("-v"),
+        QStringLiteral("error"),
+        QStringLiteral("-show_data_hash"),
+        QStringLiteral("md5"),
+        QStringLiteral("-show_entries"),
+        QStringLiteral("stream=codec_type,codec_name,profile,level,width,height,pix_fmt,sample_aspect_ratio,"
+                       "r_frame_rate,time_base,sample_rate,channels,channel_layout,extradata_hash"),
+        QStringLiteral("-of"),
+        QStringLiteral("json"),
+        ffmpegoutput::toolPath(path)};
 }
 
-std::optional<QJsonArray> streamSignature(const QString& probeOutput)
-{
+std::optional<QJsonArray> streamSignature(const QString& probeOutput) {
     const QJsonDocument document = QJsonDocument::fromJson(probeOutput.toUtf8());
     const QJsonValue streams = document.object().value(QStringLiteral("streams"));
     if (!streams.isArray()) {
@@ -63,8 +63,7 @@ std::optional<QJsonArray> streamSignature(const QString& probeOutput)
 
 } // namespace
 
-QString FFmpegService::concatListText(const QStringList& inputs)
-{
+QString FFmpegService::concatListText(const QStringList& inputs) {
     QString text;
     for (const QString& input : inputs) {
         QString quoted = ffmpegoutput::toolPath(input);
@@ -76,8 +75,7 @@ QString FFmpegService::concatListText(const QStringList& inputs)
 
 QStringList FFmpegService::concatArguments(const QString& listPath, const QString& output, bool copyStreams,
                                            const EncodeSettings& settings, int width, int height,
-                                           const EncoderChoice& encoder)
-{
+                                           const EncoderChoice& encoder) {
     QStringList args = openingArguments();
     const bool vaapi = !copyStreams && encoder.vaapi;
     if (vaapi) {
@@ -92,7 +90,8 @@ QStringList FFmpegService::concatArguments(const QString& listPath, const QStrin
             args << QStringLiteral("-vf") << QStringLiteral("format=nv12,hwupload");
         }
         args << QStringLiteral("-c:v") << encoder.encoderName << QStringLiteral("-b:v")
-             << QString::number(bitrateKbps(settings.quality, width, height, settings.codec)) + QLatin1Char('k')
+             << QString::number(bitrateKbps(settings.quality, width, height, settings.codec)) +
+                    QLatin1Char('k')
              << encoder.options;
         if (!vaapi) {
             args << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
@@ -103,7 +102,8 @@ QStringList FFmpegService::concatArguments(const QString& listPath, const QStrin
         if (settings.removeAudio) {
             args << QStringLiteral("-an");
         } else {
-            args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("192k");
+            args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
+                 << QStringLiteral("192k");
         }
     }
     args << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-progress")
@@ -113,8 +113,7 @@ QStringList FFmpegService::concatArguments(const QString& listPath, const QStrin
 
 QCoro::Task<Result<void>> FFmpegService::concatenate(QStringList inputs, QString output, double duration,
                                                      EncodeSettings settings, int width, int height,
-                                                     ProgressHandler onProgress, CancelTokenPtr cancel)
-{
+                                                     ProgressHandler onProgress, CancelTokenPtr cancel) {
     if (inputs.isEmpty()) {
         co_return FFmpegError::conversionFailed(QStringLiteral("No clips to concatenate."));
     }
@@ -122,7 +121,8 @@ QCoro::Task<Result<void>> FFmpegService::concatenate(QStringList inputs, QString
     for (const QString& input : inputs) {
         if (hasLineBreak(input)) {
             co_return FFmpegError::conversionFailed(
-                QStringLiteral("Cannot join %1: its name contains a line break.").arg(QFileInfo(input).fileName()));
+                QStringLiteral("Cannot join %1: its name contains a line break.")
+                    .arg(QFileInfo(input).fileName()));
         }
     }
 
@@ -130,9 +130,11 @@ QCoro::Task<Result<void>> FFmpegService::concatenate(QStringList inputs, QString
     const QString listPath = QFileInfo(absoluteOutput).dir().filePath(QString::fromLatin1(concatListName));
     {
         QSaveFile list(listPath);
-        if (!list.open(QIODevice::WriteOnly) || list.write(concatListText(inputs).toUtf8()) < 0 || !list.commit()) {
+        if (!list.open(QIODevice::WriteOnly) || list.write(concatListText(inputs).toUtf8()) < 0 ||
+            !list.commit()) {
             co_return FFmpegError::conversionFailed(
-                QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(listPath), list.errorString()));
+                QStringLiteral("Could not write %1: %2")
+                    .arg(QDir::toNativeSeparators(listPath), list.errorString()));
         }
     }
     const ListFileGuard removeList(listPath);
@@ -173,8 +175,8 @@ QCoro::Task<Result<void>> FFmpegService::concatenate(QStringList inputs, QString
     const QString partial = ffmpegoutput::partialPath(absoluteOutput);
     Result<void> joined = FFmpegError::conversionFailed(QStringLiteral("The parts differ in their streams."));
     if (copyable) {
-        joined = co_await runConcat(listPath, partial, duration, true, settings, width, height, encoder, onProgress,
-                                    cancel);
+        joined = co_await runConcat(listPath, partial, duration, true, settings, width, height, encoder,
+                                    onProgress, cancel);
         if (!self) {
             co_return FFmpegError::cancelled();
         }
@@ -192,14 +194,14 @@ QCoro::Task<Result<void>> FFmpegService::concatenate(QStringList inputs, QString
         QFile::remove(partial);
         co_return stopped ? FFmpegError::cancelled() : joined.error();
     }
-    co_return ffmpegoutput::publish(partial, absoluteOutput, QStringLiteral("Combined video was not created."));
+    co_return ffmpegoutput::publish(partial, absoluteOutput,
+                                    QStringLiteral("Combined video was not created."));
 }
 
 QCoro::Task<Result<void>> FFmpegService::runConcat(QString listPath, QString output, double duration,
-                                                   bool copyStreams, EncodeSettings settings, int width, int height,
-                                                   EncoderChoice encoder, ProgressHandler onProgress,
-                                                   CancelTokenPtr cancel)
-{
+                                                   bool copyStreams, EncodeSettings settings, int width,
+                                                   int height, EncoderChoice encoder,
+                                                   ProgressHandler onProgress, CancelTokenPtr cancel) {
     const QStringList arguments =
         concatArguments(listPath, output, copyStreams, settings, width, height, encoder);
     const LineHandler onLine = [onProgress, duration](const QString& line) {

@@ -8,27 +8,24 @@
 
 namespace {
 
-QString fixed3(double value)
-{
+QString fixed3(double value) {
     return QString::number(value, 'f', 3);
 }
 
-bool mentionsAudioTrouble(const FFmpegError& error)
-{
+bool mentionsAudioTrouble(const FFmpegError& error) {
     const QString text = error.message().toLower();
-    return text.contains(QLatin1String("audio")) || text.contains(QLatin1String("codec"))
-        || text.contains(QLatin1String("incompatible"));
+    return text.contains(QLatin1String("audio")) || text.contains(QLatin1String("codec")) ||
+           text.contains(QLatin1String("incompatible"));
 }
 
 } // namespace
 
-QCoro::Task<EncoderChoice> FFmpegService::encoderFor(VideoCodec codec)
-{
+QCoro::Task<EncoderChoice> FFmpegService::encoderFor(VideoCodec codec) {
     return EncoderCatalog::choose(*this, binaryURL(QStringLiteral("ffmpeg")), codec);
 }
 
-QStringList FFmpegService::conversionArguments(const ConversionRequest& request, const EncoderChoice& encoder)
-{
+QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
+                                               const EncoderChoice& encoder) {
     const EncodeSettings& settings = request.settings;
     QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
                      QStringLiteral("error"), QStringLiteral("-y")};
@@ -46,8 +43,8 @@ QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
     const int outW = request.normalization ? request.normalization->width : request.width;
     const int outH = request.normalization ? request.normalization->height : request.height;
 
-    const bool addSilence = !settings.removeAudio && request.normalization && request.normalization->includeAudio
-        && !request.hasAudio;
+    const bool addSilence = !settings.removeAudio && request.normalization &&
+                            request.normalization->includeAudio && !request.hasAudio;
     const QString silenceIndex = request.watermark ? QStringLiteral("2") : QStringLiteral("1");
     if (addSilence) {
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
@@ -56,13 +53,13 @@ QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
 
     // VA-API encodes from surfaces on the card: the picture is uploaded as the last step of the chain.
     const QString finalFormat = encoder.vaapi ? QStringLiteral("nv12,hwupload") : QStringLiteral("yuv420p");
-    const QString chain = filterGraph(request.lutPath, request.exposure, request.contrast, request.temperature,
-                                      request.saturation, request.normalization,
+    const QString chain = filterGraph(request.lutPath, request.exposure, request.contrast,
+                                      request.temperature, request.saturation, request.normalization,
                                       request.watermark ? QStringLiteral("gbrp16le") : finalFormat);
     if (request.watermark) {
         args << QStringLiteral("-filter_complex")
-             << watermarkFilterComplex(chain, *request.watermark, outW, outH, finalFormat) << QStringLiteral("-map")
-             << QStringLiteral("[vout]");
+             << watermarkFilterComplex(chain, *request.watermark, outW, outH, finalFormat)
+             << QStringLiteral("-map") << QStringLiteral("[vout]");
     } else {
         args << QStringLiteral("-vf") << chain << QStringLiteral("-map") << QStringLiteral("0:v:0");
     }
@@ -81,17 +78,19 @@ QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
         args << QStringLiteral("-t") << fixed3(request.duration);
     }
 
-    const QStringList aac{QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-ar"),
+    const QStringList aac{QStringLiteral("-c:a"),  QStringLiteral("aac"), QStringLiteral("-ar"),
                           QStringLiteral("48000"), QStringLiteral("-ac"), QStringLiteral("2"),
-                          QStringLiteral("-b:a"), QStringLiteral("192k")};
+                          QStringLiteral("-b:a"),  QStringLiteral("192k")};
     if (settings.removeAudio) {
         args << QStringLiteral("-an");
     } else if (addSilence) {
-        args << QStringLiteral("-map") << silenceIndex + QStringLiteral(":a:0") << aac << QStringLiteral("-shortest");
+        args << QStringLiteral("-map") << silenceIndex + QStringLiteral(":a:0") << aac
+             << QStringLiteral("-shortest");
     } else if (!request.hasAudio) {
         args << QStringLiteral("-an");
     } else if (settings.copyAudio && !request.normalization && !request.trim) {
-        args << QStringLiteral("-map") << QStringLiteral("0:a:0?") << QStringLiteral("-c:a") << QStringLiteral("copy");
+        args << QStringLiteral("-map") << QStringLiteral("0:a:0?") << QStringLiteral("-c:a")
+             << QStringLiteral("copy");
     } else {
         args << QStringLiteral("-map") << QStringLiteral("0:a:0?") << aac;
     }
@@ -101,8 +100,7 @@ QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
     return args;
 }
 
-std::optional<double> FFmpegService::progressFraction(const QString& line, double duration)
-{
+std::optional<double> FFmpegService::progressFraction(const QString& line, double duration) {
     static const QLatin1String key("out_time_ms=");
     if (duration <= 0 || !line.startsWith(key)) {
         return std::nullopt;
@@ -116,8 +114,7 @@ std::optional<double> FFmpegService::progressFraction(const QString& line, doubl
 }
 
 QCoro::Task<Result<void>> FFmpegService::convertClip(ConversionRequest request, ProgressHandler onProgress,
-                                                     CancelTokenPtr cancel)
-{
+                                                     CancelTokenPtr cancel) {
     QPointer<FFmpegService> self(this);
     const EncoderChoice encoder = co_await encoderFor(request.settings.codec);
     if (!self) {
@@ -137,15 +134,16 @@ QCoro::Task<Result<void>> FFmpegService::convertClip(ConversionRequest request, 
     };
 
     const QStringList arguments = conversionArguments(attempt, encoder);
-    Result<QString> result = co_await run(binaryURL(QStringLiteral("ffmpeg")), arguments, true, onLine, cancel);
+    Result<QString> result =
+        co_await run(binaryURL(QStringLiteral("ffmpeg")), arguments, true, onLine, cancel);
     if (!self) {
         co_return FFmpegError::cancelled();
     }
 
     const EncodeSettings& settings = request.settings;
-    const bool retryWithAac = !result.ok() && !result.error().isCancelled() && request.hasAudio
-        && settings.copyAudio && !settings.removeAudio && !request.trim && !request.normalization
-        && mentionsAudioTrouble(result.error());
+    const bool retryWithAac = !result.ok() && !result.error().isCancelled() && request.hasAudio &&
+                              settings.copyAudio && !settings.removeAudio && !request.trim &&
+                              !request.normalization && mentionsAudioTrouble(result.error());
     if (retryWithAac) {
         attempt.settings.copyAudio = false;
         attempt.settings.removeAudio = false;
@@ -160,5 +158,6 @@ QCoro::Task<Result<void>> FFmpegService::convertClip(ConversionRequest request, 
         QFile::remove(attempt.output);
         co_return result.error();
     }
-    co_return ffmpegoutput::publish(attempt.output, finalOutput, QStringLiteral("Output file was not created."));
+    co_return ffmpegoutput::publish(attempt.output, finalOutput,
+                                    QStringLiteral("Output file was not created."));
 }

@@ -7,13 +7,11 @@
 
 namespace {
 
-QString fixed(double value, int decimals)
-{
+QString fixed(double value, int decimals) {
     return QString::number(value, 'f', decimals); // C locale whatever the process locale
 }
 
-QString backslashed(const QString& text, QStringView special)
-{
+QString backslashed(const QString& text, QStringView special) {
     QString result;
     result.reserve(text.size() * 2);
     for (const QChar c : text) {
@@ -25,15 +23,13 @@ QString backslashed(const QString& text, QStringView special)
     return result;
 }
 
-int roundHalfAway(double value)
-{
+int roundHalfAway(double value) {
     return int(std::lround(value));
 }
 
 } // namespace
 
-QString FFmpegService::escapeFilterPath(const QString& path)
-{
+QString FFmpegService::escapeFilterPath(const QString& path) {
     // ffmpeg unescapes twice: the graph parser first, then the filter's option parser. So escape for the
     // option level, then escape that for the graph level. Whitespace is escaped too, or either level trims
     // it from the ends.
@@ -43,14 +39,15 @@ QString FFmpegService::escapeFilterPath(const QString& path)
 
 QString FFmpegService::filterGraph(std::optional<QString> lutPath, double exposure, double contrast,
                                    double temperature, double saturation,
-                                   std::optional<VideoNormalization> normalization, const QString& outputPixelFormat)
-{
+                                   std::optional<VideoNormalization> normalization,
+                                   const QString& outputPixelFormat) {
     QStringList filters{QStringLiteral("format=gbrp16le")};
     if (std::abs(exposure) > 0.001) {
         filters << QStringLiteral("exposure=exposure=") + fixed(exposure, 4);
     }
     if (lutPath && !lutPath->isEmpty()) {
-        filters << QStringLiteral("lut3d=file=") + escapeFilterPath(*lutPath) + QStringLiteral(":interp=tetrahedral");
+        filters << QStringLiteral("lut3d=file=") + escapeFilterPath(*lutPath) +
+                       QStringLiteral(":interp=tetrahedral");
     }
     if (std::abs(temperature) > 0.5) {
         const double t = std::clamp(temperature / 250.0, -1.0, 1.0);
@@ -82,8 +79,8 @@ QString FFmpegService::filterGraph(std::optional<QString> lutPath, double exposu
 }
 
 QString FFmpegService::watermarkFilterComplex(const QString& grade, const WatermarkOverlay& watermark,
-                                              int outputWidth, int outputHeight, const QString& outputFormat)
-{
+                                              int outputWidth, int outputHeight,
+                                              const QString& outputFormat) {
     const int frameW = outputWidth;
     const int frameH = outputHeight;
     const double videoAspect = double(frameW < 2 ? 1 : frameW) / double(frameH < 2 ? 1 : frameH);
@@ -107,7 +104,7 @@ QString FFmpegService::watermarkFilterComplex(const QString& grade, const Waterm
     }
     chain << QStringLiteral("scale=%1:-1:flags=lanczos").arg(w);
 
-    return QStringLiteral("[0:v]") + grade + QStringLiteral("[v];[1:v]") + chain.join(QLatin1Char(','))
-        + QStringLiteral("[wm];[v][wm]overlay=%1:%2:format=auto,format=").arg(x).arg(y) + outputFormat
-        + QStringLiteral("[vout]");
+    return QStringLiteral("[0:v]") + grade + QStringLiteral("[v];[1:v]") + chain.join(QLatin1Char(',')) +
+           QStringLiteral("[wm];[v][wm]overlay=%1:%2:format=auto,format=").arg(x).arg(y) + outputFormat +
+           QStringLiteral("[vout]");
 }

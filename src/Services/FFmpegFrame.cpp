@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-QStringList FFmpegService::extractFrameArguments(const QString& from, double at, const QString& output, int width)
-{
+QStringList FFmpegService::extractFrameArguments(const QString& from, double at, const QString& output,
+                                                 int width) {
     return {QStringLiteral("-nostdin"),
             QStringLiteral("-hide_banner"),
             QStringLiteral("-loglevel"),
@@ -30,8 +30,7 @@ QStringList FFmpegService::extractFrameArguments(const QString& from, double at,
 }
 
 QCoro::Task<Result<void>> FFmpegService::extractFrame(QString from, double at, QString output, int width,
-                                                      CancelTokenPtr cancel)
-{
+                                                      CancelTokenPtr cancel) {
     QFile::remove(output);
     const QStringList arguments = extractFrameArguments(from, at, output, width);
     const Result<QString> result =

@@ -14,9 +14,7 @@ namespace {
 
 // A number written as text, all of it: no surrounding spaces, no trailing characters. Parsed without the
 // process locale (ffprobe always writes a period).
-template <typename T>
-std::optional<T> parseWhole(const QString& text)
-{
+template <typename T> std::optional<T> parseWhole(const QString& text) {
     QByteArray bytes = text.toUtf8();
     const char* begin = bytes.constData();
     const char* end = begin + bytes.size();
@@ -38,8 +36,7 @@ std::optional<T> parseWhole(const QString& text)
 
 // The clockwise display rotation of a stream, as a quarter turn: the display matrix's side data, or the
 // older rotate tag.
-int streamRotation(const QJsonObject& stream)
-{
+int streamRotation(const QJsonObject& stream) {
     std::optional<double> degrees;
     const QJsonValue sideData = stream.value(QStringLiteral("side_data_list"));
     if (sideData.isArray()) {
@@ -52,7 +49,8 @@ int streamRotation(const QJsonObject& stream)
         }
     }
     if (!degrees) {
-        const QJsonValue tag = stream.value(QStringLiteral("tags")).toObject().value(QStringLiteral("rotate"));
+        const QJsonValue tag =
+            stream.value(QStringLiteral("tags")).toObject().value(QStringLiteral("rotate"));
         if (tag.isDouble() || tag.isString()) {
             degrees = FFmpegService::doubleValue(tag);
         }
@@ -66,8 +64,7 @@ int streamRotation(const QJsonObject& stream)
 
 } // namespace
 
-QStringList FFmpegService::probeArguments(const QString& path)
-{
+QStringList FFmpegService::probeArguments(const QString& path) {
     return {QStringLiteral("-v"),
             QStringLiteral("error"),
             QStringLiteral("-show_entries"),
@@ -78,8 +75,7 @@ QStringList FFmpegService::probeArguments(const QString& path)
             path};
 }
 
-QCoro::Task<Result<MediaInfo>> FFmpegService::probe(QString path, CancelTokenPtr cancel)
-{
+QCoro::Task<Result<MediaInfo>> FFmpegService::probe(QString path, CancelTokenPtr cancel) {
     // An absolute path can never be read as an option or a protocol prefix.
     const QStringList arguments = probeArguments(QFileInfo(path).absoluteFilePath());
     const QString ffprobe = binaryURL(QStringLiteral("ffprobe"));
@@ -90,8 +86,7 @@ QCoro::Task<Result<MediaInfo>> FFmpegService::probe(QString path, CancelTokenPtr
     co_return parseProbeOutput(output.value());
 }
 
-Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json)
-{
+Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
@@ -125,7 +120,8 @@ Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json)
 
     if (video) {
         const auto clampToInt = [](qint64 v) {
-            return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+            return int(
+                std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
         };
         info.width = clampToInt(intValue(video->value(QStringLiteral("width"))));
         info.height = clampToInt(intValue(video->value(QStringLiteral("height"))));
@@ -150,8 +146,7 @@ Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json)
     return info;
 }
 
-double FFmpegService::doubleValue(const QJsonValue& value)
-{
+double FFmpegService::doubleValue(const QJsonValue& value) {
     if (value.isDouble()) {
         return value.toDouble();
     }
@@ -161,8 +156,7 @@ double FFmpegService::doubleValue(const QJsonValue& value)
     return 0;
 }
 
-qint64 FFmpegService::intValue(const QJsonValue& value)
-{
+qint64 FFmpegService::intValue(const QJsonValue& value) {
     if (value.isDouble()) {
         // Qt keeps integers apart from doubles inside a JSON number; toInteger() is exact only for those.
         const double d = value.toDouble();
@@ -181,8 +175,7 @@ qint64 FFmpegService::intValue(const QJsonValue& value)
     return 0;
 }
 
-std::optional<double> FFmpegService::frameRate(const QJsonValue& value)
-{
+std::optional<double> FFmpegService::frameRate(const QJsonValue& value) {
     if (!value.isString()) {
         return std::nullopt;
     }

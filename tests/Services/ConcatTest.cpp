@@ -11,44 +11,46 @@ namespace {
 
 const EncoderChoice x264 = EncoderCatalog::softwareEncoder(VideoCodec::h264);
 
-TEST(ConcatLists, QuotesEachPathOnItsOwnLine)
-{
+TEST(ConcatLists, QuotesEachPathOnItsOwnLine) {
     EXPECT_EQ(FFmpegService::concatListText({"/a/one.mp4", "/a/it's.mp4"}),
               "file '/a/one.mp4'\nfile '/a/it'\\''s.mp4'\n");
     EXPECT_EQ(FFmpegService::concatListText({"part.mp4"}),
               "file '" + QDir::current().absoluteFilePath("part.mp4") + "'\n");
 }
 
-TEST(ConcatLists, CopyAndReencodingArguments)
-{
+TEST(ConcatLists, CopyAndReencodingArguments) {
     ScopedGermanLocale locale;
-    const QStringList opening{"-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                              "-f", "concat", "-safe", "0", "-i", "/o/loomcut-concat.txt"};
+    const QStringList opening{
+        "-nostdin", "-hide_banner",         "-loglevel", "error", "-y", "-f", "concat", "-safe", "0",
+        "-i",       "/o/loomcut-concat.txt"};
     const QStringList closing{"-movflags", "+faststart", "-progress", "pipe:1", "-nostats", "/o/all.mp4"};
     EncodeSettings settings;
     settings.codec = VideoCodec::h264;
     settings.quality = QualityPreset::high;
-    EXPECT_EQ(FFmpegService::concatArguments("/o/loomcut-concat.txt", "/o/all.mp4", true, settings, 1920, 1080, x264),
+    EXPECT_EQ(FFmpegService::concatArguments("/o/loomcut-concat.txt", "/o/all.mp4", true, settings, 1920,
+                                             1080, x264),
               (opening + QStringList{"-c", "copy"} + closing));
-    EXPECT_EQ(FFmpegService::concatArguments("/o/loomcut-concat.txt", "/o/all.mp4", false, settings, 1920, 1080, x264),
-              (opening
-                  + QStringList{"-c:v", "libx264", "-b:v", "18662k", "-preset", "fast", "-pix_fmt", "yuv420p", "-c:a",
-                                "aac", "-b:a", "192k"}
-                  + closing));
+    EXPECT_EQ(FFmpegService::concatArguments("/o/loomcut-concat.txt", "/o/all.mp4", false, settings, 1920,
+                                             1080, x264),
+              (opening +
+               QStringList{"-c:v", "libx264", "-b:v", "18662k", "-preset", "fast", "-pix_fmt", "yuv420p",
+                           "-c:a", "aac", "-b:a", "192k"} +
+               closing));
 
     settings.codec = VideoCodec::hevc;
     settings.quality = QualityPreset::balanced;
     settings.removeAudio = true;
     const EncoderChoice x265 = EncoderCatalog::softwareEncoder(VideoCodec::hevc);
-    EXPECT_EQ(FFmpegService::concatArguments("/o/loomcut-concat.txt", "/o/all.mp4", false, settings, 1920, 1080, x265),
-              (opening
-                  + QStringList{"-c:v", "libx265", "-b:v", "7880k", "-preset", "fast", "-x265-params",
-                                "log-level=error", "-pix_fmt", "yuv420p", "-tag:v", "hvc1", "-an"}
-                  + closing));
+    EXPECT_EQ(FFmpegService::concatArguments("/o/loomcut-concat.txt", "/o/all.mp4", false, settings, 1920,
+                                             1080, x265),
+              (opening +
+               QStringList{"-c:v", "libx265", "-b:v", "7880k", "-preset", "fast", "-x265-params",
+                           "log-level=error", "-pix_fmt", "yuv420p", "-tag:v", "hvc1", "-an"} +
+               closing));
 
     const EncoderChoice vaapi = EncoderCatalog::candidates(VideoCodec::hevc).at(2);
-    const QStringList uploaded =
-        FFmpegService::concatArguments("/o/loomcut-concat.txt", "/o/all.mp4", false, settings, 1920, 1080, vaapi);
+    const QStringList uploaded = FFmpegService::concatArguments("/o/loomcut-concat.txt", "/o/all.mp4", false,
+                                                                settings, 1920, 1080, vaapi);
     EXPECT_EQ(uploaded.mid(5, 2), (QStringList{"-vaapi_device", "/dev/dri/renderD128"}));
     EXPECT_EQ(uploaded.mid(uploaded.indexOf("-vf"), 4),
               (QStringList{"-vf", "format=nv12,hwupload", "-c:v", "hevc_vaapi"}));
@@ -57,8 +59,7 @@ TEST(ConcatLists, CopyAndReencodingArguments)
 
 class Concat : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         dir = new QTemporaryDir;
         source = makeClip(dir->filePath("source.mp4"));
         ClipSpec black;
@@ -66,24 +67,22 @@ protected:
         black.videoSource = "color";
         const QString blackClip = makeClip(dir->filePath("black.mp4"), black);
         rotated = dir->filePath("rotated.mp4");
-        if (blackClip.isEmpty()
-            || !testsupport::runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-i", blackClip, "-c", "copy",
-                                                "-metadata:s:v:0", "rotate=90", rotated})) {
+        if (blackClip.isEmpty() ||
+            !testsupport::runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-i", blackClip, "-c", "copy",
+                                             "-metadata:s:v:0", "rotate=90", rotated})) {
             rotated.clear();
         }
     }
     static void TearDownTestSuite() { delete dir; }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_FALSE(source.isEmpty());
         ASSERT_FALSE(rotated.isEmpty());
     }
 
     // A part as a join converts it: normalized, with stereo audio.
-    QString part(const QString& name, const QString& input, VideoCodec codec, VideoNormalization normalization,
-                 bool hasAudio = true)
-    {
+    QString part(const QString& name, const QString& input, VideoCodec codec,
+                 VideoNormalization normalization, bool hasAudio = true) {
         FFmpegService::ConversionRequest r;
         r.input = input;
         r.output = out.filePath(name);
@@ -96,9 +95,8 @@ protected:
         return r.output;
     }
 
-    Result<void> join(const QStringList& parts, const QString& output, VideoCodec codec, int width, int height,
-                      std::vector<double>* fractions = nullptr)
-    {
+    Result<void> join(const QStringList& parts, const QString& output, VideoCodec codec, int width,
+                      int height, std::vector<double>* fractions = nullptr) {
         EncodeSettings settings;
         settings.codec = codec;
         return await(service.concatenate(parts, output, 2.0, settings, width, height, [fractions](double f) {
@@ -118,9 +116,9 @@ protected:
 
 const VideoNormalization small{320, 180, 25, true};
 
-TEST_F(Concat, CompatiblePartsAreCopiedIntoOneFile)
-{
-    const QStringList parts{part("a.mp4", source, VideoCodec::hevc, small), part("b.mp4", source, VideoCodec::hevc, small)};
+TEST_F(Concat, CompatiblePartsAreCopiedIntoOneFile) {
+    const QStringList parts{part("a.mp4", source, VideoCodec::hevc, small),
+                            part("b.mp4", source, VideoCodec::hevc, small)};
     std::vector<double> fractions;
     const QString output = out.filePath("joined.mp4");
     const auto result = join(parts, output, VideoCodec::h264, 320, 180, &fractions);
@@ -135,8 +133,7 @@ TEST_F(Concat, CompatiblePartsAreCopiedIntoOneFile)
     EXPECT_GE(fractions.back(), 0.95);
 }
 
-TEST_F(Concat, PartsThatDifferAreEncodedAgainAndPlayThrough)
-{
+TEST_F(Concat, PartsThatDifferAreEncodedAgainAndPlayThrough) {
     struct Case {
         const char* name;
         VideoCodec second;
@@ -161,8 +158,7 @@ TEST_F(Concat, PartsThatDifferAreEncodedAgainAndPlayThrough)
     }
 }
 
-TEST_F(Concat, RotatedClipJoinsAtItsUprightSize)
-{
+TEST_F(Concat, RotatedClipJoinsAtItsUprightSize) {
     const auto probed = await(service.probe(rotated));
     ASSERT_TRUE(probed.ok());
     const VideoNormalization portrait{probed.value().width, probed.value().height, 25, true};
@@ -177,22 +173,22 @@ TEST_F(Concat, RotatedClipJoinsAtItsUprightSize)
     EXPECT_TRUE(decodesWholly(output));
 }
 
-TEST_F(Concat, FailuresAreReportedAndLeaveNoListFileAndNoOutput)
-{
+TEST_F(Concat, FailuresAreReportedAndLeaveNoListFileAndNoOutput) {
     const auto none = join({}, out.filePath("x.mp4"), VideoCodec::h264, 320, 180);
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.error().message(), "No clips to concatenate.");
 
     const QString output = out.filePath("broken.mp4");
-    const auto missing = join({part("ok.mp4", source, VideoCodec::h264, small), out.filePath("gone.mp4")}, output,
-                              VideoCodec::h264, 320, 180);
+    const auto missing = join({part("ok.mp4", source, VideoCodec::h264, small), out.filePath("gone.mp4")},
+                              output, VideoCodec::h264, 320, 180);
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().kind(), FFmpegError::Kind::conversionFailed);
     EXPECT_TRUE(missing.error().message().contains("gone.mp4")) << missing.error().message().toStdString();
     EXPECT_FALSE(listFileLeft());
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ok.mp4"});
 
-    const auto unwritable = join({out.filePath("ok.mp4")}, out.filePath("no/such/folder/all.mp4"), VideoCodec::h264, 320, 180);
+    const auto unwritable =
+        join({out.filePath("ok.mp4")}, out.filePath("no/such/folder/all.mp4"), VideoCodec::h264, 320, 180);
     ASSERT_FALSE(unwritable.ok());
     EXPECT_TRUE(unwritable.error().message().contains("loomcut-concat.txt"));
 
@@ -203,9 +199,9 @@ TEST_F(Concat, FailuresAreReportedAndLeaveNoListFileAndNoOutput)
     EXPECT_FALSE(listFileLeft());
 }
 
-TEST_F(Concat, StopDuringTheCopyJoinEndsCancelledWithoutAFallBack)
-{
-    const QStringList parts{part("s1.mp4", source, VideoCodec::h264, small), part("s2.mp4", source, VideoCodec::h264, small)};
+TEST_F(Concat, StopDuringTheCopyJoinEndsCancelledWithoutAFallBack) {
+    const QStringList parts{part("s1.mp4", source, VideoCodec::h264, small),
+                            part("s2.mp4", source, VideoCodec::h264, small)};
     const QString log = out.filePath("runs.log");
     ScopedFakeTool fake("ffmpeg", testsupport::supportTool("fake-hanging-ffmpeg.sh"));
     ScopedEnv logTo("LOOMCUT_FAKE_LOG", QFile::encodeName(log));
@@ -214,12 +210,13 @@ TEST_F(Concat, StopDuringTheCopyJoinEndsCancelledWithoutAFallBack)
         auto token = makeCancelToken();
         bool listWritten = false;
         EncodeSettings settings;
-        const auto result = await(service.concatenate(parts, out.filePath("stopped.mp4"), 2.0, settings, 320, 180,
-                                                      [&](double) {
-                                                          listWritten = listFileLeft();
-                                                          byToken ? token->cancel() : service.cancel();
-                                                      },
-                                                      token));
+        const auto result = await(service.concatenate(
+            parts, out.filePath("stopped.mp4"), 2.0, settings, 320, 180,
+            [&](double) {
+                listWritten = listFileLeft();
+                byToken ? token->cancel() : service.cancel();
+            },
+            token));
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error().kind(), FFmpegError::Kind::cancelled);
         EXPECT_TRUE(listWritten);
@@ -227,7 +224,8 @@ TEST_F(Concat, StopDuringTheCopyJoinEndsCancelledWithoutAFallBack)
         const QStringList runs = linesOf(log);
         ASSERT_EQ(runs.size(), 1);
         EXPECT_TRUE(runs[0].contains("-c copy"));
-        EXPECT_TRUE(testsupport::waitUntil([] { return testsupport::runningChildTools("ffmpeg") == 0; }, 5000));
+        EXPECT_TRUE(
+            testsupport::waitUntil([] { return testsupport::runningChildTools("ffmpeg") == 0; }, 5000));
     }
 }
 

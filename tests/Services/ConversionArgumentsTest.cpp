@@ -10,8 +10,7 @@ namespace {
 
 const EncoderChoice x264 = EncoderCatalog::softwareEncoder(VideoCodec::h264);
 
-FFmpegService::ConversionRequest hdClip()
-{
+FFmpegService::ConversionRequest hdClip() {
     FFmpegService::ConversionRequest request;
     request.input = "/in/clip.mov";
     request.output = "/out/clip.mp4";
@@ -24,15 +23,13 @@ FFmpegService::ConversionRequest hdClip()
     return request;
 }
 
-QStringList after(const QStringList& args, const QString& option)
-{
+QStringList after(const QStringList& args, const QString& option) {
     const qsizetype i = args.indexOf(option);
     return i < 0 ? QStringList() : args.mid(i + 1);
 }
 
 // The audio arguments: everything between -sn (and -t) and the closing -movflags.
-QStringList audioPart(const QStringList& args)
-{
+QStringList audioPart(const QStringList& args) {
     QStringList tail = after(args, "-sn");
     if (tail.startsWith("-t")) {
         tail = tail.mid(2);
@@ -40,18 +37,22 @@ QStringList audioPart(const QStringList& args)
     return tail.mid(0, tail.indexOf("-movflags"));
 }
 
-TEST(ConversionArguments, PlainConversionIsExactlyTheExpectedList)
-{
-    const QStringList expected{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", "/in/clip.mov", "-vf",
-                               "format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p", "-map", "0:v:0",
-                               "-c:v", "libx264", "-b:v", "18662k", "-preset", "fast", "-pix_fmt", "yuv420p", "-sn",
-                               "-map", "0:a:0?", "-c:a", "copy", "-movflags", "+faststart", "-progress", "pipe:1",
-                               "-nostats", "/out/clip.mp4"};
+TEST(ConversionArguments, PlainConversionIsExactlyTheExpectedList) {
+    const QStringList expected{
+        "-nostdin",     "-hide_banner", "-loglevel",
+        "error",        "-y",           "-i",
+        "/in/clip.mov", "-vf",          "format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p",
+        "-map",         "0:v:0",        "-c:v",
+        "libx264",      "-b:v",         "18662k",
+        "-preset",      "fast",         "-pix_fmt",
+        "yuv420p",      "-sn",          "-map",
+        "0:a:0?",       "-c:a",         "copy",
+        "-movflags",    "+faststart",   "-progress",
+        "pipe:1",       "-nostats",     "/out/clip.mp4"};
     EXPECT_EQ(FFmpegService::conversionArguments(hdClip(), x264), expected);
 }
 
-TEST(ConversionArguments, TrimmingSeeksCutsAndReencodesAudioInEveryLocale)
-{
+TEST(ConversionArguments, TrimmingSeeksCutsAndReencodesAudioInEveryLocale) {
     ScopedGermanLocale locale;
     char printed[16];
     std::snprintf(printed, sizeof printed, "%.3f", 2.0);
@@ -73,10 +74,10 @@ TEST(ConversionArguments, TrimmingSeeksCutsAndReencodesAudioInEveryLocale)
     EXPECT_EQ(after(nearStart, "-sn").mid(0, 2), (QStringList{"-t", "5.500"}));
 }
 
-TEST(ConversionArguments, AudioRowsFollowTheirOrder)
-{
+TEST(ConversionArguments, AudioRowsFollowTheirOrder) {
     const QStringList aac{"-map", "0:a:0?", "-c:a", "aac", "-ar", "48000", "-ac", "2", "-b:a", "192k"};
-    const QStringList silence{"-map", "1:a:0", "-c:a", "aac", "-ar", "48000", "-ac", "2", "-b:a", "192k", "-shortest"};
+    const QStringList silence{"-map", "1:a:0", "-c:a", "aac",  "-ar",      "48000",
+                              "-ac",  "2",     "-b:a", "192k", "-shortest"};
     const VideoNormalization withAudio{1280, 720, 25, true};
     const VideoNormalization silent{1280, 720, 25, false};
     struct Case {
@@ -102,12 +103,12 @@ TEST(ConversionArguments, AudioRowsFollowTheirOrder)
         request.normalization = c.normalization;
         const QStringList args = FFmpegService::conversionArguments(request, x264);
         EXPECT_EQ(audioPart(args), c.expected) << c.name;
-        EXPECT_EQ(args.contains("anullsrc=channel_layout=stereo:sample_rate=48000"), c.expected == silence) << c.name;
+        EXPECT_EQ(args.contains("anullsrc=channel_layout=stereo:sample_rate=48000"), c.expected == silence)
+            << c.name;
     }
 }
 
-TEST(ConversionArguments, WatermarkMakesTheImageInputOneAndTheSilenceInputTwo)
-{
+TEST(ConversionArguments, WatermarkMakesTheImageInputOneAndTheSilenceInputTwo) {
     auto request = hdClip();
     request.hasAudio = false;
     request.normalization = VideoNormalization{1280, 720, 30, true};
@@ -117,7 +118,8 @@ TEST(ConversionArguments, WatermarkMakesTheImageInputOneAndTheSilenceInputTwo)
                                            "anullsrc=channel_layout=stereo:sample_rate=48000"}));
     const QStringList graph = after(args, "-filter_complex");
     ASSERT_GE(graph.size(), 3);
-    const QString grade = FFmpegService::filterGraph(std::nullopt, 0, 1, 0, 1, request.normalization, "gbrp16le");
+    const QString grade =
+        FFmpegService::filterGraph(std::nullopt, 0, 1, 0, 1, request.normalization, "gbrp16le");
     EXPECT_TRUE(grade.endsWith("format=gbrp16le"));
     EXPECT_EQ(graph[0], FFmpegService::watermarkFilterComplex(grade, *request.watermark, 1280, 720));
     EXPECT_EQ(graph.mid(1, 2), (QStringList{"-map", "[vout]"}));
@@ -126,15 +128,17 @@ TEST(ConversionArguments, WatermarkMakesTheImageInputOneAndTheSilenceInputTwo)
     EXPECT_EQ(audioPart(args).mid(0, 2), (QStringList{"-map", "2:a:0"}));
 }
 
-TEST(ConversionArguments, EachEncoderBringsItsOwnOptions)
-{
+TEST(ConversionArguments, EachEncoderBringsItsOwnOptions) {
     auto request = hdClip();
     request.settings.codec = VideoCodec::hevc;
-    const auto videoPart = [](const QStringList& args) { return args.mid(args.indexOf("-c:v"), args.indexOf("-sn") - args.indexOf("-c:v")); };
+    const auto videoPart = [](const QStringList& args) {
+        return args.mid(args.indexOf("-c:v"), args.indexOf("-sn") - args.indexOf("-c:v"));
+    };
 
-    EXPECT_EQ(videoPart(FFmpegService::conversionArguments(request, EncoderCatalog::softwareEncoder(VideoCodec::hevc))),
-              (QStringList{"-c:v", "libx265", "-b:v", "13478k", "-preset", "fast", "-x265-params", "log-level=error",
-                           "-pix_fmt", "yuv420p", "-tag:v", "hvc1"}));
+    EXPECT_EQ(videoPart(FFmpegService::conversionArguments(
+                  request, EncoderCatalog::softwareEncoder(VideoCodec::hevc))),
+              (QStringList{"-c:v", "libx265", "-b:v", "13478k", "-preset", "fast", "-x265-params",
+                           "log-level=error", "-pix_fmt", "yuv420p", "-tag:v", "hvc1"}));
 
     const EncoderChoice nvenc = EncoderCatalog::candidates(VideoCodec::hevc).at(1);
     EXPECT_EQ(videoPart(FFmpegService::conversionArguments(request, nvenc)),
@@ -145,7 +149,8 @@ TEST(ConversionArguments, EachEncoderBringsItsOwnOptions)
     ASSERT_TRUE(vaapi.vaapi);
     const QStringList args = FFmpegService::conversionArguments(request, vaapi);
     EXPECT_EQ(args.mid(5, 3), (QStringList{"-vaapi_device", "/dev/dri/renderD128", "-i"}));
-    EXPECT_EQ(after(args, "-vf").first(), "format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2,format=nv12,hwupload");
+    EXPECT_EQ(after(args, "-vf").first(),
+              "format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2,format=nv12,hwupload");
     EXPECT_EQ(videoPart(args), (QStringList{"-c:v", "hevc_vaapi", "-b:v", "13478k", "-tag:v", "hvc1"}));
 
     request.watermark = WatermarkOverlay{"/w/mark.png", 0.5, 0.5, 0.2, 1.0, 1.0};
@@ -154,8 +159,7 @@ TEST(ConversionArguments, EachEncoderBringsItsOwnOptions)
                     .endsWith("format=auto,format=nv12,hwupload[vout]"));
 }
 
-TEST(ConversionArguments, RelativePathsBecomeAbsoluteSoNoNameReadsAsAnOption)
-{
+TEST(ConversionArguments, RelativePathsBecomeAbsoluteSoNoNameReadsAsAnOption) {
     auto request = hdClip();
     request.input = "-report.mov";
     request.output = "http:out.mp4";
@@ -164,8 +168,7 @@ TEST(ConversionArguments, RelativePathsBecomeAbsoluteSoNoNameReadsAsAnOption)
     EXPECT_EQ(args.last(), QDir::current().absoluteFilePath("http:out.mp4"));
 }
 
-TEST(ConversionArguments, ProgressLinesGiveClampedFractions)
-{
+TEST(ConversionArguments, ProgressLinesGiveClampedFractions) {
     ScopedGermanLocale locale;
     EXPECT_EQ(FFmpegService::progressFraction("out_time_ms=2500000", 10), 0.25);
     EXPECT_EQ(FFmpegService::progressFraction("out_time_ms=12000000", 10), 1.0);

@@ -15,8 +15,7 @@ namespace {
 // Clips shared by the conversion tests: made once, a second each, 320x180.
 class Conversion : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         dir = new QTemporaryDir;
         withAudio = makeClip(dir->filePath("av.mp4"));
         ClipSpec silent;
@@ -30,25 +29,40 @@ protected:
         longClip = makeClip(dir->filePath("long.mp4"), longer);
         // PCM audio cannot be copied into MP4.
         pcmClip = dir->filePath("pcm.mkv");
-        if (!testsupport::runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-                                             "testsrc2=size=320x180:rate=25:duration=1", "-f", "lavfi", "-i",
-                                             "sine=sample_rate=44100:duration=1", "-c:v", "libx264", "-preset",
-                                             "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", pcmClip})) {
+        if (!testsupport::runTool("ffmpeg", {"-nostdin",
+                                             "-loglevel",
+                                             "error",
+                                             "-f",
+                                             "lavfi",
+                                             "-i",
+                                             "testsrc2=size=320x180:rate=25:duration=1",
+                                             "-f",
+                                             "lavfi",
+                                             "-i",
+                                             "sine=sample_rate=44100:duration=1",
+                                             "-c:v",
+                                             "libx264",
+                                             "-preset",
+                                             "ultrafast",
+                                             "-pix_fmt",
+                                             "yuv420p",
+                                             "-c:a",
+                                             "pcm_s16le",
+                                             pcmClip})) {
             pcmClip.clear();
         }
     }
     static void TearDownTestSuite() { delete dir; }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         for (const QString& clip : {withAudio, withoutAudio, blackClip, longClip, pcmClip}) {
             ASSERT_FALSE(clip.isEmpty()) << "test clips could not be generated";
         }
         ASSERT_TRUE(out.isValid());
     }
 
-    static FFmpegService::ConversionRequest request(const QString& input, const QString& output, bool hasAudio)
-    {
+    static FFmpegService::ConversionRequest request(const QString& input, const QString& output,
+                                                    bool hasAudio) {
         FFmpegService::ConversionRequest r;
         r.input = input;
         r.output = output;
@@ -60,8 +74,8 @@ protected:
         return r;
     }
 
-    Result<void> convert(const FFmpegService::ConversionRequest& r, FFmpegService::ProgressHandler progress = {})
-    {
+    Result<void> convert(const FFmpegService::ConversionRequest& r,
+                         FFmpegService::ProgressHandler progress = {}) {
         return await(service.convertClip(r, std::move(progress)));
     }
 
@@ -71,8 +85,7 @@ protected:
     FFmpegService service;
 };
 
-TEST_F(Conversion, EachAudioRowGivesTheStreamsItPromises)
-{
+TEST_F(Conversion, EachAudioRowGivesTheStreamsItPromises) {
     struct Case {
         const char* name;
         bool sourceHasAudio;
@@ -110,8 +123,7 @@ TEST_F(Conversion, EachAudioRowGivesTheStreamsItPromises)
     }
 }
 
-TEST_F(Conversion, TrimmingGivesTheTrimmedLengthAndNormalizationItsSizeAndRate)
-{
+TEST_F(Conversion, TrimmingGivesTheTrimmedLengthAndNormalizationItsSizeAndRate) {
     auto trimmed = request(withAudio, out.filePath("trimmed.mp4"), true);
     trimmed.trim = true;
     trimmed.startTime = 0.3;
@@ -131,8 +143,7 @@ TEST_F(Conversion, TrimmingGivesTheTrimmedLengthAndNormalizationItsSizeAndRate)
     EXPECT_EQ(fitted.channels, 2);
 }
 
-TEST_F(Conversion, WatermarkIsVisibleWhereItWasPlacedAndNowhereElse)
-{
+TEST_F(Conversion, WatermarkIsVisibleWhereItWasPlacedAndNowhereElse) {
     const QString png = out.filePath("mark.png");
     ASSERT_TRUE(writeWhitePng(png));
     auto r = request(blackClip, out.filePath("marked.mp4"), false);
@@ -147,8 +158,7 @@ TEST_F(Conversion, WatermarkIsVisibleWhereItWasPlacedAndNowhereElse)
     EXPECT_LT(meanOf(still, QRect(250, 80, 70, 100)).g, 25); // right of it
 }
 
-TEST_F(Conversion, InvertingLutInvertsThePicture)
-{
+TEST_F(Conversion, InvertingLutInvertsThePicture) {
     const QString lut = out.filePath("invert.cube");
     ASSERT_TRUE(writeInvertingLut(lut, 17));
     auto r = request(withoutAudio, out.filePath("inverted.mp4"), false);
@@ -163,8 +173,8 @@ TEST_F(Conversion, InvertingLutInvertsThePicture)
     for (int y = 4; y < source.height(); y += 8) {
         for (int x = 4; x < source.width(); x += 8) {
             const QRgb a = source.pixel(x, y), b = graded.pixel(x, y);
-            error += std::abs(qRed(a) + qRed(b) - 255) + std::abs(qGreen(a) + qGreen(b) - 255)
-                + std::abs(qBlue(a) + qBlue(b) - 255);
+            error += std::abs(qRed(a) + qRed(b) - 255) + std::abs(qGreen(a) + qGreen(b) - 255) +
+                     std::abs(qBlue(a) + qBlue(b) - 255);
             spread += std::abs(qGreen(a) - 128);
             ++samples;
         }
@@ -173,20 +183,18 @@ TEST_F(Conversion, InvertingLutInvertsThePicture)
     EXPECT_LT(error / (3 * samples), 12);
 }
 
-TEST_F(Conversion, ProgressEndsNearOne)
-{
+TEST_F(Conversion, ProgressEndsNearOne) {
     std::vector<double> fractions;
-    ASSERT_TRUE(convert(request(withAudio, out.filePath("progress.mp4"), true),
-                        [&](double f) { fractions.push_back(f); })
-                    .ok());
+    ASSERT_TRUE(convert(request(withAudio, out.filePath("progress.mp4"), true), [&](double f) {
+                    fractions.push_back(f);
+                }).ok());
     ASSERT_FALSE(fractions.empty());
     EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
     EXPECT_GE(fractions.back(), 0.95);
     EXPECT_LE(fractions.back(), 1.0);
 }
 
-TEST_F(Conversion, StopMidRunEndsCancelledPromptlyAndLeavesNothing)
-{
+TEST_F(Conversion, StopMidRunEndsCancelledPromptlyAndLeavesNothing) {
     for (const bool byToken : {false, true}) {
         const QString output = out.filePath(QString("stopped-%1.mp4").arg(byToken));
         auto r = request(longClip, output, false);
@@ -195,13 +203,16 @@ TEST_F(Conversion, StopMidRunEndsCancelledPromptlyAndLeavesNothing)
         auto token = makeCancelToken();
         std::vector<double> fractions;
         QElapsedTimer sinceStop;
-        auto task = service.convertClip(r, [&](double f) {
-            fractions.push_back(f);
-            if (!sinceStop.isValid() && f > fractions.front()) { // seen it move: stop now
-                sinceStop.start();
-                byToken ? token->cancel() : service.cancel();
-            }
-        }, token);
+        auto task = service.convertClip(
+            r,
+            [&](double f) {
+                fractions.push_back(f);
+                if (!sinceStop.isValid() && f > fractions.front()) { // seen it move: stop now
+                    sinceStop.start();
+                    byToken ? token->cancel() : service.cancel();
+                }
+            },
+            token);
         const auto result = await(std::move(task));
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error().kind(), FFmpegError::Kind::cancelled);
@@ -216,8 +227,7 @@ TEST_F(Conversion, StopMidRunEndsCancelledPromptlyAndLeavesNothing)
     }
 }
 
-TEST_F(Conversion, AudioThatCannotBeCopiedIsEncodedOnASecondRun)
-{
+TEST_F(Conversion, AudioThatCannotBeCopiedIsEncodedOnASecondRun) {
     auto r = request(pcmClip, out.filePath("from-pcm.mp4"), true);
     const auto result = convert(r);
     ASSERT_TRUE(result.ok()) << result.error().message().toStdString();
@@ -227,8 +237,7 @@ TEST_F(Conversion, AudioThatCannotBeCopiedIsEncodedOnASecondRun)
     EXPECT_EQ(streams.channels, 2);
 }
 
-TEST_F(Conversion, OnlyAudioTroubleOfAnUntrimmedCopyIsRetried)
-{
+TEST_F(Conversion, OnlyAudioTroubleOfAnUntrimmedCopyIsRetried) {
     const QString log = out.filePath("runs.log");
     ScopedFakeTool fake("ffmpeg", testsupport::supportTool("fake-failing-ffmpeg.sh"));
     ScopedEnv logTo("LOOMCUT_FAKE_LOG", QFile::encodeName(log));
@@ -263,8 +272,7 @@ TEST_F(Conversion, OnlyAudioTroubleOfAnUntrimmedCopyIsRetried)
     }
 }
 
-TEST_F(Conversion, AnExistingFileIsNeverOverwritten)
-{
+TEST_F(Conversion, AnExistingFileIsNeverOverwritten) {
     const QString output = out.filePath("taken.mp4");
     QFile taken(output);
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
@@ -279,11 +287,10 @@ TEST_F(Conversion, AnExistingFileIsNeverOverwritten)
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"taken.mp4"});
 }
 
-TEST_F(Conversion, RotatedClipIsConvertedUprightWithTheWatermarkInItsCorner)
-{
+TEST_F(Conversion, RotatedClipIsConvertedUprightWithTheWatermarkInItsCorner) {
     const QString rotated = out.filePath("portrait.mp4");
-    ASSERT_TRUE(testsupport::runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-i", blackClip, "-c", "copy",
-                                                "-metadata:s:v:0", "rotate=90", rotated}));
+    ASSERT_TRUE(testsupport::runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-i", blackClip, "-c",
+                                                "copy", "-metadata:s:v:0", "rotate=90", rotated}));
     const auto probed = await(service.probe(rotated));
     ASSERT_TRUE(probed.ok());
     const MediaInfo info = probed.value();

@@ -7,8 +7,7 @@ using testsupport::await;
 
 namespace {
 
-TEST(EncoderCatalog, ReadsEncoderNamesBelowTheLegend)
-{
+TEST(EncoderCatalog, ReadsEncoderNamesBelowTheLegend) {
     const QString listing = "Encoders:\n"
                             " V..... = Video\n"
                             " A..... = Audio\n"
@@ -22,20 +21,28 @@ TEST(EncoderCatalog, ReadsEncoderNamesBelowTheLegend)
     EXPECT_EQ(EncoderCatalog::listedEncoders("garbage\n"), QStringList());
 }
 
-TEST(EncoderCatalog, SelectsTheFirstListedCandidateThatPassesItsTrial)
-{
+TEST(EncoderCatalog, SelectsTheFirstListedCandidateThatPassesItsTrial) {
     struct Case {
         VideoCodec codec;
         QStringList listed, passing;
         QString chosen;
     };
     const Case cases[] = {
-        {VideoCodec::h264, {"libx264", "h264_nvenc", "h264_vaapi"}, {"libx264", "h264_nvenc", "h264_vaapi"}, "h264_nvenc"},
+        {VideoCodec::h264,
+         {"libx264", "h264_nvenc", "h264_vaapi"},
+         {"libx264", "h264_nvenc", "h264_vaapi"},
+         "h264_nvenc"},
         {VideoCodec::h264, {"libx264", "h264_nvenc", "h264_vaapi"}, {"libx264", "h264_vaapi"}, "h264_vaapi"},
-        {VideoCodec::h264, {"h264_videotoolbox", "h264_nvenc"}, {"h264_videotoolbox", "h264_nvenc"}, "h264_videotoolbox"},
+        {VideoCodec::h264,
+         {"h264_videotoolbox", "h264_nvenc"},
+         {"h264_videotoolbox", "h264_nvenc"},
+         "h264_videotoolbox"},
         {VideoCodec::h264, {"libx264", "h264_nvenc"}, {"libx264"}, "libx264"},
         {VideoCodec::h264, {}, {}, "libx264"},
-        {VideoCodec::hevc, {"h264_nvenc", "hevc_vaapi", "libx265"}, {"h264_nvenc", "hevc_vaapi", "libx265"}, "hevc_vaapi"},
+        {VideoCodec::hevc,
+         {"h264_nvenc", "hevc_vaapi", "libx265"},
+         {"h264_nvenc", "hevc_vaapi", "libx265"},
+         "hevc_vaapi"},
         {VideoCodec::hevc, {"hevc_nvenc"}, {}, "libx265"},
     };
     for (const auto& c : cases) {
@@ -51,8 +58,7 @@ TEST(EncoderCatalog, SelectsTheFirstListedCandidateThatPassesItsTrial)
     }
 }
 
-TEST(EncoderCatalog, EachEncoderHasItsOptionsAndHint)
-{
+TEST(EncoderCatalog, EachEncoderHasItsOptionsAndHint) {
     const auto h264 = EncoderCatalog::candidates(VideoCodec::h264);
     ASSERT_EQ(h264.size(), 4);
     EXPECT_EQ(h264[0].options, (QStringList{"-allow_sw", "1"}));
@@ -61,10 +67,12 @@ TEST(EncoderCatalog, EachEncoderHasItsOptionsAndHint)
     EXPECT_EQ(EncoderCatalog::hint(h264[2]), "Hardware encoding via VA-API.");
     EXPECT_TRUE(h264[2].vaapi);
     EXPECT_EQ(EncoderCatalog::hint(h264[3]), "Software encoding via x264.");
-    EXPECT_EQ(EncoderCatalog::hint(EncoderCatalog::softwareEncoder(VideoCodec::hevc)), "Software encoding via x265.");
+    EXPECT_EQ(EncoderCatalog::hint(EncoderCatalog::softwareEncoder(VideoCodec::hevc)),
+              "Software encoding via x265.");
 
     const QStringList vaapiTrial = EncoderCatalog::trialArguments(h264[2]);
-    EXPECT_EQ(vaapiTrial.mid(vaapiTrial.indexOf("-vaapi_device"), 2), (QStringList{"-vaapi_device", "/dev/dri/renderD128"}));
+    EXPECT_EQ(vaapiTrial.mid(vaapiTrial.indexOf("-vaapi_device"), 2),
+              (QStringList{"-vaapi_device", "/dev/dri/renderD128"}));
     EXPECT_LT(vaapiTrial.indexOf("-vaapi_device"), vaapiTrial.indexOf("-i"));
     EXPECT_TRUE(vaapiTrial.contains("format=nv12,hwupload"));
     EXPECT_FALSE(vaapiTrial.contains("-pix_fmt"));
@@ -72,8 +80,7 @@ TEST(EncoderCatalog, EachEncoderHasItsOptionsAndHint)
     EXPECT_EQ(softwareTrial.mid(softwareTrial.size() - 3), (QStringList{"-f", "null", "-"}));
 }
 
-TEST(EncoderCatalog, PicksTheSoftwareEncodersOnThisMachine)
-{
+TEST(EncoderCatalog, PicksTheSoftwareEncodersOnThisMachine) {
     EncoderCatalog::clearCache();
     FFmpegService service;
     const EncoderChoice h264 = await(service.encoderFor(VideoCodec::h264));
@@ -94,8 +101,7 @@ protected:
     FFmpegService service;
 };
 
-TEST_F(FakeEncoders, HardwareRowsAreChosenWhenListedAndWorking)
-{
+TEST_F(FakeEncoders, HardwareRowsAreChosenWhenListedAndWorking) {
     struct Case {
         QByteArray listed, passing;
         VideoCodec codec;
@@ -110,7 +116,8 @@ TEST_F(FakeEncoders, HardwareRowsAreChosenWhenListedAndWorking)
          "Hardware encoding via VA-API."},
         {"h264_videotoolbox libx264", "h264_videotoolbox libx264", VideoCodec::h264, "h264_videotoolbox",
          "Hardware encoding via VideoToolbox."},
-        {"libx264 h264_nvenc h264_vaapi", "libx264", VideoCodec::h264, "libx264", "Software encoding via x264."},
+        {"libx264 h264_nvenc h264_vaapi", "libx264", VideoCodec::h264, "libx264",
+         "Software encoding via x264."},
         {"libx265 hevc_vaapi", "", VideoCodec::hevc, "libx265", "Software encoding via x265."},
     };
     for (const auto& c : cases) {
@@ -123,14 +130,14 @@ TEST_F(FakeEncoders, HardwareRowsAreChosenWhenListedAndWorking)
     }
     // The VA-API trial ran with the render node and the upload.
     const QStringList runs = linesOf(log);
-    const auto vaapiTrial = std::find_if(runs.begin(), runs.end(), [](const QString& r) { return r.contains("h264_vaapi"); });
+    const auto vaapiTrial =
+        std::find_if(runs.begin(), runs.end(), [](const QString& r) { return r.contains("h264_vaapi"); });
     ASSERT_NE(vaapiTrial, runs.end());
     EXPECT_TRUE(vaapiTrial->contains("-vaapi_device /dev/dri/renderD128"));
     EXPECT_TRUE(vaapiTrial->contains("-vf format=nv12,hwupload"));
 }
 
-TEST_F(FakeEncoders, IsWorkedOutOnceEvenWhenAskedTwiceAtTheSameTime)
-{
+TEST_F(FakeEncoders, IsWorkedOutOnceEvenWhenAskedTwiceAtTheSameTime) {
     ScopedEnv listed("LOOMCUT_FAKE_ENCODERS", "libx264 h264_nvenc libx265");
     ScopedEnv passing("LOOMCUT_FAKE_PASSING", "h264_nvenc libx265");
     auto first = EncoderCatalog::choose(service, fake, VideoCodec::h264);
@@ -140,7 +147,8 @@ TEST_F(FakeEncoders, IsWorkedOutOnceEvenWhenAskedTwiceAtTheSameTime)
     EXPECT_EQ(await(EncoderCatalog::choose(service, fake, VideoCodec::h264)).encoderName, "h264_nvenc");
     const QStringList runs = linesOf(log);
     EXPECT_EQ(runs.filter("-encoders").size(), 1);
-    EXPECT_EQ(runs.filter("-f null -").size(), 2); // h264_nvenc passed first; libx265 was the only hevc listed
+    EXPECT_EQ(runs.filter("-f null -").size(),
+              2); // h264_nvenc passed first; libx265 was the only hevc listed
 }
 
 } // namespace

@@ -21,13 +21,11 @@ namespace enginetest {
 class ScopedGermanLocale {
 public:
     ScopedGermanLocale()
-        : previous_(std::setlocale(LC_ALL, nullptr))
-    {
+        : previous_(std::setlocale(LC_ALL, nullptr)) {
         std::setlocale(LC_ALL, "de_DE.UTF-8");
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     }
-    ~ScopedGermanLocale()
-    {
+    ~ScopedGermanLocale() {
         std::setlocale(LC_ALL, previous_.c_str());
         std::setlocale(LC_NUMERIC, "C");
         QLocale::setDefault(QLocale::c());
@@ -50,13 +48,12 @@ struct Streams {
     int channels = 0;
 };
 
-inline Streams streamsOf(const QString& path)
-{
-    const auto json = testsupport::runTool(
-        QStringLiteral("ffprobe"),
-        {"-v", "error", "-show_entries",
-         "format=duration:stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels,duration", "-of",
-         "json", path});
+inline Streams streamsOf(const QString& path) {
+    const auto json =
+        testsupport::runTool(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries",
+                                                         "format=duration:stream=codec_type,codec_name,width,"
+                                                         "height,r_frame_rate,sample_rate,channels,duration",
+                                                         "-of", "json", path});
     Streams streams;
     if (!json) {
         return streams;
@@ -81,16 +78,14 @@ inline Streams streamsOf(const QString& path)
 }
 
 // Whether every frame of a file decodes (a file that "plays through").
-inline bool decodesWholly(const QString& path)
-{
+inline bool decodesWholly(const QString& path) {
     return testsupport::runTool(QStringLiteral("ffmpeg"),
                                 {"-nostdin", "-v", "error", "-xerror", "-i", path, "-f", "null", "-"})
         .has_value();
 }
 
 // A still of a file through the engine's own extraction, at its own width.
-inline QImage stillOf(FFmpegService& service, const QString& clip, double at, int width, const QString& png)
-{
+inline QImage stillOf(FFmpegService& service, const QString& clip, double at, int width, const QString& png) {
     const auto result = testsupport::await(service.extractFrame(clip, at, png, width));
     if (!result.ok()) {
         return {};
@@ -102,8 +97,7 @@ inline QImage stillOf(FFmpegService& service, const QString& clip, double at, in
 struct Mean {
     double r = 0, g = 0, b = 0;
 };
-inline Mean meanOf(const QImage& image, QRect area)
-{
+inline Mean meanOf(const QImage& image, QRect area) {
     Mean mean;
     area &= image.rect();
     const double count = double(area.width()) * area.height();
@@ -119,8 +113,7 @@ inline Mean meanOf(const QImage& image, QRect area)
 }
 
 // An N-cube .cube file whose every entry is the inverse of its position.
-inline bool writeInvertingLut(const QString& path, int size = 2)
-{
+inline bool writeInvertingLut(const QString& path, int size = 2) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
@@ -129,7 +122,9 @@ inline bool writeInvertingLut(const QString& path, int size = 2)
     for (int b = 0; b < size; ++b) {
         for (int g = 0; g < size; ++g) {
             for (int r = 0; r < size; ++r) {
-                const auto inv = [size](int i) { return QByteArray::number(1.0 - double(i) / (size - 1), 'f', 6); };
+                const auto inv = [size](int i) {
+                    return QByteArray::number(1.0 - double(i) / (size - 1), 'f', 6);
+                };
                 text += inv(r) + ' ' + inv(g) + ' ' + inv(b) + '\n';
             }
         }
@@ -138,8 +133,7 @@ inline bool writeInvertingLut(const QString& path, int size = 2)
 }
 
 // A plain white watermark picture.
-inline bool writeWhitePng(const QString& path, int width = 64, int height = 64)
-{
+inline bool writeWhitePng(const QString& path, int width = 64, int height = 64) {
     QImage image(width, height, QImage::Format_RGBA8888);
     image.fill(Qt::white);
     return image.save(path, "PNG");
@@ -149,8 +143,7 @@ inline bool writeWhitePng(const QString& path, int width = 64, int height = 64)
 class ScopedFakeTool {
 public:
     ScopedFakeTool(const QString& name, const QString& script)
-        : previousPath_(qgetenv("PATH"))
-    {
+        : previousPath_(qgetenv("PATH")) {
         QFile::link(script, dir_.filePath(name));
         qputenv("PATH", QFile::encodeName(dir_.path()) + ':' + previousPath_);
     }
@@ -167,12 +160,10 @@ public:
     ScopedEnv(const char* name, const QByteArray& value)
         : name_(name)
         , previous_(qgetenv(name))
-        , had_(qEnvironmentVariableIsSet(name))
-    {
+        , had_(qEnvironmentVariableIsSet(name)) {
         qputenv(name, value);
     }
-    ~ScopedEnv()
-    {
+    ~ScopedEnv() {
         if (had_) {
             qputenv(name_, previous_);
         } else {
@@ -187,8 +178,7 @@ private:
 };
 
 // Lines of a text file (the fakes' logs).
-inline QStringList linesOf(const QString& path)
-{
+inline QStringList linesOf(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};

@@ -9,13 +9,12 @@ namespace {
 const QString neutralTail = QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p");
 
 QString chain(double exposure, double contrast, double temperature, double saturation,
-              std::optional<QString> lut = std::nullopt, std::optional<VideoNormalization> norm = std::nullopt)
-{
+              std::optional<QString> lut = std::nullopt,
+              std::optional<VideoNormalization> norm = std::nullopt) {
     return FFmpegService::filterGraph(lut, exposure, contrast, temperature, saturation, norm, "yuv420p");
 }
 
-TEST(FilterGraph, GradeStepsAppearOnlyWhenTheyChangeSomething)
-{
+TEST(FilterGraph, GradeStepsAppearOnlyWhenTheyChangeSomething) {
     struct Case {
         double exposure, contrast, temperature, saturation;
         QString expected;
@@ -25,19 +24,23 @@ TEST(FilterGraph, GradeStepsAppearOnlyWhenTheyChangeSomething)
         {0.0005, 1.0005, 0.4, 0.9995, "format=gbrp16le," + neutralTail},
         {-1, 1, 0, 1, "format=gbrp16le,exposure=exposure=-1.0000," + neutralTail},
         {0, 1, 100, 1,
-         "format=gbrp16le,colorbalance=rs=0.4000:rm=0.4000:rh=0.4000:bs=-0.4000:bm=-0.4000:bh=-0.4000," + neutralTail},
+         "format=gbrp16le,colorbalance=rs=0.4000:rm=0.4000:rh=0.4000:bs=-0.4000:bm=-0.4000:bh=-0.4000," +
+             neutralTail},
         {0, 1, 400, 1,
-         "format=gbrp16le,colorbalance=rs=1.0000:rm=1.0000:rh=1.0000:bs=-1.0000:bm=-1.0000:bh=-1.0000," + neutralTail},
+         "format=gbrp16le,colorbalance=rs=1.0000:rm=1.0000:rh=1.0000:bs=-1.0000:bm=-1.0000:bh=-1.0000," +
+             neutralTail},
         {0, 1, -250, 1,
-         "format=gbrp16le,colorbalance=rs=-1.0000:rm=-1.0000:rh=-1.0000:bs=1.0000:bm=1.0000:bh=1.0000," + neutralTail},
+         "format=gbrp16le,colorbalance=rs=-1.0000:rm=-1.0000:rh=-1.0000:bs=1.0000:bm=1.0000:bh=1.0000," +
+             neutralTail},
         {0, 1.2, 0, 1, "format=gbrp16le,eq=contrast=1.2000," + neutralTail},
         {0, 1, 0, 5, "format=gbrp16le,eq=saturation=3.0000," + neutralTail},
         {0, 1, 0, -2, "format=gbrp16le,eq=saturation=0.0000," + neutralTail},
         {0, 5, 0, 0.5, "format=gbrp16le,eq=contrast=5.0000:saturation=0.5000," + neutralTail},
         {0.5, 0.8, 50, 1.5,
-         "format=gbrp16le,exposure=exposure=0.5000,colorbalance=rs=0.2000:rm=0.2000:rh=0.2000:bs=-0.2000:bm=-0.2000:"
-         "bh=-0.2000,eq=contrast=0.8000:saturation=1.5000,"
-             + neutralTail},
+         "format=gbrp16le,exposure=exposure=0.5000,colorbalance=rs=0.2000:rm=0.2000:rh=0.2000:bs=-0.2000:bm=-"
+         "0.2000:"
+         "bh=-0.2000,eq=contrast=0.8000:saturation=1.5000," +
+             neutralTail},
     };
     for (const bool german : {false, true}) {
         std::optional<ScopedGermanLocale> locale;
@@ -52,8 +55,7 @@ TEST(FilterGraph, GradeStepsAppearOnlyWhenTheyChangeSomething)
     }
 }
 
-TEST(FilterGraph, NormalizationFitsPadsAndResamplesWithTheRateClamped)
-{
+TEST(FilterGraph, NormalizationFitsPadsAndResamplesWithTheRateClamped) {
     ScopedGermanLocale locale;
     const auto normalized = [](double fps) {
         return chain(0, 1, 0, 1, std::nullopt, VideoNormalization{1920, 1080, fps, true});
@@ -65,8 +67,7 @@ TEST(FilterGraph, NormalizationFitsPadsAndResamplesWithTheRateClamped)
     EXPECT_EQ(normalized(0), sizing + "1.000,format=yuv420p");
 }
 
-TEST(FilterGraph, LutPathIsEscapedForBothLevelsAndAnEmptyPathAddsNothing)
-{
+TEST(FilterGraph, LutPathIsEscapedForBothLevelsAndAnEmptyPathAddsNothing) {
     // The option level escapes \ ' : (and whitespace); the graph level then escapes that text again.
     EXPECT_EQ(FFmpegService::escapeFilterPath("/l/a:b'c.cube"), R"(/l/a\\:b\\\'c.cube)");
     EXPECT_EQ(FFmpegService::escapeFilterPath(R"(/l/x,y;[z]\w.cube)"), R"(/l/x\,y\;\[z\]\\\\w.cube)");
@@ -76,27 +77,29 @@ TEST(FilterGraph, LutPathIsEscapedForBothLevelsAndAnEmptyPathAddsNothing)
     EXPECT_EQ(chain(0, 1, 0, 1, QString()), "format=gbrp16le," + neutralTail);
 }
 
-TEST(FilterGraph, WatermarkIsPlacedInsideTheFrameWithItsOpacity)
-{
+TEST(FilterGraph, WatermarkIsPlacedInsideTheFrameWithItsOpacity) {
     ScopedGermanLocale locale;
     const QString grade = chain(0, 1, 0, 1);
     WatermarkOverlay square{"/w/mark.png", 0.78, 0.82, 0.18, 1.0, 1.0};
     EXPECT_EQ(FFmpegService::watermarkFilterComplex(grade, square, 1920, 1080),
-              "[0:v]" + grade
-                  + "[v];[1:v]format=rgba,scale=346:-1:flags=lanczos[wm];[v][wm]overlay=1498:734:format=auto,"
-                    "format=yuv420p[vout]");
+              "[0:v]" + grade +
+                  "[v];[1:v]format=rgba,scale=346:-1:flags=lanczos[wm];[v][wm]overlay=1498:734:format=auto,"
+                  "format=yuv420p[vout]");
 
     WatermarkOverlay faded = square;
     faded.opacity = 0.5;
     EXPECT_TRUE(FFmpegService::watermarkFilterComplex(grade, faded, 1920, 1080)
                     .contains("[1:v]format=rgba,colorchannelmixer=aa=0.5000,scale=346:-1:flags=lanczos[wm]"));
     faded.opacity = 0.9995;
-    EXPECT_FALSE(FFmpegService::watermarkFilterComplex(grade, faded, 1920, 1080).contains("colorchannelmixer"));
+    EXPECT_FALSE(
+        FFmpegService::watermarkFilterComplex(grade, faded, 1920, 1080).contains("colorchannelmixer"));
 
     // A tall image far off the bottom-right corner is shrunk to 96 % of the height and pulled inside.
     WatermarkOverlay tall{"/w/tall.png", 2.0, 2.0, 0.18, 1.0, 0.25};
-    EXPECT_TRUE(FFmpegService::watermarkFilterComplex(grade, tall, 1920, 1080)
-                    .endsWith("scale=259:-1:flags=lanczos[wm];[v][wm]overlay=1661:43:format=auto,format=yuv420p[vout]"));
+    EXPECT_TRUE(
+        FFmpegService::watermarkFilterComplex(grade, tall, 1920, 1080)
+            .endsWith(
+                "scale=259:-1:flags=lanczos[wm];[v][wm]overlay=1661:43:format=auto,format=yuv420p[vout]"));
 
     // A degenerate frame and image still give a valid graph with the smallest watermark.
     WatermarkOverlay broken{"/w/x.png", -1, -1, 0, 0, 0};

@@ -7,18 +7,16 @@ using testsupport::await;
 
 namespace {
 
-TEST(FrameArguments, SeekIsNeverNegativeAndTheWidthSetsTheScale)
-{
+TEST(FrameArguments, SeekIsNeverNegativeAndTheWidthSetsTheScale) {
     ScopedGermanLocale locale;
     EXPECT_EQ(FFmpegService::extractFrameArguments("/c/clip.mov", -3, "/t/still.png", 960),
-              (QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-ss", "0.000", "-i", "/c/clip.mov",
-                           "-frames:v", "1", "-vf", "scale=960:-2:flags=bicubic,format=rgb24", "-pix_fmt", "rgb24",
-                           "-update", "1", "/t/still.png"}));
+              (QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-ss", "0.000", "-i",
+                           "/c/clip.mov", "-frames:v", "1", "-vf", "scale=960:-2:flags=bicubic,format=rgb24",
+                           "-pix_fmt", "rgb24", "-update", "1", "/t/still.png"}));
     EXPECT_EQ(FFmpegService::extractFrameArguments("/c/clip.mov", 1.25, "/t/still.png", 640).at(6), "1.250");
 }
 
-TEST(Frame, WritesTheStillReplacingAnOldOneAndLeavesNoStaleImageOnFailure)
-{
+TEST(Frame, WritesTheStillReplacingAnOldOneAndLeavesNoStaleImageOnFailure) {
     QTemporaryDir dir;
     const QString clip = testsupport::makeClip(dir.filePath("clip.mp4"));
     ASSERT_FALSE(clip.isEmpty());
@@ -45,8 +43,7 @@ TEST(Frame, WritesTheStillReplacingAnOldOneAndLeavesNoStaleImageOnFailure)
     EXPECT_FALSE(QFileInfo::exists(png));
 }
 
-TEST(Frame, IsNotStoppedByStoppingTheConversionButByItsOwnToken)
-{
+TEST(Frame, IsNotStoppedByStoppingTheConversionButByItsOwnToken) {
     QTemporaryDir dir;
     const QString clip = testsupport::makeClip(dir.filePath("clip.mp4"));
     ASSERT_FALSE(clip.isEmpty());

@@ -9,8 +9,7 @@ namespace {
 
 // Every character that means something to a filter graph, an option list, a concat list or a shell, in
 // the clip's, the LUT's, the watermark's and the outputs' names.
-TEST(Paths, AwkwardNamesWorkThroughRealFfmpegForConversionJoinAndStill)
-{
+TEST(Paths, AwkwardNamesWorkThroughRealFfmpegForConversionJoinAndStill) {
     QTemporaryDir root;
     testsupport::ClipSpec spec;
     spec.audio = false;
@@ -18,8 +17,14 @@ TEST(Paths, AwkwardNamesWorkThroughRealFfmpegForConversionJoinAndStill)
     const QString base = testsupport::makeClip(root.filePath("base.mp4"), spec);
     ASSERT_FALSE(base.isEmpty());
 
-    const QStringList names{"with space",  "it's",         "co:lon", "com,ma",
-                            "br[ack]ets",  "semi;colon",   "back\\slash", QString::fromUtf8("Ünïcödé ñame"),
+    const QStringList names{"with space",
+                            "it's",
+                            "co:lon",
+                            "com,ma",
+                            "br[ack]ets",
+                            "semi;colon",
+                            "back\\slash",
+                            QString::fromUtf8("Ünïcödé ñame"),
                             "all: ' , [ ] ; \\ = % $HOME \"q\""};
     FFmpegService service;
     for (const QString& name : names) {
@@ -49,7 +54,8 @@ TEST(Paths, AwkwardNamesWorkThroughRealFfmpegForConversionJoinAndStill)
         ASSERT_TRUE(converted.ok()) << converted.error().message().toStdString();
 
         const QString joined = folder.filePath(name + " joined.mp4");
-        const auto join = await(service.concatenate({r.output, r.output}, joined, 2, r.settings, 320, 180, {}));
+        const auto join =
+            await(service.concatenate({r.output, r.output}, joined, 2, r.settings, 320, 180, {}));
         ASSERT_TRUE(join.ok()) << join.error().message().toStdString();
         EXPECT_NEAR(streamsOf(joined).duration, 2.0, 0.1);
         EXPECT_FALSE(QFileInfo::exists(folder.filePath(FFmpegService::concatListName)));

@@ -10,20 +10,17 @@ using testsupport::makeClip;
 
 namespace {
 
-MediaInfo parsed(const QString& json)
-{
+MediaInfo parsed(const QString& json) {
     const auto result = FFmpegService::parseProbeOutput(json);
     EXPECT_TRUE(result.ok()) << json.toStdString();
     return result.ok() ? result.value() : MediaInfo{};
 }
 
-QString videoStream(const QString& members)
-{
+QString videoStream(const QString& members) {
     return R"({"streams":[{"codec_type":"video",)" + members + R"(}],"format":{"duration":"1.0"}})";
 }
 
-TEST(ProbeParsing, FrameRatesFallBackFromRealToAverageToTwentyFour)
-{
+TEST(ProbeParsing, FrameRatesFallBackFromRealToAverageToTwentyFour) {
     struct Case {
         QString members;
         double fps;
@@ -44,8 +41,7 @@ TEST(ProbeParsing, FrameRatesFallBackFromRealToAverageToTwentyFour)
     }
 }
 
-TEST(ProbeParsing, NumbersAreReadFromNumbersAndWholeTextsOnly)
-{
+TEST(ProbeParsing, NumbersAreReadFromNumbersAndWholeTextsOnly) {
     struct Case {
         QString json;
         double duration;
@@ -69,8 +65,7 @@ TEST(ProbeParsing, NumbersAreReadFromNumbersAndWholeTextsOnly)
     }
 }
 
-TEST(ProbeParsing, StreamsDecideVideoAndAudioAndMissingMembersTakeTheirDefaults)
-{
+TEST(ProbeParsing, StreamsDecideVideoAndAudioAndMissingMembersTakeTheirDefaults) {
     const MediaInfo audioOnly = parsed(R"({"streams":[{"codec_type":"audio","codec_name":"aac"}]})");
     EXPECT_EQ(audioOnly, (MediaInfo{0, 0, 0, "unknown", "", 24, true, 0}));
 
@@ -89,13 +84,13 @@ TEST(ProbeParsing, StreamsDecideVideoAndAudioAndMissingMembersTakeTheirDefaults)
     EXPECT_EQ(two.height, 2160);
     EXPECT_FALSE(two.hasAudio); // "Audio" is not "audio"
 
-    const MediaInfo mistyped = parsed(R"({"streams":[{"codec_type":"video","codec_name":7,"pix_fmt":null}]})");
+    const MediaInfo mistyped =
+        parsed(R"({"streams":[{"codec_type":"video","codec_name":7,"pix_fmt":null}]})");
     EXPECT_EQ(mistyped.codecName, "unknown");
     EXPECT_EQ(mistyped.pixFmt, "");
 }
 
-TEST(ProbeParsing, RotationSwapsTheDisplayedSize)
-{
+TEST(ProbeParsing, RotationSwapsTheDisplayedSize) {
     struct Case {
         QString rotationMembers;
         int rotation;
@@ -118,8 +113,7 @@ TEST(ProbeParsing, RotationSwapsTheDisplayedSize)
     }
 }
 
-TEST(ProbeParsing, UnusableAnswersFail)
-{
+TEST(ProbeParsing, UnusableAnswersFail) {
     for (const QString json : {"[1,2]", "", "not json", R"({"streams":[)", "\"text\""}) {
         const auto result = FFmpegService::parseProbeOutput(json);
         ASSERT_FALSE(result.ok()) << json.toStdString();
@@ -128,8 +122,7 @@ TEST(ProbeParsing, UnusableAnswersFail)
     }
 }
 
-TEST(Probe, ReadsRealClipsIncludingRotatedOnes)
-{
+TEST(Probe, ReadsRealClipsIncludingRotatedOnes) {
     QTemporaryDir dir;
     ClipSpec spec;
     spec.fps = 30000.0 / 1001.0;
@@ -165,8 +158,7 @@ TEST(Probe, ReadsRealClipsIncludingRotatedOnes)
     EXPECT_FALSE(quiet.value().hasAudio);
 }
 
-TEST(Probe, UnreadableFilesFailWithFfprobesOwnWords)
-{
+TEST(Probe, UnreadableFilesFailWithFfprobesOwnWords) {
     QTemporaryDir dir;
     QFile garbage(dir.filePath("garbage.mp4"));
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
