@@ -252,6 +252,31 @@ TEST_F(ConvertCommand, ASignalMidRunStopsWithStatus130AndLeavesNoPartialFile)
     }
 }
 
+// A stop before anything converts ends at once, even with a tool that would never answer.
+TEST_F(ConvertCommand, AStopWhileProbingEndsAtOnceAndTakesTheToolDown)
+{
+    const QString tools = path("tools");
+    ASSERT_TRUE(QDir().mkpath(tools));
+    ASSERT_TRUE(QFile::link(testsupport::supportTool(QStringLiteral("fake-hang.sh")), QDir(tools).filePath("ffprobe")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), tools + u':' + environment.value(QStringLiteral("PATH")));
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(cliPath(), QStringList{"convert", "--output", path("out")} + fast + QStringList{clip("a.mp4")});
+    ASSERT_TRUE(process.waitForStarted());
+    const QString pid = QString::number(process.processId());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return testsupport::runTool(QStringLiteral("pgrep"), {"-P", pid, "-f", tools}).has_value(); }, 10000));
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()), QStringLiteral("Conversion stopped.\n"));
+    EXPECT_FALSE(testsupport::runTool(QStringLiteral("pgrep"), {"-f", tools}).has_value());
+    EXPECT_TRUE(filesIn(path("out")).isEmpty());
+}
+
 TEST_F(ConvertCommand, OnATerminalProgressIsOneRedrawnLine)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty()) {
