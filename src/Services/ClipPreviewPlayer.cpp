@@ -475,7 +475,7 @@ void ClipPreviewPlayer::reportTime()
 
 bool ClipPreviewPlayer::attachRenderContext(mpv_render_param* params)
 {
-    if (!usesGPUPreview_ || handle_ == nullptr || renderContext_ != nullptr) {
+    if (handle_ == nullptr || renderContext_ != nullptr) {
         return false;
     }
     mpv_set_property_string(handle_, "vo", "libmpv");

@@ -83,15 +83,16 @@ public:
     // Called by the model after it changed grade(); the GPU view sets it to its redraw.
     std::function<void()> onNeedsRedraw;
 
-    // --- GPU view hook -----------------------------------------------------------------------------
-    // The view that draws this player creates the render context through the player, with the
-    // parameters of mpv_render_context_create: MPV_RENDER_PARAM_API_TYPE = MPV_RENDER_API_TYPE_OPENGL
-    // (plus MPV_RENDER_PARAM_OPENGL_INIT_PARAMS), or MPV_RENDER_API_TYPE_SW, ending with
-    // MPV_RENDER_PARAM_INVALID. From then on mpv hands its frames, upright and in RGB, to that context
-    // instead of discarding them; the view draws the current one with mpv_render_context_render into
-    // its own framebuffer or memory buffer (choosing the size, e.g. at most 1280 pixels on the longest
-    // side). Attach before the first load() (mpv ends files at once on its libmpv output without a
-    // context). Only a player created with usesGPUPreview true accepts one.
+    // --- View hook ----------------------------------------------------------------------------------
+    // The player draws nothing by itself. The view that shows it (the graded GPU view for the main
+    // player, created with usesGPUPreview true; the trim editor's plain view for the other) creates the
+    // render context through the player, with the parameters of mpv_render_context_create:
+    // MPV_RENDER_PARAM_API_TYPE = MPV_RENDER_API_TYPE_OPENGL (plus MPV_RENDER_PARAM_OPENGL_INIT_PARAMS),
+    // or MPV_RENDER_API_TYPE_SW, ending with MPV_RENDER_PARAM_INVALID. From then on mpv hands its frames,
+    // upright and in RGB, to that context instead of discarding them; the view draws the current one
+    // with mpv_render_context_render into its own framebuffer or memory buffer, choosing the size (the
+    // graded view at most 1280 pixels on the longest side). Attach before the first load(): mpv ends
+    // files at once on its libmpv output while no context is set. One context at a time.
     bool attachRenderContext(mpv_render_param* params);
     // Frees the context and goes back to no video output; call with the view's GL context current.
     // A context still attached when the player is destroyed is freed then.

@@ -454,12 +454,10 @@ TEST(ClipPreviewPlayer, HandsFramesToAnAttachedRenderContext)
 {
     mpv_render_param software[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
                                    {MPV_RENDER_PARAM_INVALID, nullptr}};
-    auto plain = makePlayer(true, false);
-    EXPECT_FALSE(plain->attachRenderContext(software));
-    EXPECT_EQ(plain->renderContext(), nullptr);
-
     auto player = makePlayer(true, true);
+    EXPECT_EQ(player->renderContext(), nullptr) << "nothing is drawn until a view asks";
     ASSERT_TRUE(player->attachRenderContext(software));
+    EXPECT_FALSE(player->attachRenderContext(software)) << "one context at a time";
     int frames = 0;
     player->onFrameReady = [&] { ++frames; };
     ASSERT_TRUE(await(player->load(Clips::shared().url("h264.mp4"))));
