@@ -152,7 +152,8 @@ QCoro::Task<Result<void>> FFmpegService::concatenate(QStringList inputs, QString
     const QString ffprobe = binaryURL(QStringLiteral("ffprobe"));
     for (const QString& input : inputs) {
         const QStringList probeArguments = streamSignatureArguments(input);
-        const Result<QString> probed = co_await run(ffprobe, probeArguments, false, {}, cancel);
+        // Tracked, so that a stop while the parts are compared ends the join too.
+        const Result<QString> probed = co_await run(ffprobe, probeArguments, true, {}, cancel);
         if (!self || (!probed.ok() && probed.error().isCancelled())) {
             co_return FFmpegError::cancelled();
         }
