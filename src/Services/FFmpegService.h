@@ -98,7 +98,8 @@ public:
     // The fraction of a progress line ("out_time_ms=" in microseconds), if it is one.
     static std::optional<double> progressFraction(const QString& line, double duration);
 
-    // Joining converted parts: by stream copy, or by re-encoding when the copy fails.
+    // Joining converted parts: by stream copy when their streams match, else (or when the copy fails) by
+    // encoding them again. Every part must be readable. The file appears under its name only when whole.
     static constexpr const char* concatListName = "loomcut-concat.txt";
     static QString concatListText(const QStringList& inputs);
     static QStringList concatArguments(const QString& listPath, const QString& output, bool copyStreams,
