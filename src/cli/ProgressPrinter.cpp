@@ -74,6 +74,10 @@ QString ProgressPrinter::progressLine(double fraction, int index, int count, con
 
 void ProgressPrinter::clipStarted(int index, int count, const QString& name)
 {
+    // The time left is reckoned from the first clip, not from probing.
+    if (count_ == 0) {
+        elapsed_.restart();
+    }
     index_ = index;
     count_ = count;
     name_ = name;

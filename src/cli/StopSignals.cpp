@@ -20,6 +20,22 @@ extern "C" void onStopSignal(int)
     errno = savedErrno;
 }
 
+// A reader that went away (`| head`) must not kill us in the middle of a run, or ffmpeg would go on
+// alone and leave its working file behind: writes then simply fail. A handler rather than SIG_IGN, since
+// an ignored signal would be inherited by the tools we start.
+extern "C" void onBrokenPipe(int) {}
+
+void setHandler(int signal, void (*handler)(int))
+{
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal, &action, nullptr);
+}
+
+constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 } // namespace
 
 StopSignals::StopSignals(QObject* parent)
@@ -28,12 +44,10 @@ StopSignals::StopSignals(QObject* parent)
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         return;
     }
-    struct sigaction action = {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : stopSignals) {
+        setHandler(signal, onStopSignal);
+    }
+    setHandler(SIGPIPE, onBrokenPipe);
 
     notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &StopSignals::readPipe);
@@ -44,11 +58,9 @@ StopSignals::~StopSignals()
     if (notifier_ == nullptr) {
         return;
     }
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : stopSignals) {
+        setHandler(signal, SIG_DFL);
+    }
     notifier_->setEnabled(false);
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);

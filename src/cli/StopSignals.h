@@ -4,7 +4,7 @@
 
 class QSocketNotifier;
 
-// Turns SIGINT and SIGTERM into a Qt signal on the main thread. The handler only writes a byte into a
+// Turns SIGINT, SIGTERM and SIGHUP (the terminal went away) into a Qt signal on the main thread. The handler only writes a byte into a
 // pipe (all a signal handler may safely do); the event loop reads it and emits stopRequested.
 class StopSignals : public QObject {
     Q_OBJECT

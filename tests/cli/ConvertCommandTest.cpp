@@ -252,6 +252,19 @@ TEST_F(ConvertCommand, ASignalMidRunStopsWithStatus130AndLeavesNoPartialFile)
     }
 }
 
+// A reader that goes away early (`| head -n 1`) must not leave the run half done in the folder.
+TEST_F(ConvertCommand, AClosedOutputPipeDoesNotAbandonTheRun)
+{
+    const QString out = path("out");
+    const QString command = QStringLiteral("'%1' convert --output '%2' --codec h264 --quality small '%3' '%4' 2>&1 | head -n 1")
+                                .arg(cliPath(), out, clip("a.mp4"), clip("b.mp4"));
+    const auto first = testsupport::runTool(QStringLiteral("/bin/sh"), {"-c", command});
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(*first, QStringLiteral("Converting 1/2: a.mp4\n"));
+    // The shell waited for the whole pipeline: the program finished its run.
+    EXPECT_EQ(filesIn(out), (QStringList{"a_graded.mp4", "b_graded.mp4"}));
+}
+
 // A stop before anything converts ends at once, even with a tool that would never answer.
 TEST_F(ConvertCommand, AStopWhileProbingEndsAtOnceAndTakesTheToolDown)
 {
