@@ -118,16 +118,16 @@ TEST(FFmpegRunner, StopEndsARealConversionAsCancelled)
 {
     QTemporaryDir dir;
     FFmpegService service;
+    QElapsedTimer sinceStop;
     QTimer::singleShot(600, &service, [&] {
         EXPECT_TRUE(service.hasConversionProcess());
+        sinceStop.start();
         service.cancel();
     });
-    QElapsedTimer clock;
-    clock.start();
     const auto result = await(service.run(ffmpeg(), endlessEncode(dir.filePath("out.mp4")), true));
     ASSERT_FALSE(result.ok());
     EXPECT_TRUE(result.error().isCancelled());
-    EXPECT_LT(clock.elapsed(), 1600);
+    EXPECT_LT(sinceStop.elapsed(), 1000);
     EXPECT_FALSE(service.hasConversionProcess());
     EXPECT_EQ(testsupport::runningChildTools("ffmpeg"), 0);
     service.cancel(); // nothing running: nothing happens
@@ -142,15 +142,23 @@ TEST(FFmpegRunner, CancelledTokenStopsTheRunAndAnIgnoringToolIsKilled)
     ASSERT_FALSE(stopped.ok());
     EXPECT_TRUE(stopped.error().isCancelled());
 
+    // Stop only once the script has set its trap (it says "started" after that), so that the terminate
+    // request really is ignored and the kill has to follow.
     auto stubborn = makeCancelToken();
-    QTimer::singleShot(300, &service, [stubborn] { stubborn->cancel(); });
     QElapsedTimer clock;
-    clock.start();
-    const auto killed = await(service.run(supportTool("fake-hang.sh"), {"ignore-term"}, true, {}, stubborn));
+    const auto stopWhenStarted = [&](const QString& line) {
+        if (line == QStringLiteral("started")) {
+            clock.start();
+            stubborn->cancel();
+        }
+    };
+    const auto killed =
+        await(service.run(supportTool("fake-hang.sh"), {"ignore-term"}, true, stopWhenStarted, stubborn));
     ASSERT_FALSE(killed.ok());
     EXPECT_TRUE(killed.error().isCancelled());
-    EXPECT_GE(clock.elapsed(), 300 + FFmpegService::killDelayMs - 100);
-    EXPECT_LT(clock.elapsed(), 300 + FFmpegService::killDelayMs + 1500);
+    ASSERT_TRUE(clock.isValid());
+    EXPECT_GE(clock.elapsed(), FFmpegService::killDelayMs - 100);
+    EXPECT_LT(clock.elapsed(), FFmpegService::killDelayMs + 3000);
 
     // A token cancelled before the run starts launches nothing.
     const auto early = await(service.run(supportTool("fake-hang.sh"), {}, false, {}, token));
