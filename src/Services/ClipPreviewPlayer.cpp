@@ -8,9 +8,10 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
-#include <clocale>
 #include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcMpv, "loomcut.mpv", QtWarningMsg)
 
@@ -26,7 +27,8 @@ public:
             return;
         }
         finished_ = true;
-        QMetaObject::invokeMethod(this, [this, ok] { emit done(ok); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ok] { emit done(ok); }, Qt::QueuedConnection);
     }
 
 signals:
@@ -206,7 +208,8 @@ void ClipPreviewPlayer::handleEvent(const mpv_event& event)
             if (pendingEntry_ < 0) {
                 finishPendingLoad(false);
             }
-        } else if (kind == Reply::seek && std::int64_t(value) == (seekGeneration_ & std::int64_t(tagValueMask))) {
+        } else if (kind == Reply::seek &&
+                   std::int64_t(value) == (seekGeneration_ & std::int64_t(tagValueMask))) {
             if (event.error < 0) {
                 // A seek that failed has still ended: reports resume from wherever the player is.
                 ignoreTimeUpdates_ = false;
@@ -352,10 +355,11 @@ QCoro::Task<bool> ClipPreviewPlayer::load(QUrl url)
     const std::weak_ptr<int> life = life_;
     auto waiter = std::make_unique<PlayerLoadWaiter>();
     pendingLoad_ = waiter.get();
-    QTimer::singleShot(loadTimeoutMs, waiter.get(), [waiter = waiter.get()] { waiter->finish(false); });
+    QTimer::singleShot(loadTimeoutMs_, waiter.get(), [waiter = waiter.get()] { waiter->finish(false); });
     // An absolute path: mpv cannot take it for a protocol or an option.
     const QString localPath = url.toLocalFile();
-    QList<QByteArray> loadfile{QByteArrayLiteral("loadfile"), localPath.toUtf8(), QByteArrayLiteral("replace")};
+    QList<QByteArray> loadfile{QByteArrayLiteral("loadfile"), localPath.toUtf8(),
+                               QByteArrayLiteral("replace")};
     if (seeksByTimestampSearch(localPath)) {
         loadfile << QByteArrayLiteral("cache=yes");
     }
@@ -412,7 +416,8 @@ void ClipPreviewPlayer::sendSeek()
     // mpv replaces a pending seek by a newer one itself; the generation tells whose landing we see.
     ++seekGeneration_;
     command(makeTag(Reply::seek, std::uint64_t(seekGeneration_)),
-            {QByteArrayLiteral("seek"), QByteArray::number(seekTarget_, 'f', 6), QByteArrayLiteral("absolute+exact")});
+            {QByteArrayLiteral("seek"), QByteArray::number(seekTarget_, 'f', 6),
+             QByteArrayLiteral("absolute+exact")});
 }
 
 bool ClipPreviewPlayer::seekLandedLate() const

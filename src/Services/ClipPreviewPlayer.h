@@ -37,10 +37,11 @@ public:
     // Further mpv options set before the handle starts, e.g. {"untimed", "yes"} in tests.
     using MpvOptions = QList<QPair<QByteArray, QByteArray>>;
 
-    static constexpr int loadTimeoutMs = 10000;
+    static constexpr int defaultLoadTimeoutMs = 10000;
     static constexpr int timeReportIntervalMs = 33;
 
-    explicit ClipPreviewPlayer(bool usesGPUPreview, QObject* parent = nullptr, const MpvOptions& options = {});
+    explicit ClipPreviewPlayer(bool usesGPUPreview, QObject* parent = nullptr,
+                               const MpvOptions& options = {});
     ~ClipPreviewPlayer() override;
 
     // False when libmpv could not be started; such a player loads nothing.
@@ -56,9 +57,11 @@ public:
     bool hasItem() const { return loaded_; }
 
     // Loads a local file, paused at its start. True when it has a video track that is not a still image;
-    // false on an error, an audio-only file, an image, a non-local URL, no answer within loadTimeoutMs, or
+    // false on an error, an audio-only file, an image, a non-local URL, no answer in time, or
     // when a later load() or unload() overtook this one. Whatever was loaded before is dropped first.
     QCoro::Task<bool> load(QUrl url);
+    // How long a load waits for mpv's answer (tests shorten it).
+    void setLoadTimeout(int milliseconds) { loadTimeoutMs_ = milliseconds; }
     // Stops playback and drops the current item.
     void unload();
 
@@ -121,6 +124,7 @@ private:
     const bool usesGPUPreview_;
     QUuid loadID_ = QUuid::createUuid();
     QTimer timeObserver_;
+    int loadTimeoutMs_ = defaultLoadTimeoutMs;
 
     bool loaded_ = false;
     bool playing_ = false;

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <mpv/render.h>
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -79,7 +81,10 @@ private:
         // Transport stream content under another name, 10 s with a keyframe every 2 s: read straight from
         // the file, its seeks must find their way back by themselves.
         auto gop = x264;
-        gop << "-g" << "50" << "-f" << "mpegts";
+        gop << "-g"
+            << "50"
+            << "-f"
+            << "mpegts";
         makeClip(path("mpegts-inside.mp4"), spec(gop, true, 10.0));
 
         testsupport::runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
@@ -137,8 +142,9 @@ std::vector<double> frameTimes(const QString& path)
 {
     const auto start = testsupport::runTool(
         "ffprobe", {"-v", "error", "-show_entries", "format=start_time", "-of", "csv=p=0", path});
-    const auto times = testsupport::runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                                        "frame=pts_time", "-of", "csv=p=0", path});
+    const auto times =
+        testsupport::runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                         "frame=pts_time", "-of", "csv=p=0", path});
     std::vector<double> result;
     if (!start || !times) {
         return result;
@@ -168,7 +174,7 @@ TEST_P(PlayableFormat, LoadsLiveAndSeeksToTheFrameAskedFor)
     // The frame shown is the first one at or after the time, as ffmpeg's trimming picks it: on a frame's
     // own time, between two frames, backwards, at the start and near the end.
     const size_t last = frames.size() - 1;
-    const std::vector<double> targets{frames[10],         frames[12] + 0.01,       frames[3], 0.0,
+    const std::vector<double> targets{frames[10],         frames[12] + 0.01,       frames[3],       0.0,
                                       frames[20] - 0.005, frames[last * 45 / 100], frames[last - 1]};
     for (const double target : targets) {
         const double expected = *std::lower_bound(frames.begin(), frames.end(), target - 1e-6);
@@ -182,7 +188,9 @@ TEST_P(PlayableFormat, LoadsLiveAndSeeksToTheFrameAskedFor)
 INSTANTIATE_TEST_SUITE_P(Formats, PlayableFormat,
                          ::testing::Values("h264.mp4", "hevc.mp4", "vp9.webm", "prores.mov", "mpegts.ts",
                                            "mpegts-inside.mp4"),
-                         [](const auto& info) { return QString(info.param).replace('.', '_').replace('-', '_').toStdString(); });
+                         [](const auto& info) {
+                             return QString(info.param).replace('.', '_').replace('-', '_').toStdString();
+                         });
 
 class UnplayableFile : public ::testing::TestWithParam<const char*> {};
 
@@ -197,7 +205,7 @@ TEST_P(UnplayableFile, LoadsFalseAndLeavesThePlayerEmpty)
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(await(player->load(Clips::shared().url(GetParam()))));
-    EXPECT_LT(timer.elapsed(), ClipPreviewPlayer::loadTimeoutMs + 1000);
+    EXPECT_LT(timer.elapsed(), ClipPreviewPlayer::defaultLoadTimeoutMs);
     EXPECT_FALSE(player->hasItem());
     EXPECT_EQ(player->loadID(), loaded);
     EXPECT_FALSE(player->timeUpdatesSuppressed());
@@ -214,7 +222,9 @@ TEST_P(UnplayableFile, LoadsFalseAndLeavesThePlayerEmpty)
 INSTANTIATE_TEST_SUITE_P(BadFiles, UnplayableFile,
                          ::testing::Values("image.mp4", "audio.mp4", "cut.mp4", "empty.mp4", "missing.mp4",
                                            "list.mp4"),
-                         [](const auto& info) { return QString(info.param).replace('.', '_').replace('-', '_').toStdString(); });
+                         [](const auto& info) {
+                             return QString(info.param).replace('.', '_').replace('-', '_').toStdString();
+                         });
 
 TEST(ClipPreviewPlayer, RefusesWhatIsNotALocalFile)
 {
@@ -222,6 +232,31 @@ TEST(ClipPreviewPlayer, RefusesWhatIsNotALocalFile)
     EXPECT_FALSE(await(player->load(QUrl(QStringLiteral("http://127.0.0.1:9/clip.mp4")))));
     EXPECT_FALSE(await(player->load(QUrl())));
     EXPECT_FALSE(player->hasItem());
+}
+
+TEST(ClipPreviewPlayer, GivesUpOnAFileThatNeverAnswersWithoutBlocking)
+{
+    // A named pipe with no writer: opening it waits forever.
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("clip.mp4");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    auto player = makePlayer(true);
+    player->setLoadTimeout(500);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(await(player->load(QUrl::fromLocalFile(pipe))));
+    EXPECT_GE(timer.elapsed(), 450);
+    EXPECT_GE(ticks, 10) << "the event loop kept running meanwhile";
+    EXPECT_FALSE(player->hasItem());
+    EXPECT_FALSE(player->timeUpdatesSuppressed());
+
+    // The stuck open was abandoned: the next clip loads.
+    EXPECT_TRUE(await(player->load(Clips::shared().url("h264.mp4"))));
 }
 
 TEST(ClipPreviewPlayer, ALaterLoadOvertakesAnEarlierOne)
@@ -378,7 +413,8 @@ TEST(ClipPreviewPlayer, NoEndReportForAnItemThatWasDropped)
     EXPECT_EQ(ends, 0);
 }
 
-// --- Output, audio and messages ------------------------------------------------------------------------------
+// --- Output, audio and messages
+// ------------------------------------------------------------------------------
 
 TEST(ClipPreviewPlayer, PlaysWithTheDefaultAudioOutputWhereThereIsNoDevice)
 {
