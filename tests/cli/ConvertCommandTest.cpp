@@ -215,18 +215,25 @@ TEST_F(ConvertCommand, DryRunOfAJoinRunsIntoOneVideo)
     EXPECT_NEAR(probe(QDir(out).filePath(joined.first())).value("duration").toDouble(), 2.0, 0.15);
 }
 
-// Ctrl+C reaches the program as SIGINT, a job scheduler's stop as SIGTERM; both end the run cleanly.
+// A job scheduler's stop is SIGTERM to the program; Ctrl+C in a terminal is SIGINT to the whole foreground
+// group, ffmpeg included. Each ends the run cleanly.
 TEST_F(ConvertCommand, ASignalMidRunStopsWithStatus130AndLeavesNoPartialFile)
 {
     testsupport::ClipSpec longSpec;
     longSpec.seconds = 40;
     const QStringList clips = {clip("a.mp4"), clip("long.mp4", longSpec), clip("c.mp4")};
-    for (const int signal : {SIGINT, SIGTERM}) {
-        const QString out = path(QStringLiteral("out-%1").arg(signal));
+    struct Stop {
+        int signal;
+        bool wholeGroup;
+    };
+    for (const Stop stop : {Stop{SIGTERM, false}, Stop{SIGINT, false}, Stop{SIGINT, true}}) {
+        const QString out = path(QStringLiteral("out-%1-%2").arg(stop.signal).arg(stop.wholeGroup));
         QProcess process;
         process.setStandardInputFile(QProcess::nullDevice());
-        // High-quality HEVC: slow enough to be caught in the middle.
-        process.start(cliPath(), QStringList{"convert", "--output", out, "--codec", "hevc"} + clips);
+        // High-quality HEVC: slow enough to be caught in the middle. setsid gives the program a process
+        // group of its own, as a shell gives each job.
+        process.start(QStringLiteral("setsid"),
+                      QStringList{cliPath(), "convert", "--output", out, "--codec", "hevc"} + clips);
         ASSERT_TRUE(process.waitForStarted());
         QString err;
         ASSERT_TRUE(testsupport::waitUntil(
@@ -238,7 +245,7 @@ TEST_F(ConvertCommand, ASignalMidRunStopsWithStatus130AndLeavesNoPartialFile)
             << err.toStdString();
         ASSERT_TRUE(testsupport::waitUntil(
             [&] { return !filesIn(out).filter(QRegularExpression(QStringLiteral("^\\."))).isEmpty(); }, 10000));
-        ::kill(pid_t(process.processId()), signal);
+        ::kill(stop.wholeGroup ? -pid_t(process.processId()) : pid_t(process.processId()), stop.signal);
         ASSERT_TRUE(process.waitForFinished(20000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 130);
