@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -99,41 +100,121 @@ void gradeRowsAffine(const Kernel& k, float* p, std::size_t pixelCount)
     }
 }
 
+// The cube look-up, four pixels at a time: positions, weights and the matrix run across the four pixels
+// (one lane each), the eight corner reads and their blends per pixel on whole RGBA entries.
+class CubeSampler {
+public:
+    explicit CubeSampler(const Kernel& k)
+        : cube_(k.cube)
+        , strideG_(std::size_t(k.edge) * 4)
+        , strideB_(std::size_t(k.edge) * std::size_t(k.edge) * 4)
+    {
+        for (int c = 0; c < 3; ++c) {
+            gain_[c] = _mm_set1_ps(k.gain[c]);
+            for (int row = 0; row < 3; ++row) {
+                m_[row][c] = _mm_set1_ps(k.m[row][c]);
+            }
+            bias_[c] = _mm_set1_ps(k.m[c][3]);
+        }
+        scale_ = _mm_set1_ps(float(k.edge - 1));
+        // The lower corner stops one short of the edge, so the upper one always exists (weight 1 there).
+        lastLower_ = _mm_set1_ps(float(k.edge - 2));
+        strideR4_ = _mm_set1_ps(4.0f);
+        strideG4_ = _mm_set1_ps(float(strideG_));
+        strideB4_ = _mm_set1_ps(float(strideB_));
+    }
+
+    void grade4(float* p) const
+    {
+        __m128 c0 = _mm_loadu_ps(p);
+        __m128 c1 = _mm_loadu_ps(p + 4);
+        __m128 c2 = _mm_loadu_ps(p + 8);
+        __m128 alpha = _mm_loadu_ps(p + 12);
+        _MM_TRANSPOSE4_PS(c0, c1, c2, alpha); // now red, green, blue and alpha of the four pixels
+        __m128 fr, fg, fb;
+        const __m128 lowR = lower(c0, gain_[0], fr);
+        const __m128 lowG = lower(c1, gain_[1], fg);
+        const __m128 lowB = lower(c2, gain_[2], fb);
+        // Entry offsets are whole numbers far below 2^24, exact in floats.
+        alignas(16) int offsets[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
+                        _mm_cvttps_epi32(_mm_add_ps(_mm_add_ps(_mm_mul_ps(lowR, strideR4_), _mm_mul_ps(lowG, strideG4_)),
+                                                    _mm_mul_ps(lowB, strideB4_))));
+        __m128 v0 = sample<0>(offsets, fr, fg, fb);
+        __m128 v1 = sample<1>(offsets, fr, fg, fb);
+        __m128 v2 = sample<2>(offsets, fr, fg, fb);
+        __m128 v3 = sample<3>(offsets, fr, fg, fb);
+        _MM_TRANSPOSE4_PS(v0, v1, v2, v3); // red, green, blue (and the cube's alpha) of the four pixels
+        __m128 r = row(0, v0, v1, v2);
+        __m128 g = row(1, v0, v1, v2);
+        __m128 b = row(2, v0, v1, v2);
+        _MM_TRANSPOSE4_PS(r, g, b, alpha);
+        _mm_storeu_ps(p, r);
+        _mm_storeu_ps(p + 4, g);
+        _mm_storeu_ps(p + 8, b);
+        _mm_storeu_ps(p + 12, alpha);
+    }
+
+    // One pixel, for the last one to three of a band.
+    void grade1(float* p) const
+    {
+        alignas(16) float in[16] = {};
+        std::memcpy(in, p, 4 * sizeof(float));
+        grade4(in);
+        std::memcpy(p, in, 4 * sizeof(float));
+    }
+
+private:
+    // Clamped cube position (max(x, 0) gives 0 for NaN, so no value can index outside the cube); returns
+    // the lower grid index and sets the weight of the upper one.
+    __m128 lower(__m128 value, __m128 gain, __m128& weight) const
+    {
+        const __m128 x = _mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_mul_ps(value, gain), _mm_setzero_ps()), _mm_set1_ps(1.0f)),
+                                    scale_);
+        const __m128 low = _mm_min_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(x)), lastLower_);
+        weight = _mm_sub_ps(x, low);
+        return low;
+    }
+
+    template <int lane>
+    __m128 sample(const int* offsets, __m128 fr, __m128 fg, __m128 fb) const
+    {
+        const float* c = cube_ + offsets[lane];
+        const __m128 wr = _mm_shuffle_ps(fr, fr, _MM_SHUFFLE(lane, lane, lane, lane));
+        const __m128 wg = _mm_shuffle_ps(fg, fg, _MM_SHUFFLE(lane, lane, lane, lane));
+        const __m128 wb = _mm_shuffle_ps(fb, fb, _MM_SHUFFLE(lane, lane, lane, lane));
+        // Red first, then green, then blue.
+        const __m128 c00 = lerp(_mm_loadu_ps(c), _mm_loadu_ps(c + 4), wr);
+        const __m128 c10 = lerp(_mm_loadu_ps(c + strideG_), _mm_loadu_ps(c + strideG_ + 4), wr);
+        const __m128 c01 = lerp(_mm_loadu_ps(c + strideB_), _mm_loadu_ps(c + strideB_ + 4), wr);
+        const __m128 c11 = lerp(_mm_loadu_ps(c + strideB_ + strideG_), _mm_loadu_ps(c + strideB_ + strideG_ + 4), wr);
+        return lerp(lerp(c00, c10, wg), lerp(c01, c11, wg), wb);
+    }
+
+    __m128 row(int index, __m128 r, __m128 g, __m128 b) const
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(m_[index][0], r), _mm_mul_ps(m_[index][1], g)),
+                          _mm_add_ps(_mm_mul_ps(m_[index][2], b), bias_[index]));
+    }
+
+    const float* cube_;
+    std::size_t strideG_;
+    std::size_t strideB_;
+    __m128 gain_[3];
+    __m128 m_[3][3];
+    __m128 bias_[3];
+    __m128 scale_, lastLower_, strideR4_, strideG4_, strideB4_;
+};
+
 void gradeRowsWithCube(const Kernel& k, float* p, std::size_t pixelCount)
 {
-    const SimdMatrix matrix(k);
-    const int n = k.edge;
-    const std::size_t strideG = std::size_t(n) * 4;
-    const std::size_t strideB = std::size_t(n) * std::size_t(n) * 4;
-    // The alpha lane's gain is 0, so its position and weights are 0 too.
-    const __m128 gain = _mm_setr_ps(k.gain[0], k.gain[1], k.gain[2], 0);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 scale = _mm_set1_ps(float(n - 1));
-    // The lower corner stops one short of the edge, so the upper one always exists (weight 1 at the edge).
-    const __m128 lastLower = _mm_set1_ps(float(n - 2));
-    const float* cube = k.cube;
-    for (std::size_t i = 0; i < pixelCount; ++i, p += 4) {
-        const __m128 in = _mm_loadu_ps(p);
-        // max(x, 0) gives 0 for NaN, so a broken value can never index outside the cube.
-        const __m128 x = _mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_mul_ps(in, gain), zero), one), scale);
-        const __m128 lower = _mm_min_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(x)), lastLower);
-        const __m128 f = _mm_sub_ps(x, lower);
-        const __m128i index = _mm_cvttps_epi32(lower);
-        const std::size_t r0 = std::size_t(_mm_cvtsi128_si32(index));
-        const std::size_t g0 = std::size_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, _MM_SHUFFLE(1, 1, 1, 1))));
-        const std::size_t b0 = std::size_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, _MM_SHUFFLE(2, 2, 2, 2))));
-        const float* c = cube + r0 * 4 + g0 * strideG + b0 * strideB;
-        const __m128 fr = _mm_shuffle_ps(f, f, _MM_SHUFFLE(0, 0, 0, 0));
-        const __m128 fg = _mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 1, 1, 1));
-        const __m128 fb = _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 2, 2, 2));
-        // Red first, then green, then blue, on whole entries at once.
-        const __m128 c00 = lerp(_mm_loadu_ps(c), _mm_loadu_ps(c + 4), fr);
-        const __m128 c10 = lerp(_mm_loadu_ps(c + strideG), _mm_loadu_ps(c + strideG + 4), fr);
-        const __m128 c01 = lerp(_mm_loadu_ps(c + strideB), _mm_loadu_ps(c + strideB + 4), fr);
-        const __m128 c11 = lerp(_mm_loadu_ps(c + strideB + strideG), _mm_loadu_ps(c + strideB + strideG + 4), fr);
-        const __m128 v = lerp(lerp(c00, c10, fg), lerp(c01, c11, fg), fb);
-        _mm_storeu_ps(p, matrix.apply(v, in));
+    const CubeSampler sampler(k);
+    std::size_t i = 0;
+    for (; i + 4 <= pixelCount; i += 4, p += 16) {
+        sampler.grade4(p);
+    }
+    for (; i < pixelCount; ++i, p += 4) {
+        sampler.grade1(p);
     }
 }
 

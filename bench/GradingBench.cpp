@@ -1,0 +1,238 @@
+// Loading .cube files and grading a 1280 × 720 frame, the two costs a user feels while editing a grade.
+#include "Services/CubeLUT.h"
+#include "Services/GradePipeline.h"
+#include "Services/PreviewGrader.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <vector>
+#include <cmath>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace {
+
+QTemporaryDir& workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A 65-cube as grading tools write it: six decimals, one entry per line, about 7 MB.
+QString generated65Cube()
+{
+    static const QString path = [] {
+        const QString file = workDir().filePath(QStringLiteral("look-65.cube"));
+        std::string text = "TITLE \"generated\"\nLUT_3D_SIZE 65\n";
+        char number[32];
+        for (int b = 0; b < 65; ++b) {
+            for (int g = 0; g < 65; ++g) {
+                for (int r = 0; r < 65; ++r) {
+                    const float v[3] = {std::pow(r / 64.0f, 0.8f), std::pow(g / 64.0f, 1.1f), 0.9f * b / 64.0f};
+                    for (int c = 0; c < 3; ++c) {
+                        const auto end = std::to_chars(number, number + sizeof number, v[c], std::chars_format::fixed, 6);
+                        text.append(number, end.ptr);
+                        text.push_back(c == 2 ? '\n' : ' ');
+                    }
+                }
+            }
+        }
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+            qFatal("cannot write the 65-cube");
+        }
+        return file;
+    }();
+    return path;
+}
+
+QString real33Cube()
+{
+    return QStringLiteral(LOOMCUT_TESTDATA_DIR "/luts/red_ipp2_log3g10_to_rec709_33.cube");
+}
+
+void loadCube(benchmark::State& state, const QString& path)
+{
+    for (auto _ : state) {
+        CubeLUTResult lut = CubeLUT::load(path);
+        if (!std::holds_alternative<CubeLUT>(lut)) {
+            state.SkipWithError("the LUT did not load");
+            return;
+        }
+        benchmark::DoNotOptimize(lut);
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(path).size());
+}
+
+void BM_LoadCube33(benchmark::State& state)
+{
+    loadCube(state, real33Cube());
+}
+BENCHMARK(BM_LoadCube33)->Unit(benchmark::kMillisecond);
+
+void BM_LoadCube65(benchmark::State& state)
+{
+    loadCube(state, generated65Cube());
+}
+BENCHMARK(BM_LoadCube65)->Unit(benchmark::kMillisecond);
+
+// Two plain readers as yardsticks for this machine: they only know the size line and rows of three numbers.
+std::vector<float> referenceGetlineStof(const QString& path)
+{
+    std::ifstream in(path.toStdString());
+    std::vector<float> values;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || !(std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-')) {
+            continue;
+        }
+        std::size_t a = 0;
+        std::size_t b = 0;
+        const float r = std::stof(line, &a);
+        const float g = std::stof(line.substr(a), &b);
+        const float bl = std::stof(line.substr(a + b));
+        values.insert(values.end(), {r, g, bl});
+    }
+    return values;
+}
+
+std::vector<float> referenceBufferFromChars(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    const char* p = bytes.constData();
+    const char* end = p + bytes.size();
+    std::vector<float> values;
+    while (p < end) {
+        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+        lineEnd = lineEnd ? lineEnd : end;
+        if (std::isdigit(static_cast<unsigned char>(*p)) || *p == '-') {
+            const char* q = p;
+            for (int i = 0; i < 3 && q < lineEnd; ++i) {
+                float v = 0;
+                q = std::from_chars(q, lineEnd, v).ptr;
+                values.push_back(v);
+                while (q < lineEnd && *q == ' ') {
+                    ++q;
+                }
+            }
+        }
+        p = lineEnd + 1;
+    }
+    return values;
+}
+
+void BM_ReferenceGetlineStof65(benchmark::State& state)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(referenceGetlineStof(generated65Cube()));
+    }
+}
+BENCHMARK(BM_ReferenceGetlineStof65)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceBufferFromChars65(benchmark::State& state)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(referenceBufferFromChars(generated65Cube()));
+    }
+}
+BENCHMARK(BM_ReferenceBufferFromChars65)->Unit(benchmark::kMillisecond);
+
+// A picture-like frame: smooth ramps and a soft pattern with a little grain, so neighbouring pixels look up
+// neighbouring cube cells as in real footage. `noise` gives the worst case instead: every pixel random.
+FloatImage frame720p(bool noise = false)
+{
+    FloatImage image(1280, 720);
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> grain(-3, 3);
+    for (int y = 0; y < 720; ++y) {
+        float* row = image.row(y);
+        for (int x = 0; x < 1280; ++x) {
+            int rgb[3];
+            if (noise) {
+                rgb[0] = byte(random);
+                rgb[1] = byte(random);
+                rgb[2] = byte(random);
+            } else {
+                rgb[0] = int(255.0f * x / 1279.0f) + grain(random);
+                rgb[1] = int(255.0f * y / 719.0f) + grain(random);
+                rgb[2] = int(127.5f + 127.5f * std::sin(x * 0.013f) * std::cos(y * 0.021f)) + grain(random);
+            }
+            for (int c = 0; c < 3; ++c) {
+                row[x * 4 + c] = float(std::clamp(rgb[c], 0, 255)) / 255.0f;
+            }
+            row[x * 4 + 3] = 1.0f;
+        }
+    }
+    return image;
+}
+
+int threadCount(const benchmark::State& state)
+{
+    return state.range(0) > 0 ? int(state.range(0)) : int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Every stage on, with a real 33-cube; the copy of the source between runs is not timed.
+void gradeFrame(benchmark::State& state, bool noise)
+{
+    const CubeLUT lut = std::get<CubeLUT>(CubeLUT::load(real33Cube()));
+    const FloatImage source = frame720p(noise);
+    FloatImage work = source;
+    const int threads = threadCount(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(source.pixels(), source.pixels() + source.floatCount(), work.pixels());
+        state.ResumeTiming();
+        work = GradePipeline::apply(std::move(work), 0.4, 1.15, 1.2, 60, &lut, threads);
+        benchmark::DoNotOptimize(work.pixels());
+    }
+    state.SetLabel(std::to_string(threads) + " threads");
+}
+
+void BM_GradeFrame(benchmark::State& state)
+{
+    gradeFrame(state, false);
+}
+BENCHMARK(BM_GradeFrame)->Arg(1)->Arg(2)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GradeNoiseFrame(benchmark::State& state)
+{
+    gradeFrame(state, true);
+}
+BENCHMARK(BM_GradeNoiseFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a moving slider costs on a still: QImage in, grade on all cores, QImage out.
+void BM_RenderStill(benchmark::State& state)
+{
+    PreviewGrader grader;
+    grader.setLUT(real33Cube());
+    grader.sourceImage = frame720p().toQImage();
+    for (auto _ : state) {
+        auto image = grader.render(0.4, 1.15, 1.2, 60);
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_RenderStill)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

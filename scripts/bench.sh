@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release (into build-bench/) and prints the LUT loading and grading figures with
+# their targets. Extra arguments go to the benchmark binary (for example --benchmark_filter=Load).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/deps.sh"
+
+loomcut_install_deps
+build_dir="$loomcut_root/build-bench"
+LOOMCUT_BUILD_TYPE=Release loomcut_configure_build "$build_dir" bench_grading
+
+repetitions="${LOOMCUT_BENCH_REPETITIONS:-7}"
+csv="$(mktemp -t loomcut-bench.XXXXXX)"
+trap 'rm -f "$csv"' EXIT
+
+echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores"
+"$build_dir/bench/bench_grading" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv "$@" 2>/dev/null >"$csv"
+
+# One row per benchmark: median over the repetitions, its spread, and the target it is held to.
+awk -F, '
+    function target(name) {
+        if (name ~ /^BM_LoadCube65/) return "< 20 ms"
+        if (name ~ /^BM_GradeFrame\/1\//) return "< 10 ms"
+        if (name ~ /^BM_GradeFrame\/8\//) return "< 3 ms"
+        if (name ~ /^BM_RenderStill/) return "< 16.7 ms (60 fps)"
+        if (name ~ /^BM_Reference/) return "(yardstick)"
+        return ""
+    }
+    NR == 1 { next }
+    {
+        name = $1; gsub(/"/, "", name); label = $8; gsub(/"/, "", label)
+        base = name; sub(/_(mean|median|stddev|cv)$/, "", base)
+        if (name ~ /_mean$/) { mean[base] = $3 }
+        if (name ~ /_stddev$/) { stddev[base] = $3 }
+        if (name ~ /_median$/) { median[base] = $3; unit[base] = $5; what[base] = label; order[++n] = base }
+    }
+    END {
+        printf "%-36s %11s %7s  %-11s %s\n", "benchmark", "median", "cv", "", "target"
+        for (i = 1; i <= n; ++i) {
+            b = order[i]
+            cv = mean[b] > 0 ? 100 * stddev[b] / mean[b] : 0
+            printf "%-36s %8.2f %-2s %6.1f%%  %-11s %s\n", b, median[b], unit[b], cv, what[b], target(b)
+        }
+    }' "$csv"
