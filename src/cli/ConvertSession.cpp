@@ -269,7 +269,6 @@ void ConvertSession::beginRun()
         model_->setCommandRecorder([](const QString& program, const QStringList& arguments) {
             CliOutput::printLine(ShellQuote::commandLine(program, arguments));
         });
-        CliOutput::printNote(QStringLiteral("Working files for these commands are kept in ") + workspace_->path());
     }
     combined_ = model_->settings().concatenateClips && model_->clips().size() > 1;
     for (const ClipItem& clip : model_->clips()) {
@@ -351,6 +350,14 @@ void ConvertSession::runEnded()
     // An error of the run that no clip carries (the watermark could not be prepared).
     if (!anyFailed && model_->errorMessage()) {
         printer_.message(QStringLiteral("loomcut-cli: ") + *model_->errorMessage());
+    }
+    if (options_.dryRun) {
+        // Kept only when the commands read from it (the staged LUT or watermark, the parts of a join).
+        if (QDir(workspace_->path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            workspace_->setAutoRemove(true);
+        } else {
+            printer_.message(QStringLiteral("Working files for these commands are kept in ") + workspace_->path());
+        }
     }
     printer_.finish();
     if (const auto status = model_->statusMessage()) {

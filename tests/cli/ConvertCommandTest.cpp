@@ -213,6 +213,11 @@ TEST_F(ConvertCommand, DryRunOfAJoinRunsIntoOneVideo)
     const QStringList joined = QDir(out).entryList({"Loomcut_*.mp4"}, QDir::Files);
     ASSERT_EQ(joined.size(), 1) << filesIn(out).join(u',').toStdString();
     EXPECT_NEAR(probe(QDir(out).filePath(joined.first())).value("duration").toDouble(), 2.0, 0.15);
+
+    // The parts live in a working folder that the run names and leaves for the commands.
+    const QStringList kept = dry.errLines().filter(QStringLiteral("Working files for these commands are kept in "));
+    ASSERT_EQ(kept.size(), 1) << dry.err.toStdString();
+    QDir(kept.first().section(QStringLiteral(" kept in "), 1)).removeRecursively();
 }
 
 // A job scheduler's stop is SIGTERM to the program; Ctrl+C in a terminal is SIGINT to the whole foreground
