@@ -16,8 +16,7 @@ enum CommandMask : unsigned {
     onGrading = onConvert | onStill | onGrade,
 };
 
-unsigned maskOf(CliCommand command)
-{
+unsigned maskOf(CliCommand command) {
     switch (command) {
     case CliCommand::probe:
         return onProbe;
@@ -34,8 +33,7 @@ unsigned maskOf(CliCommand command)
     return 0;
 }
 
-QString commandName(CliCommand command)
-{
+QString commandName(CliCommand command) {
     switch (command) {
     case CliCommand::probe:
         return QStringLiteral("probe");
@@ -68,13 +66,14 @@ struct OptionSpec {
     std::function<void(CliOptions&, const Value&)> apply;
 };
 
-const std::vector<OptionSpec>& optionTable()
-{
+const std::vector<OptionSpec>& optionTable() {
     static const std::vector<OptionSpec> table = {
         {"--output", ValueKind::text, onGrading, [](CliOptions& o, const Value& v) { o.output = v.text; }},
         {"--lut", ValueKind::text, onGrading, [](CliOptions& o, const Value& v) { o.lut = v.text; }},
-        {"--exposure", ValueKind::number, onGrading, [](CliOptions& o, const Value& v) { o.exposure = v.number; }},
-        {"--contrast", ValueKind::number, onGrading, [](CliOptions& o, const Value& v) { o.contrast = v.number; }},
+        {"--exposure", ValueKind::number, onGrading,
+         [](CliOptions& o, const Value& v) { o.exposure = v.number; }},
+        {"--contrast", ValueKind::number, onGrading,
+         [](CliOptions& o, const Value& v) { o.contrast = v.number; }},
         {"--saturation", ValueKind::number, onGrading,
          [](CliOptions& o, const Value& v) { o.saturation = v.number; }},
         {"--temperature", ValueKind::number, onGrading,
@@ -82,13 +81,17 @@ const std::vector<OptionSpec>& optionTable()
         {"--in", ValueKind::number, onConvert, [](CliOptions& o, const Value& v) { o.inPoint = v.number; }},
         {"--out", ValueKind::number, onConvert, [](CliOptions& o, const Value& v) { o.outPoint = v.number; }},
         {"--codec", ValueKind::codec, onConvert, [](CliOptions& o, const Value& v) { o.codec = v.codec; }},
-        {"--quality", ValueKind::quality, onConvert, [](CliOptions& o, const Value& v) { o.quality = v.quality; }},
-        {"--remove-audio", ValueKind::flag, onConvert, [](CliOptions& o, const Value&) { o.removeAudio = true; }},
+        {"--quality", ValueKind::quality, onConvert,
+         [](CliOptions& o, const Value& v) { o.quality = v.quality; }},
+        {"--remove-audio", ValueKind::flag, onConvert,
+         [](CliOptions& o, const Value&) { o.removeAudio = true; }},
         {"--combine", ValueKind::flag, onConvert, [](CliOptions& o, const Value&) { o.combine = true; }},
-        {"--watermark", ValueKind::text, onConvert, [](CliOptions& o, const Value& v) { o.watermark = v.text; }},
+        {"--watermark", ValueKind::text, onConvert,
+         [](CliOptions& o, const Value& v) { o.watermark = v.text; }},
         {"--wm-x", ValueKind::number, onConvert, [](CliOptions& o, const Value& v) { o.wmX = v.number; }},
         {"--wm-y", ValueKind::number, onConvert, [](CliOptions& o, const Value& v) { o.wmY = v.number; }},
-        {"--wm-width", ValueKind::number, onConvert, [](CliOptions& o, const Value& v) { o.wmWidth = v.number; }},
+        {"--wm-width", ValueKind::number, onConvert,
+         [](CliOptions& o, const Value& v) { o.wmWidth = v.number; }},
         {"--wm-opacity", ValueKind::number, onConvert,
          [](CliOptions& o, const Value& v) { o.wmOpacity = v.number; }},
         {"--dry-run", ValueKind::flag, onConvert, [](CliOptions& o, const Value&) { o.dryRun = true; }},
@@ -98,8 +101,7 @@ const std::vector<OptionSpec>& optionTable()
     return table;
 }
 
-const OptionSpec* findOption(const QString& name)
-{
+const OptionSpec* findOption(const QString& name) {
     for (const OptionSpec& spec : optionTable()) {
         if (name == QLatin1String(spec.name)) {
             return &spec;
@@ -108,8 +110,7 @@ const OptionSpec* findOption(const QString& name)
     return nullptr;
 }
 
-std::optional<QString> parseValue(const OptionSpec& spec, const QString& text, Value& value)
-{
+std::optional<QString> parseValue(const OptionSpec& spec, const QString& text, Value& value) {
     const QString name = QLatin1String(spec.name);
     value.text = text;
     switch (spec.kind) {
@@ -142,9 +143,10 @@ std::optional<QString> parseValue(const OptionSpec& spec, const QString& text, V
     }
     case ValueKind::codec: {
         // The command line spells the names the way ffmpeg users do, not as the window shows them.
-        const std::optional<VideoCodec> codec = text == QLatin1String("h264")   ? std::optional(VideoCodec::h264)
-                                                : text == QLatin1String("hevc") ? std::optional(VideoCodec::hevc)
-                                                                                : std::nullopt;
+        const std::optional<VideoCodec> codec =
+            text == QLatin1String("h264")   ? std::optional(VideoCodec::h264)
+            : text == QLatin1String("hevc") ? std::optional(VideoCodec::hevc)
+                                            : std::nullopt;
         if (!codec) {
             return name + QStringLiteral(": \"") + text + QStringLiteral("\" is not one of h264, hevc");
         }
@@ -152,14 +154,14 @@ std::optional<QString> parseValue(const OptionSpec& spec, const QString& text, V
         return std::nullopt;
     }
     case ValueKind::quality: {
-        const std::optional<QualityPreset> quality
-            = text == QLatin1String("high")       ? std::optional(QualityPreset::high)
-              : text == QLatin1String("balanced") ? std::optional(QualityPreset::balanced)
-              : text == QLatin1String("small")    ? std::optional(QualityPreset::small)
-                                                  : std::nullopt;
+        const std::optional<QualityPreset> quality =
+            text == QLatin1String("high")       ? std::optional(QualityPreset::high)
+            : text == QLatin1String("balanced") ? std::optional(QualityPreset::balanced)
+            : text == QLatin1String("small")    ? std::optional(QualityPreset::small)
+                                                : std::nullopt;
         if (!quality) {
-            return name + QStringLiteral(": \"") + text
-                   + QStringLiteral("\" is not one of high, balanced, small");
+            return name + QStringLiteral(": \"") + text +
+                   QStringLiteral("\" is not one of high, balanced, small");
         }
         value.quality = *quality;
         return std::nullopt;
@@ -168,8 +170,7 @@ std::optional<QString> parseValue(const OptionSpec& spec, const QString& text, V
     return std::nullopt;
 }
 
-std::optional<QString> checkOperands(const CliOptions& options)
-{
+std::optional<QString> checkOperands(const CliOptions& options) {
     const QString name = commandName(options.command);
     switch (options.command) {
     case CliCommand::probe:
@@ -200,8 +201,7 @@ std::optional<QString> checkOperands(const CliOptions& options)
 
 } // namespace
 
-std::variant<CliOptions, CliUsageError> parseCliArguments(const QStringList& arguments)
-{
+std::variant<CliOptions, CliUsageError> parseCliArguments(const QStringList& arguments) {
     CliOptions options;
     if (arguments.isEmpty()) {
         return CliUsageError{QStringLiteral("no command given")};
@@ -284,8 +284,7 @@ std::variant<CliOptions, CliUsageError> parseCliArguments(const QStringList& arg
     return options;
 }
 
-QString cliUsage()
-{
+QString cliUsage() {
     return QStringLiteral(
         "Usage: loomcut-cli probe FILE...\n"
         "       loomcut-cli convert [OPTIONS] FILE...\n"
@@ -294,13 +293,12 @@ QString cliUsage()
         "       loomcut-cli --help | --version\n");
 }
 
-QString cliHelp()
-{
-    return QStringLiteral(
-               "loomcut-cli grades and exports video clips without a window, with the same steps as Loomcut.\n"
-               "\n")
-           + cliUsage()
-           + QStringLiteral(
+QString cliHelp() {
+    return QStringLiteral("loomcut-cli grades and exports video clips without a window, with the same steps "
+                          "as Loomcut.\n"
+                          "\n") +
+           cliUsage() +
+           QStringLiteral(
                "\n"
                "Commands:\n"
                "  probe FILE...        One line of JSON per file on standard output: duration, width,\n"

@@ -7,8 +7,7 @@
 
 namespace {
 
-void writeLine(std::FILE* stream, const QString& text)
-{
+void writeLine(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
@@ -18,23 +17,19 @@ void writeLine(std::FILE* stream, const QString& text)
 
 namespace CliOutput {
 
-void printLine(const QString& text)
-{
+void printLine(const QString& text) {
     writeLine(stdout, text);
 }
 
-void printError(const QString& text)
-{
+void printError(const QString& text) {
     writeLine(stderr, QStringLiteral("loomcut-cli: ") + text);
 }
 
-void printNote(const QString& text)
-{
+void printNote(const QString& text) {
     writeLine(stderr, text);
 }
 
-QString jsonString(const QString& text)
-{
+QString jsonString(const QString& text) {
     QString out;
     out.reserve(text.size() + 2);
     out += u'"';
@@ -67,8 +62,7 @@ QString jsonString(const QString& text)
     return out;
 }
 
-QString jsonNumber(double value)
-{
+QString jsonNumber(double value) {
     if (!std::isfinite(value)) {
         return QStringLiteral("null");
     }

@@ -7,8 +7,7 @@
 
 namespace CliCommands {
 
-QCoro::Task<int> convert(CliOptions options, StopSignals* stops)
-{
+QCoro::Task<int> convert(CliOptions options, StopSignals* stops) {
     ConvertSession session(std::move(options), stops);
     QTimer::singleShot(0, &session, &ConvertSession::start);
     const int status = co_await qCoro(&session, &ConvertSession::ended);

@@ -6,8 +6,8 @@
 #include "StopSignals.h"
 
 #include "AppModel.h"
-#include "Services/FFmpegService.h"
 #include "Models/MediaType.h"
+#include "Services/FFmpegService.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,8 +22,7 @@ namespace {
 // should that ever not happen, the program still ends and takes every tool down with the model.
 constexpr int stopGraceMs = 10000;
 
-QString absolute(const QString& path)
-{
+QString absolute(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
@@ -32,26 +31,24 @@ QString absolute(const QString& path)
 ConvertSession::ConvertSession(CliOptions options, StopSignals* stops, QObject* parent)
     : QObject(parent)
     , options_(std::move(options))
-    , printer_(stderr, ProgressPrinter::streamIsTerminal(stderr))
-{
+    , printer_(stderr, ProgressPrinter::streamIsTerminal(stderr)) {
     connect(stops, &StopSignals::stopRequested, this, &ConvertSession::stopRequested);
 }
 
-ConvertSession::~ConvertSession()
-{
+ConvertSession::~ConvertSession() {
     printer_.finish();
     // The model goes before the workspace it writes into; its engine ends any tool still running.
     delete model_;
     model_ = nullptr;
 }
 
-void ConvertSession::start()
-{
+void ConvertSession::start() {
     // Working files of our own: two runs at once (a shell loop, a job scheduler) must not share the staged
     // LUT or watermark. A dry run keeps them, since the printed commands read them.
     workspace_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("loomcut-cli-XXXXXX")));
     if (!workspace_->isValid()) {
-        CliOutput::printError(QStringLiteral("Could not create a working folder: ") + workspace_->errorString());
+        CliOutput::printError(QStringLiteral("Could not create a working folder: ") +
+                              workspace_->errorString());
         end(CliCommands::exitFailed);
         return;
     }
@@ -62,7 +59,8 @@ void ConvertSession::start()
         model_->setOutputFolder(QUrl::fromLocalFile(absolute(*options_.output)));
     }
     if (!model_->outputFolder()) {
-        CliOutput::printError(QStringLiteral("There is no Videos folder here; choose one with --output DIR."));
+        CliOutput::printError(
+            QStringLiteral("There is no Videos folder here; choose one with --output DIR."));
         end(CliCommands::exitFailed);
         return;
     }
@@ -80,9 +78,6 @@ void ConvertSession::start()
         settings.concatenateClips = true;
     }
     model_->setSettings(settings);
-    // Choosing the encoder starts ffmpeg a few times; let that happen while the clips are probed rather than
-    // after. The run asks the same catalog and gets this answer.
-    encoderWarmUp_.emplace(model_->ffmpeg().encoderFor(settings.codec));
 
     if (!addInputs()) {
         end(CliCommands::exitFailed);
@@ -92,6 +87,9 @@ void ConvertSession::start()
         end(CliCommands::exitFailed);
         return;
     }
+    // Choosing the encoder starts ffmpeg a few times; let that happen while the clips are probed rather than
+    // after. The run asks the same catalog and gets this answer.
+    encoderWarmUp_.emplace(model_->ffmpeg().encoderFor(settings.codec));
     phase_ = Phase::probing;
     connect(model_, &AppModel::probePassFinished, this, [this] {
         if (phase_ == Phase::probing && !model_->isProbing()) {
@@ -110,13 +108,13 @@ void ConvertSession::start()
 // The files go in as one drop, the way the window takes them. What cannot be found is reported here:
 // a missing clip is left out and the others go on; a missing LUT or watermark stops everything, since
 // converting without the look that was asked for would be a wrong result.
-bool ConvertSession::addInputs()
-{
-    for (const auto& [option, path] : {std::pair{"--lut", options_.lut}, std::pair{"--watermark", options_.watermark}}) {
+bool ConvertSession::addInputs() {
+    for (const auto& [option, path] :
+         {std::pair{"--lut", options_.lut}, std::pair{"--watermark", options_.watermark}}) {
         if (path && !QFileInfo(*path).isFile()) {
-            CliOutput::printError(QLatin1String(option) + QStringLiteral(": ") + *path
-                                  + (QFileInfo::exists(*path) ? QStringLiteral(": Not a file.")
-                                                              : QStringLiteral(": No such file.")));
+            CliOutput::printError(QLatin1String(option) + QStringLiteral(": ") + *path +
+                                  (QFileInfo::exists(*path) ? QStringLiteral(": Not a file.")
+                                                            : QStringLiteral(": No such file.")));
             return false;
         }
     }
@@ -125,7 +123,8 @@ bool ConvertSession::addInputs()
         const QFileInfo info(file);
         const bool lookOrMark = MediaType::isLUT(file) || MediaType::isWatermark(file);
         if (!info.isFile()) {
-            CliOutput::printError(file + (info.exists() ? QStringLiteral(": Not a file.") : QStringLiteral(": No such file.")));
+            CliOutput::printError(
+                file + (info.exists() ? QStringLiteral(": Not a file.") : QStringLiteral(": No such file.")));
             if (lookOrMark) {
                 return false;
             }
@@ -159,8 +158,7 @@ bool ConvertSession::addInputs()
 }
 
 // The model would make the folder too, but then only the first clip would learn why it cannot be written.
-bool ConvertSession::prepareOutputFolder()
-{
+bool ConvertSession::prepareOutputFolder() {
     const QString folder = model_->outputFolder()->toLocalFile();
     std::error_code error;
     const std::filesystem::path path(QFile::encodeName(folder).toStdString());
@@ -168,8 +166,9 @@ bool ConvertSession::prepareOutputFolder()
     if (!error && std::filesystem::is_directory(path, error)) {
         return true;
     }
-    const QString reason = QStringLiteral("Could not create the output folder ") + folder + QStringLiteral(": ")
-                           + (error ? QString::fromLocal8Bit(error.message().c_str()) : QStringLiteral("Not a folder"));
+    const QString reason =
+        QStringLiteral("Could not create the output folder ") + folder + QStringLiteral(": ") +
+        (error ? QString::fromLocal8Bit(error.message().c_str()) : QStringLiteral("Not a folder"));
     const QList<ClipItem> clips = model_->clips();
     for (qsizetype i = 0; i < clips.size(); ++i) {
         printer_.clipFailed(int(i), int(clips.size()), clips.at(i).name, reason);
@@ -177,8 +176,7 @@ bool ConvertSession::prepareOutputFolder()
     return false;
 }
 
-void ConvertSession::probed()
-{
+void ConvertSession::probed() {
     phase_ = Phase::preparing;
     for (const ClipItem& clip : model_->clips()) {
         if (!clip.duration && clip.errorMessage) {
@@ -196,8 +194,7 @@ void ConvertSession::probed()
 // moves over each clip for its trim; the grade is written to every clip and again after the selection
 // settles back on the first, since changing the selection commits the grade being edited into the clip
 // that was selected.
-bool ConvertSession::applyClipOptions()
-{
+bool ConvertSession::applyClipOptions() {
     if (options_.inPoint || options_.outPoint) {
         for (const ClipItem& clip : model_->clips()) {
             model_->selectClip(clip.id);
@@ -233,14 +230,14 @@ bool ConvertSession::applyClipOptions()
 }
 
 // After probing, so that the watermark is placed for the first clip's frame as it would be on screen.
-bool ConvertSession::applyWatermark()
-{
+bool ConvertSession::applyWatermark() {
     if (options_.watermark) {
         const QUrl url = QUrl::fromLocalFile(absolute(*options_.watermark));
         model_->setWatermark(url);
         if (model_->watermark().url != url) {
-            CliOutput::printError(*options_.watermark + QStringLiteral(": ")
-                                  + model_->errorMessage().value_or(QStringLiteral("Could not read that watermark.")));
+            CliOutput::printError(
+                *options_.watermark + QStringLiteral(": ") +
+                model_->errorMessage().value_or(QStringLiteral("Could not read that watermark.")));
             return false;
         }
     }
@@ -255,8 +252,7 @@ bool ConvertSession::applyWatermark()
     return true;
 }
 
-void ConvertSession::beginRun()
-{
+void ConvertSession::beginRun() {
     if (stopping_) {
         return;
     }
@@ -279,7 +275,8 @@ void ConvertSession::beginRun()
     connect(model_, &AppModel::conversionFractionChanged, this,
             [this] { printer_.progress(model_->conversionFraction()); });
     connect(model_, &AppModel::isConvertingChanged, this, [this] {
-        // cancelConversion announces the end at once; the run itself ends a moment later, once ffmpeg is gone.
+        // cancelConversion announces the end at once; the run itself ends a moment later, once ffmpeg is
+        // gone.
         if (!model_->isConverting() && !cancelling_ && !runEndScheduled_ && phase_ == Phase::converting) {
             runEndScheduled_ = true;
             // The final status text is set right after; read it from the event loop.
@@ -290,8 +287,7 @@ void ConvertSession::beginRun()
     model_->startConversion();
 }
 
-void ConvertSession::followClips()
-{
+void ConvertSession::followClips() {
     const QList<ClipItem> clips = model_->clips();
     const int count = int(clips.size());
     bool allPartsReady = combined_ && count > 0;
@@ -309,7 +305,8 @@ void ConvertSession::followClips()
             printer_.clipDone(i, count, clip.name, QString());
         }
         if (clip.status == ClipStatus::done && before != ClipStatus::done && !combined_) {
-            printer_.clipDone(i, count, clip.name, clip.outputURL ? clip.outputURL->toLocalFile() : QString());
+            printer_.clipDone(i, count, clip.name,
+                              clip.outputURL ? clip.outputURL->toLocalFile() : QString());
         }
         if (clip.status == ClipStatus::failed && before != ClipStatus::failed) {
             printer_.clipFailed(i, count, clip.name, clip.errorMessage.value_or(QStringLiteral("failed")));
@@ -324,8 +321,7 @@ void ConvertSession::followClips()
     }
 }
 
-void ConvertSession::runEnded()
-{
+void ConvertSession::runEnded() {
     if (phase_ != Phase::converting) {
         return;
     }
@@ -338,14 +334,14 @@ void ConvertSession::runEnded()
         allDone = allDone && clip.status == ClipStatus::done;
         anyFailed = anyFailed || clip.status == ClipStatus::failed;
         if (clip.status == ClipStatus::ready && !stopping_) {
-            printer_.message(QStringLiteral("Not converted ") + QString::number(i + 1) + u'/'
-                             + QString::number(clips.size()) + QStringLiteral(": ") + clip.name
-                             + QStringLiteral(" (the run ended before it)"));
+            printer_.message(QStringLiteral("Not converted ") + QString::number(i + 1) + u'/' +
+                             QString::number(clips.size()) + QStringLiteral(": ") + clip.name +
+                             QStringLiteral(" (the run ended before it)"));
         }
     }
     if (combined_ && allDone && clips.first().outputURL) {
-        printer_.message(QStringLiteral("Combined ") + QString::number(clips.size()) + QStringLiteral(" clips -> ")
-                         + clips.first().outputURL->toLocalFile());
+        printer_.message(QStringLiteral("Combined ") + QString::number(clips.size()) +
+                         QStringLiteral(" clips -> ") + clips.first().outputURL->toLocalFile());
     }
     // An error of the run that no clip carries (the watermark could not be prepared).
     if (!anyFailed && model_->errorMessage()) {
@@ -356,7 +352,8 @@ void ConvertSession::runEnded()
         if (QDir(workspace_->path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
             workspace_->setAutoRemove(true);
         } else {
-            printer_.message(QStringLiteral("Working files for these commands are kept in ") + workspace_->path());
+            printer_.message(QStringLiteral("Working files for these commands are kept in ") +
+                             workspace_->path());
         }
     }
     printer_.finish();
@@ -370,8 +367,7 @@ void ConvertSession::runEnded()
     }
 }
 
-void ConvertSession::stopRequested()
-{
+void ConvertSession::stopRequested() {
     if (stopping_ || phase_ == Phase::ended || runEndScheduled_) {
         return;
     }
@@ -395,8 +391,7 @@ void ConvertSession::stopRequested()
     });
 }
 
-void ConvertSession::end(int status)
-{
+void ConvertSession::end(int status) {
     if (phase_ == Phase::ended) {
         return;
     }

@@ -26,16 +26,14 @@ struct Grade {
     double temperature = 0;
 };
 
-Grade gradeOf(const CliOptions& options)
-{
+Grade gradeOf(const CliOptions& options) {
     return {options.exposure.value_or(0), options.contrast.value_or(1), options.saturation.value_or(1),
             options.temperature.value_or(0)};
 }
 
 // The LUT the user named, or an error line. The preview itself would quietly show no LUT for a file it
 // cannot read; a command asked to apply one must not hand back an ungraded picture as if it had.
-std::optional<CubeLUT> loadLUT(const QString& path, bool& failed)
-{
+std::optional<CubeLUT> loadLUT(const QString& path, bool& failed) {
     failed = false;
     const CubeLUTResult result = CubeLUT::load(QFileInfo(path).absoluteFilePath());
     if (const auto* error = std::get_if<LUTParseError>(&result)) {
@@ -47,22 +45,23 @@ std::optional<CubeLUT> loadLUT(const QString& path, bool& failed)
 }
 
 // The PNG appears complete under its name or not at all; an existing file is replaced only by a whole one.
-bool writePNG(const QImage& image, const QString& path)
-{
+bool writePNG(const QImage& image, const QString& path) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        CliOutput::printError(QStringLiteral("Could not write ") + path + QStringLiteral(": ") + file.errorString());
+        CliOutput::printError(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +
+                              file.errorString());
         return false;
     }
     QImageWriter writer(&file, "png");
     if (!writer.write(image.convertToFormat(QImage::Format_RGBA8888))) {
-        CliOutput::printError(QStringLiteral("Could not write ") + path + QStringLiteral(": ")
-                              + writer.errorString());
+        CliOutput::printError(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +
+                              writer.errorString());
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
-        CliOutput::printError(QStringLiteral("Could not write ") + path + QStringLiteral(": ") + file.errorString());
+        CliOutput::printError(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +
+                              file.errorString());
         return false;
     }
     return true;
@@ -72,8 +71,7 @@ bool writePNG(const QImage& image, const QString& path)
 
 namespace CliCommands {
 
-QCoro::Task<int> still(CliOptions options, StopSignals* stops)
-{
+QCoro::Task<int> still(CliOptions options, StopSignals* stops) {
     const QString input = options.files.first();
     const QString output = *options.output;
     if (!QFileInfo::exists(input)) {
@@ -93,18 +91,18 @@ QCoro::Task<int> still(CliOptions options, StopSignals* stops)
     // The raw frame never sits under the final name: it is extracted into a private folder first.
     QTemporaryDir workspace;
     if (!workspace.isValid()) {
-        CliOutput::printError(QStringLiteral("Could not create a temporary folder: ") + workspace.errorString());
+        CliOutput::printError(QStringLiteral("Could not create a temporary folder: ") +
+                              workspace.errorString());
         co_return exitFailed;
     }
     const QString framePath = workspace.filePath(QStringLiteral("frame.png"));
 
     FFmpegService ffmpeg;
     const CancelTokenPtr cancel = makeCancelToken();
-    const QMetaObject::Connection stopConnection
-        = QObject::connect(stops, &StopSignals::stopRequested, &ffmpeg, [cancel] { cancel->cancel(); });
-    const Result<void> extracted
-        = co_await ffmpeg.extractFrame(QFileInfo(input).absoluteFilePath(), *options.at, framePath, options.width,
-                                       cancel);
+    const QMetaObject::Connection stopConnection =
+        QObject::connect(stops, &StopSignals::stopRequested, &ffmpeg, [cancel] { cancel->cancel(); });
+    const Result<void> extracted = co_await ffmpeg.extractFrame(
+        QFileInfo(input).absoluteFilePath(), *options.at, framePath, options.width, cancel);
     QObject::disconnect(stopConnection);
     if (cancel->isCancelled()) {
         co_return exitStopped;
@@ -125,13 +123,12 @@ QCoro::Task<int> still(CliOptions options, StopSignals* stops)
     grader.setLUT(lutPath);
     const Grade grade = gradeOf(options);
     // No result means a neutral grade without a LUT: the preview then shows the still as it is.
-    const std::optional<QImage> graded
-        = grader.render(grade.exposure, grade.contrast, grade.saturation, grade.temperature);
+    const std::optional<QImage> graded =
+        grader.render(grade.exposure, grade.contrast, grade.saturation, grade.temperature);
     co_return writePNG(graded ? *graded : *frame, output) ? exitOK : exitFailed;
 }
 
-int grade(const CliOptions& options)
-{
+int grade(const CliOptions& options) {
     const QString input = options.files.first();
     if (!QFileInfo::exists(input)) {
         CliOutput::printError(input + QStringLiteral(": No such file."));
@@ -151,9 +148,9 @@ int grade(const CliOptions& options)
         return exitFailed;
     }
     const Grade values = gradeOf(options);
-    const FloatImage graded
-        = GradePipeline::apply(FloatImage::fromQImage(*image), values.exposure, values.contrast, values.saturation,
-                               values.temperature, lut ? &*lut : nullptr, std::max(1, QThread::idealThreadCount()));
+    const FloatImage graded = GradePipeline::apply(
+        FloatImage::fromQImage(*image), values.exposure, values.contrast, values.saturation,
+        values.temperature, lut ? &*lut : nullptr, std::max(1, QThread::idealThreadCount()));
     return writePNG(graded.toQImage(), *options.output) ? exitOK : exitFailed;
 }
 

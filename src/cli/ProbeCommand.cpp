@@ -8,12 +8,11 @@
 
 namespace CliCommands {
 
-QCoro::Task<int> probe(CliOptions options, StopSignals* stops)
-{
+QCoro::Task<int> probe(CliOptions options, StopSignals* stops) {
     FFmpegService ffmpeg;
     const CancelTokenPtr cancel = makeCancelToken();
-    const QMetaObject::Connection stopConnection
-        = QObject::connect(stops, &StopSignals::stopRequested, &ffmpeg, [cancel] { cancel->cancel(); });
+    const QMetaObject::Connection stopConnection =
+        QObject::connect(stops, &StopSignals::stopRequested, &ffmpeg, [cancel] { cancel->cancel(); });
 
     int status = exitOK;
     for (const QString& file : options.files) {
@@ -25,21 +24,23 @@ QCoro::Task<int> probe(CliOptions options, StopSignals* stops)
         }
         const QString name = CliOutput::jsonString(file);
         if (!result.ok()) {
-            CliOutput::printLine(QStringLiteral("{\"file\":") + name + QStringLiteral(",\"error\":")
-                                 + CliOutput::jsonString(result.error().message()) + u'}');
+            CliOutput::printLine(QStringLiteral("{\"file\":") + name + QStringLiteral(",\"error\":") +
+                                 CliOutput::jsonString(result.error().message()) + u'}');
             status = exitFailed;
             continue;
         }
         const MediaInfo& info = result.value();
-        CliOutput::printLine(QStringLiteral("{\"file\":") + name                                   //
-                             + QStringLiteral(",\"duration\":") + CliOutput::jsonNumber(info.duration) //
-                             + QStringLiteral(",\"width\":") + QString::number(info.width)            //
-                             + QStringLiteral(",\"height\":") + QString::number(info.height)          //
-                             + QStringLiteral(",\"codecName\":") + CliOutput::jsonString(info.codecName)
-                             + QStringLiteral(",\"pixFmt\":") + CliOutput::jsonString(info.pixFmt)
-                             + QStringLiteral(",\"fps\":") + CliOutput::jsonNumber(info.fps)
-                             + QStringLiteral(",\"hasAudio\":")
-                             + (info.hasAudio ? QStringLiteral("true") : QStringLiteral("false")) + u'}');
+        // Members in a fixed order, so that the lines also read well to people and to line-based tools.
+        QString line = QStringLiteral("{\"file\":") + name;
+        line += QStringLiteral(",\"duration\":") + CliOutput::jsonNumber(info.duration);
+        line += QStringLiteral(",\"width\":") + QString::number(info.width);
+        line += QStringLiteral(",\"height\":") + QString::number(info.height);
+        line += QStringLiteral(",\"codecName\":") + CliOutput::jsonString(info.codecName);
+        line += QStringLiteral(",\"pixFmt\":") + CliOutput::jsonString(info.pixFmt);
+        line += QStringLiteral(",\"fps\":") + CliOutput::jsonNumber(info.fps);
+        line += QStringLiteral(",\"hasAudio\":") +
+                (info.hasAudio ? QStringLiteral("true") : QStringLiteral("false"));
+        CliOutput::printLine(line + u'}');
     }
     QObject::disconnect(stopConnection);
     co_return status;

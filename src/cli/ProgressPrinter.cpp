@@ -21,24 +21,20 @@ constexpr double minimumFractionForEstimate = 0.02;
 ProgressPrinter::ProgressPrinter(std::FILE* stream, bool isTerminal)
     : stream_(stream)
     , terminal_(isTerminal)
-    , columns_(isTerminal ? terminalColumns(stream) : 80)
-{
+    , columns_(isTerminal ? terminalColumns(stream) : 80) {
     elapsed_.start();
     sinceRedraw_.start();
 }
 
-ProgressPrinter::~ProgressPrinter()
-{
+ProgressPrinter::~ProgressPrinter() {
     finish();
 }
 
-bool ProgressPrinter::streamIsTerminal(std::FILE* stream)
-{
+bool ProgressPrinter::streamIsTerminal(std::FILE* stream) {
     return ::isatty(::fileno(stream)) == 1;
 }
 
-int ProgressPrinter::terminalColumns(std::FILE* stream)
-{
+int ProgressPrinter::terminalColumns(std::FILE* stream) {
     winsize size = {};
     if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
         return size.ws_col;
@@ -47,17 +43,16 @@ int ProgressPrinter::terminalColumns(std::FILE* stream)
 }
 
 QString ProgressPrinter::progressLine(double fraction, int index, int count, const QString& name,
-                                      std::optional<double> secondsLeft, int columns)
-{
+                                      std::optional<double> secondsLeft, int columns) {
     const double clamped = std::clamp(std::isfinite(fraction) ? fraction : 0.0, 0.0, 1.0);
     const int filled = int(std::floor(clamped * barCells));
     const int percent = int(std::floor(clamped * 100));
 
-    QString line = QStringLiteral("[") + QString(filled, u'#') + QString(barCells - filled, u'-')
-                   + QStringLiteral("] ") + QString::number(percent).rightJustified(3) + QStringLiteral("%  ");
+    QString line = QStringLiteral("[") + QString(filled, u'#') + QString(barCells - filled, u'-') +
+                   QStringLiteral("] ") + QString::number(percent).rightJustified(3) + QStringLiteral("%  ");
     const QString position = QString::number(index + 1) + u'/' + QString::number(count) + u' ';
-    const QString left = secondsLeft ? QStringLiteral("  ") + TimeFormatting::clock(*secondsLeft, false)
-                                           + QStringLiteral(" left")
+    const QString left = secondsLeft ? QStringLiteral("  ") + TimeFormatting::clock(*secondsLeft, false) +
+                                           QStringLiteral(" left")
                                      : QString();
 
     // The name gives way first; the bar, percentage and time left always fit on a normal terminal.
@@ -72,8 +67,7 @@ QString ProgressPrinter::progressLine(double fraction, int index, int count, con
     return line.left(std::max(0, columns - 1));
 }
 
-void ProgressPrinter::clipStarted(int index, int count, const QString& name)
-{
+void ProgressPrinter::clipStarted(int index, int count, const QString& name) {
     // The time left is reckoned from the first clip, not from probing.
     if (count_ == 0) {
         elapsed_.restart();
@@ -84,15 +78,14 @@ void ProgressPrinter::clipStarted(int index, int count, const QString& name)
     if (terminal_) {
         redraw(true);
     } else {
-        writeLine(QStringLiteral("Converting ") + QString::number(index + 1) + u'/' + QString::number(count)
-                  + QStringLiteral(": ") + name);
+        writeLine(QStringLiteral("Converting ") + QString::number(index + 1) + u'/' + QString::number(count) +
+                  QStringLiteral(": ") + name);
     }
 }
 
-void ProgressPrinter::clipDone(int index, int count, const QString& name, const QString& output)
-{
-    QString text = QStringLiteral("Converted ") + QString::number(index + 1) + u'/' + QString::number(count)
-                   + QStringLiteral(": ") + name;
+void ProgressPrinter::clipDone(int index, int count, const QString& name, const QString& output) {
+    QString text = QStringLiteral("Converted ") + QString::number(index + 1) + u'/' + QString::number(count) +
+                   QStringLiteral(": ") + name;
     if (!output.isEmpty()) {
         text += QStringLiteral(" -> ") + output;
     }
@@ -104,14 +97,12 @@ void ProgressPrinter::clipDone(int index, int count, const QString& name, const 
     }
 }
 
-void ProgressPrinter::clipFailed(int index, int count, const QString& name, const QString& reason)
-{
-    message(QStringLiteral("Failed ") + QString::number(index + 1) + u'/' + QString::number(count)
-            + QStringLiteral(": ") + name + QStringLiteral(": ") + reason);
+void ProgressPrinter::clipFailed(int index, int count, const QString& name, const QString& reason) {
+    message(QStringLiteral("Failed ") + QString::number(index + 1) + u'/' + QString::number(count) +
+            QStringLiteral(": ") + name + QStringLiteral(": ") + reason);
 }
 
-void ProgressPrinter::joinStarted(int count)
-{
+void ProgressPrinter::joinStarted(int count) {
     index_ = count;
     count_ = count + 1;
     name_ = QStringLiteral("joining");
@@ -122,16 +113,14 @@ void ProgressPrinter::joinStarted(int count)
     }
 }
 
-void ProgressPrinter::progress(double fraction)
-{
+void ProgressPrinter::progress(double fraction) {
     fraction_ = fraction;
     if (terminal_) {
         redraw(false);
     }
 }
 
-void ProgressPrinter::message(const QString& text)
-{
+void ProgressPrinter::message(const QString& text) {
     if (terminal_ && lineShown_) {
         clearLine();
         writeLine(text);
@@ -141,22 +130,19 @@ void ProgressPrinter::message(const QString& text)
     writeLine(text);
 }
 
-void ProgressPrinter::finish()
-{
+void ProgressPrinter::finish() {
     if (terminal_ && lineShown_) {
         clearLine();
     }
 }
 
-void ProgressPrinter::writeLine(const QString& text)
-{
+void ProgressPrinter::writeLine(const QString& text) {
     const QByteArray bytes = text.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream_);
     std::fflush(stream_);
 }
 
-void ProgressPrinter::redraw(bool force)
-{
+void ProgressPrinter::redraw(bool force) {
     if (!force && sinceRedraw_.isValid() && sinceRedraw_.elapsed() < redrawIntervalMs) {
         return;
     }
@@ -169,16 +155,14 @@ void ProgressPrinter::redraw(bool force)
     if (count_ == 0) {
         return;
     }
-    const QByteArray bytes = "\r"
-                             + progressLine(fraction_, index_, count_, name_, secondsLeft, columns_).toUtf8()
-                             + "\x1b[K";
+    const QByteArray bytes =
+        "\r" + progressLine(fraction_, index_, count_, name_, secondsLeft, columns_).toUtf8() + "\x1b[K";
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream_);
     std::fflush(stream_);
     lineShown_ = true;
 }
 
-void ProgressPrinter::clearLine()
-{
+void ProgressPrinter::clearLine() {
     std::fputs("\r\x1b[K", stream_);
     std::fflush(stream_);
     lineShown_ = false;

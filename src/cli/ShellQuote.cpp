@@ -2,8 +2,7 @@
 
 namespace {
 
-bool isPlainCharacter(QChar c)
-{
+bool isPlainCharacter(QChar c) {
     if (c.unicode() >= 0x80) {
         return false;
     }
@@ -28,8 +27,7 @@ bool isPlainCharacter(QChar c)
     }
 }
 
-bool needsQuoting(const QString& text)
-{
+bool needsQuoting(const QString& text) {
     if (text.isEmpty()) {
         return true;
     }
@@ -41,8 +39,7 @@ bool needsQuoting(const QString& text)
     return false;
 }
 
-QString singleQuoted(const QString& text)
-{
+QString singleQuoted(const QString& text) {
     QString quoted = QStringLiteral("'");
     for (const QChar c : text) {
         if (c == u'\'') {
@@ -60,13 +57,11 @@ QString singleQuoted(const QString& text)
 
 namespace ShellQuote {
 
-QString word(const QString& text)
-{
+QString word(const QString& text) {
     return needsQuoting(text) ? singleQuoted(text) : text;
 }
 
-QString commandLine(const QString& program, const QStringList& arguments)
-{
+QString commandLine(const QString& program, const QStringList& arguments) {
     QString line = program.contains(u'=') ? singleQuoted(program) : word(program);
     for (const QString& argument : arguments) {
         line += u' ';

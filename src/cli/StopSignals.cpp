@@ -11,8 +11,7 @@ namespace {
 
 int pipeFds[2] = {-1, -1};
 
-extern "C" void onStopSignal(int)
-{
+extern "C" void onStopSignal(int) {
     const int savedErrno = errno;
     const char byte = 1;
     // Nothing to do if the pipe is full: a stop is already pending.
@@ -25,8 +24,7 @@ extern "C" void onStopSignal(int)
 // an ignored signal would be inherited by the tools we start.
 extern "C" void onBrokenPipe(int) {}
 
-void setHandler(int signal, void (*handler)(int))
-{
+void setHandler(int signal, void (*handler)(int)) {
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
@@ -39,8 +37,7 @@ constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 } // namespace
 
 StopSignals::StopSignals(QObject* parent)
-    : QObject(parent)
-{
+    : QObject(parent) {
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         return;
     }
@@ -53,8 +50,7 @@ StopSignals::StopSignals(QObject* parent)
     connect(notifier_, &QSocketNotifier::activated, this, &StopSignals::readPipe);
 }
 
-StopSignals::~StopSignals()
-{
+StopSignals::~StopSignals() {
     if (notifier_ == nullptr) {
         return;
     }
@@ -67,8 +63,7 @@ StopSignals::~StopSignals()
     pipeFds[0] = pipeFds[1] = -1;
 }
 
-void StopSignals::readPipe()
-{
+void StopSignals::readPipe() {
     char buffer[64];
     bool any = false;
     while (::read(pipeFds[0], buffer, sizeof buffer) > 0) {

@@ -4,8 +4,9 @@
 
 class QSocketNotifier;
 
-// Turns SIGINT, SIGTERM and SIGHUP (the terminal went away) into a Qt signal on the main thread. The handler only writes a byte into a
-// pipe (all a signal handler may safely do); the event loop reads it and emits stopRequested.
+// Turns SIGINT, SIGTERM and SIGHUP (the terminal went away) into a Qt signal on the main thread. The handler
+// only writes a byte into a pipe (all a signal handler may safely do); the event loop reads it and emits
+// stopRequested.
 class StopSignals : public QObject {
     Q_OBJECT
 

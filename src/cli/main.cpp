@@ -14,15 +14,13 @@ namespace {
 
 // Our own lines are the program's output; Qt's chatter about the headless platform (no XDG runtime folder,
 // no fonts) would only bury them. Real failures still come through.
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtCriticalMsg || type == QtFatalMsg) {
         std::fputs((message + u'\n').toUtf8().constData(), stderr);
     }
 }
 
-QCoro::Task<void> runCommand(CliOptions options, StopSignals* stops, int* status)
-{
+QCoro::Task<void> runCommand(CliOptions options, StopSignals* stops, int* status) {
     switch (options.command) {
     case CliCommand::probe:
         *status = co_await CliCommands::probe(std::move(options), stops);
@@ -45,8 +43,7 @@ QCoro::Task<void> runCommand(CliOptions options, StopSignals* stops, int* status
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     qInstallMessageHandler(quietMessages);
     // Headless by design: no display is needed, whatever the environment says.
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -2,13 +2,11 @@
 
 #include <QProcess>
 
-QString cliPath()
-{
+QString cliPath() {
     return QStringLiteral(LOOMCUT_CLI_PATH);
 }
 
-CliRun runCli(const QStringList& arguments, int timeoutMs, const QProcessEnvironment& environment)
-{
+CliRun runCli(const QStringList& arguments, int timeoutMs, const QProcessEnvironment& environment) {
     CliRun run;
     QProcess process;
     process.setProcessEnvironment(environment);

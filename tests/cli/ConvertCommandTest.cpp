@@ -28,29 +28,25 @@ protected:
 
     QString path(const QString& name) const { return dir.filePath(name); }
 
-    QString clip(const QString& name, const testsupport::ClipSpec& spec = {})
-    {
+    QString clip(const QString& name, const testsupport::ClipSpec& spec = {}) {
         const QString made = testsupport::makeClip(path(name), spec);
         EXPECT_FALSE(made.isEmpty()) << name.toStdString();
         return made;
     }
 
-    static QStringList filesIn(const QString& folder)
-    {
+    static QStringList filesIn(const QString& folder) {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     }
 
-    static QJsonObject probe(const QString& file)
-    {
+    static QJsonObject probe(const QString& file) {
         const CliRun run = runCli({"probe", file});
         return QJsonDocument::fromJson(run.out.toUtf8()).object();
     }
 
     // The decoded frames of a file, one checksum per frame: equal when the pictures are equal.
-    static QString frameChecksums(const QString& file)
-    {
-        return testsupport::runTool(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-i", file, "-map",
-                                                               "0:v", "-f", "framemd5", "-"})
+    static QString frameChecksums(const QString& file) {
+        return testsupport::runTool(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-i", file,
+                                                               "-map", "0:v", "-f", "framemd5", "-"})
             .value_or(QStringLiteral("failed"))
             .split(u'\n')
             .filter(QRegularExpression(QStringLiteral("^[0-9]")))
@@ -60,8 +56,7 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(ConvertCommand, ThreeClipsBecomeThreeFilesAndTheRunSaysDone)
-{
+TEST_F(ConvertCommand, ThreeClipsBecomeThreeFilesAndTheRunSaysDone) {
     const QStringList clips = {clip("a.mp4"), clip("b.mp4"), clip("c.mp4")};
     const QString out = path("out");
 
@@ -90,50 +85,51 @@ TEST_F(ConvertCommand, ThreeClipsBecomeThreeFilesAndTheRunSaysDone)
     EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath("a_graded-2.mp4")));
 }
 
-TEST_F(ConvertCommand, AMissingFileIsReportedAndTheOthersGoOn)
-{
+TEST_F(ConvertCommand, AMissingFileIsReportedAndTheOthersGoOn) {
     const QString out = path("out");
-    const CliRun run
-        = runCli(QStringList{"convert", "--output", out} + fast + QStringList{clip("a.mp4"), path("gone.mp4"), clip("b.mp4")});
+    const CliRun run = runCli(QStringList{"convert", "--output", out} + fast +
+                              QStringList{clip("a.mp4"), path("gone.mp4"), clip("b.mp4")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains(path("gone.mp4") + QStringLiteral(": No such file."))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(path("gone.mp4") + QStringLiteral(": No such file.")))
+        << run.err.toStdString();
     EXPECT_EQ(run.outLines().last(), QStringLiteral("Done: converted 2 clips."));
     EXPECT_EQ(filesIn(out), (QStringList{"a_graded.mp4", "b_graded.mp4"}));
 }
 
-TEST_F(ConvertCommand, AnOutputFolderThatCannotBeMadeFailsEachClipWithTheReason)
-{
+TEST_F(ConvertCommand, AnOutputFolderThatCannotBeMadeFailsEachClipWithTheReason) {
     QFile blocker(path("file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString out = path("file/out");
-    const CliRun run = runCli(QStringList{"convert", "--output", out} + fast + QStringList{clip("a.mp4"), clip("b.mp4")});
+    const CliRun run =
+        runCli(QStringList{"convert", "--output", out} + fast + QStringList{clip("a.mp4"), clip("b.mp4")});
     EXPECT_EQ(run.exitCode, 1);
     const QStringList failures = run.errLines().filter(QStringLiteral("Failed "));
     ASSERT_EQ(failures.size(), 2) << run.err.toStdString();
-    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Failed 1/2: a.mp4: Could not create the output folder ") + out));
-    EXPECT_TRUE(failures[1].startsWith(QStringLiteral("Failed 2/2: b.mp4: Could not create the output folder ") + out));
+    EXPECT_TRUE(failures[0].startsWith(
+        QStringLiteral("Failed 1/2: a.mp4: Could not create the output folder ") + out));
+    EXPECT_TRUE(failures[1].startsWith(
+        QStringLiteral("Failed 2/2: b.mp4: Could not create the output folder ") + out));
     EXPECT_TRUE(failures[0].contains(QStringLiteral("Not a directory"))) << failures[0].toStdString();
 }
 
-TEST_F(ConvertCommand, TrimAudioAndWatermarkOptionsReachTheExport)
-{
+TEST_F(ConvertCommand, TrimAudioAndWatermarkOptionsReachTheExport) {
     QImage logo(40, 20, QImage::Format_RGBA8888);
     logo.fill(QColor(255, 0, 0, 200));
     ASSERT_TRUE(logo.save(path("logo.png")));
     const QString out = path("out");
-    const CliRun run = runCli(QStringList{"convert", "--output", out, "--in", "0.2", "--out", "0.7", "--remove-audio",
-                                          "--watermark", path("logo.png"), "--wm-x", "5", "--wm-y", "0", "--wm-width",
-                                          "0.25", "--wm-opacity", "1"}
-                              + fast + QStringList{clip("a.mp4")});
+    const CliRun run = runCli(QStringList{"convert", "--output", out, "--in", "0.2", "--out", "0.7",
+                                          "--remove-audio", "--watermark", path("logo.png"), "--wm-x", "5",
+                                          "--wm-y", "0", "--wm-width", "0.25", "--wm-opacity", "1"} +
+                              fast + QStringList{clip("a.mp4")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject info = probe(QDir(out).filePath("a_graded.mp4"));
     EXPECT_NEAR(info.value("duration").toDouble(), 0.5, 0.08);
     EXPECT_FALSE(info.value("hasAudio").toBool());
 
     // x 5 was pulled back into the frame: the watermark sits at the right edge, top row.
-    ASSERT_EQ(runCli({"still", QDir(out).filePath("a_graded.mp4"), "--at", "0.2", "--width", "320", "--output",
-                      path("frame.png")})
+    ASSERT_EQ(runCli({"still", QDir(out).filePath("a_graded.mp4"), "--at", "0.2", "--width", "320",
+                      "--output", path("frame.png")})
                   .exitCode,
               0);
     const QImage frame = QImage(path("frame.png")).convertToFormat(QImage::Format_RGB888);
@@ -142,30 +138,32 @@ TEST_F(ConvertCommand, TrimAudioAndWatermarkOptionsReachTheExport)
     EXPECT_LT(corner.green(), 90);
 }
 
-TEST_F(ConvertCommand, AnUnreadableWatermarkStopsBeforeAnythingIsConverted)
-{
+TEST_F(ConvertCommand, AnUnreadableWatermarkStopsBeforeAnythingIsConverted) {
     QFile fake(path("logo.png"));
     ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
     fake.write("not an image");
     fake.close();
     const QString out = path("out");
-    for (const QStringList& how : {QStringList{"--watermark", path("logo.png")}, QStringList{path("logo.png")}}) {
-        const CliRun run = runCli(QStringList{"convert", "--output", out} + fast + how + QStringList{clip("a.mp4")});
+    for (const QStringList& how :
+         {QStringList{"--watermark", path("logo.png")}, QStringList{path("logo.png")}}) {
+        const CliRun run =
+            runCli(QStringList{"convert", "--output", out} + fast + how + QStringList{clip("a.mp4")});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.err.contains(QStringLiteral("Could not read that watermark."))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Could not read that watermark.")))
+            << run.err.toStdString();
         EXPECT_TRUE(filesIn(out).isEmpty());
     }
 }
 
 // The printed commands are the run: pasted into a shell they write the same files a real run writes.
-TEST_F(ConvertCommand, DryRunPrintsCommandsThatAShellRunsIntoTheSameFiles)
-{
+TEST_F(ConvertCommand, DryRunPrintsCommandsThatAShellRunsIntoTheSameFiles) {
     const QStringList clips = {clip("it's a clip.mp4"), clip("b [1];$x.mp4")};
     const QStringList look = {"--exposure", "0.5", "--saturation", "1.4"};
     const QString dryFolder = path("dry out");
     const QString realFolder = path("real out");
 
-    const CliRun dry = runCli(QStringList{"convert", "--dry-run", "--output", dryFolder} + fast + look + clips);
+    const CliRun dry =
+        runCli(QStringList{"convert", "--dry-run", "--output", dryFolder} + fast + look + clips);
     ASSERT_EQ(dry.exitCode, 0) << dry.err.toStdString();
     QStringList lines = dry.outLines();
     ASSERT_EQ(lines.size(), 3) << dry.out.toStdString();
@@ -174,7 +172,8 @@ TEST_F(ConvertCommand, DryRunPrintsCommandsThatAShellRunsIntoTheSameFiles)
     EXPECT_EQ(testsupport::runningChildTools(QStringLiteral("ffmpeg")), 0);
 
     for (const QString& line : lines) {
-        ASSERT_TRUE(testsupport::runTool(QStringLiteral("/bin/sh"), {"-c", line}).has_value()) << line.toStdString();
+        ASSERT_TRUE(testsupport::runTool(QStringLiteral("/bin/sh"), {"-c", line}).has_value())
+            << line.toStdString();
     }
     ASSERT_EQ(runCli(QStringList{"convert", "--output", realFolder} + fast + look + clips).exitCode, 0);
 
@@ -188,7 +187,8 @@ TEST_F(ConvertCommand, DryRunPrintsCommandsThatAShellRunsIntoTheSameFiles)
     }
 
     // Every clip got the look, the selected first one too: its picture differs from an ungraded export.
-    const CliRun plain = runCli(QStringList{"convert", "--dry-run", "--output", path("plain")} + fast + clips);
+    const CliRun plain =
+        runCli(QStringList{"convert", "--dry-run", "--output", path("plain")} + fast + clips);
     ASSERT_EQ(plain.exitCode, 0);
     const QStringList plainLines = plain.outLines().mid(0, 2);
     for (int i = 0; i < 2; ++i) {
@@ -198,32 +198,33 @@ TEST_F(ConvertCommand, DryRunPrintsCommandsThatAShellRunsIntoTheSameFiles)
     }
 }
 
-TEST_F(ConvertCommand, DryRunOfAJoinRunsIntoOneVideo)
-{
+TEST_F(ConvertCommand, DryRunOfAJoinRunsIntoOneVideo) {
     const QStringList clips = {clip("a.mp4"), clip("b.mp4")};
     const QString out = path("out");
-    const CliRun dry = runCli(QStringList{"convert", "--dry-run", "--combine", "--output", out} + fast + clips);
+    const CliRun dry =
+        runCli(QStringList{"convert", "--dry-run", "--combine", "--output", out} + fast + clips);
     ASSERT_EQ(dry.exitCode, 0) << dry.err.toStdString();
     QStringList lines = dry.outLines();
     ASSERT_EQ(lines.size(), 4) << dry.out.toStdString();
     EXPECT_EQ(lines.takeLast(), QStringLiteral("Done: combined 2 clips into one video."));
     for (const QString& line : lines) {
-        ASSERT_TRUE(testsupport::runTool(QStringLiteral("/bin/sh"), {"-c", line}).has_value()) << line.toStdString();
+        ASSERT_TRUE(testsupport::runTool(QStringLiteral("/bin/sh"), {"-c", line}).has_value())
+            << line.toStdString();
     }
     const QStringList joined = QDir(out).entryList({"Loomcut_*.mp4"}, QDir::Files);
     ASSERT_EQ(joined.size(), 1) << filesIn(out).join(u',').toStdString();
     EXPECT_NEAR(probe(QDir(out).filePath(joined.first())).value("duration").toDouble(), 2.0, 0.15);
 
     // The parts live in a working folder that the run names and leaves for the commands.
-    const QStringList kept = dry.errLines().filter(QStringLiteral("Working files for these commands are kept in "));
+    const QStringList kept =
+        dry.errLines().filter(QStringLiteral("Working files for these commands are kept in "));
     ASSERT_EQ(kept.size(), 1) << dry.err.toStdString();
     QDir(kept.first().section(QStringLiteral(" kept in "), 1)).removeRecursively();
 }
 
 // A job scheduler's stop is SIGTERM to the program; Ctrl+C in a terminal is SIGINT to the whole foreground
 // group, ffmpeg included. Each ends the run cleanly.
-TEST_F(ConvertCommand, ASignalMidRunStopsWithStatus130AndLeavesNoPartialFile)
-{
+TEST_F(ConvertCommand, ASignalMidRunStopsWithStatus130AndLeavesNoPartialFile) {
     testsupport::ClipSpec longSpec;
     longSpec.seconds = 40;
     const QStringList clips = {clip("a.mp4"), clip("long.mp4", longSpec), clip("c.mp4")};
@@ -249,12 +250,14 @@ TEST_F(ConvertCommand, ASignalMidRunStopsWithStatus130AndLeavesNoPartialFile)
             60000))
             << err.toStdString();
         ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return !filesIn(out).filter(QRegularExpression(QStringLiteral("^\\."))).isEmpty(); }, 10000));
+            [&] { return !filesIn(out).filter(QRegularExpression(QStringLiteral("^\\."))).isEmpty(); },
+            10000));
         ::kill(stop.wholeGroup ? -pid_t(process.processId()) : pid_t(process.processId()), stop.signal);
         ASSERT_TRUE(process.waitForFinished(20000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 130);
-        const QStringList outLines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList outLines =
+            QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         ASSERT_FALSE(outLines.isEmpty());
         EXPECT_EQ(outLines.last(), QStringLiteral("Conversion stopped."));
         // The finished clip stays; nothing of the stopped one, nothing of the one after it.
@@ -265,11 +268,11 @@ TEST_F(ConvertCommand, ASignalMidRunStopsWithStatus130AndLeavesNoPartialFile)
 }
 
 // A reader that goes away early (`| head -n 1`) must not leave the run half done in the folder.
-TEST_F(ConvertCommand, AClosedOutputPipeDoesNotAbandonTheRun)
-{
+TEST_F(ConvertCommand, AClosedOutputPipeDoesNotAbandonTheRun) {
     const QString out = path("out");
-    const QString command = QStringLiteral("'%1' convert --output '%2' --codec h264 --quality small '%3' '%4' 2>&1 | head -n 1")
-                                .arg(cliPath(), out, clip("a.mp4"), clip("b.mp4"));
+    const QString command =
+        QStringLiteral("'%1' convert --output '%2' --codec h264 --quality small '%3' '%4' 2>&1 | head -n 1")
+            .arg(cliPath(), out, clip("a.mp4"), clip("b.mp4"));
     const auto first = testsupport::runTool(QStringLiteral("/bin/sh"), {"-c", command});
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(*first, QStringLiteral("Converting 1/2: a.mp4\n"));
@@ -278,22 +281,26 @@ TEST_F(ConvertCommand, AClosedOutputPipeDoesNotAbandonTheRun)
 }
 
 // A stop before anything converts ends at once, even with a tool that would never answer.
-TEST_F(ConvertCommand, AStopWhileProbingEndsAtOnceAndTakesTheToolDown)
-{
+TEST_F(ConvertCommand, AStopWhileProbingEndsAtOnceAndTakesTheToolDown) {
     const QString tools = path("tools");
     ASSERT_TRUE(QDir().mkpath(tools));
-    ASSERT_TRUE(QFile::link(testsupport::supportTool(QStringLiteral("fake-hang.sh")), QDir(tools).filePath("ffprobe")));
+    ASSERT_TRUE(QFile::link(testsupport::supportTool(QStringLiteral("fake-hang.sh")),
+                            QDir(tools).filePath("ffprobe")));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PATH"), tools + u':' + environment.value(QStringLiteral("PATH")));
 
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(cliPath(), QStringList{"convert", "--output", path("out")} + fast + QStringList{clip("a.mp4")});
+    process.start(cliPath(),
+                  QStringList{"convert", "--output", path("out")} + fast + QStringList{clip("a.mp4")});
     ASSERT_TRUE(process.waitForStarted());
     const QString pid = QString::number(process.processId());
     ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return testsupport::runTool(QStringLiteral("pgrep"), {"-P", pid, "-f", tools}).has_value(); }, 10000));
+        [&] {
+            return testsupport::runTool(QStringLiteral("pgrep"), {"-P", pid, "-f", tools}).has_value();
+        },
+        10000));
     ::kill(pid_t(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitCode(), 130);
@@ -302,8 +309,7 @@ TEST_F(ConvertCommand, AStopWhileProbingEndsAtOnceAndTakesTheToolDown)
     EXPECT_TRUE(filesIn(path("out")).isEmpty());
 }
 
-TEST_F(ConvertCommand, OnATerminalProgressIsOneRedrawnLine)
-{
+TEST_F(ConvertCommand, OnATerminalProgressIsOneRedrawnLine) {
     if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty()) {
         GTEST_SKIP() << "script(1) is needed for a terminal";
     }

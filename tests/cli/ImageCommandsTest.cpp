@@ -15,8 +15,8 @@
 namespace {
 
 // A .cube of edge n whose entries are f(r, g, b), red varying fastest.
-QString writeCube(const QString& path, int n, const std::function<QVector<double>(double, double, double)>& f)
-{
+QString writeCube(const QString& path, int n,
+                  const std::function<QVector<double>(double, double, double)>& f) {
     QString text = QStringLiteral("LUT_3D_SIZE %1\n").arg(n);
     for (int b = 0; b < n; ++b) {
         for (int g = 0; g < n; ++g) {
@@ -32,37 +32,36 @@ QString writeCube(const QString& path, int n, const std::function<QVector<double
     return path;
 }
 
-QString identityCube(const QString& path)
-{
+QString identityCube(const QString& path) {
     return writeCube(path, 17, [](double r, double g, double b) { return QVector<double>{r, g, b}; });
 }
 
-QString invertingCube(const QString& path)
-{
-    return writeCube(path, 2, [](double r, double g, double b) { return QVector<double>{1 - r, 1 - g, 1 - b}; });
+QString invertingCube(const QString& path) {
+    return writeCube(path, 2, [](double r, double g, double b) {
+        return QVector<double>{1 - r, 1 - g, 1 - b};
+    });
 }
 
 // Every 8-bit value in every channel, and partly transparent pixels.
-QImage gradient()
-{
+QImage gradient() {
     QImage image(64, 48, QImage::Format_RGBA8888);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const int i = y * image.width() + x;
-            image.setPixelColor(x, y, QColor(i % 256, (i * 7) % 256, (i * 13 + 5) % 256, y < 8 ? 128 + x : 255));
+            image.setPixelColor(x, y,
+                                QColor(i % 256, (i * 7) % 256, (i * 13 + 5) % 256, y < 8 ? 128 + x : 255));
         }
     }
     return image;
 }
 
-QImage loaded(const QString& path)
-{
+QImage loaded(const QString& path) {
     return QImage(path).convertToFormat(QImage::Format_RGBA8888);
 }
 
 // The largest difference of any channel of any pixel; -1 when the sizes differ.
-int maxDifference(const QImage& a, const QImage& b, const std::function<int(int)>& expected = [](int v) { return v; })
-{
+int maxDifference(
+    const QImage& a, const QImage& b, const std::function<int(int)>& expected = [](int v) { return v; }) {
     if (a.size() != b.size()) {
         return -1;
     }
@@ -85,8 +84,7 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(ImageCommands, GradeWithIdentityLUTAndNeutralValuesGivesBackTheInputPixels)
-{
+TEST_F(ImageCommands, GradeWithIdentityLUTAndNeutralValuesGivesBackTheInputPixels) {
     const QImage source = gradient();
     ASSERT_TRUE(source.save(path("in.png")));
     ASSERT_TRUE(source.convertToFormat(QImage::Format_RGB888).save(path("in.jpg"), "JPEG", 90));
@@ -98,7 +96,8 @@ TEST_F(ImageCommands, GradeWithIdentityLUTAndNeutralValuesGivesBackTheInputPixel
     };
     const QList<Case> cases = {
         {path("in.png"), {"--lut", lut}},
-        {path("in.png"), {"--lut", lut, "--exposure", "0", "--contrast", "1", "--saturation", "1", "--temperature", "0"}},
+        {path("in.png"),
+         {"--lut", lut, "--exposure", "0", "--contrast", "1", "--saturation", "1", "--temperature", "0"}},
         {path("in.png"), {}},
         {path("in.jpg"), {"--lut", lut}},
     };
@@ -112,8 +111,7 @@ TEST_F(ImageCommands, GradeWithIdentityLUTAndNeutralValuesGivesBackTheInputPixel
     }
 }
 
-TEST_F(ImageCommands, GradeAppliesTheGradeMathsAndTheLUT)
-{
+TEST_F(ImageCommands, GradeAppliesTheGradeMathsAndTheLUT) {
     QImage source(4, 1, QImage::Format_RGBA8888);
     source.setPixelColor(0, 0, QColor(60, 60, 60));
     source.setPixelColor(1, 0, QColor(100, 20, 0));
@@ -122,8 +120,10 @@ TEST_F(ImageCommands, GradeAppliesTheGradeMathsAndTheLUT)
     ASSERT_TRUE(source.save(path("in.png")));
 
     // One stop up doubles every stored value (clamped at white); alpha stays.
-    ASSERT_EQ(runCli({"grade", path("in.png"), "--output", path("bright.png"), "--exposure", "1"}).exitCode, 0);
-    EXPECT_EQ(maxDifference(source, loaded(path("bright.png")), [](int v) { return std::min(255, v * 2); }), 0);
+    ASSERT_EQ(runCli({"grade", path("in.png"), "--output", path("bright.png"), "--exposure", "1"}).exitCode,
+              0);
+    EXPECT_EQ(maxDifference(source, loaded(path("bright.png")), [](int v) { return std::min(255, v * 2); }),
+              0);
 
     // An inverting LUT inverts.
     ASSERT_EQ(runCli({"grade", path("in.png"), "--output", path("inverted.png"), "--lut",
@@ -133,8 +133,7 @@ TEST_F(ImageCommands, GradeAppliesTheGradeMathsAndTheLUT)
     EXPECT_LE(maxDifference(source, loaded(path("inverted.png")), [](int v) { return 255 - v; }), 1);
 }
 
-TEST_F(ImageCommands, BadInputsFailWithAMessageAndLeaveTheOutputAlone)
-{
+TEST_F(ImageCommands, BadInputsFailWithAMessageAndLeaveTheOutputAlone) {
     ASSERT_TRUE(gradient().save(path("in.png")));
     QFile bad(path("bad.cube"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -171,18 +170,18 @@ TEST_F(ImageCommands, BadInputsFailWithAMessageAndLeaveTheOutputAlone)
     EXPECT_TRUE(runCli(cases[0]).err.contains(QStringLiteral("bad.cube")));
 }
 
-TEST_F(ImageCommands, StillIsTheGradedPreviewFrameAtTheTimeAndWidth)
-{
+TEST_F(ImageCommands, StillIsTheGradedPreviewFrameAtTheTimeAndWidth) {
     const QString clip = testsupport::makeClip(path("clip.mp4"));
     ASSERT_FALSE(clip.isEmpty());
 
-    const CliRun plain = runCli({"still", clip, "--at", "0.5", "--width", "160", "--output", path("plain.png")});
+    const CliRun plain =
+        runCli({"still", clip, "--at", "0.5", "--width", "160", "--output", path("plain.png")});
     ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
     const QImage ungraded = loaded(path("plain.png"));
     EXPECT_EQ(ungraded.size(), QSize(160, 90));
 
-    const CliRun inverted = runCli({"still", clip, "--at", "0.5", "--width", "160", "--output", path("inv.png"),
-                                    "--lut", invertingCube(path("invert.cube"))});
+    const CliRun inverted = runCli({"still", clip, "--at", "0.5", "--width", "160", "--output",
+                                    path("inv.png"), "--lut", invertingCube(path("invert.cube"))});
     ASSERT_EQ(inverted.exitCode, 0) << inverted.err.toStdString();
     EXPECT_LE(maxDifference(ungraded, loaded(path("inv.png")), [](int v) { return 255 - v; }), 1);
 
@@ -193,7 +192,8 @@ TEST_F(ImageCommands, StillIsTheGradedPreviewFrameAtTheTimeAndWidth)
     // Past the end there is no frame: an error, and no file.
     const CliRun late = runCli({"still", clip, "--at", "30", "--output", path("late.png")});
     EXPECT_EQ(late.exitCode, 1);
-    EXPECT_TRUE(late.err.contains(QStringLiteral("Could not extract a preview frame."))) << late.err.toStdString();
+    EXPECT_TRUE(late.err.contains(QStringLiteral("Could not extract a preview frame.")))
+        << late.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path("late.png")));
 }
 

@@ -13,8 +13,7 @@ struct BadCommandLine {
     QString named; // what the one-line error must name
 };
 
-TEST(CliOptions, BadCommandLinesGetOneNamedErrorTheUsageAndExitOne)
-{
+TEST(CliOptions, BadCommandLinesGetOneNamedErrorTheUsageAndExitOne) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString out = dir.filePath(QStringLiteral("out"));
@@ -49,7 +48,8 @@ TEST(CliOptions, BadCommandLinesGetOneNamedErrorTheUsageAndExitOne)
         const QString first = run.errLines().first();
         EXPECT_TRUE(first.startsWith(QStringLiteral("loomcut-cli: "))) << where;
         EXPECT_TRUE(first.contains(bad.named)) << where << ": " << first.toStdString();
-        EXPECT_TRUE(run.err.contains(QStringLiteral("Usage: loomcut-cli probe FILE...\n       loomcut-cli convert [OPTIONS] FILE...")))
+        EXPECT_TRUE(run.err.contains(
+            QStringLiteral("Usage: loomcut-cli probe FILE...\n       loomcut-cli convert [OPTIONS] FILE...")))
             << where;
         EXPECT_TRUE(run.out.isEmpty()) << where;
     }
@@ -57,8 +57,7 @@ TEST(CliOptions, BadCommandLinesGetOneNamedErrorTheUsageAndExitOne)
     EXPECT_FALSE(QDir(out).exists());
 }
 
-TEST(CliOptions, NumbersReadTheSameUnderAGermanLocale)
-{
+TEST(CliOptions, NumbersReadTheSameUnderAGermanLocale) {
     const auto parsed = parseCliArguments({"grade", "in.png", "--output=out.png", "--exposure", "-0.5",
                                            "--contrast=1.25", "--temperature", "+40", "--lut", "a.cube"});
     ASSERT_TRUE(std::holds_alternative<CliOptions>(parsed));
@@ -74,18 +73,18 @@ TEST(CliOptions, NumbersReadTheSameUnderAGermanLocale)
     // Through the binary, under a locale whose decimal separator is a comma.
     QProcessEnvironment german = QProcessEnvironment::systemEnvironment();
     german.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
-    const CliRun run = runCli({"grade", "missing.png", "--output", "out.png", "--exposure", "0.5"}, 30000, german);
+    const CliRun run =
+        runCli({"grade", "missing.png", "--output", "out.png", "--exposure", "0.5"}, 30000, german);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(run.err.contains(QStringLiteral("--exposure"))) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("missing.png"))) << run.err.toStdString();
 }
 
-TEST(CliOptions, ConvertOptionsAreReadAndFilesMayFollowADoubleDash)
-{
-    const auto parsed = parseCliArguments({"convert", "--codec", "h264", "--quality", "small", "--remove-audio",
-                                           "--combine", "--in", "0.5", "--out=2", "--watermark", "logo.svg",
-                                           "--wm-x", "0.1", "--wm-opacity", "0.5", "--dry-run", "a.mp4", "--",
-                                           "--odd name.mp4"});
+TEST(CliOptions, ConvertOptionsAreReadAndFilesMayFollowADoubleDash) {
+    const auto parsed = parseCliArguments(
+        {"convert",      "--codec", "h264",      "--quality",   "small",    "--remove-audio", "--combine",
+         "--in",         "0.5",     "--out=2",   "--watermark", "logo.svg", "--wm-x",         "0.1",
+         "--wm-opacity", "0.5",     "--dry-run", "a.mp4",       "--",       "--odd name.mp4"});
     ASSERT_TRUE(std::holds_alternative<CliOptions>(parsed));
     const CliOptions& options = std::get<CliOptions>(parsed);
     EXPECT_EQ(options.codec, VideoCodec::h264);
@@ -102,15 +101,22 @@ TEST(CliOptions, ConvertOptionsAreReadAndFilesMayFollowADoubleDash)
     EXPECT_EQ(options.files, (QStringList{"a.mp4", "--odd name.mp4"}));
 }
 
-TEST(CliOptions, HelpDocumentsEveryCommandAndOption)
-{
+TEST(CliOptions, HelpDocumentsEveryCommandAndOption) {
     const CliRun run = runCli({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* word : {"probe FILE", "convert [OPTIONS] FILE", "still FILE", "grade IMAGE", "--output",
-                             "--lut", "--exposure", "--contrast", "--saturation", "--temperature", "--in", "--out",
-                             "--codec", "--quality", "--remove-audio", "--combine", "--watermark", "--wm-x",
-                             "--wm-y", "--wm-width", "--wm-opacity", "--dry-run", "--at", "--width", "--help",
-                             "--version"}) {
+    for (const char* word : {"probe FILE",     "convert [OPTIONS] FILE",
+                             "still FILE",     "grade IMAGE",
+                             "--output",       "--lut",
+                             "--exposure",     "--contrast",
+                             "--saturation",   "--temperature",
+                             "--in",           "--out",
+                             "--codec",        "--quality",
+                             "--remove-audio", "--combine",
+                             "--watermark",    "--wm-x",
+                             "--wm-y",         "--wm-width",
+                             "--wm-opacity",   "--dry-run",
+                             "--at",           "--width",
+                             "--help",         "--version"}) {
         EXPECT_TRUE(run.out.contains(QLatin1String(word))) << word;
     }
     // Asking for help in the middle of a command line answers too, and runs nothing.

@@ -10,8 +10,7 @@
 
 namespace {
 
-QJsonObject parseLine(const QString& line)
-{
+QJsonObject parseLine(const QString& line) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
@@ -19,8 +18,7 @@ QJsonObject parseLine(const QString& line)
     return document.object();
 }
 
-TEST(ProbeCommand, OneJsonLinePerFileInOrderWithTheEngineErrorForBadOnes)
-{
+TEST(ProbeCommand, OneJsonLinePerFileInOrderWithTheEngineErrorForBadOnes) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString withAudio = testsupport::makeClip(dir.filePath(QStringLiteral("with audio \"1\".mp4")));
@@ -52,7 +50,8 @@ TEST(ProbeCommand, OneJsonLinePerFileInOrderWithTheEngineErrorForBadOnes)
     EXPECT_TRUE(first.value("hasAudio").toBool());
     // The members come in the documented order.
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("{\"file\":")));
-    EXPECT_LT(lines[0].indexOf(QStringLiteral("\"duration\"")), lines[0].indexOf(QStringLiteral("\"width\"")));
+    EXPECT_LT(lines[0].indexOf(QStringLiteral("\"duration\"")),
+              lines[0].indexOf(QStringLiteral("\"width\"")));
     EXPECT_LT(lines[0].indexOf(QStringLiteral("\"fps\"")), lines[0].indexOf(QStringLiteral("\"hasAudio\"")));
 
     const QJsonObject second = parseLine(lines[1]);

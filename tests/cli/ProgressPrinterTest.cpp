@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(ProgressPrinter, LineShowsBarPercentClipAndTimeLeft)
-{
+TEST(ProgressPrinter, LineShowsBarPercentClipAndTimeLeft) {
     const QString line = ProgressPrinter::progressLine(0.5, 1, 3, QStringLiteral("b.mp4"), 75.0, 120);
     EXPECT_EQ(line, QStringLiteral("[############------------]  50%  2/3 b.mp4  1:15 left"));
 
@@ -15,8 +14,7 @@ TEST(ProgressPrinter, LineShowsBarPercentClipAndTimeLeft)
     EXPECT_EQ(start, QStringLiteral("[------------------------]   0%  1/3 a.mp4"));
 }
 
-TEST(ProgressPrinter, OutOfRangeFractionsAreShownClamped)
-{
+TEST(ProgressPrinter, OutOfRangeFractionsAreShownClamped) {
     EXPECT_TRUE(ProgressPrinter::progressLine(1.7, 0, 1, QStringLiteral("a"), std::nullopt, 80)
                     .startsWith(QStringLiteral("[########################] 100%")));
     EXPECT_TRUE(ProgressPrinter::progressLine(-0.2, 0, 1, QStringLiteral("a"), std::nullopt, 80)
@@ -26,8 +24,7 @@ TEST(ProgressPrinter, OutOfRangeFractionsAreShownClamped)
 }
 
 // The line must never wrap, or the redraw would leave a trail of half lines.
-TEST(ProgressPrinter, LongNamesAreCutToTheTerminalWidth)
-{
+TEST(ProgressPrinter, LongNamesAreCutToTheTerminalWidth) {
     const QString name = QString(200, u'x') + QStringLiteral(".mp4");
     for (const int columns : {20, 40, 60, 80, 200}) {
         const QString line = ProgressPrinter::progressLine(0.25, 9, 12, name, 30.0, columns);
@@ -39,8 +36,7 @@ TEST(ProgressPrinter, LongNamesAreCutToTheTerminalWidth)
     EXPECT_TRUE(line.endsWith(QStringLiteral("0:30 left"))) << line.toStdString();
 }
 
-QString readAll(std::FILE* file)
-{
+QString readAll(std::FILE* file) {
     std::fflush(file);
     std::rewind(file);
     QByteArray bytes;
@@ -52,8 +48,7 @@ QString readAll(std::FILE* file)
     return QString::fromUtf8(bytes);
 }
 
-TEST(ProgressPrinter, PlainStreamGetsOneLinePerStartAndFinishAndNoRedraws)
-{
+TEST(ProgressPrinter, PlainStreamGetsOneLinePerStartAndFinishAndNoRedraws) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     {
@@ -72,8 +67,7 @@ TEST(ProgressPrinter, PlainStreamGetsOneLinePerStartAndFinishAndNoRedraws)
     std::fclose(file);
 }
 
-TEST(ProgressPrinter, TerminalRedrawsInPlaceAndKeepsFailuresOnTheirOwnLine)
-{
+TEST(ProgressPrinter, TerminalRedrawsInPlaceAndKeepsFailuresOnTheirOwnLine) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     {

@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(ShellQuote, QuotesOnlyWhereTheShellWouldChangeTheWord)
-{
+TEST(ShellQuote, QuotesOnlyWhereTheShellWouldChangeTheWord) {
     EXPECT_EQ(ShellQuote::word(QStringLiteral("-c:v")), QStringLiteral("-c:v"));
     EXPECT_EQ(ShellQuote::word(QStringLiteral("/tmp/a_graded.mp4")), QStringLiteral("/tmp/a_graded.mp4"));
     EXPECT_EQ(ShellQuote::word(QStringLiteral("scale=320:-2,format=yuv420p")),
@@ -18,15 +17,13 @@ TEST(ShellQuote, QuotesOnlyWhereTheShellWouldChangeTheWord)
     EXPECT_EQ(ShellQuote::word(QStringLiteral("[0:v][1:v]overlay")), QStringLiteral("'[0:v][1:v]overlay'"));
 }
 
-TEST(ShellQuote, ProgramThatLooksLikeAnAssignmentIsQuoted)
-{
+TEST(ShellQuote, ProgramThatLooksLikeAnAssignmentIsQuoted) {
     EXPECT_EQ(ShellQuote::commandLine(QStringLiteral("/opt/a=b/ffmpeg"), {QStringLiteral("-y")}),
               QStringLiteral("'/opt/a=b/ffmpeg' -y"));
 }
 
 // Whatever goes in comes back from sh as the same arguments.
-TEST(ShellQuote, ShellGivesBackEveryArgumentUnchanged)
-{
+TEST(ShellQuote, ShellGivesBackEveryArgumentUnchanged) {
     const QStringList arguments = {
         QStringLiteral("plain"),
         QString(),
@@ -42,8 +39,8 @@ TEST(ShellQuote, ShellGivesBackEveryArgumentUnchanged)
         QStringLiteral("'"),
         QStringLiteral("a=b"),
     };
-    const QString script = ShellQuote::commandLine(QStringLiteral("printf"), QStringList{QStringLiteral("%s\\0")}
-                                                                                 + arguments);
+    const QString script =
+        ShellQuote::commandLine(QStringLiteral("printf"), QStringList{QStringLiteral("%s\\0")} + arguments);
     const auto output = testsupport::runTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
     ASSERT_TRUE(output.has_value()) << script.toStdString();
     QStringList back = output->split(QChar(0));
