@@ -13,7 +13,9 @@
 #include <cmath>
 #include <vector>
 
+namespace {
 Q_LOGGING_CATEGORY(lcMpv, "loomcut.mpv", QtWarningMsg)
+}
 
 // The result of one load, handed from the event handler to the waiting load() through the event loop, so
 // the coroutine never resumes inside mpv's event drain. The first result wins.

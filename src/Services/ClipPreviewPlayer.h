@@ -97,8 +97,9 @@ public:
     // graded view at most 1280 pixels on the longest side). Attach before the first load(): mpv ends
     // files at once on its libmpv output while no context is set. One context at a time.
     bool attachRenderContext(mpv_render_param* params);
-    // Frees the context and goes back to no video output; call with the view's GL context current.
-    // A context still attached when the player is destroyed is freed then.
+    // Frees the context and goes back to no video output. An OpenGL context must be detached with the
+    // view's GL context current, before that goes away; one still attached when the player is destroyed
+    // is freed then, which is only safe for the software API.
     void detachRenderContext();
     mpv_render_context* renderContext() const { return renderContext_; }
     // Main thread, whenever mpv has a new frame (or needs the current one drawn again).

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -37,10 +38,10 @@ namespace {
 // One frame at 25 fps.
 constexpr double frame = 0.04;
 
-// Clips every test here shares, made once with ffmpeg's lavfi sources:
+// Clips the tests here share, each made with ffmpeg's lavfi sources on first use:
 //   <name>      1 s 320x180 25 fps testsrc2 with a 440 Hz tone (no audio in WebM), codecs below
 //   long.mp4    the same as H.264, 2 s, for playback at real speed
-//   mpegts-inside.mp4  MPEG-TS, 10 s, keyframes every 2 s
+//   mpegts-inside.mp4  MPEG-TS, 10 s, keyframes every 2 s, under another name
 //   image.mp4   one PNG frame under a video name
 //   audio.mp4   the tone alone, AAC
 //   cut.mp4     the first 20000 bytes of h264.mp4 (its index is at the end)
@@ -54,11 +55,19 @@ public:
         return clips;
     }
 
-    QString path(const QString& name) const { return dir_.filePath(name); }
-    QUrl url(const QString& name) const { return QUrl::fromLocalFile(path(name)); }
+    QString path(const QString& name)
+    {
+        const QString file = dir_.filePath(name);
+        if (!made_.contains(name)) {
+            made_.insert(name);
+            make(name, file);
+        }
+        return file;
+    }
+    QUrl url(const QString& name) { return QUrl::fromLocalFile(path(name)); }
 
 private:
-    Clips()
+    void make(const QString& name, const QString& file)
     {
         using testsupport::ClipSpec;
         using testsupport::makeClip;
@@ -70,42 +79,52 @@ private:
             return s;
         };
         const QStringList x264{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-preset", "ultrafast"};
-        makeClip(path("h264.mp4"), spec(x264));
-        makeClip(path("long.mp4"), spec(x264, true, 2.0));
-        makeClip(path("hevc.mp4"), spec({"-c:v", "libx265", "-pix_fmt", "yuv420p", "-preset", "ultrafast",
-                                         "-x265-params", "log-level=error"}));
-        makeClip(path("vp9.webm"),
-                 spec({"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8"}, false));
-        makeClip(path("prores.mov"), spec({"-c:v", "prores_ks"}));
-        makeClip(path("mpegts.ts"), spec(x264));
-        // Transport stream content under another name, 10 s with a keyframe every 2 s: read straight from
-        // the file, its seeks must find their way back by themselves.
-        auto gop = x264;
-        gop << "-g"
-            << "50"
-            << "-f"
-            << "mpegts";
-        makeClip(path("mpegts-inside.mp4"), spec(gop, true, 10.0));
-
-        testsupport::runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                        "testsrc2=size=320x180", "-frames:v", "1", path("image.png")});
-        QFile::rename(path("image.png"), path("image.mp4"));
-        testsupport::runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                        "sine=duration=1", "-c:a", "aac", path("audio.mp4")});
-        QFile whole(path("h264.mp4"));
-        QFile cut(path("cut.mp4"));
-        if (whole.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly)) {
-            cut.write(whole.read(20000));
-        }
-        QFile empty(path("empty.mp4"));
-        empty.open(QIODevice::WriteOnly);
-        QFile list(path("list.mp4"));
-        if (list.open(QIODevice::WriteOnly)) {
-            list.write("#EXTM3U\n" + path("h264.mp4").toUtf8() + "\nhttp://127.0.0.1:9/clip.mp4\n");
+        if (name == "h264.mp4" || name == "mpegts.ts") {
+            makeClip(file, spec(x264));
+        } else if (name == "long.mp4") {
+            makeClip(file, spec(x264, true, 2.0));
+        } else if (name == "hevc.mp4") {
+            makeClip(file, spec({"-c:v", "libx265", "-pix_fmt", "yuv420p", "-preset", "ultrafast",
+                                 "-x265-params", "log-level=error"}));
+        } else if (name == "vp9.webm") {
+            makeClip(file, spec({"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8"}, false));
+        } else if (name == "prores.mov") {
+            makeClip(file, spec({"-c:v", "prores_ks"}));
+        } else if (name == "mpegts-inside.mp4") {
+            // Read straight from the file, its seeks must find their way back by themselves.
+            auto gop = x264;
+            gop << "-g"
+                << "50"
+                << "-f"
+                << "mpegts";
+            makeClip(file, spec(gop, true, 10.0));
+        } else if (name == "image.mp4") {
+            const QString png = dir_.filePath("image.png");
+            testsupport::runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                            "testsrc2=size=320x180", "-frames:v", "1", png});
+            QFile::rename(png, file);
+        } else if (name == "audio.mp4") {
+            testsupport::runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                            "sine=duration=1", "-c:a", "aac", file});
+        } else if (name == "cut.mp4") {
+            QFile whole(path("h264.mp4"));
+            QFile cut(file);
+            if (whole.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly)) {
+                cut.write(whole.read(20000));
+            }
+        } else if (name == "empty.mp4") {
+            QFile empty(file);
+            empty.open(QIODevice::WriteOnly);
+        } else if (name == "list.mp4") {
+            QFile list(file);
+            if (list.open(QIODevice::WriteOnly)) {
+                list.write("#EXTM3U\n" + path("h264.mp4").toUtf8() + "\nhttp://127.0.0.1:9/clip.mp4\n");
+            }
         }
     }
 
     QTemporaryDir dir_;
+    QSet<QString> made_;
 };
 
 // Players that no view draws; untimed ones run faster than real time.
