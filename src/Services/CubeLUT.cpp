@@ -471,8 +471,9 @@ class CubeTextReader {
 public:
     explicit CubeTextReader(std::size_t textBytes)
     {
-        // A data line takes at least six bytes ("0 0 0" and a break) for its three values.
-        values.reserve(std::max<std::size_t>(98304, textBytes / 2));
+        // A data line takes at least six bytes ("0 0 0" and a break) for its three values, so this is the
+        // most the text can hold.
+        values.reserve(textBytes / 2 + 3);
     }
 
     // False when the text is not UTF-8.

@@ -426,6 +426,28 @@ TEST(CubeLUT, DerivedVariantsOfRealFilesReadAsTheOriginal)
     EXPECT_EQ(std::get<LUTParseError>(truncated), LUTParseError::incomplete);
 }
 
+// Files are read in pieces; a line longer than a piece, or a CR LF pair cut between two, changes nothing.
+TEST(CubeLUT, ReadsLargeFilesWhateverTheirLineLengths)
+{
+    std::string longComment = "# " + std::string(3 << 20, 'x') + "\r\n";
+    std::string text = longComment + cubeText(33, grading::identity(33));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && i > longComment.size()) {
+            text.replace(i, 1, "\r\n");
+            ++i;
+        }
+    }
+    const CubeLUTResult result = loadText(text);
+    const auto* lut = std::get_if<CubeLUT>(&result);
+    ASSERT_NE(lut, nullptr);
+    EXPECT_EQ(lut->size, 33);
+    EXPECT_EQ(lut->data, std::get<CubeLUT>(CubeLUT::parse(cubeText(33, grading::identity(33)))).data);
+
+    const CubeLUTResult binaryTail = loadText(text + std::string(2 << 20, '\xff'));
+    ASSERT_TRUE(std::holds_alternative<LUTParseError>(binaryTail));
+    EXPECT_EQ(std::get<LUTParseError>(binaryTail), LUTParseError::unreadable);
+}
+
 TEST(CubeLUT, WritesTheSourceTableAsACleanCubeThatReadsBackExactly)
 {
     QTemporaryDir dir;
