@@ -105,6 +105,14 @@ void ConvertSession::start() {
     }
 }
 
+QCoro::Task<void> ConvertSession::settle()
+{
+    if (encoderWarmUp_) {
+        co_await std::move(*encoderWarmUp_);
+        encoderWarmUp_.reset();
+    }
+}
+
 // The files go in as one drop, the way the window takes them. What cannot be found is reported here:
 // a missing clip is left out and the others go on; a missing LUT or watermark stops everything, since
 // converting without the look that was asked for would be a wrong result.

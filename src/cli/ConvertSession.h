@@ -31,6 +31,9 @@ public:
 
     // Returns at once; `ended` follows (always from the event loop, never from inside start).
     void start();
+    // Waits for work that must not outlive the model: the encoder choice started early holds on to its
+    // engine until it has an answer.
+    QCoro::Task<void> settle();
 
 signals:
     void ended(int status);
