@@ -180,7 +180,7 @@ FloatImage frame720p(bool noise = false)
 
 int threadCount(const benchmark::State& state)
 {
-    return state.range(0) > 0 ? int(state.range(0)) : int(std::max(1u, std::thread::hardware_concurrency()));
+    return state.range(0) > 0 ? int(state.range(0)) : GradePipeline::availableThreads();
 }
 
 // Every stage on, with a real 33-cube; the copy of the source between runs is not timed.
@@ -211,6 +211,71 @@ void BM_GradeNoiseFrame(benchmark::State& state)
     gradeFrame(state, true);
 }
 BENCHMARK(BM_GradeNoiseFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Yardstick: the five stages written plainly, one pixel at a time with its branches.
+void plainGrade(FloatImage& image, double ev, double f, double s, double temp, const CubeLUT& lut)
+{
+    const float k = float(std::exp2(ev));
+    const float t = float(std::clamp(temp / 250.0, -1.0, 1.0));
+    const int n = lut.size;
+    const float* cube = lut.entries().data();
+    for (std::size_t i = 0; i < image.floatCount(); i += 4) {
+        float* p = image.pixels() + i;
+        float c[3] = {p[0], p[1], p[2]};
+        if (std::abs(ev) > 0.0005) {
+            for (float& v : c) {
+                v *= k;
+            }
+        }
+        float pos[3];
+        int lo[3];
+        for (int a = 0; a < 3; ++a) {
+            pos[a] = std::clamp(c[a], 0.0f, 1.0f) * float(n - 1);
+            lo[a] = std::min(int(pos[a]), n - 2);
+            pos[a] -= float(lo[a]);
+        }
+        for (int ch = 0; ch < 3; ++ch) {
+            auto at = [&](int r, int g, int b) { return cube[(std::size_t(r) + std::size_t(g) * n + std::size_t(b) * n * n) * 4 + ch]; };
+            const float c00 = at(lo[0], lo[1], lo[2]) + pos[0] * (at(lo[0] + 1, lo[1], lo[2]) - at(lo[0], lo[1], lo[2]));
+            const float c10 = at(lo[0], lo[1] + 1, lo[2]) + pos[0] * (at(lo[0] + 1, lo[1] + 1, lo[2]) - at(lo[0], lo[1] + 1, lo[2]));
+            const float c01 = at(lo[0], lo[1], lo[2] + 1) + pos[0] * (at(lo[0] + 1, lo[1], lo[2] + 1) - at(lo[0], lo[1], lo[2] + 1));
+            const float c11 = at(lo[0], lo[1] + 1, lo[2] + 1) + pos[0] * (at(lo[0] + 1, lo[1] + 1, lo[2] + 1) - at(lo[0], lo[1] + 1, lo[2] + 1));
+            const float c0 = c00 + pos[1] * (c10 - c00);
+            const float c1 = c01 + pos[1] * (c11 - c01);
+            p[ch] = c0 + pos[2] * (c1 - c0);
+        }
+        if (std::abs(temp) > 0.5) {
+            p[0] *= 1 + t;
+            p[2] *= 1 - t;
+        }
+        if (std::abs(f - 1) > 0.0005) {
+            for (int ch = 0; ch < 3; ++ch) {
+                p[ch] = p[ch] * float(f) + (1 - float(f)) * 0.5f;
+            }
+        }
+        if (std::abs(s - 1) > 0.0005) {
+            const float l = 0.2125f * p[0] + 0.7154f * p[1] + 0.0721f * p[2];
+            for (int ch = 0; ch < 3; ++ch) {
+                p[ch] = l + float(s) * (p[ch] - l);
+            }
+        }
+    }
+}
+
+void BM_ReferencePlainGrade(benchmark::State& state)
+{
+    const CubeLUT lut = std::get<CubeLUT>(CubeLUT::load(real33Cube()));
+    const FloatImage source = frame720p(false);
+    FloatImage work = source;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(source.pixels(), source.pixels() + source.floatCount(), work.pixels());
+        state.ResumeTiming();
+        plainGrade(work, 0.4, 1.15, 1.2, 60, lut);
+        benchmark::DoNotOptimize(work.pixels());
+    }
+}
+BENCHMARK(BM_ReferencePlainGrade)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What a moving slider costs on a still: QImage in, grade on all cores, QImage out.
 void BM_RenderStill(benchmark::State& state)

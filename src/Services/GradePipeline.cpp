@@ -3,6 +3,7 @@
 #include "Services/CubeLUT.h"
 
 #include <algorithm>
+#include <sched.h>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -275,6 +276,15 @@ void gradeRowsWithCube(const Kernel& k, float* p, std::size_t pixelCount)
 
 namespace GradePipeline {
 
+int availableThreads()
+{
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
+        return std::max(1, CPU_COUNT(&cpus));
+    }
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 Stages stages(double exposure, double contrast, double saturation, double temperature)
 {
     Stages s;
@@ -312,7 +322,7 @@ FloatImage apply(FloatImage image, double exposure, double contrast, double satu
     const std::size_t width = std::size_t(image.width());
     const int rows = image.height();
     if (threads <= 0) {
-        threads = int(std::max(1u, std::thread::hardware_concurrency()));
+        threads = availableThreads();
     }
     threads = std::clamp(threads, 1, rows);
     if (threads == 1) {

@@ -31,8 +31,12 @@ struct Stages {
 };
 Stages stages(double exposure, double contrast, double saturation, double temperature);
 
+// The cores this process may run on (its CPU affinity), at least 1.
+int availableThreads();
+
 // Grades the image in place and returns it; with every stage off and no LUT the image comes back as it
-// went in. `threads` splits the rows among that many threads (1 = the calling thread only).
+// went in. `threads` splits the rows among that many threads (1 = the calling thread only, 0 = one per
+// available core).
 FloatImage apply(FloatImage image, double exposure, double contrast, double saturation, double temperature,
                  const CubeLUT* lut, int threads = 1);
 

@@ -3,7 +3,6 @@
 #include "Services/GradePipeline.h"
 
 #include <cmath>
-#include <thread>
 
 void PreviewGrader::setLUT(const std::optional<QString>& path)
 {
@@ -34,9 +33,9 @@ std::optional<QImage> PreviewGrader::render(double exposure, double contrast, do
         return std::nullopt;
     }
     // Re-grading follows a moving slider, so the rows are shared among all cores.
-    const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
     const FloatImage graded = GradePipeline::apply(FloatImage::fromQImage(*sourceImage), exposure, contrast,
-                                                   saturation, temperature, lut_ ? &*lut_ : nullptr, threads);
+                                                   saturation, temperature, lut_ ? &*lut_ : nullptr,
+                                                   GradePipeline::availableThreads());
     QImage image = graded.toQImage();
     if (image.isNull()) {
         return std::nullopt;
