@@ -1,6 +1,8 @@
 #include "AppModel.h"
 
 #include "Services/FFmpegService.h"
+#include "Services/LiveGrade.h"
+#include "Services/PreviewClock.h"
 #include "Services/PreviewGrader.h"
 
 #include <QDir>
@@ -28,11 +30,37 @@ AppModel::AppModel(QObject* parent)
 {
 }
 
-AppModel::AppModel(const QString& workspacePath, QObject* parent)
+AppModel::AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPlayer::MpvOptions playerOptions)
     : QObject(parent)
     , ffmpeg_(new FFmpegService(this))
     , grader_(std::make_unique<PreviewGrader>())
 {
+    clock_ = new PreviewClock(this);
+    liveGrade_ = new LiveGrade(this);
+    previewPlayer_ = new ClipPreviewPlayer(true, this, playerOptions);
+    trimClock_ = new PreviewClock(this);
+    trimPlayer_ = new ClipPreviewPlayer(false, this, playerOptions);
+    const QPointer<AppModel> self(this);
+    previewPlayer_->onTime = [self](double seconds) {
+        if (self) {
+            self->handlePlayerTime(seconds);
+        }
+    };
+    previewPlayer_->onEnded = [self] {
+        if (self) {
+            self->finishClipForPlayAll();
+        }
+    };
+    trimPlayer_->onTime = [self](double seconds) {
+        if (self) {
+            self->handleTrimPlayerTime(seconds);
+        }
+    };
+    trimPlayer_->onEnded = [self] {
+        if (self) {
+            self->handleTrimPlaybackEnded();
+        }
+    };
     setUpWorkspace(workspacePath);
     const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     if (!movies.isEmpty()) {
@@ -76,7 +104,14 @@ void AppModel::setUpWorkspace(const QString& path)
 
 void AppModel::setClips(QList<ClipItem> clips)
 {
+    std::optional<ClipItem> graded;
+    if (liveGradeClipID_) {
+        if (const int index = indexOfClip(*liveGradeClipID_); index >= 0) {
+            graded = clips_.at(index);
+        }
+    }
     publish(clips_, std::move(clips), &AppModel::clipsChanged);
+    followCommittedGrade(graded);
 }
 
 void AppModel::setOutputFolder(std::optional<QUrl> folder)

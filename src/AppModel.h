@@ -6,6 +6,7 @@
 #include "Models/WatermarkOverlay.h"
 #include "Models/WatermarkSettings.h"
 #include "Services/CancelToken.h"
+#include "Services/ClipPreviewPlayer.h"
 #include "Services/FFmpegError.h"
 #include "Services/WatermarkImage.h"
 
@@ -27,6 +28,8 @@
 #include <optional>
 
 class FFmpegService;
+class LiveGrade;
+class PreviewClock;
 class PreviewGrader;
 struct VideoNormalization;
 
@@ -59,7 +62,8 @@ public:
     // Working files go to the private per-user folder; converted clips to Videos/Loomcut.
     explicit AppModel(QObject* parent = nullptr);
     // Working files go to the given folder (created when missing); the CLI and the tests choose their own.
-    AppModel(const QString& workspacePath, QObject* parent);
+    // playerOptions go to both preview players (the tests run them with no audio output).
+    AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPlayer::MpvOptions playerOptions = {});
     ~AppModel() override;
 
     // Published state.
@@ -92,6 +96,17 @@ public:
     QString workspace() const { return workspace_; }
     FFmpegService& ffmpeg() const { return *ffmpeg_; }
     PreviewGrader& grader() const { return *grader_; }
+
+    // The preview objects the views draw and read: the main player with its clock, the trim editor's
+    // player with its clock, and the grade values the sliders move.
+    ClipPreviewPlayer& previewPlayer() const { return *previewPlayer_; }
+    PreviewClock& clock() const { return *clock_; }
+    ClipPreviewPlayer& trimPlayer() const { return *trimPlayer_; }
+    PreviewClock& trimClock() const { return *trimClock_; }
+    LiveGrade& liveGrade() const { return *liveGrade_; }
+    bool isScrubbing() const { return isScrubbing_; }
+    bool isTrimScrubbing() const { return isTrimScrubbing_; }
+    bool trimEditorVisible() const { return trimEditorVisible_; }
 
     void setFileChooser(FileChooser* chooser) { fileChooser_ = chooser; }
 
@@ -129,22 +144,33 @@ public:
     WatermarkSettings previewWatermarkSettings() const { return watermark_; }
     bool watermarkEditable() const;
 
-    // Grade editing and stills (filled in with the preview).
+    // Grade editing and stills.
     void commitLiveGrade();
     void pushLiveGradeToPreview();
     void resetAdjustments();
     void applyAdjustmentsToAll();
 
-    // Playback (filled in with the preview).
+    // Playback of the selected clip inside its trim window, and play-all.
     void startPlayback();
     void pausePlayback(bool stopPlayAll);
     void startPlayAll();
+    // value is seconds from the in point, as the scrubber shows it.
+    void updatePreviewTime(double value);
+    void beginScrubbing();
+    void endScrubbing();
 
     // Trim editing. The in and out points keep a minimum gap; allowPush moves the other point instead of
     // holding the one being set.
     void showTrimEditor();
+    // The trim editor window has opened: it shows the selected clip from now on.
+    void trimEditorAppeared();
     void loadTrimPreview();
     void trimEditorDisappeared();
+    void toggleTrimPlayback();
+    void startTrimPlayback();
+    void beginTrimScrubbing();
+    // The editor ends a timeline drag itself (and moves the trim clock and player).
+    void setTrimScrubbing(bool value) { isTrimScrubbing_ = value; }
     void updateInPoint(double seconds, bool allowPush = false);
     void updateOutPoint(double seconds, bool allowPush = false);
     void applyTrimToMainPreview();
@@ -191,6 +217,9 @@ private:
     void setConversionFraction(double value);
     void setStatusMessage(std::optional<QString> message);
     void setIsPlayingAll(bool value);
+    void setSourcePreview(std::optional<QImage> image);
+    void setGradedPreview(std::optional<QImage> image);
+    void setIsPreviewing(bool value);
 
     int indexOfClip(const QUuid& id) const;
     // Edits the clip with this id and announces the list; false when no clip has it.
@@ -216,15 +245,32 @@ private:
 
     // Preview half: the still, the live grade, the players and their clocks.
     void loadSelectedPreview();
+    QCoro::Task<void> finishPreviewLoad(QUuid clipID, QUrl url, bool autoplay, quint64 serial);
     void clearPreview();
     void scheduleFrameExtract(bool force);
+    QCoro::Task<void> runFrameExtract(std::optional<QUuid> clipID, std::optional<QUrl> url, double duration,
+                                      double fraction, bool force, CancelTokenPtr task);
+    QCoro::Task<void> extractSourceFrame(std::optional<QUuid> clipID, std::optional<QUrl> url, double duration,
+                                         double fraction, bool force, CancelTokenPtr task);
+    bool installStill(const QString& path);
+    void refreshFallbackStill();
+    // The live grade follows the clip it belongs to when that clip's committed grade is replaced.
+    void followCommittedGrade(const std::optional<ClipItem>& before);
     void persistPlayhead();
+    // Stores the main clock's position into the clip it belongs to (the one last loaded).
+    void storeLeftPlayhead();
+    void handlePlayerTime(double seconds);
+    void finishClipForPlayAll();
+    void playNextInSequence();
     bool isPreviewPlayable() const;
     void pauseTrimPlayback();
     // After a probe pass: the selected clip's playhead back into its window, the player or still there.
     void restoreSelectedPlayhead();
     // The trim player's position follows the point just set.
     void moveTrimPlayhead(double seconds);
+    QCoro::Task<void> finishTrimLoad(QUuid clipID, QUrl url, quint64 serial);
+    void handleTrimPlayerTime(double seconds);
+    void handleTrimPlaybackEnded();
 
     // Published fields.
     QList<ClipItem> clips_;
@@ -247,6 +293,11 @@ private:
     // Fixed for the model's life.
     FFmpegService* ffmpeg_ = nullptr;
     std::unique_ptr<PreviewGrader> grader_;
+    PreviewClock* clock_ = nullptr;
+    LiveGrade* liveGrade_ = nullptr;
+    ClipPreviewPlayer* previewPlayer_ = nullptr;
+    PreviewClock* trimClock_ = nullptr;
+    ClipPreviewPlayer* trimPlayer_ = nullptr;
     QString workspace_;
     std::unique_ptr<QTemporaryDir> fallbackWorkspace_;
 
@@ -261,6 +312,12 @@ private:
     bool trimEditorVisible_ = false;
     bool playAllAfterLoad_ = false;
     bool consumedPlayAllAdvance_ = false;
+    // The clip whose position the main clock shows, and the clip whose values the live grade holds.
+    std::optional<QUuid> previewClipID_;
+    std::optional<QUuid> liveGradeClipID_;
+    // Each load of a player counts up; an answer for an older load is dropped.
+    quint64 previewLoadSerial_ = 0;
+    quint64 trimLoadSerial_ = 0;
     int activeProbePasses_ = 0;
     FileChooser* fileChooser_ = nullptr;
     CommandRecorder commandRecorder_;

@@ -179,9 +179,14 @@ QCoro::Task<EncoderChoice> EncoderCatalog::choose(FFmpegService& service, QStrin
                                                   VideoCodec codec) {
     auto [pending, mine] = entryFor(cache().choices, std::make_pair(ffmpegPath, codec));
     if (mine) {
+        // The service may be destroyed while the listing runs (a program ending early); then no trial runs.
+        const QPointer<FFmpegService> alive(&service);
         const QStringList listed = co_await listing(service, ffmpegPath);
         EncoderChoice chosen = softwareEncoder(codec);
         for (const EncoderChoice& candidate : candidates(codec)) {
+            if (!alive) {
+                break;
+            }
             if (!listed.contains(candidate.encoderName)) {
                 continue;
             }
