@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <new>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -472,8 +473,8 @@ public:
     explicit CubeTextReader(std::size_t textBytes)
     {
         // A data line takes at least six bytes ("0 0 0" and a break) for its three values, so this is the
-        // most the text can hold.
-        values.reserve(textBytes / 2 + 3);
+        // most the text can hold; past a 160-cube the list grows as it fills.
+        values.reserve(std::min<std::size_t>(textBytes / 2 + 3, std::size_t(160) * 160 * 160 * 3));
     }
 
     // False when the text is not UTF-8.
@@ -582,9 +583,36 @@ CubeLUTResult CubeTextReader::finish()
     return lut;
 }
 
+CubeLUTResult loadFile(const QString& path);
+
 } // namespace
 
 CubeLUTResult CubeLUT::load(const QString& path)
+{
+    // A file far larger than memory is not a LUT anyone can use; it must not take the program down.
+    try {
+        return loadFile(path);
+    } catch (const std::bad_alloc&) {
+        return LUTParseError::unreadable;
+    }
+}
+
+CubeLUTResult CubeLUT::parse(std::string_view text)
+{
+    try {
+        CubeTextReader reader(text.size());
+        if (!reader.feed(text)) {
+            return LUTParseError::unreadable;
+        }
+        return reader.finish();
+    } catch (const std::bad_alloc&) {
+        return LUTParseError::unreadable;
+    }
+}
+
+namespace {
+
+CubeLUTResult loadFile(const QString& path)
 {
     // Only regular files: a pipe or a device would block or never end.
     const QFileInfo info(path);
@@ -632,14 +660,7 @@ CubeLUTResult CubeLUT::load(const QString& path)
     return reader.finish();
 }
 
-CubeLUTResult CubeLUT::parse(std::string_view text)
-{
-    CubeTextReader reader(text.size());
-    if (!reader.feed(text)) {
-        return LUTParseError::unreadable;
-    }
-    return reader.finish();
-}
+} // namespace
 
 std::span<const float> CubeLUT::entries() const
 {
