@@ -1,5 +1,6 @@
 #include "Services/PixelImage.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPixelFormat>
 
@@ -7,6 +8,10 @@ namespace PixelImage {
 
 std::optional<QImage> load(const QString& path)
 {
+    // Only regular files: reading a pipe or a device could block for ever.
+    if (!QFileInfo(path).isFile()) {
+        return std::nullopt;
+    }
     QImageReader reader(path);
     // The first image exactly as stored: no orientation or colour-space handling, so grading sees the
     // stored values.

@@ -50,6 +50,10 @@ namespace WatermarkImage {
 
 std::optional<WatermarkGraphic> load(const QString& path)
 {
+    // Only regular files: reading a pipe or a device could block for ever.
+    if (!QFileInfo(path).isFile()) {
+        return std::nullopt;
+    }
     if (looksLikeSvg(path)) {
         if (auto svg = loadSvg(path)) {
             return svg;

@@ -4,9 +4,12 @@
 #include "GradingFixtures.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using grading::writeFile;
 
@@ -109,6 +112,9 @@ TEST(PixelImage, DecodesStillsAsStoredAndRejectsOtherFiles)
     EXPECT_FALSE(PixelImage::load(text));
     EXPECT_FALSE(PixelImage::load(dir.filePath(QStringLiteral("absent.png"))));
     EXPECT_FALSE(PixelImage::load(dir.path()));
+    const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(PixelImage::load(fifo));
 }
 
 } // namespace

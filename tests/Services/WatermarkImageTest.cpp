@@ -2,11 +2,13 @@
 
 #include "GradingFixtures.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
 
 using grading::writeFile;
 
@@ -110,7 +112,10 @@ TEST(WatermarkImage, AnythingThatIsNotAnImageGivesNothing)
     ASSERT_TRUE(writeFile(text, "hello"));
     ASSERT_TRUE(writeFile(brokenSvg, "<svg xmlns='http://www.w3.org/2000/svg'><rect"));
     ASSERT_TRUE(writeFile(sizeless, ""));
-    for (const QString& path : {text, brokenSvg, sizeless, dir.filePath(QStringLiteral("absent.png")), dir.path()}) {
+    const QString fifo = dir.filePath(QStringLiteral("pipe.svg"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path :
+         {text, brokenSvg, sizeless, fifo, dir.filePath(QStringLiteral("absent.png")), dir.path()}) {
         EXPECT_FALSE(WatermarkImage::load(path)) << path.toStdString();
     }
     // A PNG whose name says SVG is still read, as a bitmap.
