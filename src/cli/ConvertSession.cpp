@@ -7,6 +7,7 @@
 
 #include "AppModel.h"
 #include "Models/MediaType.h"
+#include "Services/ClipPreviewPlayer.h"
 #include "Services/FFmpegService.h"
 
 #include <QDir>
@@ -53,7 +54,20 @@ void ConvertSession::start() {
         return;
     }
     workspace_->setAutoRemove(!options_.dryRun);
-    model_ = new AppModel(workspace_->path(), nullptr);
+    const std::optional<QList<QUrl>> inputs = acceptedInputs();
+    if (!inputs) {
+        end(CliCommands::exitFailed);
+        return;
+    }
+    // Choosing the encoder starts ffmpeg a few times; let that happen while the model starts up and the clips
+    // are probed rather than after. The run asks the same catalog and gets this answer.
+    warmUpEngine_ = std::make_unique<FFmpegService>();
+    encoderWarmUp_.emplace(warmUpEngine_->encoderFor(options_.codec.value_or(EncodeSettings().codec)));
+
+    // Nothing is heard here: the players that the model keeps for the window get no audio device, which would
+    // only fill standard error with the sound system's complaints on a machine without one.
+    const ClipPreviewPlayer::MpvOptions players = {{QByteArrayLiteral("ao"), QByteArrayLiteral("null")}};
+    model_ = new AppModel(workspace_->path(), nullptr, players);
 
     if (options_.output) {
         model_->setOutputFolder(QUrl::fromLocalFile(absolute(*options_.output)));
@@ -79,7 +93,7 @@ void ConvertSession::start() {
     }
     model_->setSettings(settings);
 
-    if (!addInputs()) {
+    if (!addInputs(*inputs)) {
         end(CliCommands::exitFailed);
         return;
     }
@@ -87,9 +101,6 @@ void ConvertSession::start() {
         end(CliCommands::exitFailed);
         return;
     }
-    // Choosing the encoder starts ffmpeg a few times; let that happen while the clips are probed rather than
-    // after. The run asks the same catalog and gets this answer.
-    encoderWarmUp_.emplace(model_->ffmpeg().encoderFor(settings.codec));
     phase_ = Phase::probing;
     connect(model_, &AppModel::probePassFinished, this, [this] {
         if (phase_ == Phase::probing && !model_->isProbing()) {
@@ -105,25 +116,23 @@ void ConvertSession::start() {
     }
 }
 
-QCoro::Task<void> ConvertSession::settle()
-{
+QCoro::Task<void> ConvertSession::settle() {
     if (encoderWarmUp_) {
         co_await std::move(*encoderWarmUp_);
         encoderWarmUp_.reset();
     }
 }
 
-// The files go in as one drop, the way the window takes them. What cannot be found is reported here:
-// a missing clip is left out and the others go on; a missing LUT or watermark stops everything, since
-// converting without the look that was asked for would be a wrong result.
-bool ConvertSession::addInputs() {
+// What cannot be found is reported here: a missing clip is left out and the others go on; a missing LUT or
+// watermark stops everything, since converting without the look that was asked for would be a wrong result.
+std::optional<QList<QUrl>> ConvertSession::acceptedInputs() {
     for (const auto& [option, path] :
          {std::pair{"--lut", options_.lut}, std::pair{"--watermark", options_.watermark}}) {
         if (path && !QFileInfo(*path).isFile()) {
             CliOutput::printError(QLatin1String(option) + QStringLiteral(": ") + *path +
                                   (QFileInfo::exists(*path) ? QStringLiteral(": Not a file.")
                                                             : QStringLiteral(": No such file.")));
-            return false;
+            return std::nullopt;
         }
     }
     QList<QUrl> urls;
@@ -134,7 +143,7 @@ bool ConvertSession::addInputs() {
             CliOutput::printError(
                 file + (info.exists() ? QStringLiteral(": Not a file.") : QStringLiteral(": No such file.")));
             if (lookOrMark) {
-                return false;
+                return std::nullopt;
             }
             missingInput_ = true;
             continue;
@@ -145,6 +154,11 @@ bool ConvertSession::addInputs() {
         }
         urls << QUrl::fromLocalFile(absolute(file));
     }
+    return urls;
+}
+
+// The files go in as one drop, the way the window takes them.
+bool ConvertSession::addInputs(const QList<QUrl>& urls) {
     model_->addURLs(urls);
     if (model_->errorMessage()) {
         CliOutput::printError(*model_->errorMessage());

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QObject>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QUuid>
 
 #include <memory>
@@ -17,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 class AppModel;
+class FFmpegService;
 class StopSignals;
 
 // One `loomcut-cli convert`: hands the files and options to the application model, lets it probe and run,
@@ -41,7 +43,8 @@ signals:
 private:
     enum class Phase { preparing, probing, converting, ended };
 
-    bool addInputs();
+    std::optional<QList<QUrl>> acceptedInputs();
+    bool addInputs(const QList<QUrl>& urls);
     bool prepareOutputFolder();
     void probed();
     bool applyClipOptions();
@@ -65,5 +68,7 @@ private:
     bool joinAnnounced_ = false;
     QHash<QUuid, ClipStatus> lastStatus_;
     QHash<QUuid, double> lastProgress_;
+    // Declared in this order so that an unsettled choice is let go before the engine it runs on.
+    std::unique_ptr<FFmpegService> warmUpEngine_;
     std::optional<QCoro::Task<EncoderChoice>> encoderWarmUp_;
 };
