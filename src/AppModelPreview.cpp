@@ -216,6 +216,11 @@ void AppModel::scheduleFrameExtract(bool force)
         url = clip->url;
         duration = clip->duration.value_or(0);
         fraction = clip->previewFraction;
+        // The still is of the playhead as it is now: a scrub stores its place only when it ends, and a
+        // move stores it after asking for the still.
+        if (previewClipID_ == clip->id && duration > 0) {
+            fraction = std::clamp(clock_->seconds() / duration, 0.0, 1.0);
+        }
     }
     previewTask_ = makeCancelToken();
     runFrameExtract(id, url, duration, fraction, force, previewTask_);

@@ -42,6 +42,8 @@ void AppModel::loadTrimPreview()
         seconds = std::min(seconds, *clip->duration);
     }
     trimClock_->setSeconds(seconds);
+    // Nothing plays while the clip loads.
+    trimClock_->setIsPlayable(false);
     finishTrimLoad(clip->id, clip->url, ++trimLoadSerial_);
 }
 

@@ -41,7 +41,7 @@ void AppModelTest::SetUp()
 {
     ASSERT_TRUE(root.isValid());
     QDir(root.path()).mkpath(QStringLiteral("src"));
-    model = std::make_unique<AppModel>(workspaceDir(), nullptr);
+    model = std::make_unique<AppModel>(workspaceDir(), nullptr, playerOptions);
     model->setFileChooser(&chooser);
     model->setOutputFolder(QUrl::fromLocalFile(outputDir()));
     EncodeSettings settings;

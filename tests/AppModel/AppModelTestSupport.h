@@ -55,6 +55,8 @@ protected:
     QList<ClipStatus> statuses() const;
 
     QTemporaryDir root;
+    // The model's preview players; no test listens, so no sound device is opened. Set before SetUp.
+    ClipPreviewPlayer::MpvOptions playerOptions{{"ao", "null"}};
     std::unique_ptr<AppModel> model;
     AnsweringChooser chooser;
     int runsFinished = 0;
