@@ -7,8 +7,7 @@
 // Playback of the selected clip inside its trim window, scrubbing, the playhead each clip remembers, and
 // play-all over the list.
 
-void AppModel::persistPlayhead()
-{
+void AppModel::persistPlayhead() {
     const auto clip = selectedClip();
     if (!clip || !clip->duration || *clip->duration <= 0) {
         return;
@@ -17,8 +16,7 @@ void AppModel::persistPlayhead()
     editSelectedClip([fraction](ClipItem& c) { c.previewFraction = fraction; });
 }
 
-void AppModel::storeLeftPlayhead()
-{
+void AppModel::storeLeftPlayhead() {
     if (!previewClipID_) {
         return;
     }
@@ -34,8 +32,7 @@ void AppModel::storeLeftPlayhead()
     editClip(*previewClipID_, [fraction](ClipItem& c) { c.previewFraction = fraction; });
 }
 
-void AppModel::restoreSelectedPlayhead()
-{
+void AppModel::restoreSelectedPlayhead() {
     const auto clip = selectedClip();
     if (!clip || !clip->duration) {
         return;
@@ -49,8 +46,7 @@ void AppModel::restoreSelectedPlayhead()
     }
 }
 
-void AppModel::startPlayback()
-{
+void AppModel::startPlayback() {
     const auto clip = selectedClip();
     if (!clock_->isPlayable() || isConverting_ || !clip) {
         return;
@@ -69,8 +65,7 @@ void AppModel::startPlayback()
     clock_->setIsPlaying(true);
 }
 
-void AppModel::pausePlayback(bool stopPlayAll)
-{
+void AppModel::pausePlayback(bool stopPlayAll) {
     previewPlayer_->pause();
     clock_->setIsPlaying(false);
     persistPlayhead();
@@ -81,8 +76,7 @@ void AppModel::pausePlayback(bool stopPlayAll)
     }
 }
 
-void AppModel::updatePreviewTime(double value)
-{
+void AppModel::updatePreviewTime(double value) {
     const auto clip = selectedClip();
     if (!clip || !clip->duration || *clip->duration <= 0) {
         return;
@@ -102,8 +96,7 @@ void AppModel::updatePreviewTime(double value)
     }
 }
 
-void AppModel::beginScrubbing()
-{
+void AppModel::beginScrubbing() {
     if (clock_->isPlaying()) {
         previewPlayer_->pause();
         clock_->setIsPlaying(false);
@@ -112,8 +105,7 @@ void AppModel::beginScrubbing()
     clock_->setIsScrubbing(true);
 }
 
-void AppModel::endScrubbing()
-{
+void AppModel::endScrubbing() {
     isScrubbing_ = false;
     clock_->setIsScrubbing(false);
     if (clock_->isPlayable()) {
@@ -124,8 +116,7 @@ void AppModel::endScrubbing()
     persistPlayhead();
 }
 
-void AppModel::handlePlayerTime(double seconds)
-{
+void AppModel::handlePlayerTime(double seconds) {
     if (!clock_->isPlaying() || isScrubbing_) {
         return; // a report that was on its way when playback paused
     }
@@ -150,8 +141,7 @@ void AppModel::handlePlayerTime(double seconds)
     persistPlayhead();
 }
 
-void AppModel::finishClipForPlayAll()
-{
+void AppModel::finishClipForPlayAll() {
     if (isPlayingAll_) {
         // The report at the out point and the end of the file both arrive for one clip: advance once.
         if (!consumedPlayAllAdvance_) {
@@ -170,8 +160,7 @@ void AppModel::finishClipForPlayAll()
     }
 }
 
-void AppModel::playNextInSequence()
-{
+void AppModel::playNextInSequence() {
     const auto index = selectedIndex();
     if (!isPlayingAll_ || !index) {
         pausePlayback(true);
@@ -197,8 +186,7 @@ void AppModel::playNextInSequence()
     }
 }
 
-void AppModel::startPlayAll()
-{
+void AppModel::startPlayAll() {
     if (clips_.isEmpty() || isConverting_) {
         return;
     }

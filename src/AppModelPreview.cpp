@@ -22,42 +22,35 @@ namespace {
 
 constexpr int stillWidth = 1280;
 
-bool isNeutral(double exposure, double contrast, double saturation, double temperature)
-{
-    return std::abs(exposure) < 0.0005 && std::abs(contrast - 1) < 0.0005 && std::abs(saturation - 1) < 0.0005
-           && std::abs(temperature) < 0.5;
+bool isNeutral(double exposure, double contrast, double saturation, double temperature) {
+    return std::abs(exposure) < 0.0005 && std::abs(contrast - 1) < 0.0005 &&
+           std::abs(saturation - 1) < 0.0005 && std::abs(temperature) < 0.5;
 }
 
-bool sameGrade(const ClipItem& a, const ClipItem& b)
-{
-    return a.exposure == b.exposure && a.contrast == b.contrast && a.saturation == b.saturation
-           && a.temperature == b.temperature;
+bool sameGrade(const ClipItem& a, const ClipItem& b) {
+    return a.exposure == b.exposure && a.contrast == b.contrast && a.saturation == b.saturation &&
+           a.temperature == b.temperature;
 }
 
 } // namespace
 
-void AppModel::setSourcePreview(std::optional<QImage> image)
-{
+void AppModel::setSourcePreview(std::optional<QImage> image) {
     publish(sourcePreview_, std::move(image), &AppModel::sourcePreviewChanged);
 }
 
-void AppModel::setGradedPreview(std::optional<QImage> image)
-{
+void AppModel::setGradedPreview(std::optional<QImage> image) {
     publish(gradedPreview_, std::move(image), &AppModel::gradedPreviewChanged);
 }
 
-void AppModel::setIsPreviewing(bool value)
-{
+void AppModel::setIsPreviewing(bool value) {
     publish(isPreviewing_, value, &AppModel::isPreviewingChanged);
 }
 
-bool AppModel::isPreviewPlayable() const
-{
+bool AppModel::isPreviewPlayable() const {
     return clock_->isPlayable();
 }
 
-void AppModel::commitLiveGrade()
-{
+void AppModel::commitLiveGrade() {
     // The values belong to the clip they were copied from; the selection can have moved on without a
     // reload (a conversion run walks it over the list), and they must not land in another clip.
     if (!liveGradeClipID_) {
@@ -71,8 +64,7 @@ void AppModel::commitLiveGrade()
     });
 }
 
-void AppModel::followCommittedGrade(const std::optional<ClipItem>& before)
-{
+void AppModel::followCommittedGrade(const std::optional<ClipItem>& before) {
     if (!liveGradeClipID_) {
         return;
     }
@@ -89,8 +81,7 @@ void AppModel::followCommittedGrade(const std::optional<ClipItem>& before)
     pushLiveGradeToPreview();
 }
 
-void AppModel::pushLiveGradeToPreview()
-{
+void AppModel::pushLiveGradeToPreview() {
     GradeState::Values values;
     values.exposure = liveGrade_->exposure();
     values.contrast = liveGrade_->contrast();
@@ -106,8 +97,7 @@ void AppModel::pushLiveGradeToPreview()
     }
 }
 
-void AppModel::resetAdjustments()
-{
+void AppModel::resetAdjustments() {
     liveGrade_->setExposure(0);
     liveGrade_->setContrast(1);
     liveGrade_->setSaturation(1);
@@ -116,8 +106,7 @@ void AppModel::resetAdjustments()
     pushLiveGradeToPreview();
 }
 
-void AppModel::applyAdjustmentsToAll()
-{
+void AppModel::applyAdjustmentsToAll() {
     commitLiveGrade();
     for (ClipItem& clip : clips_) {
         clip.exposure = liveGrade_->exposure();
@@ -129,8 +118,7 @@ void AppModel::applyAdjustmentsToAll()
     setStatusMessage(QStringLiteral("Adjustments applied to all clips."));
 }
 
-void AppModel::loadSelectedPreview()
-{
+void AppModel::loadSelectedPreview() {
     previewPlayer_->pause();
     clock_->setIsPlaying(false);
     // A clip opens at its own remembered playhead, so the one being left keeps where it was.
@@ -157,8 +145,7 @@ void AppModel::loadSelectedPreview()
     finishPreviewLoad(clip->id, clip->url, autoplay, ++previewLoadSerial_);
 }
 
-QCoro::Task<void> AppModel::finishPreviewLoad(QUuid clipID, QUrl url, bool autoplay, quint64 serial)
-{
+QCoro::Task<void> AppModel::finishPreviewLoad(QUuid clipID, QUrl url, bool autoplay, quint64 serial) {
     const QPointer<AppModel> self(this);
     ClipPreviewPlayer* player = previewPlayer_;
     const bool ok = co_await player->load(url);
@@ -180,8 +167,7 @@ QCoro::Task<void> AppModel::finishPreviewLoad(QUuid clipID, QUrl url, bool autop
     }
 }
 
-void AppModel::clearPreview()
-{
+void AppModel::clearPreview() {
     previewPlayer_->pause();
     clock_->setIsPlaying(false);
     persistPlayhead();
@@ -201,8 +187,7 @@ void AppModel::clearPreview()
     setIsPreviewing(false);
 }
 
-void AppModel::scheduleFrameExtract(bool force)
-{
+void AppModel::scheduleFrameExtract(bool force) {
     if (previewTask_) {
         previewTask_->cancel();
     }
@@ -226,9 +211,9 @@ void AppModel::scheduleFrameExtract(bool force)
     runFrameExtract(id, url, duration, fraction, force, previewTask_);
 }
 
-QCoro::Task<void> AppModel::runFrameExtract(std::optional<QUuid> clipID, std::optional<QUrl> url, double duration,
-                                            double fraction, bool force, CancelTokenPtr task)
-{
+QCoro::Task<void> AppModel::runFrameExtract(std::optional<QUuid> clipID, std::optional<QUrl> url,
+                                            double duration, double fraction, bool force,
+                                            CancelTokenPtr task) {
     // A burst of requests (scrubbing, trimming) ends in one extraction after the burst.
     const QPointer<AppModel> self(this);
     co_await QCoro::sleepFor(std::chrono::milliseconds(force ? 40 : 20));
@@ -239,14 +224,14 @@ QCoro::Task<void> AppModel::runFrameExtract(std::optional<QUuid> clipID, std::op
 }
 
 QCoro::Task<void> AppModel::extractSourceFrame(std::optional<QUuid> clipID, std::optional<QUrl> url,
-                                               double duration, double fraction, bool force, CancelTokenPtr task)
-{
+                                               double duration, double fraction, bool force,
+                                               CancelTokenPtr task) {
     if (!clipID || !url || clock_->isPlayable()) {
         co_return;
     }
     const QPointer<AppModel> self(this);
-    const QString frameFile = QDir(workspace_).filePath(clipID->toString(QUuid::WithoutBraces)
-                                                        + QStringLiteral("-source.png"));
+    const QString frameFile =
+        QDir(workspace_).filePath(clipID->toString(QUuid::WithoutBraces) + QStringLiteral("-source.png"));
     // Only this request may say whether a still is being made; a newer one has taken over otherwise.
     const auto finish = [this, task] {
         if (previewTask_ == task) {
@@ -263,13 +248,16 @@ QCoro::Task<void> AppModel::extractSourceFrame(std::optional<QUuid> clipID, std:
     }
 
     setIsPreviewing(true);
-    const double time = duration <= 0.4 ? 0.0 : std::clamp(duration * fraction, 0.0, std::max(0.0, duration - 0.04));
+    const double time =
+        duration <= 0.4 ? 0.0 : std::clamp(duration * fraction, 0.0, std::max(0.0, duration - 0.04));
     // ffmpeg writes beside the still and the still is replaced only by a whole image: a stopped run
     // leaves no half-written picture for a later request to reuse.
-    const QString partFile = QDir(workspace_).filePath(clipID->toString(QUuid::WithoutBraces)
-                                                       + QStringLiteral("-source-part.png"));
+    const QString partFile =
+        QDir(workspace_)
+            .filePath(clipID->toString(QUuid::WithoutBraces) + QStringLiteral("-source-part.png"));
     FFmpegService* service = ffmpeg_;
-    const Result<void> result = co_await service->extractFrame(url->toLocalFile(), time, partFile, stillWidth, task);
+    const Result<void> result =
+        co_await service->extractFrame(url->toLocalFile(), time, partFile, stillWidth, task);
     if (!self) {
         co_return;
     }
@@ -299,8 +287,7 @@ QCoro::Task<void> AppModel::extractSourceFrame(std::optional<QUuid> clipID, std:
     finish();
 }
 
-bool AppModel::installStill(const QString& path)
-{
+bool AppModel::installStill(const QString& path) {
     const std::optional<QImage> image = PixelImage::load(path);
     if (!image) {
         return false; // an undecodable file leaves the previous still on screen
@@ -312,8 +299,7 @@ bool AppModel::installStill(const QString& path)
     return true;
 }
 
-void AppModel::refreshFallbackStill()
-{
+void AppModel::refreshFallbackStill() {
     const double exposure = liveGrade_->exposure();
     const double contrast = liveGrade_->contrast();
     const double saturation = liveGrade_->saturation();

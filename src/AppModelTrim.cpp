@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-double AppModel::minimumTrimGap(double duration)
-{
+double AppModel::minimumTrimGap(double duration) {
     return std::clamp(duration * 0.5, 0.04, ClipItem::minimumTrimWindow);
 }
 
-void AppModel::showTrimEditor()
-{
+void AppModel::showTrimEditor() {
     if (!selectedClip()) {
         return;
     }
@@ -19,14 +17,12 @@ void AppModel::showTrimEditor()
     publish(trimWindowToken_, trimWindowToken_ + 1, &AppModel::trimWindowTokenChanged);
 }
 
-void AppModel::trimEditorAppeared()
-{
+void AppModel::trimEditorAppeared() {
     trimEditorVisible_ = true;
     loadTrimPreview();
 }
 
-void AppModel::loadTrimPreview()
-{
+void AppModel::loadTrimPreview() {
     pauseTrimPlayback();
     const auto clip = selectedClip();
     if (!trimEditorVisible_ || !clip) {
@@ -47,8 +43,7 @@ void AppModel::loadTrimPreview()
     finishTrimLoad(clip->id, clip->url, ++trimLoadSerial_);
 }
 
-QCoro::Task<void> AppModel::finishTrimLoad(QUuid clipID, QUrl url, quint64 serial)
-{
+QCoro::Task<void> AppModel::finishTrimLoad(QUuid clipID, QUrl url, quint64 serial) {
     const QPointer<AppModel> self(this);
     ClipPreviewPlayer* player = trimPlayer_;
     const bool ok = co_await player->load(url);
@@ -65,8 +60,7 @@ QCoro::Task<void> AppModel::finishTrimLoad(QUuid clipID, QUrl url, quint64 seria
     }
 }
 
-void AppModel::trimEditorDisappeared()
-{
+void AppModel::trimEditorDisappeared() {
     trimEditorVisible_ = false;
     pauseTrimPlayback();
     ++trimLoadSerial_;
@@ -75,14 +69,12 @@ void AppModel::trimEditorDisappeared()
     trimClock_->setSeconds(0);
 }
 
-void AppModel::pauseTrimPlayback()
-{
+void AppModel::pauseTrimPlayback() {
     trimPlayer_->pause();
     trimClock_->setIsPlaying(false);
 }
 
-void AppModel::toggleTrimPlayback()
-{
+void AppModel::toggleTrimPlayback() {
     if (trimClock_->isPlaying()) {
         pauseTrimPlayback();
     } else {
@@ -90,8 +82,7 @@ void AppModel::toggleTrimPlayback()
     }
 }
 
-void AppModel::startTrimPlayback()
-{
+void AppModel::startTrimPlayback() {
     const auto clip = selectedClip();
     if (!trimClock_->isPlayable() || isConverting_ || !clip) {
         return;
@@ -108,8 +99,7 @@ void AppModel::startTrimPlayback()
     trimClock_->setIsPlaying(true);
 }
 
-void AppModel::beginTrimScrubbing()
-{
+void AppModel::beginTrimScrubbing() {
     if (trimClock_->isPlaying()) {
         pauseTrimPlayback();
     }
@@ -117,8 +107,7 @@ void AppModel::beginTrimScrubbing()
     trimClock_->setIsScrubbing(true);
 }
 
-void AppModel::handleTrimPlayerTime(double seconds)
-{
+void AppModel::handleTrimPlayerTime(double seconds) {
     if (!trimClock_->isPlaying() || isTrimScrubbing_) {
         return;
     }
@@ -131,8 +120,7 @@ void AppModel::handleTrimPlayerTime(double seconds)
     }
 }
 
-void AppModel::handleTrimPlaybackEnded()
-{
+void AppModel::handleTrimPlaybackEnded() {
     pauseTrimPlayback();
     const auto clip = selectedClip();
     if (clip && clip->duration) {
@@ -140,16 +128,14 @@ void AppModel::handleTrimPlaybackEnded()
     }
 }
 
-void AppModel::moveTrimPlayhead(double seconds)
-{
+void AppModel::moveTrimPlayhead(double seconds) {
     trimClock_->setSeconds(seconds);
     if (trimEditorVisible_) {
         trimPlayer_->seek(seconds, !isTrimScrubbing_);
     }
 }
 
-void AppModel::applyTrimToMainPreview()
-{
+void AppModel::applyTrimToMainPreview() {
     const auto clip = selectedClip();
     if (!clip || !clip->duration) {
         return;
@@ -173,8 +159,7 @@ void AppModel::applyTrimToMainPreview()
     }
 }
 
-void AppModel::updateInPoint(double seconds, bool allowPush)
-{
+void AppModel::updateInPoint(double seconds, bool allowPush) {
     const auto clip = selectedClip();
     if (!clip || !clip->duration || *clip->duration <= 0) {
         return;
@@ -201,8 +186,7 @@ void AppModel::updateInPoint(double seconds, bool allowPush)
     applyTrimToMainPreview();
 }
 
-void AppModel::updateOutPoint(double seconds, bool allowPush)
-{
+void AppModel::updateOutPoint(double seconds, bool allowPush) {
     const auto clip = selectedClip();
     if (!clip || !clip->duration || *clip->duration <= 0) {
         return;

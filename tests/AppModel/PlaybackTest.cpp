@@ -8,8 +8,7 @@ using testsupport::waitUntil;
 
 using Playback = PreviewModelTest;
 
-TEST_F(Playback, ATrimmedClipPlaysInsideItsWindowAndStopsAtTheOutPoint)
-{
+TEST_F(Playback, ATrimmedClipPlaysInsideItsWindowAndStopsAtTheOutPoint) {
     addAndProbe({clipOf("a.mp4", 3)});
     const double duration = clipAt(0).duration.value_or(0);
     ASSERT_NEAR(duration, 3, 0.05);
@@ -46,8 +45,7 @@ TEST_F(Playback, ATrimmedClipPlaysInsideItsWindowAndStopsAtTheOutPoint)
     EXPECT_FALSE(model->previewPlayer().isPlaying());
 }
 
-TEST_F(Playback, ScrubbingPausesStaysInTheWindowAndStoresThePlayheadOnceAtRelease)
-{
+TEST_F(Playback, ScrubbingPausesStaysInTheWindowAndStoresThePlayheadOnceAtRelease) {
     addAndProbe({clipOf("a.mp4", 3)});
     model->updateInPoint(1);
     model->updateOutPoint(2.5);
@@ -78,8 +76,7 @@ TEST_F(Playback, ScrubbingPausesStaysInTheWindowAndStoresThePlayheadOnceAtReleas
     EXPECT_FALSE(model->clock().isPlaying()) << "a drag does not resume playback";
 }
 
-TEST_F(Playback, ANewlySelectedClipOpensAtItsOwnRememberedPlayhead)
-{
+TEST_F(Playback, ANewlySelectedClipOpensAtItsOwnRememberedPlayhead) {
     addAndProbe({clipOf("a.mp4", 2), clipOf("b.mp4", 2)});
     ASSERT_TRUE(waitUntilPlayable());
     model->updatePreviewTime(1.0);
@@ -103,8 +100,7 @@ TEST_F(Playback, ANewlySelectedClipOpensAtItsOwnRememberedPlayhead)
     EXPECT_NEAR(model->clock().seconds(), reached, 1e-9);
 }
 
-TEST_F(Playback, AClipOfUnknownLengthStopsAtTheFirstReport)
-{
+TEST_F(Playback, AClipOfUnknownLengthStopsAtTheFirstReport) {
     // Listed without a probe: its out point is 0 until its length is known.
     ClipItem unprobed(QUrl::fromLocalFile(clipOf("a.mp4", 2)));
     model->setClips({unprobed});
@@ -117,8 +113,7 @@ TEST_F(Playback, AClipOfUnknownLengthStopsAtTheFirstReport)
 
 // --- Play-all ------------------------------------------------------------------------------------------
 
-TEST_F(Playback, PlayAllSkipsAClipThatCannotPlayAndEndsAtTheLastOutPoint)
-{
+TEST_F(Playback, PlayAllSkipsAClipThatCannotPlayAndEndsAtTheLastOutPoint) {
     addAndProbe({clipOf("a.mp4", 1), audioOnly("tone.mp4"), clipOf("c.mp4", 1)});
     ASSERT_TRUE(waitUntilPlayable());
     model->selectClip(idAt(2));
@@ -147,8 +142,7 @@ TEST_F(Playback, PlayAllSkipsAClipThatCannotPlayAndEndsAtTheLastOutPoint)
     EXPECT_GT(clipAt(0).previewFraction, 0.9);
 }
 
-TEST_F(Playback, PlayAllEndsWhenTheUserSelectsOrPauses)
-{
+TEST_F(Playback, PlayAllEndsWhenTheUserSelectsOrPauses) {
     addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1)});
     model->selectClip(idAt(1));
     ASSERT_TRUE(waitUntilPlayable());

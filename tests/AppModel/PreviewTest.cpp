@@ -14,8 +14,7 @@ using testsupport::waitUntil;
 namespace {
 
 // The still ffmpeg makes of a clip at a time, the way the preview asks for it.
-QImage referenceStill(FFmpegService& ffmpeg, const QString& clip, double at, const QString& output)
-{
+QImage referenceStill(FFmpegService& ffmpeg, const QString& clip, double at, const QString& output) {
     const Result<void> made = await(ffmpeg.extractFrame(clip, at, output, 1280));
     EXPECT_TRUE(made.ok());
     return rgb(PixelImage::load(output).value_or(QImage()));
@@ -27,8 +26,7 @@ QImage referenceStill(FFmpegService& ffmpeg, const QString& clip, double at, con
 
 using GradeEditing = PreviewModelTest;
 
-TEST_F(GradeEditing, LiveValuesReachThePlayerAtOnceAndTheClipOnlyOnCommit)
-{
+TEST_F(GradeEditing, LiveValuesReachThePlayerAtOnceAndTheClipOnlyOnCommit) {
     addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1)});
     ASSERT_TRUE(waitUntilPlayable());
     int redraws = 0;
@@ -59,14 +57,14 @@ TEST_F(GradeEditing, LiveValuesReachThePlayerAtOnceAndTheClipOnlyOnCommit)
     EXPECT_EQ(model->previewPlayer().grade().snapshot().exposure, 0);
 
     // The LUT reaches the live grade with the values.
-    model->setLUT(QUrl::fromLocalFile(testsupport::testdataPath(QStringLiteral("luts/arri_logc_to_rec709_davinci3d_33.cube"))));
+    model->setLUT(QUrl::fromLocalFile(
+        testsupport::testdataPath(QStringLiteral("luts/arri_logc_to_rec709_davinci3d_33.cube"))));
     EXPECT_TRUE(model->previewPlayer().grade().snapshot().lut.has_value());
     model->clearLUT();
     EXPECT_FALSE(model->previewPlayer().grade().snapshot().lut.has_value());
 }
 
-TEST_F(GradeEditing, ResetAndApplyToAll)
-{
+TEST_F(GradeEditing, ResetAndApplyToAll) {
     addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1), clipOf("c.mp4", 1)});
     model->liveGrade().setExposure(1.5);
     model->liveGrade().setSaturation(0.4);
@@ -91,8 +89,7 @@ TEST_F(GradeEditing, ResetAndApplyToAll)
     EXPECT_EQ(clipAt(0).exposure, 1.5) << "the others keep theirs";
 }
 
-TEST_F(GradeEditing, GradesWrittenIntoTheListSurviveTheCommitsOfSelectionAndConversion)
-{
+TEST_F(GradeEditing, GradesWrittenIntoTheListSurviveTheCommitsOfSelectionAndConversion) {
     // As the command-line program does it: every clip's grade written into the list, then a run.
     addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1)});
     QList<ClipItem> clips = model->clips();
@@ -131,23 +128,26 @@ TEST_F(GradeEditing, GradesWrittenIntoTheListSurviveTheCommitsOfSelectionAndConv
 
 using Stills = StillPreviewTest;
 
-TEST_F(Stills, AClipThatDoesNotPlayShowsAGradedStillAtItsRememberedPlace)
-{
+TEST_F(Stills, AClipThatDoesNotPlayShowsAGradedStillAtItsRememberedPlace) {
     const QString path = clipOf("a.mp4", 2);
     model->addURLs(urlsOf({path}));
     const QUuid id = idAt(0);
     const QImage atStart = referenceStill(model->ffmpeg(), path, 0, QDir(root.path()).filePath("start.png"));
-    const QImage atFifth = referenceStill(model->ffmpeg(), path, 0.4, QDir(root.path()).filePath("fifth.png"));
+    const QImage atFifth =
+        referenceStill(model->ffmpeg(), path, 0.4, QDir(root.path()).filePath("fifth.png"));
     ASSERT_NE(atStart, atFifth);
 
     // Probed, the clip's playhead goes to 20 % of its length and the still is made there.
     ASSERT_TRUE(waitUntil(
-        [&] { return !model->isProbing() && model->sourcePreview() && rgb(*model->sourcePreview()) == atFifth; },
+        [&] {
+            return !model->isProbing() && model->sourcePreview() && rgb(*model->sourcePreview()) == atFifth;
+        },
         15000));
     EXPECT_FALSE(model->clock().isPlayable());
     EXPECT_NEAR(model->clock().seconds(), 0.4, 1e-9);
     EXPECT_NEAR(clipAt(0).previewFraction, 0.2, 1e-9);
-    EXPECT_TRUE(QFile::exists(QDir(workspaceDir()).filePath(id.toString(QUuid::WithoutBraces) + "-source.png")));
+    EXPECT_TRUE(
+        QFile::exists(QDir(workspaceDir()).filePath(id.toString(QUuid::WithoutBraces) + "-source.png")));
     ASSERT_TRUE(model->gradedPreview());
     EXPECT_EQ(*model->gradedPreview(), *model->sourcePreview()) << "neutral and no LUT: the still as it is";
 
@@ -162,7 +162,8 @@ TEST_F(Stills, AClipThatDoesNotPlayShowsAGradedStillAtItsRememberedPlace)
 
     // Scrubbing to the start makes the still there.
     model->updatePreviewTime(0);
-    ASSERT_TRUE(waitUntil([&] { return model->sourcePreview() && rgb(*model->sourcePreview()) == atStart; }, 10000));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->sourcePreview() && rgb(*model->sourcePreview()) == atStart; }, 10000));
     EXPECT_EQ(clipAt(0).previewFraction, 0);
 
     // The last clip going empties the preview.
@@ -173,8 +174,7 @@ TEST_F(Stills, AClipThatDoesNotPlayShowsAGradedStillAtItsRememberedPlace)
     EXPECT_FALSE(model->previewPlayer().hasItem());
 }
 
-TEST_F(Stills, QuicklySelectingThreeClipsMakesOnlyTheLastStill)
-{
+TEST_F(Stills, QuicklySelectingThreeClipsMakesOnlyTheLastStill) {
     addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1), clipOf("c.mp4", 1), clipOf("d.mp4", 1)});
     ASSERT_TRUE(waitUntil([&] { return model->sourcePreview() && !model->isPreviewing(); }, 15000));
     testsupport::waitUntil([] { return false; }, 100); // the first clip's requests have all run
@@ -184,7 +184,8 @@ TEST_F(Stills, QuicklySelectingThreeClipsMakesOnlyTheLastStill)
     ASSERT_TRUE(QFile::exists(stillOf(0)));
 
     int extractions = 0;
-    QObject::connect(model.get(), &AppModel::isPreviewingChanged, [&] { extractions += model->isPreviewing(); });
+    QObject::connect(model.get(), &AppModel::isPreviewingChanged,
+                     [&] { extractions += model->isPreviewing(); });
     model->selectClip(idAt(1));
     model->selectClip(idAt(2));
     model->selectClip(idAt(3));
@@ -197,15 +198,15 @@ TEST_F(Stills, QuicklySelectingThreeClipsMakesOnlyTheLastStill)
 
 class BadFiles : public PreviewModelTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(BadFiles, AStillThatFFmpegCannotMakeLeavesTheStatusTextAndNoPicture)
-{
+TEST_P(BadFiles, AStillThatFFmpegCannotMakeLeavesTheStatusTextAndNoPicture) {
     const QString name = GetParam();
-    const QString path = name == QLatin1String("tone.mp4")   ? audioOnly(name)
-                         : name == QLatin1String("junk.mp4") ? file(name, QByteArray(4096, 'x'))
+    const QString path = name == QLatin1String("tone.mp4")    ? audioOnly(name)
+                         : name == QLatin1String("junk.mp4")  ? file(name, QByteArray(4096, 'x'))
                          : name == QLatin1String("empty.mp4") ? file(name, {})
                                                               : sourcePath(name);
     addAndProbe({path});
-    ASSERT_TRUE(waitUntil([&] { return model->statusMessage().has_value() && !model->isPreviewing(); }, 15000));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->statusMessage().has_value() && !model->isPreviewing(); }, 15000));
     EXPECT_FALSE(model->clock().isPlayable());
     EXPECT_FALSE(model->previewPlayer().hasItem());
     EXPECT_FALSE(model->sourcePreview());
@@ -214,5 +215,8 @@ TEST_P(BadFiles, AStillThatFFmpegCannotMakeLeavesTheStatusTextAndNoPicture)
     EXPECT_FALSE(model->statusMessage()->isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadFiles, ::testing::Values("tone.mp4", "junk.mp4", "empty.mp4", "missing.mp4"),
-                         [](const auto& info) { return QString(info.param).replace('.', '_').toStdString(); });
+INSTANTIATE_TEST_SUITE_P(Files, BadFiles,
+                         ::testing::Values("tone.mp4", "junk.mp4", "empty.mp4", "missing.mp4"),
+                         [](const auto& info) {
+                             return QString(info.param).replace('.', '_').toStdString();
+                         });

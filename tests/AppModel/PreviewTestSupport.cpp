@@ -4,32 +4,28 @@
 
 using testsupport::waitUntil;
 
-QString PreviewModelTest::audioOnly(const QString& name)
-{
+QString PreviewModelTest::audioOnly(const QString& name) {
     static QTemporaryDir cache;
     const QString made = cache.filePath(QStringLiteral("tone.mp4"));
     if (!QFile::exists(made)) {
-        testsupport::runTool(QStringLiteral("ffmpeg"),
-                             {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1", "-c:a",
-                              "aac", made});
+        testsupport::runTool(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi",
+                                                        "-i", "sine=duration=1", "-c:a", "aac", made});
     }
     const QString target = sourcePath(name);
     EXPECT_TRUE(QFile::copy(made, target)) << target.toStdString();
     return target;
 }
 
-bool PreviewModelTest::waitUntilPlayable(int timeoutMs)
-{
+bool PreviewModelTest::waitUntilPlayable(int timeoutMs) {
     return waitUntil(
-        [&] { return model->clock().isPlayable() && !model->previewPlayer().timeUpdatesSuppressed(); }, timeoutMs);
+        [&] { return model->clock().isPlayable() && !model->previewPlayer().timeUpdatesSuppressed(); },
+        timeoutMs);
 }
 
-bool PreviewModelTest::waitUntilStill(int timeoutMs)
-{
+bool PreviewModelTest::waitUntilStill(int timeoutMs) {
     return waitUntil([&] { return model->sourcePreview().has_value() && !model->isPreviewing(); }, timeoutMs);
 }
 
-QImage rgb(const QImage& image)
-{
+QImage rgb(const QImage& image) {
     return image.convertToFormat(QImage::Format_RGB888);
 }

@@ -9,8 +9,7 @@
 class PreviewModelTest : public AppModelTest {
 protected:
     // A generated testsrc2 clip of this length (320x180, 25 fps, H.264 with a tone).
-    QString clipOf(const QString& name, double seconds)
-    {
+    QString clipOf(const QString& name, double seconds) {
         testsupport::ClipSpec spec;
         spec.seconds = seconds;
         return clip(name, spec);

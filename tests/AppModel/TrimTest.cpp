@@ -6,8 +6,7 @@ using testsupport::waitUntil;
 
 using TrimEditor = PreviewModelTest;
 
-TEST_F(TrimEditor, OpensOnlyForASelectionFollowsItAndLetsGoWhenClosed)
-{
+TEST_F(TrimEditor, OpensOnlyForASelectionFollowsItAndLetsGoWhenClosed) {
     model->showTrimEditor();
     EXPECT_EQ(model->trimWindowToken(), 0) << "nothing selected, nothing opens";
 
@@ -49,8 +48,7 @@ TEST_F(TrimEditor, OpensOnlyForASelectionFollowsItAndLetsGoWhenClosed)
     EXPECT_FALSE(model->trimPlayer().hasItem());
 }
 
-TEST_F(TrimEditor, PlaysTheWholeFileAndOnlyOnePlayerPlaysAtATime)
-{
+TEST_F(TrimEditor, PlaysTheWholeFileAndOnlyOnePlayerPlaysAtATime) {
     addAndProbe({clipOf("a.mp4", 1)});
     model->updateOutPoint(0.5);
     model->trimEditorAppeared();
@@ -83,8 +81,7 @@ TEST_F(TrimEditor, PlaysTheWholeFileAndOnlyOnePlayerPlaysAtATime)
     EXPECT_TRUE(model->trimClock().isScrubbing());
 }
 
-TEST_F(TrimEditor, SettingPointsMovesBothPlayheads)
-{
+TEST_F(TrimEditor, SettingPointsMovesBothPlayheads) {
     addAndProbe({clipOf("a.mp4", 3)});
     model->trimEditorAppeared();
     ASSERT_TRUE(waitUntilPlayable());
