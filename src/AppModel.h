@@ -131,6 +131,9 @@ public:
     void revealOutput();
     // When set, a run hands each ffmpeg command to the recorder instead of running it (a dry run).
     void setCommandRecorder(CommandRecorder recorder) { commandRecorder_ = std::move(recorder); }
+    // Off where no one looks at a picture (the command line): selecting a clip then loads nothing into the
+    // players and makes no stills, while grades and playheads are kept as usual.
+    void setPreviewEnabled(bool enabled) { previewEnabled_ = enabled; }
 
     // Watermark.
     void setWatermark(const QUrl& url);
@@ -321,4 +324,5 @@ private:
     int activeProbePasses_ = 0;
     FileChooser* fileChooser_ = nullptr;
     CommandRecorder commandRecorder_;
+    bool previewEnabled_ = true;
 };

@@ -142,6 +142,9 @@ void AppModel::loadSelectedPreview() {
     playAllAfterLoad_ = false;
     // Nothing plays while the clip loads.
     clock_->setIsPlayable(false);
+    if (!previewEnabled_) {
+        return;
+    }
     finishPreviewLoad(clip->id, clip->url, autoplay, ++previewLoadSerial_);
 }
 
@@ -190,6 +193,9 @@ void AppModel::clearPreview() {
 void AppModel::scheduleFrameExtract(bool force) {
     if (previewTask_) {
         previewTask_->cancel();
+    }
+    if (!previewEnabled_) {
+        return;
     }
     const auto clip = selectedClip();
     std::optional<QUuid> id;

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -182,15 +183,19 @@ QCoro::Task<EncoderChoice> EncoderCatalog::choose(FFmpegService& service, QStrin
         // The service may be destroyed while the listing runs (a program ending early); then no trial runs.
         const QPointer<FFmpegService> alive(&service);
         const QStringList listed = co_await listing(service, ffmpegPath);
+        // The hardware trials run side by side and the first that passes, in table order, wins. The software
+        // encoder is the answer when none does, so trying it would change nothing.
+        std::vector<std::pair<EncoderChoice, QCoro::Task<bool>>> trials;
+        if (alive) {
+            for (const EncoderChoice& candidate : candidates(codec)) {
+                if (candidate.hardware && listed.contains(candidate.encoderName)) {
+                    trials.emplace_back(candidate, passesTrial(service, ffmpegPath, candidate));
+                }
+            }
+        }
         EncoderChoice chosen = softwareEncoder(codec);
-        for (const EncoderChoice& candidate : candidates(codec)) {
-            if (!alive) {
-                break;
-            }
-            if (!listed.contains(candidate.encoderName)) {
-                continue;
-            }
-            const bool passed = co_await passesTrial(service, ffmpegPath, candidate);
+        for (auto& [candidate, trial] : trials) {
+            const bool passed = co_await std::move(trial);
             if (passed) {
                 chosen = candidate;
                 break;

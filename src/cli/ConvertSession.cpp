@@ -68,6 +68,7 @@ void ConvertSession::start() {
     // only fill standard error with the sound system's complaints on a machine without one.
     const ClipPreviewPlayer::MpvOptions players = {{QByteArrayLiteral("ao"), QByteArrayLiteral("null")}};
     model_ = new AppModel(workspace_->path(), nullptr, players);
+    model_->setPreviewEnabled(false);
 
     if (options_.output) {
         model_->setOutputFolder(QUrl::fromLocalFile(absolute(*options_.output)));

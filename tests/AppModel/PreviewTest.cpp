@@ -220,3 +220,22 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFiles,
                          [](const auto& info) {
                              return QString(info.param).replace('.', '_').toStdString();
                          });
+
+// --- Without a picture (the command line) ---------------------------------------------------------------
+
+TEST_F(GradeEditing, WithThePreviewOffNothingIsLoadedOrExtractedAndGradesStillCommit) {
+    model->setPreviewEnabled(false);
+    addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1)});
+    model->liveGrade().setExposure(0.7);
+    model->selectClip(idAt(1));
+    EXPECT_EQ(clipAt(0).exposure, 0.7) << "the clip being left keeps its pending grade";
+    model->updatePreviewTime(0.5);
+    // Give a load or a debounced still every chance to start.
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(model->previewPlayer().hasItem());
+    EXPECT_FALSE(model->clock().isPlayable());
+    EXPECT_FALSE(model->isPreviewing());
+    EXPECT_FALSE(model->sourcePreview().has_value());
+    EXPECT_FALSE(QFile::exists(model->workspace() + "/" + idAt(1).toString(QUuid::WithoutBraces) +
+                               "-source.png"));
+}

@@ -147,8 +147,8 @@ TEST_F(FakeEncoders, IsWorkedOutOnceEvenWhenAskedTwiceAtTheSameTime) {
     EXPECT_EQ(await(EncoderCatalog::choose(service, fake, VideoCodec::h264)).encoderName, "h264_nvenc");
     const QStringList runs = linesOf(log);
     EXPECT_EQ(runs.filter("-encoders").size(), 1);
-    EXPECT_EQ(runs.filter("-f null -").size(),
-              2); // h264_nvenc passed first; libx265 was the only hevc listed
+    // One trial: h264_nvenc passed; the software encoder is the answer for hevc without one.
+    EXPECT_EQ(runs.filter("-f null -").size(), 1);
 }
 
 } // namespace
