@@ -2,6 +2,7 @@
 
 #include "FFmpegService.h"
 
+#include <QFileInfo>
 #include <QObject>
 #include <QPointer>
 #include <QRegularExpression>
@@ -41,6 +42,19 @@ struct Cache {
     std::map<QString, std::shared_ptr<Pending>> listings;
     std::map<std::pair<QString, VideoCodec>, std::shared_ptr<Pending>> choices;
 };
+
+std::function<bool(const QString&)>& deviceCheck() {
+    static std::function<bool(const QString&)> check; // main thread only; empty = the file system
+    return check;
+}
+
+bool deviceAvailable(const EncoderChoice& encoder) {
+    const QString device = EncoderCatalog::requiredDevice(encoder);
+    if (device.isEmpty()) {
+        return true;
+    }
+    return deviceCheck() ? deviceCheck()(device) : QFileInfo::exists(device);
+}
 
 Cache& cache() {
     static Cache entries; // main thread only
@@ -188,7 +202,7 @@ QCoro::Task<EncoderChoice> EncoderCatalog::choose(FFmpegService& service, QStrin
         std::vector<std::pair<EncoderChoice, QCoro::Task<bool>>> trials;
         if (alive) {
             for (const EncoderChoice& candidate : candidates(codec)) {
-                if (candidate.hardware && listed.contains(candidate.encoderName)) {
+                if (candidate.hardware && listed.contains(candidate.encoderName) && deviceAvailable(candidate)) {
                     trials.emplace_back(candidate, passesTrial(service, ffmpegPath, candidate));
                 }
             }
@@ -208,6 +222,20 @@ QCoro::Task<EncoderChoice> EncoderCatalog::choose(FFmpegService& service, QStrin
     // A copy: QCoro moves from whatever co_return is given, and the cache must keep its entry.
     EncoderChoice choice = pending->choice;
     co_return choice;
+}
+
+QString EncoderCatalog::requiredDevice(const EncoderChoice& encoder) {
+    if (encoder.vaapi) {
+        return QString::fromLatin1(vaapiDevice);
+    }
+    if (encoder.encoderName.endsWith(QLatin1String("_nvenc"))) {
+        return QStringLiteral("/dev/nvidiactl"); // made by the NVIDIA driver wherever it is loaded
+    }
+    return {};
+}
+
+void EncoderCatalog::setDeviceCheck(std::function<bool(const QString& path)> exists) {
+    deviceCheck() = std::move(exists);
 }
 
 void EncoderCatalog::clearCache() {

@@ -54,6 +54,13 @@ public:
     // Forgets what was chosen (tests swap the ffmpeg they drive).
     static void clearCache();
 
+    // The device node a hardware encoder cannot work without; empty when there is none to look for. A
+    // candidate whose node is absent gets no trial: it could only fail, and trials cost every export start.
+    static QString requiredDevice(const EncoderChoice& encoder);
+    // How the presence of a node is told (QFileInfo::exists unless set; an empty function restores that).
+    // Tests stand in for machines with other hardware.
+    static void setDeviceCheck(std::function<bool(const QString& path)> exists);
+
     // How long a trial may take before it counts as failed.
     static constexpr int trialTimeoutMs = 15000;
 };

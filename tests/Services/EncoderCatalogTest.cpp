@@ -91,8 +91,15 @@ TEST(EncoderCatalog, PicksTheSoftwareEncodersOnThisMachine) {
 
 class FakeEncoders : public ::testing::Test {
 protected:
-    void SetUp() override { EncoderCatalog::clearCache(); }
-    void TearDown() override { EncoderCatalog::clearCache(); }
+    // The fake machine has every device node the hardware rows need.
+    void SetUp() override {
+        EncoderCatalog::clearCache();
+        EncoderCatalog::setDeviceCheck([](const QString&) { return true; });
+    }
+    void TearDown() override {
+        EncoderCatalog::clearCache();
+        EncoderCatalog::setDeviceCheck({});
+    }
 
     QTemporaryDir dir;
     QString log = dir.filePath("runs.log");
@@ -149,6 +156,23 @@ TEST_F(FakeEncoders, IsWorkedOutOnceEvenWhenAskedTwiceAtTheSameTime) {
     EXPECT_EQ(runs.filter("-encoders").size(), 1);
     // One trial: h264_nvenc passed; the software encoder is the answer for hevc without one.
     EXPECT_EQ(runs.filter("-f null -").size(), 1);
+}
+
+TEST_F(FakeEncoders, HardwareWhoseDeviceIsMissingGetsNoTrial) {
+    ScopedEnv listed("LOOMCUT_FAKE_ENCODERS", "libx264 h264_nvenc h264_vaapi");
+    ScopedEnv passing("LOOMCUT_FAKE_PASSING", "libx264 h264_nvenc h264_vaapi");
+    QStringList asked;
+    EncoderCatalog::setDeviceCheck([&](const QString& path) {
+        asked << path;
+        return path == QLatin1String(EncoderCatalog::vaapiDevice);
+    });
+    EXPECT_EQ(await(EncoderCatalog::choose(service, fake, VideoCodec::h264)).encoderName, "h264_vaapi");
+    EXPECT_EQ(asked, (QStringList{"/dev/nvidiactl", EncoderCatalog::vaapiDevice}));
+    EXPECT_TRUE(linesOf(log).filter("h264_nvenc").isEmpty()) << "no trial of an encoder without its device";
+
+    EncoderCatalog::clearCache();
+    EncoderCatalog::setDeviceCheck([](const QString&) { return false; });
+    EXPECT_EQ(await(EncoderCatalog::choose(service, fake, VideoCodec::h264)).encoderName, "libx264");
 }
 
 } // namespace
