@@ -11,25 +11,23 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
-#include <vector>
-#include <cmath>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
-QTemporaryDir& workDir()
-{
+QTemporaryDir& workDir() {
     static QTemporaryDir dir;
     return dir;
 }
 
 // A 65-cube as grading tools write it: six decimals, one entry per line, about 7 MB.
-QString generated65Cube()
-{
+QString generated65Cube() {
     static const QString path = [] {
         const QString file = workDir().filePath(QStringLiteral("look-65.cube"));
         std::string text = "TITLE \"generated\"\nLUT_3D_SIZE 65\n";
@@ -37,9 +35,11 @@ QString generated65Cube()
         for (int b = 0; b < 65; ++b) {
             for (int g = 0; g < 65; ++g) {
                 for (int r = 0; r < 65; ++r) {
-                    const float v[3] = {std::pow(r / 64.0f, 0.8f), std::pow(g / 64.0f, 1.1f), 0.9f * b / 64.0f};
+                    const float v[3] = {std::pow(r / 64.0f, 0.8f), std::pow(g / 64.0f, 1.1f),
+                                        0.9f * b / 64.0f};
                     for (int c = 0; c < 3; ++c) {
-                        const auto end = std::to_chars(number, number + sizeof number, v[c], std::chars_format::fixed, 6);
+                        const auto end =
+                            std::to_chars(number, number + sizeof number, v[c], std::chars_format::fixed, 6);
                         text.append(number, end.ptr);
                         text.push_back(c == 2 ? '\n' : ' ');
                     }
@@ -47,7 +47,8 @@ QString generated65Cube()
             }
         }
         QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(text.data(), qint64(text.size())) != qint64(text.size())) {
             qFatal("cannot write the 65-cube");
         }
         return file;
@@ -55,13 +56,11 @@ QString generated65Cube()
     return path;
 }
 
-QString real33Cube()
-{
+QString real33Cube() {
     return QStringLiteral(LOOMCUT_TESTDATA_DIR "/luts/red_ipp2_log3g10_to_rec709_33.cube");
 }
 
-void loadCube(benchmark::State& state, const QString& path)
-{
+void loadCube(benchmark::State& state, const QString& path) {
     for (auto _ : state) {
         CubeLUTResult lut = CubeLUT::load(path);
         if (!std::holds_alternative<CubeLUT>(lut)) {
@@ -73,21 +72,18 @@ void loadCube(benchmark::State& state, const QString& path)
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
 
-void BM_LoadCube33(benchmark::State& state)
-{
+void BM_LoadCube33(benchmark::State& state) {
     loadCube(state, real33Cube());
 }
 BENCHMARK(BM_LoadCube33)->Unit(benchmark::kMillisecond);
 
-void BM_LoadCube65(benchmark::State& state)
-{
+void BM_LoadCube65(benchmark::State& state) {
     loadCube(state, generated65Cube());
 }
 BENCHMARK(BM_LoadCube65)->Unit(benchmark::kMillisecond);
 
 // Two plain readers as yardsticks for this machine: they only know the size line and rows of three numbers.
-std::vector<float> referenceGetlineStof(const QString& path)
-{
+std::vector<float> referenceGetlineStof(const QString& path) {
     std::ifstream in(path.toStdString());
     std::vector<float> values;
     std::string line;
@@ -105,8 +101,7 @@ std::vector<float> referenceGetlineStof(const QString& path)
     return values;
 }
 
-std::vector<float> referenceBufferFromChars(const QString& path)
-{
+std::vector<float> referenceBufferFromChars(const QString& path) {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();
@@ -132,16 +127,14 @@ std::vector<float> referenceBufferFromChars(const QString& path)
     return values;
 }
 
-void BM_ReferenceGetlineStof65(benchmark::State& state)
-{
+void BM_ReferenceGetlineStof65(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(referenceGetlineStof(generated65Cube()));
     }
 }
 BENCHMARK(BM_ReferenceGetlineStof65)->Unit(benchmark::kMillisecond);
 
-void BM_ReferenceBufferFromChars65(benchmark::State& state)
-{
+void BM_ReferenceBufferFromChars65(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(referenceBufferFromChars(generated65Cube()));
     }
@@ -150,8 +143,7 @@ BENCHMARK(BM_ReferenceBufferFromChars65)->Unit(benchmark::kMillisecond);
 
 // A picture-like frame: smooth ramps and a soft pattern with a little grain, so neighbouring pixels look up
 // neighbouring cube cells as in real footage. `noise` gives the worst case instead: every pixel random.
-FloatImage frame720p(bool noise = false)
-{
+FloatImage frame720p(bool noise = false) {
     FloatImage image(1280, 720);
     std::mt19937 random(1);
     std::uniform_int_distribution<int> byte(0, 255);
@@ -178,14 +170,12 @@ FloatImage frame720p(bool noise = false)
     return image;
 }
 
-int threadCount(const benchmark::State& state)
-{
+int threadCount(const benchmark::State& state) {
     return state.range(0) > 0 ? int(state.range(0)) : GradePipeline::availableThreads();
 }
 
 // Every stage on, with a real 33-cube; the copy of the source between runs is not timed.
-void gradeFrame(benchmark::State& state, bool noise)
-{
+void gradeFrame(benchmark::State& state, bool noise) {
     const CubeLUT lut = std::get<CubeLUT>(CubeLUT::load(real33Cube()));
     const FloatImage source = frame720p(noise);
     FloatImage work = source;
@@ -200,21 +190,18 @@ void gradeFrame(benchmark::State& state, bool noise)
     state.SetLabel(std::to_string(threads) + " threads");
 }
 
-void BM_GradeFrame(benchmark::State& state)
-{
+void BM_GradeFrame(benchmark::State& state) {
     gradeFrame(state, false);
 }
 BENCHMARK(BM_GradeFrame)->Arg(1)->Arg(2)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_GradeNoiseFrame(benchmark::State& state)
-{
+void BM_GradeNoiseFrame(benchmark::State& state) {
     gradeFrame(state, true);
 }
 BENCHMARK(BM_GradeNoiseFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Yardstick: the five stages written plainly, one pixel at a time with its branches.
-void plainGrade(FloatImage& image, double ev, double f, double s, double temp, const CubeLUT& lut)
-{
+void plainGrade(FloatImage& image, double ev, double f, double s, double temp, const CubeLUT& lut) {
     const float k = float(std::exp2(ev));
     const float t = float(std::clamp(temp / 250.0, -1.0, 1.0));
     const int n = lut.size;
@@ -235,11 +222,18 @@ void plainGrade(FloatImage& image, double ev, double f, double s, double temp, c
             pos[a] -= float(lo[a]);
         }
         for (int ch = 0; ch < 3; ++ch) {
-            auto at = [&](int r, int g, int b) { return cube[(std::size_t(r) + std::size_t(g) * n + std::size_t(b) * n * n) * 4 + ch]; };
-            const float c00 = at(lo[0], lo[1], lo[2]) + pos[0] * (at(lo[0] + 1, lo[1], lo[2]) - at(lo[0], lo[1], lo[2]));
-            const float c10 = at(lo[0], lo[1] + 1, lo[2]) + pos[0] * (at(lo[0] + 1, lo[1] + 1, lo[2]) - at(lo[0], lo[1] + 1, lo[2]));
-            const float c01 = at(lo[0], lo[1], lo[2] + 1) + pos[0] * (at(lo[0] + 1, lo[1], lo[2] + 1) - at(lo[0], lo[1], lo[2] + 1));
-            const float c11 = at(lo[0], lo[1] + 1, lo[2] + 1) + pos[0] * (at(lo[0] + 1, lo[1] + 1, lo[2] + 1) - at(lo[0], lo[1] + 1, lo[2] + 1));
+            auto at = [&](int r, int g, int b) {
+                return cube[(std::size_t(r) + std::size_t(g) * n + std::size_t(b) * n * n) * 4 + ch];
+            };
+            const float c00 =
+                at(lo[0], lo[1], lo[2]) + pos[0] * (at(lo[0] + 1, lo[1], lo[2]) - at(lo[0], lo[1], lo[2]));
+            const float c10 = at(lo[0], lo[1] + 1, lo[2]) +
+                              pos[0] * (at(lo[0] + 1, lo[1] + 1, lo[2]) - at(lo[0], lo[1] + 1, lo[2]));
+            const float c01 = at(lo[0], lo[1], lo[2] + 1) +
+                              pos[0] * (at(lo[0] + 1, lo[1], lo[2] + 1) - at(lo[0], lo[1], lo[2] + 1));
+            const float c11 =
+                at(lo[0], lo[1] + 1, lo[2] + 1) +
+                pos[0] * (at(lo[0] + 1, lo[1] + 1, lo[2] + 1) - at(lo[0], lo[1] + 1, lo[2] + 1));
             const float c0 = c00 + pos[1] * (c10 - c00);
             const float c1 = c01 + pos[1] * (c11 - c01);
             p[ch] = c0 + pos[2] * (c1 - c0);
@@ -262,8 +256,7 @@ void plainGrade(FloatImage& image, double ev, double f, double s, double temp, c
     }
 }
 
-void BM_ReferencePlainGrade(benchmark::State& state)
-{
+void BM_ReferencePlainGrade(benchmark::State& state) {
     const CubeLUT lut = std::get<CubeLUT>(CubeLUT::load(real33Cube()));
     const FloatImage source = frame720p(false);
     FloatImage work = source;
@@ -278,8 +271,7 @@ void BM_ReferencePlainGrade(benchmark::State& state)
 BENCHMARK(BM_ReferencePlainGrade)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What a moving slider costs on a still: QImage in, grade on all cores, QImage out.
-void BM_RenderStill(benchmark::State& state)
-{
+void BM_RenderStill(benchmark::State& state) {
     PreviewGrader grader;
     grader.setLUT(real33Cube());
     grader.sourceImage = frame720p().toQImage();
@@ -292,8 +284,7 @@ BENCHMARK(BM_RenderStill)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -14,8 +14,7 @@
 namespace {
 
 // The private working folder must be ours alone: a folder (not a link) we own that no one else may enter.
-bool isPrivateFolder(const QString& path)
-{
+bool isPrivateFolder(const QString& path) {
     struct stat info {};
     if (lstat(QFile::encodeName(path).constData(), &info) != 0) {
         return false;
@@ -26,15 +25,12 @@ bool isPrivateFolder(const QString& path)
 } // namespace
 
 AppModel::AppModel(QObject* parent)
-    : AppModel(QString(), parent)
-{
-}
+    : AppModel(QString(), parent) {}
 
 AppModel::AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPlayer::MpvOptions playerOptions)
     : QObject(parent)
     , ffmpeg_(new FFmpegService(this))
-    , grader_(std::make_unique<PreviewGrader>())
-{
+    , grader_(std::make_unique<PreviewGrader>()) {
     clock_ = new PreviewClock(this);
     liveGrade_ = new LiveGrade(this);
     previewPlayer_ = new ClipPreviewPlayer(true, this, playerOptions);
@@ -68,8 +64,7 @@ AppModel::AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPla
     }
 }
 
-AppModel::~AppModel()
-{
+AppModel::~AppModel() {
     // Runs still suspended never resume once the engine is gone; their tokens stop the tools first.
     if (convertTask_) {
         convertTask_->cancel();
@@ -79,8 +74,7 @@ AppModel::~AppModel()
     }
 }
 
-void AppModel::setUpWorkspace(const QString& path)
-{
+void AppModel::setUpWorkspace(const QString& path) {
     if (!path.isEmpty()) {
         QDir().mkpath(path);
         workspace_ = QDir(path).absolutePath();
@@ -102,8 +96,7 @@ void AppModel::setUpWorkspace(const QString& path)
     workspace_ = fallbackWorkspace_->path();
 }
 
-void AppModel::setClips(QList<ClipItem> clips)
-{
+void AppModel::setClips(QList<ClipItem> clips) {
     std::optional<ClipItem> graded;
     if (liveGradeClipID_) {
         if (const int index = indexOfClip(*liveGradeClipID_); index >= 0) {
@@ -114,63 +107,51 @@ void AppModel::setClips(QList<ClipItem> clips)
     followCommittedGrade(graded);
 }
 
-void AppModel::setOutputFolder(std::optional<QUrl> folder)
-{
+void AppModel::setOutputFolder(std::optional<QUrl> folder) {
     publish(outputFolder_, std::move(folder), &AppModel::outputFolderChanged);
 }
 
-void AppModel::setSettings(EncodeSettings settings)
-{
+void AppModel::setSettings(EncodeSettings settings) {
     publish(settings_, settings, &AppModel::settingsChanged);
 }
 
-void AppModel::setErrorMessage(std::optional<QString> message)
-{
+void AppModel::setErrorMessage(std::optional<QString> message) {
     publish(errorMessage_, std::move(message), &AppModel::errorMessageChanged);
 }
 
-void AppModel::setSelectedClipID(std::optional<QUuid> id)
-{
+void AppModel::setSelectedClipID(std::optional<QUuid> id) {
     publish(selectedClipID_, id, &AppModel::selectedClipIDChanged);
 }
 
-void AppModel::setLutURL(std::optional<QUrl> url)
-{
+void AppModel::setLutURL(std::optional<QUrl> url) {
     publish(lutURL_, std::move(url), &AppModel::lutURLChanged);
 }
 
-void AppModel::setWatermarkSettings(WatermarkSettings settings)
-{
+void AppModel::setWatermarkSettings(WatermarkSettings settings) {
     publish(watermark_, std::move(settings), &AppModel::watermarkChanged);
 }
 
-void AppModel::setWatermarkPreview(std::optional<WatermarkGraphic> image)
-{
+void AppModel::setWatermarkPreview(std::optional<WatermarkGraphic> image) {
     publish(watermarkPreview_, std::move(image), &AppModel::watermarkPreviewChanged);
 }
 
-void AppModel::setIsConverting(bool value)
-{
+void AppModel::setIsConverting(bool value) {
     publish(isConverting_, value, &AppModel::isConvertingChanged);
 }
 
-void AppModel::setConversionFraction(double value)
-{
+void AppModel::setConversionFraction(double value) {
     publish(conversionFraction_, value, &AppModel::conversionFractionChanged);
 }
 
-void AppModel::setStatusMessage(std::optional<QString> message)
-{
+void AppModel::setStatusMessage(std::optional<QString> message) {
     publish(statusMessage_, std::move(message), &AppModel::statusMessageChanged);
 }
 
-void AppModel::setIsPlayingAll(bool value)
-{
+void AppModel::setIsPlayingAll(bool value) {
     publish(isPlayingAll_, value, &AppModel::isPlayingAllChanged);
 }
 
-int AppModel::indexOfClip(const QUuid& id) const
-{
+int AppModel::indexOfClip(const QUuid& id) const {
     for (int i = 0; i < clips_.size(); ++i) {
         if (clips_.at(i).id == id) {
             return i;
@@ -179,8 +160,7 @@ int AppModel::indexOfClip(const QUuid& id) const
     return -1;
 }
 
-bool AppModel::editClip(const QUuid& id, const std::function<void(ClipItem&)>& edit)
-{
+bool AppModel::editClip(const QUuid& id, const std::function<void(ClipItem&)>& edit) {
     const int index = indexOfClip(id);
     if (index < 0) {
         return false;
@@ -190,13 +170,11 @@ bool AppModel::editClip(const QUuid& id, const std::function<void(ClipItem&)>& e
     return true;
 }
 
-bool AppModel::editSelectedClip(const std::function<void(ClipItem&)>& edit)
-{
+bool AppModel::editSelectedClip(const std::function<void(ClipItem&)>& edit) {
     return selectedClipID_ && editClip(*selectedClipID_, edit);
 }
 
-std::optional<ClipItem> AppModel::selectedClip() const
-{
+std::optional<ClipItem> AppModel::selectedClip() const {
     const auto index = selectedIndex();
     if (!index) {
         return std::nullopt;
@@ -204,8 +182,7 @@ std::optional<ClipItem> AppModel::selectedClip() const
     return clips_.at(*index);
 }
 
-std::optional<int> AppModel::selectedIndex() const
-{
+std::optional<int> AppModel::selectedIndex() const {
     if (!selectedClipID_) {
         return std::nullopt;
     }
@@ -216,7 +193,6 @@ std::optional<int> AppModel::selectedIndex() const
     return index;
 }
 
-bool AppModel::canConvert() const
-{
+bool AppModel::canConvert() const {
     return !clips_.isEmpty() && outputFolder_.has_value() && !isConverting_;
 }

@@ -42,8 +42,10 @@ class AppModel : public QObject {
     Q_PROPERTY(std::optional<QUuid> selectedClipID READ selectedClipID NOTIFY selectedClipIDChanged)
     Q_PROPERTY(std::optional<QUrl> lutURL READ lutURL NOTIFY lutURLChanged)
     Q_PROPERTY(WatermarkSettings watermark READ watermark NOTIFY watermarkChanged)
-    Q_PROPERTY(std::optional<WatermarkGraphic> watermarkPreview READ watermarkPreview NOTIFY watermarkPreviewChanged)
-    Q_PROPERTY(std::optional<QUrl> outputFolder READ outputFolder WRITE setOutputFolder NOTIFY outputFolderChanged)
+    Q_PROPERTY(
+        std::optional<WatermarkGraphic> watermarkPreview READ watermarkPreview NOTIFY watermarkPreviewChanged)
+    Q_PROPERTY(
+        std::optional<QUrl> outputFolder READ outputFolder WRITE setOutputFolder NOTIFY outputFolderChanged)
     Q_PROPERTY(EncodeSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
     Q_PROPERTY(std::optional<QImage> sourcePreview READ sourcePreview NOTIFY sourcePreviewChanged)
     Q_PROPERTY(std::optional<QImage> gradedPreview READ gradedPreview NOTIFY gradedPreviewChanged)
@@ -51,7 +53,8 @@ class AppModel : public QObject {
     Q_PROPERTY(bool isConverting READ isConverting NOTIFY isConvertingChanged)
     Q_PROPERTY(double conversionFraction READ conversionFraction NOTIFY conversionFractionChanged)
     Q_PROPERTY(std::optional<QString> statusMessage READ statusMessage NOTIFY statusMessageChanged)
-    Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage WRITE setErrorMessage NOTIFY
+                   errorMessageChanged)
     Q_PROPERTY(qint64 trimWindowToken READ trimWindowToken NOTIFY trimWindowTokenChanged)
     Q_PROPERTY(bool isPlayingAll READ isPlayingAll NOTIFY isPlayingAllChanged)
     Q_PROPERTY(bool isProbing READ isProbing NOTIFY isProbingChanged)
@@ -206,9 +209,7 @@ private:
     void setUpWorkspace(const QString& path);
 
     // Assigns a published field and announces it, whatever the old value.
-    template <typename T, typename Signal>
-    void publish(T& field, T value, Signal signal)
-    {
+    template <typename T, typename Signal> void publish(T& field, T value, Signal signal) {
         field = std::move(value);
         emit(this->*signal)();
     }
@@ -236,7 +237,8 @@ private:
     QCoro::Task<void> runConversion(QString folder, CancelTokenPtr cancel);
     Result<std::optional<WatermarkOverlay>> preparedExportWatermark();
     // Free names in the folder; `claimed` holds the names this run has already given out.
-    static QString uniqueOutputPath(const ClipItem& clip, const QString& folder, const QSet<QString>& claimed);
+    static QString uniqueOutputPath(const ClipItem& clip, const QString& folder,
+                                    const QSet<QString>& claimed);
     static QString uniqueCombinedOutputPath(const QString& folder, const QSet<QString>& claimed);
     bool isCurrentRun(const CancelTokenPtr& cancel) const { return convertTask_ == cancel; }
     void finishRun(const CancelTokenPtr& cancel, bool combined);
@@ -253,8 +255,8 @@ private:
     void scheduleFrameExtract(bool force);
     QCoro::Task<void> runFrameExtract(std::optional<QUuid> clipID, std::optional<QUrl> url, double duration,
                                       double fraction, bool force, CancelTokenPtr task);
-    QCoro::Task<void> extractSourceFrame(std::optional<QUuid> clipID, std::optional<QUrl> url, double duration,
-                                         double fraction, bool force, CancelTokenPtr task);
+    QCoro::Task<void> extractSourceFrame(std::optional<QUuid> clipID, std::optional<QUrl> url,
+                                         double duration, double fraction, bool force, CancelTokenPtr task);
     bool installStill(const QString& path);
     void refreshFallbackStill();
     // The live grade follows the clip it belongs to when that clip's committed grade is replaced.

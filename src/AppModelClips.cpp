@@ -15,8 +15,7 @@
 namespace {
 
 // "Videos (*.mp4 *.MP4 …)": name filters match case-sensitively here, and files come in both cases.
-QString nameFilter(const QString& title, const QSet<QString>& extensions)
-{
+QString nameFilter(const QString& title, const QSet<QString>& extensions) {
     QStringList sorted(extensions.begin(), extensions.end());
     sorted.sort();
     QStringList patterns;
@@ -26,10 +25,11 @@ QString nameFilter(const QString& title, const QSet<QString>& extensions)
     return QStringLiteral("%1 (%2)").arg(title, patterns.join(QLatin1Char(' ')));
 }
 
-QString allFilesFilter() { return QStringLiteral("All files (*)"); }
+QString allFilesFilter() {
+    return QStringLiteral("All files (*)");
+}
 
-QUrl standardised(const QUrl& url)
-{
+QUrl standardised(const QUrl& url) {
     if (!url.isLocalFile()) {
         return url;
     }
@@ -38,8 +38,7 @@ QUrl standardised(const QUrl& url)
 
 } // namespace
 
-void AppModel::addURLs(const QList<QUrl>& urls)
-{
+void AppModel::addURLs(const QList<QUrl>& urls) {
     bool appended = false;
     for (const QUrl& raw : urls) {
         if (!raw.isLocalFile()) {
@@ -72,8 +71,7 @@ void AppModel::addURLs(const QList<QUrl>& urls)
     }
 }
 
-QCoro::Task<void> AppModel::probePendingClips()
-{
+QCoro::Task<void> AppModel::probePendingClips() {
     QPointer<AppModel> self(this);
     ++activeProbePasses_;
     emit isProbingChanged();
@@ -126,20 +124,19 @@ QCoro::Task<void> AppModel::probePendingClips()
     emit probePassFinished();
 }
 
-void AppModel::chooseVideos()
-{
+void AppModel::chooseVideos() {
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::files;
     request.allowsMultiple = true;
     request.message = QStringLiteral("Select video clips");
-    request.nameFilters = {nameFilter(QStringLiteral("Video clips"), MediaType::videoExtensions()), allFilesFilter()};
+    request.nameFilters = {nameFilter(QStringLiteral("Video clips"), MediaType::videoExtensions()),
+                           allFilesFilter()};
     if (const auto urls = runChooser(request)) {
         addURLs(*urls);
     }
 }
 
-void AppModel::selectClip(const QUuid& id)
-{
+void AppModel::selectClip(const QUuid& id) {
     setIsPlayingAll(false);
     playAllAfterLoad_ = false;
     consumedPlayAllAdvance_ = false;
@@ -151,8 +148,7 @@ void AppModel::selectClip(const QUuid& id)
     }
 }
 
-void AppModel::removeSelected()
-{
+void AppModel::removeSelected() {
     commitLiveGrade();
     const auto index = selectedIndex();
     if (!index) {
@@ -172,8 +168,7 @@ void AppModel::removeSelected()
     }
 }
 
-void AppModel::removeClip(const QUuid& id)
-{
+void AppModel::removeClip(const QUuid& id) {
     clips_.removeIf([&](const ClipItem& clip) { return clip.id == id; });
     emit clipsChanged();
     if (selectedClipID_ == id) {
@@ -189,8 +184,7 @@ void AppModel::removeClip(const QUuid& id)
     }
 }
 
-void AppModel::setLUT(const QUrl& url)
-{
+void AppModel::setLUT(const QUrl& url) {
     setLutURL(url);
     stagedLUT_.reset(); // the staged copy belongs to the previous file
     grader_->setLUT(url.toLocalFile());
@@ -200,28 +194,26 @@ void AppModel::setLUT(const QUrl& url)
     }
 }
 
-void AppModel::clearLUT()
-{
+void AppModel::clearLUT() {
     setLutURL(std::nullopt);
     stagedLUT_.reset();
     grader_->setLUT(std::nullopt);
     pushLiveGradeToPreview();
 }
 
-void AppModel::chooseLUT()
-{
+void AppModel::chooseLUT() {
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::files;
     request.message = QStringLiteral("Select a LUT (.cube)");
-    request.nameFilters = {nameFilter(QStringLiteral("LUT files"), MediaType::lutExtensions()), allFilesFilter()};
+    request.nameFilters = {nameFilter(QStringLiteral("LUT files"), MediaType::lutExtensions()),
+                           allFilesFilter()};
     const auto urls = runChooser(request);
     if (urls && !urls->isEmpty()) {
         setLUT(urls->first());
     }
 }
 
-void AppModel::chooseOutputFolder()
-{
+void AppModel::chooseOutputFolder() {
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::folder;
     request.canCreateDirectories = true;
@@ -233,8 +225,7 @@ void AppModel::chooseOutputFolder()
     }
 }
 
-std::optional<QList<QUrl>> AppModel::runChooser(const FileChooserRequest& request)
-{
+std::optional<QList<QUrl>> AppModel::runChooser(const FileChooserRequest& request) {
     if (fileChooser_ == nullptr) {
         return std::nullopt;
     }
@@ -246,8 +237,7 @@ std::optional<QList<QUrl>> AppModel::runChooser(const FileChooserRequest& reques
     return urls;
 }
 
-std::optional<QString> AppModel::preparedLUTPath(std::optional<QUrl> from)
-{
+std::optional<QString> AppModel::preparedLUTPath(std::optional<QUrl> from) {
     const std::optional<QUrl> source = from ? from : lutURL_;
     if (!source) {
         return std::nullopt;

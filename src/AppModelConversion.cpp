@@ -2,11 +2,11 @@
 
 #include "Services/FFmpegService.h"
 
-#include <QDateTime>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -21,16 +21,14 @@ namespace {
 constexpr int maxNameAttempts = 10000;
 
 // A name taken by a file, a folder or even a dangling link.
-bool isTaken(const QString& path)
-{
+bool isTaken(const QString& path) {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
 }
 
 // Where ffmpeg writes before the result earns its name: hidden, in the same folder so that the final
 // rename stays on one file system.
-QString temporaryOutputPath(const QString& folder)
-{
+QString temporaryOutputPath(const QString& folder) {
     const QString id = QUuid::createUuid().toString(QUuid::Id128);
     return QDir(folder).filePath(QStringLiteral(".loomcut-%1.mp4").arg(id));
 }
@@ -40,16 +38,13 @@ class RemoveOnExit {
 public:
     explicit RemoveOnExit(QString path, bool isFolder = false)
         : path_(std::move(path))
-        , isFolder_(isFolder)
-    {
-    }
+        , isFolder_(isFolder) {}
     ~RemoveOnExit() { removeNow(); }
     RemoveOnExit(const RemoveOnExit&) = delete;
     RemoveOnExit& operator=(const RemoveOnExit&) = delete;
 
     void release() { path_.clear(); }
-    void removeNow()
-    {
+    void removeNow() {
         if (path_.isEmpty()) {
             return;
         }
@@ -69,9 +64,9 @@ private:
 // Gives a finished file the first free name, never replacing a file: one that appeared under the chosen
 // name while ffmpeg ran makes the file take the next name instead. QFile::rename refuses a taken name
 // atomically where the file system can (renameat2 with RENAME_NOREPLACE, else a hard link).
-Result<QString> moveToFreeName(const QString& from, const std::function<QString(const QSet<QString>&)>& nameFor,
-                               QSet<QString>& claimed)
-{
+Result<QString> moveToFreeName(const QString& from,
+                               const std::function<QString(const QSet<QString>&)>& nameFor,
+                               QSet<QString>& claimed) {
     for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
         const QString candidate = nameFor(claimed);
         QFile file(from);
@@ -91,39 +86,37 @@ Result<QString> moveToFreeName(const QString& from, const std::function<QString(
 
 // ffmpeg's errors name the file it was writing; the user knows the name the file was going to get. The
 // engine may write under a further working name derived from ours, so match anything carrying our stem.
-QString withFinalName(QString message, const QString& temporary, const QString& final)
-{
+QString withFinalName(QString message, const QString& temporary, const QString& final) {
     const QFileInfo info(temporary);
     const QString stem = info.completeBaseName().mid(1); // without the leading dot
     const QString folder = QRegularExpression::escape(info.absolutePath() + QLatin1Char('/'));
-    const QRegularExpression written(folder + QStringLiteral("[^/]*") + QRegularExpression::escape(stem)
-                                     + QStringLiteral("[^/]*?\\.mp4"));
+    const QRegularExpression written(folder + QStringLiteral("[^/]*") + QRegularExpression::escape(stem) +
+                                     QStringLiteral("[^/]*?\\.mp4"));
     return message.replace(written, final);
 }
 
-double playedLength(const ClipItem& clip)
-{
+double playedLength(const ClipItem& clip) {
     return clip.trimmedDuration().value_or(clip.duration.value_or(0));
 }
 
 } // namespace
 
-QString AppModel::uniqueOutputPath(const ClipItem& clip, const QString& folder, const QSet<QString>& claimed)
-{
+QString AppModel::uniqueOutputPath(const ClipItem& clip, const QString& folder,
+                                   const QSet<QString>& claimed) {
     const QDir dir(folder);
     const QString base = QFileInfo(clip.url.toLocalFile()).completeBaseName();
     QString candidate = dir.filePath(base + QStringLiteral("_graded.mp4"));
     for (int n = 2; isTaken(candidate) || claimed.contains(candidate); ++n) {
-        candidate = dir.filePath(base + QStringLiteral("_graded-") + QString::number(n) + QStringLiteral(".mp4"));
+        candidate =
+            dir.filePath(base + QStringLiteral("_graded-") + QString::number(n) + QStringLiteral(".mp4"));
     }
     return candidate;
 }
 
-QString AppModel::uniqueCombinedOutputPath(const QString& folder, const QSet<QString>& claimed)
-{
+QString AppModel::uniqueCombinedOutputPath(const QString& folder, const QSet<QString>& claimed) {
     const QDir dir(folder);
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).replace(QLatin1Char(':'),
-                                                                                        QLatin1Char('-'));
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(Qt::ISODate).replace(QLatin1Char(':'), QLatin1Char('-'));
     const QString base = QStringLiteral("Loomcut_") + stamp;
     QString candidate = dir.filePath(base + QStringLiteral(".mp4"));
     for (int n = 2; isTaken(candidate) || claimed.contains(candidate); ++n) {
@@ -132,8 +125,7 @@ QString AppModel::uniqueCombinedOutputPath(const QString& folder, const QSet<QSt
     return candidate;
 }
 
-Result<std::optional<WatermarkOverlay>> AppModel::preparedExportWatermark()
-{
+Result<std::optional<WatermarkOverlay>> AppModel::preparedExportWatermark() {
     if (!watermark_.url) {
         return std::optional<WatermarkOverlay>();
     }
@@ -144,8 +136,7 @@ Result<std::optional<WatermarkOverlay>> AppModel::preparedExportWatermark()
     return std::optional<WatermarkOverlay>(overlay.value());
 }
 
-void AppModel::startConversion()
-{
+void AppModel::startConversion() {
     if (!canConvert() || !outputFolder_) {
         return;
     }
@@ -173,8 +164,7 @@ void AppModel::startConversion()
     runConversion(folder, convertTask_);
 }
 
-QCoro::Task<void> AppModel::runConversion(QString folder, CancelTokenPtr cancel)
-{
+QCoro::Task<void> AppModel::runConversion(QString folder, CancelTokenPtr cancel) {
     QPointer<AppModel> self(this);
     FFmpegService* service = ffmpeg_;
 
@@ -200,8 +190,9 @@ QCoro::Task<void> AppModel::runConversion(QString folder, CancelTokenPtr cancel)
     }
     const qsizetype count = ids.size();
     const bool combine = settings_.concatenateClips && count > 1;
-    const QString joinFolder = QDir(workspace_).filePath(QStringLiteral("concat-")
-                                                         + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QString joinFolder =
+        QDir(workspace_)
+            .filePath(QStringLiteral("concat-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
     // A dry run leaves the folder: the recorded commands write their parts there.
     RemoveOnExit joinFolderCleanup(combine && !dryRun ? joinFolder : QString(), true);
     if (combine) {
@@ -220,7 +211,8 @@ QCoro::Task<void> AppModel::runConversion(QString folder, CancelTokenPtr cancel)
     const double fps = std::clamp(first.fps.value_or(24.0), 1.0, 120.0);
     std::optional<VideoNormalization> normalization;
     if (combine) {
-        const bool anyAudio = std::any_of(clips_.cbegin(), clips_.cend(), [](const ClipItem& c) { return c.hasAudio; });
+        const bool anyAudio =
+            std::any_of(clips_.cbegin(), clips_.cend(), [](const ClipItem& c) { return c.hasAudio; });
         normalization = VideoNormalization{width, height, fps, !settings_.removeAudio && anyAudio};
     }
     const double total = double(std::max<qsizetype>(count, 1) + (combine ? 1 : 0));
@@ -244,8 +236,8 @@ QCoro::Task<void> AppModel::runConversion(QString folder, CancelTokenPtr cancel)
         }
         setSelectedClipID(id);
         const ClipItem clip = clips_.at(indexOfClip(id));
-        setStatusMessage((combine ? QStringLiteral("Preparing ") : QStringLiteral("Converting ")) + clip.name
-                         + QStringLiteral("…"));
+        setStatusMessage((combine ? QStringLiteral("Preparing ") : QStringLiteral("Converting ")) +
+                         clip.name + QStringLiteral("…"));
 
         const QString finalPath = combine ? QDir(joinFolder).filePath(QString::asprintf("%03d.mp4", int(i)))
                                           : uniqueOutputPath(clip, folder, claimed);
@@ -366,12 +358,13 @@ QCoro::Task<void> AppModel::runConversion(QString folder, CancelTokenPtr cancel)
             if (!self) {
                 co_return;
             }
-            const QString listPath = QDir(folder).filePath(QString::fromLatin1(FFmpegService::concatListName));
+            const QString listPath =
+                QDir(folder).filePath(QString::fromLatin1(FFmpegService::concatListName));
             QSaveFile list(listPath);
-            if (list.open(QIODevice::WriteOnly) && list.write(FFmpegService::concatListText(parts).toUtf8()) >= 0
-                && list.commit()) {
-                recorder(ffmpegPath,
-                         FFmpegService::concatArguments(listPath, joinedPath, true, settings, width, height, encoder));
+            if (list.open(QIODevice::WriteOnly) &&
+                list.write(FFmpegService::concatListText(parts).toUtf8()) >= 0 && list.commit()) {
+                recorder(ffmpegPath, FFmpegService::concatArguments(listPath, joinedPath, true, settings,
+                                                                    width, height, encoder));
             } else {
                 result = FFmpegError::conversionFailed(
                     QStringLiteral("Could not write %1: %2").arg(listPath, list.errorString()));
@@ -385,14 +378,15 @@ QCoro::Task<void> AppModel::runConversion(QString folder, CancelTokenPtr cancel)
                     self->setConversionFraction((fraction + clipCount) / (clipCount + 1));
                 }
             };
-            result = co_await service->concatenate(parts, writePath, duration, settings, width, height, onProgress,
-                                                   cancel);
+            result = co_await service->concatenate(parts, writePath, duration, settings, width, height,
+                                                   onProgress, cancel);
             if (!self || !isCurrentRun(cancel)) {
                 co_return;
             }
             if (result.ok()) {
                 const auto placed = moveToFreeName(
-                    writePath, [&](const QSet<QString>& taken) { return uniqueCombinedOutputPath(folder, taken); },
+                    writePath,
+                    [&](const QSet<QString>& taken) { return uniqueCombinedOutputPath(folder, taken); },
                     claimed);
                 if (placed.ok()) {
                     partial.release();
@@ -402,7 +396,8 @@ QCoro::Task<void> AppModel::runConversion(QString folder, CancelTokenPtr cancel)
                 }
             }
             if (!result.ok() && !result.error().isCancelled()) {
-                result = FFmpegError::conversionFailed(withFinalName(result.error().message(), writePath, joinedPath));
+                result = FFmpegError::conversionFailed(
+                    withFinalName(result.error().message(), writePath, joinedPath));
             }
         }
 
@@ -433,8 +428,7 @@ QCoro::Task<void> AppModel::runConversion(QString folder, CancelTokenPtr cancel)
     finishRun(cancel, combine);
 }
 
-void AppModel::finishRun(const CancelTokenPtr& cancel, bool combined)
-{
+void AppModel::finishRun(const CancelTokenPtr& cancel, bool combined) {
     // Parts converted for a join that never happened are not results: those clips are ready again.
     bool settled = false;
     for (ClipItem& clip : clips_) {
@@ -472,8 +466,7 @@ void AppModel::finishRun(const CancelTokenPtr& cancel, bool combined)
     emit conversionRunFinished();
 }
 
-void AppModel::cancelConversion()
-{
+void AppModel::cancelConversion() {
     if (convertTask_) {
         convertTask_->cancel();
     }
@@ -482,8 +475,7 @@ void AppModel::cancelConversion()
     setStatusMessage(QStringLiteral("Conversion stopped."));
 }
 
-void AppModel::revealOutput()
-{
+void AppModel::revealOutput() {
     if (!outputFolder_) {
         return;
     }

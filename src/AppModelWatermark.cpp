@@ -15,8 +15,7 @@ constexpr double defaultWidthFraction = 0.18;
 constexpr double cornerMargin = 0.04;
 constexpr int exportMaxDimension = 2048;
 
-QString watermarkFilter()
-{
+QString watermarkFilter() {
     QStringList sorted(MediaType::watermarkExtensions().begin(), MediaType::watermarkExtensions().end());
     sorted.sort();
     QStringList patterns;
@@ -27,8 +26,7 @@ QString watermarkFilter()
 }
 
 // Height of a watermark as a fraction of the frame, for a width fraction.
-double heightFraction(double widthFraction, double imageAspect, double videoAspect)
-{
+double heightFraction(double widthFraction, double imageAspect, double videoAspect) {
     if (imageAspect > 0.001 && videoAspect > 0.001) {
         return videoAspect * widthFraction / imageAspect;
     }
@@ -37,8 +35,7 @@ double heightFraction(double widthFraction, double imageAspect, double videoAspe
 
 } // namespace
 
-double AppModel::watermarkImageAspect() const
-{
+double AppModel::watermarkImageAspect() const {
     if (!watermarkPreview_) {
         return 1;
     }
@@ -49,10 +46,9 @@ double AppModel::watermarkImageAspect() const
     return size.width() / size.height();
 }
 
-double AppModel::previewVideoAspect() const
-{
-    if (const auto clip = selectedClip(); clip && clip->width && clip->height && *clip->width >= 1
-                                          && *clip->height >= 1) {
+double AppModel::previewVideoAspect() const {
+    if (const auto clip = selectedClip();
+        clip && clip->width && clip->height && *clip->width >= 1 && *clip->height >= 1) {
         return double(*clip->width) / double(*clip->height);
     }
     const std::optional<QImage>& still = sourcePreview_ ? sourcePreview_ : gradedPreview_;
@@ -62,18 +58,15 @@ double AppModel::previewVideoAspect() const
     return 16.0 / 9.0;
 }
 
-bool AppModel::watermarkEditable() const
-{
+bool AppModel::watermarkEditable() const {
     return watermark_.isEnabled() && !isConverting_;
 }
 
-void AppModel::storeWatermarkClamped(WatermarkSettings settings)
-{
+void AppModel::storeWatermarkClamped(WatermarkSettings settings) {
     setWatermarkSettings(settings.clamped(watermarkImageAspect(), previewVideoAspect()));
 }
 
-void AppModel::setWatermark(const QUrl& url)
-{
+void AppModel::setWatermark(const QUrl& url) {
     auto image = WatermarkImage::load(url.toLocalFile());
     if (!image) {
         setErrorMessage(QStringLiteral("Could not read that watermark. Use a PNG or SVG with transparency."));
@@ -85,16 +78,15 @@ void AppModel::setWatermark(const QUrl& url)
     WatermarkSettings settings;
     settings.url = url;
     settings.x = 0.78;
-    settings.y = std::max(0.0, 1 - heightFraction(defaultWidthFraction, watermarkImageAspect(),
-                                                  previewVideoAspect())
-                                   - cornerMargin);
+    settings.y =
+        std::max(0.0, 1 - heightFraction(defaultWidthFraction, watermarkImageAspect(), previewVideoAspect()) -
+                          cornerMargin);
     settings.widthFraction = defaultWidthFraction;
     settings.opacity = 1.0;
     storeWatermarkClamped(settings);
 }
 
-void AppModel::chooseWatermark()
-{
+void AppModel::chooseWatermark() {
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::files;
     request.message = QStringLiteral("Select a transparent PNG or SVG");
@@ -105,15 +97,13 @@ void AppModel::chooseWatermark()
     }
 }
 
-void AppModel::clearWatermark()
-{
+void AppModel::clearWatermark() {
     setWatermarkSettings(WatermarkSettings());
     setWatermarkPreview(std::nullopt);
     stagedWatermark_.reset();
 }
 
-void AppModel::resetWatermarkPlacement()
-{
+void AppModel::resetWatermarkPlacement() {
     if (!watermark_.url || !watermarkPreview_) {
         return;
     }
@@ -125,22 +115,19 @@ void AppModel::resetWatermarkPlacement()
     storeWatermarkClamped(settings);
 }
 
-void AppModel::updateWatermarkOpacity(double value)
-{
+void AppModel::updateWatermarkOpacity(double value) {
     WatermarkSettings settings = watermark_;
     settings.opacity = value;
     storeWatermarkClamped(settings);
 }
 
-void AppModel::updateWatermarkSize(double value)
-{
+void AppModel::updateWatermarkSize(double value) {
     WatermarkSettings settings = watermark_;
     settings.widthFraction = value;
     storeWatermarkClamped(settings);
 }
 
-void AppModel::updateWatermarkLayout(double x, double y, std::optional<double> widthFraction)
-{
+void AppModel::updateWatermarkLayout(double x, double y, std::optional<double> widthFraction) {
     WatermarkSettings settings = watermark_;
     settings.x = x;
     settings.y = y;
@@ -150,8 +137,7 @@ void AppModel::updateWatermarkLayout(double x, double y, std::optional<double> w
     storeWatermarkClamped(settings);
 }
 
-Result<WatermarkOverlay> AppModel::preparedWatermarkOverlay()
-{
+Result<WatermarkOverlay> AppModel::preparedWatermarkOverlay() {
     if (!watermark_.url) {
         return FFmpegError::conversionFailed(QStringLiteral("No watermark selected."));
     }

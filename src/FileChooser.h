@@ -13,8 +13,8 @@ struct FileChooserRequest {
     Kind kind = Kind::files;
     bool allowsMultiple = false;
     bool canCreateDirectories = false;
-    QString message; // the dialog's title
-    QString prompt;  // the accept button's text; empty keeps the dialog's own
+    QString message;         // the dialog's title
+    QString prompt;          // the accept button's text; empty keeps the dialog's own
     QStringList nameFilters; // "Videos (*.mp4 *.MP4 …)", then "All files (*)"
 };
 

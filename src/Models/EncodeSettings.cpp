@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-QString rawValue(VideoCodec codec)
-{
+QString rawValue(VideoCodec codec) {
     switch (codec) {
     case VideoCodec::h264:
         return QStringLiteral("H.264");
@@ -14,8 +13,7 @@ QString rawValue(VideoCodec codec)
     return {};
 }
 
-QString rawValue(QualityPreset quality)
-{
+QString rawValue(QualityPreset quality) {
     switch (quality) {
     case QualityPreset::high:
         return QStringLiteral("High");
@@ -27,18 +25,15 @@ QString rawValue(QualityPreset quality)
     return {};
 }
 
-QList<VideoCodec> allVideoCodecs()
-{
+QList<VideoCodec> allVideoCodecs() {
     return {VideoCodec::h264, VideoCodec::hevc};
 }
 
-QList<QualityPreset> allQualityPresets()
-{
+QList<QualityPreset> allQualityPresets() {
     return {QualityPreset::high, QualityPreset::balanced, QualityPreset::small};
 }
 
-std::optional<VideoCodec> videoCodecFromRawValue(const QString& text)
-{
+std::optional<VideoCodec> videoCodecFromRawValue(const QString& text) {
     for (VideoCodec codec : allVideoCodecs()) {
         if (rawValue(codec) == text) {
             return codec;
@@ -47,8 +42,7 @@ std::optional<VideoCodec> videoCodecFromRawValue(const QString& text)
     return std::nullopt;
 }
 
-std::optional<QualityPreset> qualityPresetFromRawValue(const QString& text)
-{
+std::optional<QualityPreset> qualityPresetFromRawValue(const QString& text) {
     for (QualityPreset quality : allQualityPresets()) {
         if (rawValue(quality) == text) {
             return quality;
@@ -59,8 +53,7 @@ std::optional<QualityPreset> qualityPresetFromRawValue(const QString& text)
 
 namespace {
 
-double bitrateFactor(QualityPreset quality, VideoCodec codec)
-{
+double bitrateFactor(QualityPreset quality, VideoCodec codec) {
     const bool h264 = codec == VideoCodec::h264;
     switch (quality) {
     case QualityPreset::high:
@@ -75,8 +68,7 @@ double bitrateFactor(QualityPreset quality, VideoCodec codec)
 
 } // namespace
 
-qint64 bitrateKbps(QualityPreset quality, int width, int height, VideoCodec codec)
-{
+qint64 bitrateKbps(QualityPreset quality, int width, int height, VideoCodec codec) {
     const qint64 pixels = qint64(std::max(width, 1280)) * qint64(std::max(height, 720));
     return std::llround(double(pixels) / 1'000'000.0 * bitrateFactor(quality, codec) * 1000.0);
 }

@@ -17,7 +17,8 @@ std::optional<QualityPreset> qualityPresetFromRawValue(const QString& text);
 QList<VideoCodec> allVideoCodecs();
 QList<QualityPreset> allQualityPresets();
 
-// Video bitrate for a frame size: frames smaller than 1280 x 720 are rated as that size (each axis on its own).
+// Video bitrate for a frame size: frames smaller than 1280 x 720 are rated as that size (each axis on its
+// own).
 qint64 bitrateKbps(QualityPreset quality, int width, int height, VideoCodec codec);
 
 struct EncodeSettings {

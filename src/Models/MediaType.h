@@ -14,8 +14,14 @@ const QSet<QString>& watermarkExtensions();
 bool isVideo(const QString& path);
 bool isLUT(const QString& path);
 bool isWatermark(const QString& path);
-inline bool isVideo(const QUrl& url) { return isVideo(url.path()); }
-inline bool isLUT(const QUrl& url) { return isLUT(url.path()); }
-inline bool isWatermark(const QUrl& url) { return isWatermark(url.path()); }
+inline bool isVideo(const QUrl& url) {
+    return isVideo(url.path());
+}
+inline bool isLUT(const QUrl& url) {
+    return isLUT(url.path());
+}
+inline bool isWatermark(const QUrl& url) {
+    return isWatermark(url.path());
+}
 
 } // namespace MediaType

@@ -5,8 +5,7 @@
 
 namespace TimeFormatting {
 
-QString clock(double seconds, bool tenths)
-{
+QString clock(double seconds, bool tenths) {
     // Negative and non-finite inputs read as 0; the cap keeps the rounding inside a 64-bit integer.
     double s = std::isfinite(seconds) && seconds > 0 ? seconds : 0.0;
     s = std::min(s, 1e12);

@@ -1,7 +1,6 @@
 #include "CancelToken.h"
 
-void CancelToken::cancel()
-{
+void CancelToken::cancel() {
     if (cancelled_) {
         return;
     }
@@ -13,8 +12,7 @@ void CancelToken::cancel()
     }
 }
 
-CancelToken::HandlerId CancelToken::onCancel(std::function<void()> handler)
-{
+CancelToken::HandlerId CancelToken::onCancel(std::function<void()> handler) {
     if (cancelled_) {
         handler();
         return 0;
@@ -24,21 +22,18 @@ CancelToken::HandlerId CancelToken::onCancel(std::function<void()> handler)
     return id;
 }
 
-void CancelToken::removeHandler(HandlerId id)
-{
+void CancelToken::removeHandler(HandlerId id) {
     handlers_.erase(id);
 }
 
 CancelHandlerScope::CancelHandlerScope(CancelTokenPtr token, std::function<void()> handler)
-    : token_(std::move(token))
-{
+    : token_(std::move(token)) {
     if (token_) {
         id_ = token_->onCancel(std::move(handler));
     }
 }
 
-CancelHandlerScope::~CancelHandlerScope()
-{
+CancelHandlerScope::~CancelHandlerScope() {
     if (token_) {
         token_->removeHandler(id_);
     }

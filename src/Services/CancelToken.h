@@ -24,8 +24,7 @@ private:
 
 using CancelTokenPtr = std::shared_ptr<CancelToken>;
 
-inline CancelTokenPtr makeCancelToken()
-{
+inline CancelTokenPtr makeCancelToken() {
     return std::make_shared<CancelToken>();
 }
 

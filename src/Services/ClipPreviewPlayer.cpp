@@ -23,8 +23,7 @@ class PlayerLoadWaiter : public QObject {
     Q_OBJECT
 
 public:
-    void finish(bool ok)
-    {
+    void finish(bool ok) {
         if (finished_) {
             return;
         }
@@ -47,8 +46,7 @@ constexpr std::uint64_t tagKindShift = 56;
 constexpr std::uint64_t tagValueMask = (std::uint64_t(1) << tagKindShift) - 1;
 enum class Reply : std::uint64_t { none = 0, load = 1, seek = 2 };
 
-std::uint64_t makeTag(Reply kind, std::uint64_t value)
-{
+std::uint64_t makeTag(Reply kind, std::uint64_t value) {
     return (std::uint64_t(kind) << tagKindShift) | (value & tagValueMask);
 }
 
@@ -58,8 +56,7 @@ constexpr std::uint64_t eofObservation = 1;
 // timestamps and often land past the keyframe before it, so the exact seek shows a later frame. Such files
 // are read ahead into memory, where seeking is exact, and a seek that still lands late is repeated starting
 // further back.
-bool seeksByTimestampSearch(const QString& path)
-{
+bool seeksByTimestampSearch(const QString& path) {
     static const QStringList suffixes{".ts", ".mts", ".m2ts", ".m2t", ".mpg", ".mpeg", ".vob", ".m2v"};
     return std::any_of(suffixes.begin(), suffixes.end(),
                        [&](const QString& suffix) { return path.endsWith(suffix, Qt::CaseInsensitive); });
@@ -67,16 +64,14 @@ bool seeksByTimestampSearch(const QString& path)
 constexpr int maximumSeekRetries = 3;
 constexpr double retryOffsetsSeconds[maximumSeekRetries] = {2, 6, 20};
 
-void setOption(mpv_handle* handle, const char* name, const char* value)
-{
+void setOption(mpv_handle* handle, const char* name, const char* value) {
     const int status = mpv_set_option_string(handle, name, value);
     if (status < 0) {
         qCWarning(lcMpv) << "option" << name << "=" << value << "rejected:" << mpv_error_string(status);
     }
 }
 
-std::int64_t entryIdOf(const mpv_node& result)
-{
+std::int64_t entryIdOf(const mpv_node& result) {
     if (result.format != MPV_FORMAT_NODE_MAP || result.u.list == nullptr) {
         return -1;
     }
@@ -93,8 +88,7 @@ std::int64_t entryIdOf(const mpv_node& result)
 
 ClipPreviewPlayer::ClipPreviewPlayer(bool usesGPUPreview, QObject* parent, const MpvOptions& options)
     : QObject(parent)
-    , usesGPUPreview_(usesGPUPreview)
-{
+    , usesGPUPreview_(usesGPUPreview) {
     // mpv refuses to start unless numbers are parsed the C way, and Qt set the locale from the environment.
     std::setlocale(LC_NUMERIC, "C");
     handle_ = mpv_create();
@@ -145,8 +139,7 @@ ClipPreviewPlayer::ClipPreviewPlayer(bool usesGPUPreview, QObject* parent, const
     connect(&timeObserver_, &QTimer::timeout, this, &ClipPreviewPlayer::reportTime);
 }
 
-ClipPreviewPlayer::~ClipPreviewPlayer()
-{
+ClipPreviewPlayer::~ClipPreviewPlayer() {
     life_.reset();
     finishPendingLoad(false);
     if (handle_ == nullptr) {
@@ -161,8 +154,7 @@ ClipPreviewPlayer::~ClipPreviewPlayer()
     mpv_terminate_destroy(handle_);
 }
 
-void ClipPreviewPlayer::wakeupCallback(void* context)
-{
+void ClipPreviewPlayer::wakeupCallback(void* context) {
     // Any mpv thread: only queue a drain on the main thread, once until it has run.
     auto* self = static_cast<ClipPreviewPlayer*>(context);
     if (!self->wakeupQueued_.exchange(true)) {
@@ -170,16 +162,14 @@ void ClipPreviewPlayer::wakeupCallback(void* context)
     }
 }
 
-void ClipPreviewPlayer::renderUpdateCallback(void* context)
-{
+void ClipPreviewPlayer::renderUpdateCallback(void* context) {
     auto* self = static_cast<ClipPreviewPlayer*>(context);
     if (!self->renderUpdateQueued_.exchange(true)) {
         QMetaObject::invokeMethod(self, &ClipPreviewPlayer::handleRenderUpdate, Qt::QueuedConnection);
     }
 }
 
-void ClipPreviewPlayer::handleWakeup()
-{
+void ClipPreviewPlayer::handleWakeup() {
     wakeupQueued_ = false;
     while (handle_ != nullptr) {
         const mpv_event* event = mpv_wait_event(handle_, 0);
@@ -190,16 +180,14 @@ void ClipPreviewPlayer::handleWakeup()
     }
 }
 
-void ClipPreviewPlayer::handleRenderUpdate()
-{
+void ClipPreviewPlayer::handleRenderUpdate() {
     renderUpdateQueued_ = false;
     if (renderContext_ != nullptr && onFrameReady) {
         onFrameReady();
     }
 }
 
-void ClipPreviewPlayer::handleEvent(const mpv_event& event)
-{
+void ClipPreviewPlayer::handleEvent(const mpv_event& event) {
     switch (event.event_id) {
     case MPV_EVENT_COMMAND_REPLY: {
         const auto kind = Reply(event.reply_userdata >> tagKindShift);
@@ -308,8 +296,7 @@ void ClipPreviewPlayer::handleEvent(const mpv_event& event)
     }
 }
 
-void ClipPreviewPlayer::command(std::uint64_t tag, const QList<QByteArray>& arguments)
-{
+void ClipPreviewPlayer::command(std::uint64_t tag, const QList<QByteArray>& arguments) {
     std::vector<const char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const QByteArray& argument : arguments) {
@@ -321,15 +308,13 @@ void ClipPreviewPlayer::command(std::uint64_t tag, const QList<QByteArray>& argu
     }
 }
 
-void ClipPreviewPlayer::finishPendingLoad(bool ok)
-{
+void ClipPreviewPlayer::finishPendingLoad(bool ok) {
     if (pendingLoad_ != nullptr) {
         pendingLoad_->finish(ok);
     }
 }
 
-void ClipPreviewPlayer::dropItem()
-{
+void ClipPreviewPlayer::dropItem() {
     pause();
     finishPendingLoad(false);
     ++loadSerial_;
@@ -344,8 +329,7 @@ void ClipPreviewPlayer::dropItem()
     }
 }
 
-QCoro::Task<bool> ClipPreviewPlayer::load(QUrl url)
-{
+QCoro::Task<bool> ClipPreviewPlayer::load(QUrl url) {
     ignoreTimeUpdates_ = true;
     dropItem();
     if (handle_ == nullptr || !url.isLocalFile() || url.toLocalFile().isEmpty()) {
@@ -387,16 +371,14 @@ QCoro::Task<bool> ClipPreviewPlayer::load(QUrl url)
     co_return true;
 }
 
-void ClipPreviewPlayer::unload()
-{
+void ClipPreviewPlayer::unload() {
     ignoreTimeUpdates_ = true;
     dropItem();
     loadID_ = QUuid::createUuid();
     ignoreTimeUpdates_ = false;
 }
 
-void ClipPreviewPlayer::seek(double seconds, bool precise)
-{
+void ClipPreviewPlayer::seek(double seconds, bool precise) {
     if (!loaded_ || handle_ == nullptr) {
         return;
     }
@@ -413,8 +395,7 @@ void ClipPreviewPlayer::seek(double seconds, bool precise)
     sendSeek();
 }
 
-void ClipPreviewPlayer::sendSeek()
-{
+void ClipPreviewPlayer::sendSeek() {
     // mpv replaces a pending seek by a newer one itself; the generation tells whose landing we see.
     ++seekGeneration_;
     command(makeTag(Reply::seek, std::uint64_t(seekGeneration_)),
@@ -422,8 +403,7 @@ void ClipPreviewPlayer::sendSeek()
              QByteArrayLiteral("absolute+exact")});
 }
 
-bool ClipPreviewPlayer::seekLandedLate() const
-{
+bool ClipPreviewPlayer::seekLandedLate() const {
     double position = 0;
     double duration = 0;
     double fps = 0;
@@ -439,8 +419,7 @@ bool ClipPreviewPlayer::seekLandedLate() const
     return seekTarget_ < duration - frameSpan && position > seekTarget_ + 1.5 * frameSpan;
 }
 
-void ClipPreviewPlayer::play()
-{
+void ClipPreviewPlayer::play() {
     if (!loaded_ || handle_ == nullptr) {
         return;
     }
@@ -450,8 +429,7 @@ void ClipPreviewPlayer::play()
     timeObserver_.start();
 }
 
-void ClipPreviewPlayer::pause()
-{
+void ClipPreviewPlayer::pause() {
     playing_ = false;
     timeObserver_.stop();
     if (handle_ != nullptr) {
@@ -460,8 +438,7 @@ void ClipPreviewPlayer::pause()
     }
 }
 
-std::optional<double> ClipPreviewPlayer::position() const
-{
+std::optional<double> ClipPreviewPlayer::position() const {
     double seconds = 0;
     if (!loaded_ || handle_ == nullptr ||
         mpv_get_property(handle_, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0) {
@@ -470,8 +447,7 @@ std::optional<double> ClipPreviewPlayer::position() const
     return seconds;
 }
 
-void ClipPreviewPlayer::reportTime()
-{
+void ClipPreviewPlayer::reportTime() {
     if (!playing_ || ignoreTimeUpdates_ || !onTime) {
         return;
     }
@@ -480,8 +456,7 @@ void ClipPreviewPlayer::reportTime()
     }
 }
 
-bool ClipPreviewPlayer::attachRenderContext(mpv_render_param* params)
-{
+bool ClipPreviewPlayer::attachRenderContext(mpv_render_param* params) {
     if (handle_ == nullptr || renderContext_ != nullptr) {
         return false;
     }
@@ -496,8 +471,7 @@ bool ClipPreviewPlayer::attachRenderContext(mpv_render_param* params)
     return true;
 }
 
-void ClipPreviewPlayer::detachRenderContext()
-{
+void ClipPreviewPlayer::detachRenderContext() {
     if (renderContext_ == nullptr) {
         return;
     }

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <new>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,23 +19,19 @@
 
 namespace {
 
-bool isBlank(char c)
-{
+bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-bool isPieceSeparator(char c)
-{
+bool isPieceSeparator(char c) {
     return c == ' ' || c == '\t' || c == ',';
 }
 
-char upperAscii(char c)
-{
+char upperAscii(char c) {
     return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
 }
 
-bool startsWithUpper(std::string_view line, std::string_view upperPrefix)
-{
+bool startsWithUpper(std::string_view line, std::string_view upperPrefix) {
     if (line.size() < upperPrefix.size()) {
         return false;
     }
@@ -49,8 +45,7 @@ bool startsWithUpper(std::string_view line, std::string_view upperPrefix)
 
 // A number piece as written in .cube files: decimal or scientific, optional sign. NaN and infinity are
 // corrupted data, not colours, so they do not count as numbers.
-bool parseFloat(const char* begin, const char* end, float& out)
-{
+bool parseFloat(const char* begin, const char* end, float& out) {
     if (begin != end && *begin == '+') {
         ++begin;
         if (begin == end || *begin == '-' || *begin == '+') {
@@ -81,8 +76,7 @@ bool parseFloat(const char* begin, const char* end, float& out)
 }
 
 // The last whitespace-separated word of a size line as a decimal integer with optional sign.
-bool parseSizeLine(std::string_view line, std::int64_t& out)
-{
+bool parseSizeLine(std::string_view line, std::int64_t& out) {
     std::size_t end = line.size();
     std::size_t begin = end;
     while (begin > 0 && !isBlank(line[begin - 1])) {
@@ -106,8 +100,7 @@ bool parseSizeLine(std::string_view line, std::int64_t& out)
 }
 
 // Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF), quick over ASCII.
-bool isValidUtf8(const unsigned char* p, const unsigned char* end)
-{
+bool isValidUtf8(const unsigned char* p, const unsigned char* end) {
     while (p < end) {
         if (end - p >= 8) {
             std::uint64_t block;
@@ -159,8 +152,7 @@ bool isValidUtf8(const unsigned char* p, const unsigned char* end)
 
 // The next line and the position after its break. Breaks are LF, VT, FF, CR, NEL, LS and PS, so CR LF
 // gives an empty line between, which is skipped like any blank line.
-std::string_view nextLine(const char*& cursor, const char* end)
-{
+std::string_view nextLine(const char*& cursor, const char* end) {
     const char* start = cursor;
     const char* p = cursor;
     while (p < end) {
@@ -186,8 +178,8 @@ std::string_view nextLine(const char*& cursor, const char* end)
             cursor = p + 2;
             return {start, std::size_t(p - start)};
         }
-        if (c == 0xE2 && end - p >= 3 && static_cast<unsigned char>(p[1]) == 0x80
-            && (static_cast<unsigned char>(p[2]) == 0xA8 || static_cast<unsigned char>(p[2]) == 0xA9)) {
+        if (c == 0xE2 && end - p >= 3 && static_cast<unsigned char>(p[1]) == 0x80 &&
+            (static_cast<unsigned char>(p[2]) == 0xA8 || static_cast<unsigned char>(p[2]) == 0xA9)) {
             cursor = p + 3;
             return {start, std::size_t(p - start)};
         }
@@ -197,8 +189,7 @@ std::string_view nextLine(const char*& cursor, const char* end)
     return {start, std::size_t(end - start)};
 }
 
-std::string_view trimmed(std::string_view line)
-{
+std::string_view trimmed(std::string_view line) {
     std::size_t begin = 0;
     std::size_t end = line.size();
     while (begin < end && isBlank(line[begin])) {
@@ -210,15 +201,13 @@ std::string_view trimmed(std::string_view line)
     return line.substr(begin, end - begin);
 }
 
-bool isDigit(char c)
-{
+bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
 // Number of leading ASCII digits among the eight bytes at p (little-endian word), and their value.
 // A byte is a digit when (byte ^ '0') < 10; carries from a non-digit byte only reach the bytes after it.
-inline int leadingDigits(std::uint64_t word, std::uint32_t& value)
-{
+inline int leadingDigits(std::uint64_t word, std::uint32_t& value) {
     const std::uint64_t x = word ^ 0x3030303030303030ULL;
     const std::uint64_t nonDigit = ((x + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL;
     const int count = nonDigit == 0 ? 8 : __builtin_ctzll(nonDigit) / 8;
@@ -229,9 +218,9 @@ inline int leadingDigits(std::uint64_t word, std::uint32_t& value)
     // Drop the bytes after the digits; the zero bytes shifted in are leading zeros.
     std::uint64_t digits = (word - 0x3030303030303030ULL) << (8 * (8 - count));
     digits = (digits * 10) + (digits >> 8);
-    digits = (((digits & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32)))
-              + (((digits >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32))))
-             >> 32;
+    digits = (((digits & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+              (((digits >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+             32;
     value = std::uint32_t(digits);
     return count;
 }
@@ -239,10 +228,11 @@ inline int leadingDigits(std::uint64_t word, std::uint32_t& value)
 // The common case of a number piece, parsed in one pass: a mantissa below 2^24 and a power of ten within
 // ±10. Both are exact floats, so one division or multiplication rounds exactly as from_chars does.
 // Anything else returns false and goes to parseFloat. `stop` is where the number ended.
-bool parseShortDecimal(const char* p, const char* end, float& out, const char*& stop)
-{
-    static constexpr float powersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    static constexpr std::uint64_t integerPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+bool parseShortDecimal(const char* p, const char* end, float& out, const char*& stop) {
+    static constexpr float powersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                            1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    static constexpr std::uint64_t integerPowers[] = {1,      10,      100,      1000,     10000,
+                                                      100000, 1000000, 10000000, 100000000};
     constexpr std::uint64_t exactLimit = 1ULL << 24;
     bool negative = false;
     if (p < end && (*p == '-' || *p == '+')) {
@@ -320,8 +310,7 @@ bool parseShortDecimal(const char* p, const char* end, float& out, const char*& 
 }
 
 // Up to the first three numbers of a data line; pieces that are not numbers are dropped.
-int parseDataLine(std::string_view line, float (&out)[3])
-{
+int parseDataLine(std::string_view line, float (&out)[3]) {
     int count = 0;
     const char* p = line.data();
     const char* end = p + line.size();
@@ -350,16 +339,14 @@ int parseDataLine(std::string_view line, float (&out)[3])
     return count;
 }
 
-bool checkedCube(std::int64_t size, std::int64_t& valueCount)
-{
+bool checkedCube(std::int64_t size, std::int64_t& valueCount) {
     std::int64_t square = 0;
     std::int64_t cube = 0;
-    return !__builtin_mul_overflow(size, size, &square) && !__builtin_mul_overflow(square, size, &cube)
-           && !__builtin_mul_overflow(cube, std::int64_t(3), &valueCount);
+    return !__builtin_mul_overflow(size, size, &square) && !__builtin_mul_overflow(square, size, &cube) &&
+           !__builtin_mul_overflow(cube, std::int64_t(3), &valueCount);
 }
 
-float lerp(float a, float b, float f)
-{
+float lerp(float a, float b, float f) {
     return a + f * (b - a);
 }
 
@@ -370,8 +357,7 @@ struct AxisSample {
     float f;
 };
 
-AxisSample axisSample(float position, int edge)
-{
+AxisSample axisSample(float position, int edge) {
     const float p = std::clamp(position, 0.0f, float(edge - 1));
     const int i0 = int(p);
     return {i0, std::min(edge - 1, i0 + 1), p - float(i0)};
@@ -379,8 +365,7 @@ AxisSample axisSample(float position, int edge)
 
 // Trilinear look-up in an RGB cube (3 floats per entry, red fastest): red first, then green, then blue.
 void sampleCube(const float* cube, int edge, const AxisSample& r, const AxisSample& g, const AxisSample& b,
-                float* out)
-{
+                float* out) {
     const std::size_t s = std::size_t(edge);
     const float* c = cube + (std::size_t(r.i0) + std::size_t(g.i0) * s + std::size_t(b.i0) * s * s) * 3;
     const std::size_t dr = std::size_t(r.i1 - r.i0) * 3;
@@ -395,8 +380,7 @@ void sampleCube(const float* cube, int edge, const AxisSample& r, const AxisSamp
     }
 }
 
-std::vector<float> downsample(const float* source, int from, int to)
-{
+std::vector<float> downsample(const float* source, int from, int to) {
     std::vector<AxisSample> axis(static_cast<std::size_t>(to));
     for (int i = 0; i < to; ++i) {
         const float p = (float(i) / float(std::max(to - 1, 1))) * float(from - 1);
@@ -417,8 +401,7 @@ std::vector<float> downsample(const float* source, int from, int to)
 }
 
 // Linear interpolation in one channel of a 1D table (3 floats per row), input clamped to 0 … 1.
-float applyShaper(const float* table, int rows, float value, int channel)
-{
+float applyShaper(const float* table, int rows, float value, int channel) {
     const AxisSample s = axisSample(std::clamp(value, 0.0f, 1.0f) * float(rows - 1), rows);
     return lerp(table[std::size_t(s.i0) * 3 + std::size_t(channel)],
                 table[std::size_t(s.i1) * 3 + std::size_t(channel)], s.f);
@@ -426,8 +409,8 @@ float applyShaper(const float* table, int rows, float value, int channel)
 
 // A cube of edge `edge` whose entries are the 1D table applied to the grid colours, followed by the 3D
 // table when there is one (its input clamped to 0 … 1 as every cube look-up is).
-std::vector<float> bakeShaper(const float* shaper, int shaperRows, const float* cube, int cubeEdge, int edge)
-{
+std::vector<float> bakeShaper(const float* shaper, int shaperRows, const float* cube, int cubeEdge,
+                              int edge) {
     std::vector<float> out(std::size_t(edge) * std::size_t(edge) * std::size_t(edge) * 3);
     std::vector<float> shaped(std::size_t(edge) * 3);
     for (int i = 0; i < edge; ++i) {
@@ -460,8 +443,7 @@ std::vector<float> bakeShaper(const float* shaper, int shaperRows, const float* 
     return out;
 }
 
-QByteArray floatBytes(const float* values, std::size_t count)
-{
+QByteArray floatBytes(const float* values, std::size_t count) {
     QByteArray bytes(qsizetype(count * sizeof(float)), Qt::Uninitialized);
     std::memcpy(bytes.data(), values, count * sizeof(float));
     return bytes;
@@ -470,16 +452,14 @@ QByteArray floatBytes(const float* values, std::size_t count)
 // The reading rules over the file's text, fed in pieces that end at a line break.
 class CubeTextReader {
 public:
-    explicit CubeTextReader(std::size_t textBytes)
-    {
+    explicit CubeTextReader(std::size_t textBytes) {
         // A data line takes at least six bytes ("0 0 0" and a break) for its three values, so this is the
         // most the text can hold; past a 160-cube the list grows as it fills.
         values.reserve(std::min<std::size_t>(textBytes / 2 + 3, std::size_t(160) * 160 * 160 * 3));
     }
 
     // False when the text is not UTF-8.
-    bool feed(std::string_view text)
-    {
+    bool feed(std::string_view text) {
         if (atStart) {
             atStart = false;
             if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) {
@@ -530,8 +510,7 @@ private:
     std::vector<float> values;
 };
 
-CubeLUTResult CubeTextReader::finish()
-{
+CubeLUTResult CubeTextReader::finish() {
     const bool has3D = size3D >= 2;
     const bool has1D = size1D >= 2;
     if (!has3D && !has1D) {
@@ -540,8 +519,9 @@ CubeLUTResult CubeTextReader::finish()
     std::int64_t needed3D = 0;
     std::int64_t needed1D = 0;
     std::int64_t needed = 0;
-    if ((has3D && !checkedCube(size3D, needed3D)) || (has1D && __builtin_mul_overflow(size1D, 3, &needed1D))
-        || __builtin_add_overflow(needed1D, needed3D, &needed)) {
+    if ((has3D && !checkedCube(size3D, needed3D)) ||
+        (has1D && __builtin_mul_overflow(size1D, 3, &needed1D)) ||
+        __builtin_add_overflow(needed1D, needed3D, &needed)) {
         return LUTParseError::incomplete;
     }
     if (std::int64_t(values.size()) < needed) {
@@ -553,8 +533,8 @@ CubeLUTResult CubeTextReader::finish()
     std::vector<float> source;
     if (has1D) {
         const int edge = has3D ? std::max(int(size3D), CubeLUT::bakedSize) : CubeLUT::bakedSize;
-        source = bakeShaper(values.data(), int(size1D), has3D ? values.data() + needed1D : nullptr, int(size3D),
-                            edge);
+        source = bakeShaper(values.data(), int(size1D), has3D ? values.data() + needed1D : nullptr,
+                            int(size3D), edge);
         lut.sourceSize = edge;
     } else {
         values.resize(std::size_t(needed3D));
@@ -587,8 +567,7 @@ CubeLUTResult loadFile(const QString& path);
 
 } // namespace
 
-CubeLUTResult CubeLUT::load(const QString& path)
-{
+CubeLUTResult CubeLUT::load(const QString& path) {
     // A file far larger than memory is not a LUT anyone can use; it must not take the program down.
     try {
         return loadFile(path);
@@ -597,8 +576,7 @@ CubeLUTResult CubeLUT::load(const QString& path)
     }
 }
 
-CubeLUTResult CubeLUT::parse(std::string_view text)
-{
+CubeLUTResult CubeLUT::parse(std::string_view text) {
     try {
         CubeTextReader reader(text.size());
         if (!reader.feed(text)) {
@@ -612,8 +590,7 @@ CubeLUTResult CubeLUT::parse(std::string_view text)
 
 namespace {
 
-CubeLUTResult loadFile(const QString& path)
-{
+CubeLUTResult loadFile(const QString& path) {
     // Only regular files: a pipe or a device would block or never end.
     const QFileInfo info(path);
     if (!info.isFile()) {
@@ -662,20 +639,19 @@ CubeLUTResult loadFile(const QString& path)
 
 } // namespace
 
-std::span<const float> CubeLUT::entries() const
-{
+std::span<const float> CubeLUT::entries() const {
     return {reinterpret_cast<const float*>(data.constData()), std::size_t(data.size()) / sizeof(float)};
 }
 
-std::span<const float> CubeLUT::sourceEntries() const
-{
-    return {reinterpret_cast<const float*>(sourceData.constData()), std::size_t(sourceData.size()) / sizeof(float)};
+std::span<const float> CubeLUT::sourceEntries() const {
+    return {reinterpret_cast<const float*>(sourceData.constData()),
+            std::size_t(sourceData.size()) / sizeof(float)};
 }
 
-bool CubeLUT::writeCube(const QString& path) const
-{
+bool CubeLUT::writeCube(const QString& path) const {
     const std::span<const float> values = sourceEntries();
-    const std::size_t entryCount = std::size_t(sourceSize) * std::size_t(sourceSize) * std::size_t(sourceSize);
+    const std::size_t entryCount =
+        std::size_t(sourceSize) * std::size_t(sourceSize) * std::size_t(sourceSize);
     if (sourceSize < 2 || values.size() != entryCount * 3) {
         return false;
     }

@@ -202,7 +202,8 @@ QCoro::Task<EncoderChoice> EncoderCatalog::choose(FFmpegService& service, QStrin
         std::vector<std::pair<EncoderChoice, QCoro::Task<bool>>> trials;
         if (alive) {
             for (const EncoderChoice& candidate : candidates(codec)) {
-                if (candidate.hardware && listed.contains(candidate.encoderName) && deviceAvailable(candidate)) {
+                if (candidate.hardware && listed.contains(candidate.encoderName) &&
+                    deviceAvailable(candidate)) {
                     trials.emplace_back(candidate, passesTrial(service, ffmpegPath, candidate));
                 }
             }

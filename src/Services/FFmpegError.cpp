@@ -1,7 +1,6 @@
 #include "FFmpegError.h"
 
-QString FFmpegError::message() const
-{
+QString FFmpegError::message() const {
     switch (kind_) {
     case Kind::missingBinary:
         return detail_ + QStringLiteral(" was not found. Install FFmpeg and try again.");

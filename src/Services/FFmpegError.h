@@ -28,26 +28,19 @@ public:
 private:
     FFmpegError(Kind kind, QString detail)
         : kind_(kind)
-        , detail_(std::move(detail))
-    {
-    }
+        , detail_(std::move(detail)) {}
 
     Kind kind_;
     QString detail_;
 };
 
 // A value or the engine error that prevented it.
-template <typename T>
-class [[nodiscard]] Result {
+template <typename T> class [[nodiscard]] Result {
 public:
     Result(T value)
-        : state_(std::move(value))
-    {
-    }
+        : state_(std::move(value)) {}
     Result(FFmpegError error)
-        : state_(std::move(error))
-    {
-    }
+        : state_(std::move(error)) {}
 
     bool ok() const { return std::holds_alternative<T>(state_); }
     explicit operator bool() const { return ok(); }
@@ -59,14 +52,11 @@ private:
     std::variant<T, FFmpegError> state_;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <> class [[nodiscard]] Result<void> {
 public:
     Result() = default;
     Result(FFmpegError error)
-        : error_(std::move(error))
-    {
-    }
+        : error_(std::move(error)) {}
 
     bool ok() const { return !error_.has_value(); }
     explicit operator bool() const { return ok(); }

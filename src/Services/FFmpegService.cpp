@@ -13,14 +13,12 @@
 
 namespace {
 
-bool isExecutableFile(const QString& path)
-{
+bool isExecutableFile(const QString& path) {
     const QFileInfo info(path);
     return info.isFile() && info.isExecutable();
 }
 
-bool isLineBreak(QChar c)
-{
+bool isLineBreak(QChar c) {
     switch (c.unicode()) {
     case 0x0A: // LF
     case 0x0B: // VT
@@ -39,8 +37,7 @@ bool isLineBreak(QChar c)
 // a read that holds invalid UTF-8 is dropped whole.
 class StreamDecoder {
 public:
-    QString decode(const QByteArray& bytes)
-    {
+    QString decode(const QByteArray& bytes) {
         QString text = decoder_.decode(bytes);
         if (decoder_.hasError()) {
             decoder_ = QStringDecoder(QStringDecoder::Utf8);
@@ -68,8 +65,7 @@ struct FFmpegService::RunState {
     StreamDecoder stderrDecoder;
     LineHandler onStdout;
 
-    void requestStop()
-    {
+    void requestStop() {
         cancelRequested = true;
         if (process == nullptr || process->state() == QProcess::NotRunning) {
             return;
@@ -84,8 +80,7 @@ struct FFmpegService::RunState {
     }
 
     // Lines may arrive split across reads: the unfinished tail waits for the rest.
-    void deliverLines(const QString& text, bool final)
-    {
+    void deliverLines(const QString& text, bool final) {
         if (!onStdout) {
             return;
         }
@@ -109,8 +104,7 @@ struct FFmpegService::RunState {
         }
     }
 
-    void readStdout(bool final)
-    {
+    void readStdout(bool final) {
         const QString text = stdoutDecoder.decode(process->readAllStandardOutput());
         stdoutText += text;
         deliverLines(text, final);
@@ -134,12 +128,9 @@ signals:
 
 FFmpegService::FFmpegService(QObject* parent)
     : QObject(parent)
-    , shared_(std::make_shared<Shared>())
-{
-}
+    , shared_(std::make_shared<Shared>()) {}
 
-FFmpegService::~FFmpegService()
-{
+FFmpegService::~FFmpegService() {
     // Nothing of ours outlives us: end every tool still running. Their runs never resume.
     for (const auto& state : shared_->running) {
         if (state->process != nullptr) {
@@ -150,8 +141,7 @@ FFmpegService::~FFmpegService()
     }
 }
 
-QString FFmpegService::binaryURL(const QString& name)
-{
+QString FFmpegService::binaryURL(const QString& name) {
     const QString appDir = QCoreApplication::applicationDirPath();
     const QString helpers = QDir(appDir).filePath(QStringLiteral("helpers/") + name);
     if (isExecutableFile(helpers)) {
@@ -170,8 +160,7 @@ QString FFmpegService::binaryURL(const QString& name)
 
 QCoro::Task<Result<QString>> FFmpegService::run(QString executable, QStringList arguments,
                                                 bool trackAsConversion, LineHandler onStdout,
-                                                CancelTokenPtr cancel)
-{
+                                                CancelTokenPtr cancel) {
     if (!isExecutableFile(executable)) {
         co_return FFmpegError::missingBinary(QFileInfo(executable).fileName());
     }
@@ -228,9 +217,9 @@ QCoro::Task<Result<QString>> FFmpegService::run(QString executable, QStringList 
 
     if (state->failedToStart) {
         state->process = nullptr;
-        co_return FFmpegError::conversionFailed(QStringLiteral("Could not start %1: %2")
-                                                    .arg(QFileInfo(executable).fileName(),
-                                                         process->errorString()));
+        co_return FFmpegError::conversionFailed(
+            QStringLiteral("Could not start %1: %2")
+                .arg(QFileInfo(executable).fileName(), process->errorString()));
     }
     state->readStdout(true);
     state->readStderr();
@@ -238,7 +227,8 @@ QCoro::Task<Result<QString>> FFmpegService::run(QString executable, QStringList 
 
     const int status = process->exitCode();
     // ffmpeg exits 255 by itself on SIGTERM, so a stop we asked for is a stop whatever the status says.
-    if (state->cancelRequested || process->exitStatus() == QProcess::CrashExit || status == 9 || status == 15) {
+    if (state->cancelRequested || process->exitStatus() == QProcess::CrashExit || status == 9 ||
+        status == 15) {
         co_return FFmpegError::cancelled();
     }
     if (status == 0) {
@@ -251,8 +241,7 @@ QCoro::Task<Result<QString>> FFmpegService::run(QString executable, QStringList 
     co_return FFmpegError::conversionFailed(errorText);
 }
 
-void FFmpegService::cancel()
-{
+void FFmpegService::cancel() {
     std::shared_ptr<RunState> conversion;
     {
         const std::lock_guard guard(shared_->lock);
@@ -264,8 +253,7 @@ void FFmpegService::cancel()
     }
 }
 
-bool FFmpegService::hasConversionProcess() const
-{
+bool FFmpegService::hasConversionProcess() const {
     const std::lock_guard guard(shared_->lock);
     return shared_->conversion != nullptr;
 }

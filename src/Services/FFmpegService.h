@@ -8,10 +8,10 @@
 #include "Models/VideoNormalization.h"
 #include "Models/WatermarkOverlay.h"
 
+#include <QJsonValue>
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
-#include <QJsonValue>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
@@ -81,7 +81,8 @@ public:
     static QString escapeFilterPath(const QString& path);
     static QString filterGraph(std::optional<QString> lutPath, double exposure, double contrast,
                                double temperature, double saturation,
-                               std::optional<VideoNormalization> normalization, const QString& outputPixelFormat);
+                               std::optional<VideoNormalization> normalization,
+                               const QString& outputPixelFormat);
     // Input 0 is the clip, input 1 the watermark PNG; the result ends in [vout] with outputFormat.
     static QString watermarkFilterComplex(const QString& grade, const WatermarkOverlay& watermark,
                                           int outputWidth, int outputHeight,
@@ -110,7 +111,8 @@ public:
                                           ProgressHandler onProgress, CancelTokenPtr cancel = {});
 
     // One still frame of a clip as an 8-bit RGB image.
-    static QStringList extractFrameArguments(const QString& from, double at, const QString& output, int width);
+    static QStringList extractFrameArguments(const QString& from, double at, const QString& output,
+                                             int width);
     QCoro::Task<Result<void>> extractFrame(QString from, double at, QString output, int width,
                                            CancelTokenPtr cancel = {});
 

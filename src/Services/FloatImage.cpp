@@ -9,8 +9,7 @@
 
 namespace {
 
-const std::array<float, 256>& byteToFloat()
-{
+const std::array<float, 256>& byteToFloat() {
     static const std::array<float, 256> table = [] {
         std::array<float, 256> values{};
         for (int i = 0; i < 256; ++i) {
@@ -22,8 +21,7 @@ const std::array<float, 256>& byteToFloat()
 }
 
 // NaN goes to 0 so that a broken grade value can never index past a table or wrap a byte.
-std::uint8_t toByte(float value)
-{
+std::uint8_t toByte(float value) {
     const float clamped = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
     return std::uint8_t(clamped * 255.0f + 0.5f);
 }
@@ -33,17 +31,14 @@ std::uint8_t toByte(float value)
 FloatImage::FloatImage(int width, int height)
     : width_(width > 0 && height > 0 ? width : 0)
     , height_(width > 0 && height > 0 ? height : 0)
-    , pixels_(std::size_t(width_) * std::size_t(height_) * 4)
-{
-}
+    , pixels_(std::size_t(width_) * std::size_t(height_) * 4) {}
 
-FloatImage FloatImage::fromQImage(const QImage& image)
-{
+FloatImage FloatImage::fromQImage(const QImage& image) {
     if (image.isNull()) {
         return {};
     }
-    const QImage rgba = image.format() == QImage::Format_RGBA8888 ? image
-                                                                    : image.convertToFormat(QImage::Format_RGBA8888);
+    const QImage rgba =
+        image.format() == QImage::Format_RGBA8888 ? image : image.convertToFormat(QImage::Format_RGBA8888);
     if (rgba.isNull()) {
         return {};
     }
@@ -75,8 +70,7 @@ FloatImage FloatImage::fromQImage(const QImage& image)
     return result;
 }
 
-QImage FloatImage::toQImage() const
-{
+QImage FloatImage::toQImage() const {
     if (isNull()) {
         return {};
     }

@@ -3,9 +3,9 @@
 #include "Services/CubeLUT.h"
 
 #include <algorithm>
-#include <sched.h>
 #include <cmath>
 #include <cstring>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -24,8 +24,7 @@ struct Kernel {
     int edge = 0;
 };
 
-Kernel makeKernel(const GradePipeline::Stages& s, const CubeLUT* lut)
-{
+Kernel makeKernel(const GradePipeline::Stages& s, const CubeLUT* lut) {
     // Saturation · contrast · white balance, in doubles so that folding adds no visible rounding.
     const double weights[3] = {0.2125, 0.7154, 0.0721};
     const double wb[3] = {s.redGain, 1.0, s.blueGain};
@@ -43,8 +42,8 @@ Kernel makeKernel(const GradePipeline::Stages& s, const CubeLUT* lut)
         m[row][3] = rowBias;
     }
     Kernel k;
-    const bool withCube = lut != nullptr && lut->size >= 2
-                          && lut->entries().size() == std::size_t(lut->size) * lut->size * lut->size * 4;
+    const bool withCube = lut != nullptr && lut->size >= 2 &&
+                          lut->entries().size() == std::size_t(lut->size) * lut->size * lut->size * 4;
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 4; ++col) {
             k.m[row][col] = float(m[row][col] * (!withCube && col < 3 ? s.exposureGain : 1.0f));
@@ -71,13 +70,10 @@ struct SimdMatrix {
         , col1(_mm_setr_ps(k.m[0][1], k.m[1][1], k.m[2][1], 0))
         , col2(_mm_setr_ps(k.m[0][2], k.m[1][2], k.m[2][2], 0))
         , bias(_mm_setr_ps(k.m[0][3], k.m[1][3], k.m[2][3], 0))
-        , alphaMask(_mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1)))
-    {
-    }
+        , alphaMask(_mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1))) {}
 
     // M · (r, g, b) + bias, with the alpha of `original`.
-    __m128 apply(__m128 rgb, __m128 original) const
-    {
+    __m128 apply(__m128 rgb, __m128 original) const {
         const __m128 r = _mm_shuffle_ps(rgb, rgb, _MM_SHUFFLE(0, 0, 0, 0));
         const __m128 g = _mm_shuffle_ps(rgb, rgb, _MM_SHUFFLE(1, 1, 1, 1));
         const __m128 b = _mm_shuffle_ps(rgb, rgb, _MM_SHUFFLE(2, 2, 2, 2));
@@ -87,13 +83,11 @@ struct SimdMatrix {
     }
 };
 
-inline __m128 lerp(__m128 a, __m128 b, __m128 f)
-{
+inline __m128 lerp(__m128 a, __m128 b, __m128 f) {
     return _mm_add_ps(a, _mm_mul_ps(f, _mm_sub_ps(b, a)));
 }
 
-void gradeRowsAffine(const Kernel& k, float* p, std::size_t pixelCount)
-{
+void gradeRowsAffine(const Kernel& k, float* p, std::size_t pixelCount) {
     const SimdMatrix matrix(k);
     for (std::size_t i = 0; i < pixelCount; ++i, p += 4) {
         const __m128 in = _mm_loadu_ps(p);
@@ -108,8 +102,7 @@ public:
     explicit CubeSampler(const Kernel& k)
         : cube_(k.cube)
         , strideG_(std::size_t(k.edge) * 4)
-        , strideB_(std::size_t(k.edge) * std::size_t(k.edge) * 4)
-    {
+        , strideB_(std::size_t(k.edge) * std::size_t(k.edge) * 4) {
         for (int c = 0; c < 3; ++c) {
             gain_[c] = _mm_set1_ps(k.gain[c]);
             for (int row = 0; row < 3; ++row) {
@@ -125,8 +118,7 @@ public:
         strideB4_ = _mm_set1_ps(float(strideB_));
     }
 
-    void grade4(float* p) const
-    {
+    void grade4(float* p) const {
         __m128 c0 = _mm_loadu_ps(p);
         __m128 c1 = _mm_loadu_ps(p + 4);
         __m128 c2 = _mm_loadu_ps(p + 8);
@@ -138,9 +130,10 @@ public:
         const __m128 lowB = lower(c2, gain_[2], fb);
         // Entry offsets are whole numbers far below 2^24, exact in floats.
         alignas(16) int offsets[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
-                        _mm_cvttps_epi32(_mm_add_ps(_mm_add_ps(_mm_mul_ps(lowR, strideR4_), _mm_mul_ps(lowG, strideG4_)),
-                                                    _mm_mul_ps(lowB, strideB4_))));
+        _mm_store_si128(
+            reinterpret_cast<__m128i*>(offsets),
+            _mm_cvttps_epi32(_mm_add_ps(_mm_add_ps(_mm_mul_ps(lowR, strideR4_), _mm_mul_ps(lowG, strideG4_)),
+                                        _mm_mul_ps(lowB, strideB4_))));
         __m128 v0 = sample<0>(offsets, fr, fg, fb);
         __m128 v1 = sample<1>(offsets, fr, fg, fb);
         __m128 v2 = sample<2>(offsets, fr, fg, fb);
@@ -157,8 +150,7 @@ public:
     }
 
     // One pixel, for the last one to three of a band.
-    void grade1(float* p) const
-    {
+    void grade1(float* p) const {
         alignas(16) float in[16] = {};
         std::memcpy(in, p, 4 * sizeof(float));
         grade4(in);
@@ -168,18 +160,15 @@ public:
 private:
     // Clamped cube position (max(x, 0) gives 0 for NaN, so no value can index outside the cube); returns
     // the lower grid index and sets the weight of the upper one.
-    __m128 lower(__m128 value, __m128 gain, __m128& weight) const
-    {
-        const __m128 x = _mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_mul_ps(value, gain), _mm_setzero_ps()), _mm_set1_ps(1.0f)),
-                                    scale_);
+    __m128 lower(__m128 value, __m128 gain, __m128& weight) const {
+        const __m128 x = _mm_mul_ps(
+            _mm_min_ps(_mm_max_ps(_mm_mul_ps(value, gain), _mm_setzero_ps()), _mm_set1_ps(1.0f)), scale_);
         const __m128 low = _mm_min_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(x)), lastLower_);
         weight = _mm_sub_ps(x, low);
         return low;
     }
 
-    template <int lane>
-    __m128 sample(const int* offsets, __m128 fr, __m128 fg, __m128 fb) const
-    {
+    template <int lane> __m128 sample(const int* offsets, __m128 fr, __m128 fg, __m128 fb) const {
         const float* c = cube_ + offsets[lane];
         const __m128 wr = _mm_shuffle_ps(fr, fr, _MM_SHUFFLE(lane, lane, lane, lane));
         const __m128 wg = _mm_shuffle_ps(fg, fg, _MM_SHUFFLE(lane, lane, lane, lane));
@@ -188,12 +177,12 @@ private:
         const __m128 c00 = lerp(_mm_loadu_ps(c), _mm_loadu_ps(c + 4), wr);
         const __m128 c10 = lerp(_mm_loadu_ps(c + strideG_), _mm_loadu_ps(c + strideG_ + 4), wr);
         const __m128 c01 = lerp(_mm_loadu_ps(c + strideB_), _mm_loadu_ps(c + strideB_ + 4), wr);
-        const __m128 c11 = lerp(_mm_loadu_ps(c + strideB_ + strideG_), _mm_loadu_ps(c + strideB_ + strideG_ + 4), wr);
+        const __m128 c11 =
+            lerp(_mm_loadu_ps(c + strideB_ + strideG_), _mm_loadu_ps(c + strideB_ + strideG_ + 4), wr);
         return lerp(lerp(c00, c10, wg), lerp(c01, c11, wg), wb);
     }
 
-    __m128 row(int index, __m128 r, __m128 g, __m128 b) const
-    {
+    __m128 row(int index, __m128 r, __m128 g, __m128 b) const {
         return _mm_add_ps(_mm_add_ps(_mm_mul_ps(m_[index][0], r), _mm_mul_ps(m_[index][1], g)),
                           _mm_add_ps(_mm_mul_ps(m_[index][2], b), bias_[index]));
     }
@@ -207,8 +196,7 @@ private:
     __m128 scale_, lastLower_, strideR4_, strideG4_, strideB4_;
 };
 
-void gradeRowsWithCube(const Kernel& k, float* p, std::size_t pixelCount)
-{
+void gradeRowsWithCube(const Kernel& k, float* p, std::size_t pixelCount) {
     const CubeSampler sampler(k);
     std::size_t i = 0;
     for (; i + 4 <= pixelCount; i += 4, p += 16) {
@@ -222,28 +210,24 @@ void gradeRowsWithCube(const Kernel& k, float* p, std::size_t pixelCount)
 #else
 
 // Written so that NaN lands on 0: a NaN index would read outside the cube.
-inline float clampUnit(float v)
-{
+inline float clampUnit(float v) {
     v = v > 0.0f ? v : 0.0f;
     return v < 1.0f ? v : 1.0f;
 }
 
-inline void applyMatrix(const Kernel& k, float r, float g, float b, float* out)
-{
+inline void applyMatrix(const Kernel& k, float r, float g, float b, float* out) {
     out[0] = k.m[0][0] * r + k.m[0][1] * g + k.m[0][2] * b + k.m[0][3];
     out[1] = k.m[1][0] * r + k.m[1][1] * g + k.m[1][2] * b + k.m[1][3];
     out[2] = k.m[2][0] * r + k.m[2][1] * g + k.m[2][2] * b + k.m[2][3];
 }
 
-void gradeRowsAffine(const Kernel& k, float* p, std::size_t pixelCount)
-{
+void gradeRowsAffine(const Kernel& k, float* p, std::size_t pixelCount) {
     for (std::size_t i = 0; i < pixelCount; ++i, p += 4) {
         applyMatrix(k, p[0], p[1], p[2], p);
     }
 }
 
-void gradeRowsWithCube(const Kernel& k, float* p, std::size_t pixelCount)
-{
+void gradeRowsWithCube(const Kernel& k, float* p, std::size_t pixelCount) {
     const int n = k.edge;
     const float scale = float(n - 1);
     const std::size_t strideG = std::size_t(n) * 4;
@@ -276,8 +260,7 @@ void gradeRowsWithCube(const Kernel& k, float* p, std::size_t pixelCount)
 
 namespace GradePipeline {
 
-int availableThreads()
-{
+int availableThreads() {
     cpu_set_t cpus;
     if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
         return std::max(1, CPU_COUNT(&cpus));
@@ -285,8 +268,7 @@ int availableThreads()
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-Stages stages(double exposure, double contrast, double saturation, double temperature)
-{
+Stages stages(double exposure, double contrast, double saturation, double temperature) {
     Stages s;
     if (std::abs(exposure) > exposureThreshold) {
         s.exposure = true;
@@ -310,8 +292,7 @@ Stages stages(double exposure, double contrast, double saturation, double temper
 }
 
 FloatImage apply(FloatImage image, double exposure, double contrast, double saturation, double temperature,
-                 const CubeLUT* lut, int threads)
-{
+                 const CubeLUT* lut, int threads) {
     const Stages s = stages(exposure, contrast, saturation, temperature);
     if ((!s.anyColourStage() && lut == nullptr) || image.isNull()) {
         return image;

@@ -1,7 +1,6 @@
 #include "Services/LUTParseError.h"
 
-QString message(LUTParseError error)
-{
+QString message(LUTParseError error) {
     switch (error) {
     case LUTParseError::unreadable:
         return QStringLiteral("The LUT file could not be read.");

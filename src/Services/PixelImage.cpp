@@ -6,8 +6,7 @@
 
 namespace PixelImage {
 
-std::optional<QImage> load(const QString& path)
-{
+std::optional<QImage> load(const QString& path) {
     // Only regular files: reading a pipe or a device could block for ever.
     if (!QFileInfo(path).isFile()) {
         return std::nullopt;

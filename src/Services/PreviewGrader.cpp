@@ -4,8 +4,7 @@
 
 #include <cmath>
 
-void PreviewGrader::setLUT(const std::optional<QString>& path)
-{
+void PreviewGrader::setLUT(const std::optional<QString>& path) {
     lut_.reset();
     if (!path) {
         return;
@@ -17,15 +16,14 @@ void PreviewGrader::setLUT(const std::optional<QString>& path)
 }
 
 std::optional<QImage> PreviewGrader::render(double exposure, double contrast, double saturation,
-                                            double temperature) const
-{
+                                            double temperature) const {
     if (!sourceImage) {
         return std::nullopt;
     }
-    const bool neutral = std::abs(exposure) < GradePipeline::exposureThreshold
-                         && std::abs(contrast - 1.0) < GradePipeline::contrastThreshold
-                         && std::abs(saturation - 1.0) < GradePipeline::saturationThreshold
-                         && std::abs(temperature) < GradePipeline::temperatureThreshold;
+    const bool neutral = std::abs(exposure) < GradePipeline::exposureThreshold &&
+                         std::abs(contrast - 1.0) < GradePipeline::contrastThreshold &&
+                         std::abs(saturation - 1.0) < GradePipeline::saturationThreshold &&
+                         std::abs(temperature) < GradePipeline::temperatureThreshold;
     if (neutral && !lut_) {
         return std::nullopt;
     }
@@ -33,9 +31,9 @@ std::optional<QImage> PreviewGrader::render(double exposure, double contrast, do
         return std::nullopt;
     }
     // Re-grading follows a moving slider, so the rows are shared among all cores.
-    const FloatImage graded = GradePipeline::apply(FloatImage::fromQImage(*sourceImage), exposure, contrast,
-                                                   saturation, temperature, lut_ ? &*lut_ : nullptr,
-                                                   GradePipeline::availableThreads());
+    const FloatImage graded =
+        GradePipeline::apply(FloatImage::fromQImage(*sourceImage), exposure, contrast, saturation,
+                             temperature, lut_ ? &*lut_ : nullptr, GradePipeline::availableThreads());
     QImage image = graded.toQImage();
     if (image.isNull()) {
         return std::nullopt;

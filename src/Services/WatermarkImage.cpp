@@ -15,8 +15,7 @@
 
 namespace {
 
-bool looksLikeSvg(const QString& path)
-{
+bool looksLikeSvg(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("svg") || suffix == QLatin1String("svgz")) {
         return true;
@@ -25,8 +24,7 @@ bool looksLikeSvg(const QString& path)
     return format == "svg" || format == "svgz";
 }
 
-std::optional<WatermarkGraphic> loadSvg(const QString& path)
-{
+std::optional<WatermarkGraphic> loadSvg(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
@@ -48,8 +46,7 @@ std::optional<WatermarkGraphic> loadSvg(const QString& path)
 
 namespace WatermarkImage {
 
-std::optional<WatermarkGraphic> load(const QString& path)
-{
+std::optional<WatermarkGraphic> load(const QString& path) {
     // Only regular files: reading a pipe or a device could block for ever.
     if (!QFileInfo(path).isFile()) {
         return std::nullopt;
@@ -68,8 +65,7 @@ std::optional<WatermarkGraphic> load(const QString& path)
     return graphic;
 }
 
-QSizeF pixelSize(const WatermarkGraphic& image)
-{
+QSizeF pixelSize(const WatermarkGraphic& image) {
     if (!image.isVector() && image.bitmap.width() >= 1 && image.bitmap.height() >= 1) {
         return QSizeF(image.bitmap.width(), image.bitmap.height());
     }
@@ -77,8 +73,7 @@ QSizeF pixelSize(const WatermarkGraphic& image)
     return QSizeF(std::max(1, points.width()), std::max(1, points.height()));
 }
 
-QSize rasterPixelSize(const WatermarkGraphic& image, const QString& path, int maxDimension)
-{
+QSize rasterPixelSize(const WatermarkGraphic& image, const QString& path, int maxDimension) {
     const QSizeF size = pixelSize(image);
     const double longSide = std::max(size.width(), size.height());
     const bool vector = QFileInfo(path).suffix().toLower() == QLatin1String("svg");
@@ -91,10 +86,10 @@ QSize rasterPixelSize(const WatermarkGraphic& image, const QString& path, int ma
     return QSize(side(size.width()), side(size.height()));
 }
 
-std::optional<QByteArray> pngData(const WatermarkGraphic& image, QSizeF pixels)
-{
+std::optional<QByteArray> pngData(const WatermarkGraphic& image, QSizeF pixels) {
     // Also false for NaN.
-    if (!(pixels.width() >= 1 && pixels.height() >= 1) || pixels.width() > INT_MAX || pixels.height() > INT_MAX) {
+    if (!(pixels.width() >= 1 && pixels.height() >= 1) || pixels.width() > INT_MAX ||
+        pixels.height() > INT_MAX) {
         return std::nullopt;
     }
     const int width = int(pixels.width());

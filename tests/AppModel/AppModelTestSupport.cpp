@@ -9,8 +9,7 @@
 
 namespace {
 
-QString specKey(const testsupport::ClipSpec& spec)
-{
+QString specKey(const testsupport::ClipSpec& spec) {
     return QStringLiteral("%1-%2x%3-%4-%5-%6-%7")
         .arg(spec.seconds)
         .arg(spec.width)
@@ -20,16 +19,14 @@ QString specKey(const testsupport::ClipSpec& spec)
         .arg(spec.videoSource, spec.codecArgs.join(QLatin1Char('_')));
 }
 
-QTemporaryDir& clipCache()
-{
+QTemporaryDir& clipCache() {
     static QTemporaryDir cache;
     return cache;
 }
 
 } // namespace
 
-QList<QUrl> urlsOf(const QStringList& paths)
-{
+QList<QUrl> urlsOf(const QStringList& paths) {
     QList<QUrl> urls;
     for (const QString& path : paths) {
         urls << QUrl::fromLocalFile(path);
@@ -37,8 +34,7 @@ QList<QUrl> urlsOf(const QStringList& paths)
     return urls;
 }
 
-void AppModelTest::SetUp()
-{
+void AppModelTest::SetUp() {
     ASSERT_TRUE(root.isValid());
     QDir(root.path()).mkpath(QStringLiteral("src"));
     model = std::make_unique<AppModel>(workspaceDir(), nullptr, playerOptions);
@@ -51,14 +47,12 @@ void AppModelTest::SetUp()
     QObject::connect(model.get(), &AppModel::conversionRunFinished, [this] { ++runsFinished; });
 }
 
-void AppModelTest::TearDown()
-{
+void AppModelTest::TearDown() {
     model.reset();
     EXPECT_EQ(testsupport::runningChildTools(QStringLiteral("ffmpeg")), 0);
 }
 
-QString AppModelTest::clip(const QString& name, const testsupport::ClipSpec& spec)
-{
+QString AppModelTest::clip(const QString& name, const testsupport::ClipSpec& spec) {
     static std::map<QString, QString> generated;
     const QString key = specKey(spec);
     auto found = generated.find(key);
@@ -74,8 +68,7 @@ QString AppModelTest::clip(const QString& name, const testsupport::ClipSpec& spe
     return target;
 }
 
-QString AppModelTest::file(const QString& name, const QByteArray& bytes)
-{
+QString AppModelTest::file(const QString& name, const QByteArray& bytes) {
     const QString target = sourcePath(name);
     QDir().mkpath(QFileInfo(target).absolutePath());
     QFile out(target);
@@ -84,8 +77,7 @@ QString AppModelTest::file(const QString& name, const QByteArray& bytes)
     return target;
 }
 
-QString AppModelTest::png(const QString& name, int width, int height)
-{
+QString AppModelTest::png(const QString& name, int width, int height) {
     QImage image(width, height, QImage::Format_RGBA8888);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -96,17 +88,16 @@ QString AppModelTest::png(const QString& name, int width, int height)
     return target;
 }
 
-void AppModelTest::addAndProbe(const QStringList& paths)
-{
+void AppModelTest::addAndProbe(const QStringList& paths) {
     bool finished = false;
-    const auto connection = QObject::connect(model.get(), &AppModel::probePassFinished, [&] { finished = true; });
+    const auto connection =
+        QObject::connect(model.get(), &AppModel::probePassFinished, [&] { finished = true; });
     model->addURLs(urlsOf(paths));
     EXPECT_TRUE(testsupport::waitUntil([&] { return finished && !model->isProbing(); }, 30000));
     QObject::disconnect(connection);
 }
 
-bool AppModelTest::convert(int timeoutMs)
-{
+bool AppModelTest::convert(int timeoutMs) {
     const int before = runsFinished;
     model->startConversion();
     if (!model->isConverting()) {
@@ -115,20 +106,17 @@ bool AppModelTest::convert(int timeoutMs)
     return testsupport::waitUntil([&] { return runsFinished > before; }, timeoutMs);
 }
 
-bool AppModelTest::waitForRunEnd(int timeoutMs)
-{
+bool AppModelTest::waitForRunEnd(int timeoutMs) {
     const int before = runsFinished;
     return testsupport::waitUntil([&] { return runsFinished > before; }, timeoutMs);
 }
 
-QStringList AppModelTest::outputEntries() const
-{
-    return QDir(outputDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                       QDir::Name);
+QStringList AppModelTest::outputEntries() const {
+    return QDir(outputDir())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-QList<ClipStatus> AppModelTest::statuses() const
-{
+QList<ClipStatus> AppModelTest::statuses() const {
     QList<ClipStatus> result;
     for (const ClipItem& clip : model->clips()) {
         result << clip.status;

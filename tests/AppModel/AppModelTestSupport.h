@@ -19,8 +19,7 @@ public:
     QList<QList<QUrl>> answers;
     QList<FileChooserRequest> requests;
 
-    QList<QUrl> choose(const FileChooserRequest& request) override
-    {
+    QList<QUrl> choose(const FileChooserRequest& request) override {
         requests << request;
         return answers.isEmpty() ? QList<QUrl>() : answers.takeFirst();
     }
@@ -33,7 +32,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    QString sourcePath(const QString& name) const { return QDir(root.path()).filePath(QStringLiteral("src/") + name); }
+    QString sourcePath(const QString& name) const {
+        return QDir(root.path()).filePath(QStringLiteral("src/") + name);
+    }
     QString outputDir() const { return QDir(root.path()).filePath(QStringLiteral("out")); }
     QString workspaceDir() const { return QDir(root.path()).filePath(QStringLiteral("work")); }
 
@@ -64,8 +65,7 @@ protected:
 
 QList<QUrl> urlsOf(const QStringList& paths);
 
-inline void PrintTo(ClipStatus status, std::ostream* os)
-{
+inline void PrintTo(ClipStatus status, std::ostream* os) {
     static const char* const names[] = {"ready", "converting", "done", "failed"};
     *os << names[int(status)];
 }

@@ -13,8 +13,7 @@ using testsupport::waitUntil;
 
 namespace {
 
-QStringList clipNames(const AppModel& model)
-{
+QStringList clipNames(const AppModel& model) {
     QStringList names;
     for (const ClipItem& clip : model.clips()) {
         names << clip.name;
@@ -22,19 +21,21 @@ QStringList clipNames(const AppModel& model)
     return names;
 }
 
-QByteArray contents(const QString& path)
-{
+QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // ffmpeg reads the LUT file and applies it to one frame.
-bool ffmpegAcceptsLUT(const QString& path)
-{
-    const QStringList args{"-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                           "testsrc2=size=64x36:rate=1:duration=1", "-vf",
-                           QStringLiteral("lut3d=file=") + FFmpegService::escapeFilterPath(path), "-frames:v", "1",
-                           "-f", "null", "-"};
+bool ffmpegAcceptsLUT(const QString& path) {
+    const QStringList args{"-nostdin",  "-hide_banner",
+                           "-loglevel", "error",
+                           "-f",        "lavfi",
+                           "-i",        "testsrc2=size=64x36:rate=1:duration=1",
+                           "-vf",       QStringLiteral("lut3d=file=") + FFmpegService::escapeFilterPath(path),
+                           "-frames:v", "1",
+                           "-f",        "null",
+                           "-"};
     return runTool(QStringLiteral("ffmpeg"), args).has_value();
 }
 
@@ -42,11 +43,10 @@ bool ffmpegAcceptsLUT(const QString& path)
 
 using ClipList = AppModelTest;
 
-TEST_F(ClipList, MixedDropRoutesEachFileAndProbesTheClips)
-{
+TEST_F(ClipList, MixedDropRoutesEachFileAndProbesTheClips) {
     QFile::copy(testdataPath("luts/colour_foundry_colour_correct_4.cube"), sourcePath("look.CUBE"));
-    const QStringList drop{sourcePath("look.CUBE"), png("logo.png", 64, 64), clip("b.mov"), clip("a.mp4"),
-                           file("notes.txt", "hello"), clip("c.MKV")};
+    const QStringList drop{sourcePath("look.CUBE"), png("logo.png", 64, 64),    clip("b.mov"),
+                           clip("a.mp4"),           file("notes.txt", "hello"), clip("c.MKV")};
     QSignalSpy clipsChanged(model.get(), &AppModel::clipsChanged);
     addAndProbe(drop);
 
@@ -70,8 +70,7 @@ TEST_F(ClipList, MixedDropRoutesEachFileAndProbesTheClips)
     }
 }
 
-TEST_F(ClipList, DuplicatesByStandardisedPathAreAddedOnceAndSelectionStays)
-{
+TEST_F(ClipList, DuplicatesByStandardisedPathAreAddedOnceAndSelectionStays) {
     const QString a = clip("a.mp4");
     QDir().mkpath(sourcePath("sub"));
     model->addURLs(urlsOf({a, a}));
@@ -88,8 +87,7 @@ TEST_F(ClipList, DuplicatesByStandardisedPathAreAddedOnceAndSelectionStays)
     EXPECT_TRUE(waitUntil([&] { return !model->isProbing(); }, 30000));
 }
 
-TEST_F(ClipList, UnreadableClipKeepsItsErrorAndIsProbedAgainLater)
-{
+TEST_F(ClipList, UnreadableClipKeepsItsErrorAndIsProbedAgainLater) {
     const QString broken = file("broken.mp4", QByteArray(4096, 'x'));
     addAndProbe({broken, clip("good.mp4")});
     const ClipItem failed = model->clips().at(0);
@@ -108,8 +106,7 @@ TEST_F(ClipList, UnreadableClipKeepsItsErrorAndIsProbedAgainLater)
     EXPECT_FALSE(model->clips().at(0).errorMessage);
 }
 
-TEST_F(ClipList, ProbeResultsGoToTheClipWithTheProbedIdAndClampTrimPoints)
-{
+TEST_F(ClipList, ProbeResultsGoToTheClipWithTheProbedIdAndClampTrimPoints) {
     const QStringList paths{clip("a.mp4"), clip("b.mp4"), clip("c.mp4")};
     bool finished = false;
     QObject::connect(model.get(), &AppModel::probePassFinished, [&] { finished = true; });
@@ -138,8 +135,7 @@ TEST_F(ClipList, ProbeResultsGoToTheClipWithTheProbedIdAndClampTrimPoints)
     EXPECT_EQ(b.inPoint, 0);
 }
 
-TEST_F(ClipList, SelectionAfterRemoval)
-{
+TEST_F(ClipList, SelectionAfterRemoval) {
     struct Case {
         const char* what;
         int clipCount;
@@ -184,8 +180,7 @@ TEST_F(ClipList, SelectionAfterRemoval)
     }
 }
 
-TEST_F(ClipList, CanConvertNeedsClipsAndAnOutputFolder)
-{
+TEST_F(ClipList, CanConvertNeedsClipsAndAnOutputFolder) {
     EXPECT_FALSE(model->canConvert());
     model->setClips({ClipItem(QUrl::fromLocalFile(sourcePath("a.mp4")))});
     EXPECT_TRUE(model->canConvert());
@@ -195,15 +190,15 @@ TEST_F(ClipList, CanConvertNeedsClipsAndAnOutputFolder)
     EXPECT_FALSE(model->isConverting());
 }
 
-TEST_F(ClipList, CreationUsesVideosFolderAndAPrivateWorkingFolder)
-{
+TEST_F(ClipList, CreationUsesVideosFolderAndAPrivateWorkingFolder) {
     AppModel fresh;
     ASSERT_TRUE(fresh.outputFolder());
     EXPECT_EQ(fresh.outputFolder()->toLocalFile(),
               QDir(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)).filePath("Loomcut"));
     const QFileInfo workspace(fresh.workspace());
     EXPECT_TRUE(workspace.isDir());
-    EXPECT_EQ(workspace.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+    EXPECT_EQ(workspace.permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
     EXPECT_FALSE(fresh.selectedClipID());
     EXPECT_FALSE(fresh.isConverting());
@@ -211,8 +206,7 @@ TEST_F(ClipList, CreationUsesVideosFolderAndAPrivateWorkingFolder)
     EXPECT_EQ(fresh.watermark(), WatermarkSettings());
 }
 
-TEST_F(ClipList, WorkingFolderIsNeverOneOthersCanReachOrALink)
-{
+TEST_F(ClipList, WorkingFolderIsNeverOneOthersCanReachOrALink) {
     const QByteArray savedTmp = qgetenv("TMPDIR");
     const QString tmp = QDir(root.path()).filePath("tmp");
     QDir().mkpath(tmp);
@@ -231,7 +225,12 @@ TEST_F(ClipList, WorkingFolderIsNeverOneOthersCanReachOrALink)
         {"absent: created private", [] {}, true},
         {"private already: reused", [] {}, true},
         {"readable by others", [&] { QFile::setPermissions(expected, QFile::Permissions(0x7755)); }, false},
-        {"a link to a private folder", [&] { QDir(expected).removeRecursively(); QFile::link(elsewhere, expected); }, false},
+        {"a link to a private folder",
+         [&] {
+             QDir(expected).removeRecursively();
+             QFile::link(elsewhere, expected);
+         },
+         false},
     };
     for (const Case& c : cases) {
         c.arrange();
@@ -239,15 +238,15 @@ TEST_F(ClipList, WorkingFolderIsNeverOneOthersCanReachOrALink)
         const QFileInfo info(fresh.workspace());
         EXPECT_EQ(fresh.workspace() == expected, c.used) << c.what;
         EXPECT_TRUE(info.isDir() && !info.isSymLink()) << c.what;
-        EXPECT_EQ(info.permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+        EXPECT_EQ(info.permissions() &
+                      (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
                   QFile::Permissions())
             << c.what;
     }
     qputenv("TMPDIR", savedTmp);
 }
 
-TEST_F(ClipList, PreparedLUTIsWrittenOnceAndReusedUntilTheLUTChanges)
-{
+TEST_F(ClipList, PreparedLUTIsWrittenOnceAndReusedUntilTheLUTChanges) {
     const QString source = sourcePath("look.cube");
     QFile::copy(testdataPath("luts/colour_foundry_colour_correct_4.cube"), source);
     EXPECT_FALSE(model->preparedLUTPath());
@@ -275,12 +274,13 @@ TEST_F(ClipList, PreparedLUTIsWrittenOnceAndReusedUntilTheLUTChanges)
     EXPECT_FALSE(model->preparedLUTPath());
 }
 
-TEST_F(ClipList, PreparedLUTIsTheTableThePreviewReadsInAFormFFmpegAccepts)
-{
-    // Files ffmpeg's reader rejects or misreads but ours reads: the staged copy is clean, and ffmpeg takes it.
+TEST_F(ClipList, PreparedLUTIsTheTableThePreviewReadsInAFormFFmpegAccepts) {
+    // Files ffmpeg's reader rejects or misreads but ours reads: the staged copy is clean, and ffmpeg takes
+    // it.
     QByteArray lowerCase = "\xEF\xBB\xBF# byte order mark, indented lower-case size\n  lut_3d_size 2\n";
     lowerCase += "0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
-    const QStringList sources{file("bom.cube", lowerCase), testdataPath("luts/clfutil_sony_tone_1d4096_tabs.cube"),
+    const QStringList sources{file("bom.cube", lowerCase),
+                              testdataPath("luts/clfutil_sony_tone_1d4096_tabs.cube"),
                               testdataPath("luts/colour_alexa_logc_video_1d16_3d4.cube")};
     EXPECT_FALSE(ffmpegAcceptsLUT(sources.at(0)));
     EXPECT_FALSE(ffmpegAcceptsLUT(sources.at(1)));
@@ -299,9 +299,9 @@ TEST_F(ClipList, PreparedLUTIsTheTableThePreviewReadsInAFormFFmpegAccepts)
     }
 }
 
-TEST_F(ClipList, PreparedLUTCopiesFormatsOurReaderDoesNotRead)
-{
-    const QStringList sources{testdataPath("luts/ocio_lustre_33x33x33.3dl"), testdataPath("luts/ocio_pandora_3d.m3d"),
+TEST_F(ClipList, PreparedLUTCopiesFormatsOurReaderDoesNotRead) {
+    const QStringList sources{testdataPath("luts/ocio_lustre_33x33x33.3dl"),
+                              testdataPath("luts/ocio_pandora_3d.m3d"),
                               file("odd.CUBE", "TITLE \"no size line\"\n0 0 0\n")};
     const QStringList names{"active-lut.3dl", "active-lut.m3d", "active-lut.cube"};
     for (int i = 0; i < sources.size(); ++i) {
@@ -313,8 +313,7 @@ TEST_F(ClipList, PreparedLUTCopiesFormatsOurReaderDoesNotRead)
     }
 }
 
-TEST_F(ClipList, ChoosersAskWithTheirTextsAndTakeTheAnswer)
-{
+TEST_F(ClipList, ChoosersAskWithTheirTextsAndTakeTheAnswer) {
     const QString a = clip("a.mp4");
     const QString b = clip("b.mp4");
     QFile::copy(testdataPath("luts/colour_foundry_colour_correct_4.cube"), sourcePath("look.cube"));

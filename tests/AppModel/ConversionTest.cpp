@@ -14,8 +14,7 @@ using testsupport::waitUntil;
 
 namespace {
 
-QByteArray contents(const QString& path)
-{
+QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -27,10 +26,10 @@ struct Probed {
     bool hasAudio = false;
 };
 
-Probed probeFile(const QString& path)
-{
-    const QStringList args{"-v", "error", "-show_entries", "format=duration:stream=codec_type,width,height", "-of",
-                           "json", path};
+Probed probeFile(const QString& path) {
+    const QStringList args{
+        "-v",   "error", "-show_entries", "format=duration:stream=codec_type,width,height", "-of",
+        "json", path};
     const auto output = runTool(QStringLiteral("ffprobe"), args);
     Probed result;
     if (!output) {
@@ -50,8 +49,7 @@ Probed probeFile(const QString& path)
     return result;
 }
 
-ClipSpec slowSpec()
-{
+ClipSpec slowSpec() {
     ClipSpec spec;
     spec.seconds = 8;
     spec.width = 640;
@@ -64,15 +62,13 @@ ClipSpec slowSpec()
 class Conversion : public AppModelTest {
 protected:
     // Conversion fractions as they were published, and the run's own checks of a clean folder.
-    void recordFractions()
-    {
+    void recordFractions() {
         QObject::connect(model.get(), &AppModel::conversionFractionChanged,
                          [this] { fractions << model->conversionFraction(); });
         QObject::connect(model.get(), &AppModel::statusMessageChanged,
                          [this] { messages << model->statusMessage().value_or(QString()); });
     }
-    void expectNoLeftovers()
-    {
+    void expectNoLeftovers() {
         for (const QString& entry : outputEntries()) {
             EXPECT_FALSE(entry.startsWith('.')) << "temporary file left: " << entry.toStdString();
             EXPECT_NE(entry, QStringLiteral("loomcut-concat.txt"));
@@ -80,17 +76,16 @@ protected:
         EXPECT_TRUE(QDir(workspaceDir()).entryList({"concat-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
         EXPECT_EQ(testsupport::runningChildTools(QStringLiteral("ffmpeg")), 0);
     }
-    bool containsNear(double value) const
-    {
-        return std::any_of(fractions.cbegin(), fractions.cend(), [&](double f) { return std::abs(f - value) < 1e-9; });
+    bool containsNear(double value) const {
+        return std::any_of(fractions.cbegin(), fractions.cend(),
+                           [&](double f) { return std::abs(f - value) < 1e-9; });
     }
 
     QList<double> fractions;
     QStringList messages;
 };
 
-TEST_F(Conversion, ThreeClipsBecomeThreeFilesInListOrder)
-{
+TEST_F(Conversion, ThreeClipsBecomeThreeFilesInListOrder) {
     addAndProbe({clip("c.mp4"), clip("a.mov"), clip("b.mkv")});
     recordFractions();
     QList<QUuid> selections;
@@ -106,7 +101,8 @@ TEST_F(Conversion, ThreeClipsBecomeThreeFilesInListOrder)
     EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::done, ClipStatus::done}));
     for (const ClipItem& clip : model->clips()) {
         EXPECT_EQ(clip.progress, 1);
-        const QString expected = QDir(outputDir()).filePath(QFileInfo(clip.name).completeBaseName() + "_graded.mp4");
+        const QString expected =
+            QDir(outputDir()).filePath(QFileInfo(clip.name).completeBaseName() + "_graded.mp4");
         EXPECT_EQ(clip.outputURL, QUrl::fromLocalFile(expected));
         const Probed out = probeFile(expected);
         EXPECT_NEAR(out.duration, 1.0, 0.15);
@@ -114,7 +110,8 @@ TEST_F(Conversion, ThreeClipsBecomeThreeFilesInListOrder)
         EXPECT_TRUE(out.hasAudio);
     }
     // The selection follows the run, in list order.
-    EXPECT_EQ(selections, (QList<QUuid>{model->clips().at(0).id, model->clips().at(1).id, model->clips().at(2).id}));
+    EXPECT_EQ(selections,
+              (QList<QUuid>{model->clips().at(0).id, model->clips().at(1).id, model->clips().at(2).id}));
     ASSERT_FALSE(fractions.isEmpty());
     EXPECT_TRUE(containsNear(1.0 / 3) && containsNear(2.0 / 3) && containsNear(1.0));
     EXPECT_TRUE(std::is_sorted(fractions.cbegin(), fractions.cend()));
@@ -125,8 +122,7 @@ TEST_F(Conversion, ThreeClipsBecomeThreeFilesInListOrder)
     expectNoLeftovers();
 }
 
-TEST_F(Conversion, NamesNeverReplaceAFile)
-{
+TEST_F(Conversion, NamesNeverReplaceAFile) {
     QDir().mkpath(outputDir());
     const QString existing = QDir(outputDir()).filePath("a_graded.mp4");
     QFile sentinel(existing);
@@ -143,7 +139,8 @@ TEST_F(Conversion, NamesNeverReplaceAFile)
     }());
     ASSERT_TRUE(convert());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Done: converted 1 clip."));
-    EXPECT_EQ(model->clips().at(0).outputURL, QUrl::fromLocalFile(QDir(outputDir()).filePath("a_graded-2.mp4")));
+    EXPECT_EQ(model->clips().at(0).outputURL,
+              QUrl::fromLocalFile(QDir(outputDir()).filePath("a_graded-2.mp4")));
 
     // A file that appears under the chosen name while ffmpeg runs keeps its place too.
     model->startConversion();
@@ -153,23 +150,24 @@ TEST_F(Conversion, NamesNeverReplaceAFile)
     late.close();
     ASSERT_TRUE(waitForRunEnd());
 
-    EXPECT_EQ(outputEntries(), (QStringList{"a_graded-2.mp4", "a_graded-3.mp4", "a_graded-4.mp4", "a_graded.mp4"}));
+    EXPECT_EQ(outputEntries(),
+              (QStringList{"a_graded-2.mp4", "a_graded-3.mp4", "a_graded-4.mp4", "a_graded.mp4"}));
     EXPECT_EQ(contents(existing), "keep me");
     EXPECT_EQ(contents(QDir(outputDir()).filePath("a_graded-3.mp4")), "arrived meanwhile");
-    EXPECT_EQ(model->clips().at(0).outputURL, QUrl::fromLocalFile(QDir(outputDir()).filePath("a_graded-4.mp4")));
+    EXPECT_EQ(model->clips().at(0).outputURL,
+              QUrl::fromLocalFile(QDir(outputDir()).filePath("a_graded-4.mp4")));
     expectNoLeftovers();
 }
 
-TEST_F(Conversion, ClipsWithTheSameNameGetNumberedNames)
-{
+TEST_F(Conversion, ClipsWithTheSameNameGetNumberedNames) {
     addAndProbe({clip("one/a.mp4"), clip("two/a.mp4")});
     ASSERT_TRUE(convert());
     EXPECT_EQ(outputEntries(), (QStringList{"a_graded-2.mp4", "a_graded.mp4"}));
-    EXPECT_EQ(model->clips().at(1).outputURL, QUrl::fromLocalFile(QDir(outputDir()).filePath("a_graded-2.mp4")));
+    EXPECT_EQ(model->clips().at(1).outputURL,
+              QUrl::fromLocalFile(QDir(outputDir()).filePath("a_graded-2.mp4")));
 }
 
-TEST_F(Conversion, JoinMakesOneVideoWithBothClipsDone)
-{
+TEST_F(Conversion, JoinMakesOneVideoWithBothClipsDone) {
     ClipSpec ntsc;
     ntsc.fps = 30000.0 / 1001;
     ClipSpec silent;
@@ -206,8 +204,7 @@ TEST_F(Conversion, JoinMakesOneVideoWithBothClipsDone)
     expectNoLeftovers();
 }
 
-TEST_F(Conversion, SecondOfThreeFailsAndTheRunEndsThere)
-{
+TEST_F(Conversion, SecondOfThreeFailsAndTheRunEndsThere) {
     addAndProbe({clip("a.mp4"), file("b.mp4", QByteArray(2048, 'x')), clip("c.mp4")});
     ASSERT_TRUE(convert());
     EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::failed, ClipStatus::ready}));
@@ -221,8 +218,7 @@ TEST_F(Conversion, SecondOfThreeFailsAndTheRunEndsThere)
     expectNoLeftovers();
 }
 
-TEST_F(Conversion, FailedJoinPartLeavesTheOthersReadyAndNoFiles)
-{
+TEST_F(Conversion, FailedJoinPartLeavesTheOthersReadyAndNoFiles) {
     addAndProbe({clip("a.mp4"), clip("b.mp4"), file("c.mp4", QByteArray(2048, 'x'))});
     EncodeSettings settings = model->settings();
     settings.concatenateClips = true;
@@ -235,14 +231,16 @@ TEST_F(Conversion, FailedJoinPartLeavesTheOthersReadyAndNoFiles)
     expectNoLeftovers();
 }
 
-TEST_F(Conversion, StopDuringTheSecondClip)
-{
+TEST_F(Conversion, StopDuringTheSecondClip) {
     addAndProbe({clip("a.mp4"), clip("slow.mp4", slowSpec()), clip("c.mp4")});
     const int before = runsFinished;
     model->startConversion();
-    ASSERT_TRUE(waitUntil([&] {
-        return model->clips().at(1).status == ClipStatus::converting && model->ffmpeg().hasConversionProcess();
-    }, 60000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return model->clips().at(1).status == ClipStatus::converting &&
+                   model->ffmpeg().hasConversionProcess();
+        },
+        60000));
     model->cancelConversion();
     EXPECT_FALSE(model->isConverting());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Conversion stopped."));
@@ -257,17 +255,19 @@ TEST_F(Conversion, StopDuringTheSecondClip)
     expectNoLeftovers();
 }
 
-TEST_F(Conversion, StopDuringAJoinPartMakesNoJoinedFile)
-{
+TEST_F(Conversion, StopDuringAJoinPartMakesNoJoinedFile) {
     addAndProbe({clip("a.mp4"), clip("slow.mp4", slowSpec())});
     EncodeSettings settings = model->settings();
     settings.concatenateClips = true;
     model->setSettings(settings);
     const int before = runsFinished;
     model->startConversion();
-    ASSERT_TRUE(waitUntil([&] {
-        return model->clips().at(1).status == ClipStatus::converting && model->ffmpeg().hasConversionProcess();
-    }, 60000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return model->clips().at(1).status == ClipStatus::converting &&
+                   model->ffmpeg().hasConversionProcess();
+        },
+        60000));
     model->cancelConversion();
     ASSERT_TRUE(waitUntil([&] { return runsFinished > before; }, 30000));
     EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::ready, ClipStatus::ready}));
@@ -276,8 +276,7 @@ TEST_F(Conversion, StopDuringAJoinPartMakesNoJoinedFile)
     expectNoLeftovers();
 }
 
-TEST_F(Conversion, UnwritableOrVanishedTargetsFailTheClipWithAReadableError)
-{
+TEST_F(Conversion, UnwritableOrVanishedTargetsFailTheClipWithAReadableError) {
     struct Case {
         const char* what;
         std::function<void()> arrange;
@@ -301,8 +300,7 @@ TEST_F(Conversion, UnwritableOrVanishedTargetsFailTheClipWithAReadableError)
     }
 }
 
-TEST_F(Conversion, ReadOnlyOutputFolderFailsTheClipAndKeepsItsFiles)
-{
+TEST_F(Conversion, ReadOnlyOutputFolderFailsTheClipAndKeepsItsFiles) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root writes into read-only folders";
     }
@@ -318,9 +316,9 @@ TEST_F(Conversion, ReadOnlyOutputFolderFailsTheClipAndKeepsItsFiles)
     EXPECT_EQ(outputEntries(), QStringList{"a_graded.mp4"});
 }
 
-TEST_F(Conversion, GradeLUTAndWatermarkReachTheExport)
-{
-    addAndProbe({clip("a.mp4"), testdataPath("luts/colour_alexa_logc_video_1d16_3d4.cube"), png("logo.png", 200, 100)});
+TEST_F(Conversion, GradeLUTAndWatermarkReachTheExport) {
+    addAndProbe({clip("a.mp4"), testdataPath("luts/colour_alexa_logc_video_1d16_3d4.cube"),
+                 png("logo.png", 200, 100)});
     QList<ClipItem> clips = model->clips();
     clips[0].exposure = 0.5;
     clips[0].saturation = 1.4;
@@ -328,15 +326,15 @@ TEST_F(Conversion, GradeLUTAndWatermarkReachTheExport)
     clips[0].outPoint = 0.8;
     model->setClips(clips);
     ASSERT_TRUE(convert());
-    ASSERT_EQ(statuses(), QList<ClipStatus>{ClipStatus::done}) << model->errorMessage().value_or("").toStdString();
+    ASSERT_EQ(statuses(), QList<ClipStatus>{ClipStatus::done})
+        << model->errorMessage().value_or("").toStdString();
     EXPECT_NEAR(probeFile(QDir(outputDir()).filePath("a_graded.mp4")).duration, 0.6, 0.1);
     EXPECT_TRUE(QFileInfo::exists(QDir(workspaceDir()).filePath("active-lut.cube")));
     EXPECT_TRUE(QFileInfo::exists(QDir(workspaceDir()).filePath("active-watermark.png")));
     expectNoLeftovers();
 }
 
-TEST_F(Conversion, UnreadableWatermarkStopsTheRunBeforeAnyClip)
-{
+TEST_F(Conversion, UnreadableWatermarkStopsTheRunBeforeAnyClip) {
     addAndProbe({clip("a.mp4"), clip("b.mp4"), png("logo.png", 64, 64)});
     ASSERT_TRUE(model->watermark().url);
     file("logo.png", "not an image any more");
@@ -348,8 +346,7 @@ TEST_F(Conversion, UnreadableWatermarkStopsTheRunBeforeAnyClip)
     EXPECT_TRUE(outputEntries().isEmpty());
 }
 
-TEST_F(Conversion, DryRunRecordsTheCommandsThatMakeTheFiles)
-{
+TEST_F(Conversion, DryRunRecordsTheCommandsThatMakeTheFiles) {
     addAndProbe({clip("one/a.mp4"), clip("two/a.mp4"), clip("b.mp4")});
     QList<QStringList> commands;
     model->setCommandRecorder([&](const QString& program, const QStringList& arguments) {
@@ -375,8 +372,7 @@ TEST_F(Conversion, DryRunRecordsTheCommandsThatMakeTheFiles)
     EXPECT_EQ(outputEntries(), (QStringList{"a_graded-2.mp4", "a_graded.mp4", "b_graded.mp4"}));
 }
 
-TEST_F(Conversion, DryRunOfAJoinWritesTheListAndRecordsTheCopyJoin)
-{
+TEST_F(Conversion, DryRunOfAJoinWritesTheListAndRecordsTheCopyJoin) {
     addAndProbe({clip("a.mp4"), clip("b.mp4")});
     EncodeSettings settings = model->settings();
     settings.concatenateClips = true;
@@ -409,8 +405,7 @@ TEST_F(Conversion, DryRunOfAJoinWritesTheListAndRecordsTheCopyJoin)
     EXPECT_NEAR(probeFile(joined).duration, 2.0, 0.25);
 }
 
-TEST_F(Conversion, ANewRunAfterAStopOwnsTheList)
-{
+TEST_F(Conversion, ANewRunAfterAStopOwnsTheList) {
     addAndProbe({clip("slow.mp4", slowSpec()), clip("b.mp4")});
     model->startConversion();
     ASSERT_TRUE(waitUntil([&] { return model->ffmpeg().hasConversionProcess(); }, 60000));
@@ -424,14 +419,12 @@ TEST_F(Conversion, ANewRunAfterAStopOwnsTheList)
     expectNoLeftovers();
 }
 
-TEST_F(Conversion, ClipRemovedWhileItConvertsIsDroppedAndTheRunGoesOn)
-{
+TEST_F(Conversion, ClipRemovedWhileItConvertsIsDroppedAndTheRunGoesOn) {
     addAndProbe({clip("a.mp4"), clip("slow.mp4", slowSpec()), clip("c.mp4")});
     const QUuid slow = model->clips().at(1).id;
     model->startConversion();
-    ASSERT_TRUE(waitUntil([&] {
-        return model->selectedClipID() == slow && model->ffmpeg().hasConversionProcess();
-    }, 60000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->selectedClipID() == slow && model->ffmpeg().hasConversionProcess(); }, 60000));
     model->removeClip(slow);
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::done}));

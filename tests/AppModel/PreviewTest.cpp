@@ -236,6 +236,6 @@ TEST_F(GradeEditing, WithThePreviewOffNothingIsLoadedOrExtractedAndGradesStillCo
     EXPECT_FALSE(model->clock().isPlayable());
     EXPECT_FALSE(model->isPreviewing());
     EXPECT_FALSE(model->sourcePreview().has_value());
-    EXPECT_FALSE(QFile::exists(model->workspace() + "/" + idAt(1).toString(QUuid::WithoutBraces) +
-                               "-source.png"));
+    EXPECT_FALSE(
+        QFile::exists(model->workspace() + "/" + idAt(1).toString(QUuid::WithoutBraces) + "-source.png"));
 }

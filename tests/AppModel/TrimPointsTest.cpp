@@ -18,8 +18,7 @@ struct TrimCase {
 
 using TrimPoints = AppModelTest;
 
-TEST_F(TrimPoints, KeepTheMinimumGapByHoldingOrPushing)
-{
+TEST_F(TrimPoints, KeepTheMinimumGapByHoldingOrPushing) {
     const TrimCase cases[] = {
         {"in dragged near the end", 10, 0, std::nullopt, true, 9.95, false, 9.88, std::nullopt},
         {"in dragged past out holds at the gap", 10, 0, 5.0, true, 6, false, 4.88, 5.0},
@@ -55,8 +54,7 @@ TEST_F(TrimPoints, KeepTheMinimumGapByHoldingOrPushing)
     }
 }
 
-TEST_F(TrimPoints, NeedASelectedClipWithAKnownLength)
-{
+TEST_F(TrimPoints, NeedASelectedClipWithAKnownLength) {
     ClipItem unprobed(QUrl::fromLocalFile(sourcePath("a.mp4")));
     model->setClips({unprobed});
     model->updateInPoint(1); // nothing selected
@@ -66,8 +64,7 @@ TEST_F(TrimPoints, NeedASelectedClipWithAKnownLength)
     EXPECT_EQ(model->clips().first(), unprobed);
 }
 
-TEST(TrimGap, IsHalfTheClipWithinLimits)
-{
+TEST(TrimGap, IsHalfTheClipWithinLimits) {
     EXPECT_DOUBLE_EQ(AppModel::minimumTrimGap(10), 0.12);
     EXPECT_DOUBLE_EQ(AppModel::minimumTrimGap(0.24), 0.12);
     EXPECT_DOUBLE_EQ(AppModel::minimumTrimGap(0.1), 0.05);

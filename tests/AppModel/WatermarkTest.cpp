@@ -4,8 +4,7 @@
 
 namespace {
 
-QByteArray contents(const QString& path)
-{
+QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -14,8 +13,7 @@ QByteArray contents(const QString& path)
 
 using Watermark = AppModelTest;
 
-TEST_F(Watermark, ChosenImageStartsInTheBottomRightCorner)
-{
+TEST_F(Watermark, ChosenImageStartsInTheBottomRightCorner) {
     struct Case {
         int width, height;
         double x, y, widthFraction;
@@ -24,7 +22,8 @@ TEST_F(Watermark, ChosenImageStartsInTheBottomRightCorner)
     // 0.135 for a height of 0.96 and y starts at 0.
     const Case cases[] = {{64, 64, 0.78, 1 - 0.32 - 0.04, 0.18}, {25, 100, 0.78, 0.0, 0.135}};
     for (const Case& c : cases) {
-        model->setWatermark(QUrl::fromLocalFile(png(QStringLiteral("wm%1.png").arg(c.width), c.width, c.height)));
+        model->setWatermark(
+            QUrl::fromLocalFile(png(QStringLiteral("wm%1.png").arg(c.width), c.width, c.height)));
         const WatermarkSettings w = model->watermark();
         ASSERT_TRUE(w.url);
         EXPECT_NEAR(w.x, c.x, 1e-9);
@@ -38,18 +37,17 @@ TEST_F(Watermark, ChosenImageStartsInTheBottomRightCorner)
     EXPECT_EQ(model->previewWatermarkSettings(), model->watermark());
 }
 
-TEST_F(Watermark, UnreadableFileIsReportedAndChangesNothing)
-{
+TEST_F(Watermark, UnreadableFileIsReportedAndChangesNothing) {
     model->setWatermark(QUrl::fromLocalFile(png("logo.png", 64, 64)));
     const WatermarkSettings before = model->watermark();
     model->setWatermark(QUrl::fromLocalFile(file("fake.png", "no picture here")));
-    EXPECT_EQ(model->errorMessage(), QStringLiteral("Could not read that watermark. Use a PNG or SVG with transparency."));
+    EXPECT_EQ(model->errorMessage(),
+              QStringLiteral("Could not read that watermark. Use a PNG or SVG with transparency."));
     EXPECT_EQ(model->watermark(), before);
     EXPECT_TRUE(model->watermarkPreview());
 }
 
-TEST_F(Watermark, UpdatesAreClampedIntoTheFrame)
-{
+TEST_F(Watermark, UpdatesAreClampedIntoTheFrame) {
     EXPECT_FALSE(model->watermarkEditable());
     model->setWatermark(QUrl::fromLocalFile(png("logo.png", 64, 64)));
 
@@ -66,8 +64,7 @@ TEST_F(Watermark, UpdatesAreClampedIntoTheFrame)
     EXPECT_NEAR(model->watermark().y, 1 - 16.0 / 9 * 0.2, 1e-12);
 }
 
-TEST_F(Watermark, ResetKeepsSizeAndOpacityAndClearRestoresDefaults)
-{
+TEST_F(Watermark, ResetKeepsSizeAndOpacityAndClearRestoresDefaults) {
     model->setWatermark(QUrl::fromLocalFile(png("logo.png", 64, 64)));
     model->updateWatermarkSize(0.1);
     model->updateWatermarkOpacity(0.5);
@@ -85,8 +82,7 @@ TEST_F(Watermark, ResetKeepsSizeAndOpacityAndClearRestoresDefaults)
     EXPECT_EQ(model->watermark(), WatermarkSettings());
 }
 
-TEST_F(Watermark, VideoAspectComesFromTheSelectedClip)
-{
+TEST_F(Watermark, VideoAspectComesFromTheSelectedClip) {
     ClipItem clip(QUrl::fromLocalFile(sourcePath("a.mp4")));
     clip.width = 400;
     clip.height = 300;
@@ -97,8 +93,7 @@ TEST_F(Watermark, VideoAspectComesFromTheSelectedClip)
     EXPECT_NEAR(model->watermark().y, 1 - 4.0 / 3 * 0.18 - 0.04, 1e-12);
 }
 
-TEST_F(Watermark, PreparedPNGIsReusedUntilAnotherImageIsChosen)
-{
+TEST_F(Watermark, PreparedPNGIsReusedUntilAnotherImageIsChosen) {
     model->setClips({ClipItem(QUrl::fromLocalFile(sourcePath("a.mp4")))});
     model->setCommandRecorder([](const QString&, const QStringList&) {});
     model->setWatermark(QUrl::fromLocalFile(png("logo.png", 300, 100)));
@@ -120,8 +115,7 @@ TEST_F(Watermark, PreparedPNGIsReusedUntilAnotherImageIsChosen)
     EXPECT_EQ(QImage(staged).size(), QSize(50, 100));
 }
 
-TEST_F(Watermark, NotEditableDuringARun)
-{
+TEST_F(Watermark, NotEditableDuringARun) {
     model->setClips({ClipItem(QUrl::fromLocalFile(clip("a.mp4")))});
     model->setWatermark(QUrl::fromLocalFile(png("logo.png", 64, 64)));
     model->startConversion();

@@ -9,8 +9,7 @@
 
 namespace {
 
-ClipItem clipOf(std::optional<double> duration, double in = 0, std::optional<double> out = std::nullopt)
-{
+ClipItem clipOf(std::optional<double> duration, double in = 0, std::optional<double> out = std::nullopt) {
     ClipItem clip(QUrl::fromLocalFile(QStringLiteral("/clips/a.mov")));
     clip.duration = duration;
     clip.inPoint = in;
@@ -18,8 +17,7 @@ ClipItem clipOf(std::optional<double> duration, double in = 0, std::optional<dou
     return clip;
 }
 
-TEST(ClipItem, NewClipTakesItsNameFromTheFileAndHasFreshIdentity)
-{
+TEST(ClipItem, NewClipTakesItsNameFromTheFileAndHasFreshIdentity) {
     const ClipItem a(QUrl::fromLocalFile(QStringLiteral("/clips/Day 1.MOV")));
     const ClipItem b(QUrl::fromLocalFile(QStringLiteral("/clips/Day 1.MOV")));
     EXPECT_EQ(a.name, QStringLiteral("Day 1.MOV"));
@@ -39,8 +37,7 @@ struct TrimCase {
     bool trimmed;
 };
 
-TEST(ClipItem, TrimPointsKeepTheMinimumWindowAndTolerance)
-{
+TEST(ClipItem, TrimPointsKeepTheMinimumWindowAndTolerance) {
     const TrimCase cases[] = {
         {10.0, 9.95, std::nullopt, 9.88, 10.0, true},
         {10.0, 0, 0.05, 0, 0.12, true},
@@ -61,8 +58,7 @@ TEST(ClipItem, TrimPointsKeepTheMinimumWindowAndTolerance)
     }
 }
 
-TEST(ClipItem, TrimmedDurationAndPlayhead)
-{
+TEST(ClipItem, TrimmedDurationAndPlayhead) {
     ClipItem clip = clipOf(10.0, 3, 8.0);
     EXPECT_EQ(clip.trimmedDuration(), 5.0);
     EXPECT_EQ(clip.playheadInWindow(), 3.0); // 0.2 of 10 s lies before the window
@@ -75,8 +71,7 @@ TEST(ClipItem, TrimmedDurationAndPlayhead)
     EXPECT_EQ(clipOf(std::nullopt, 0).playheadInWindow(), 0.0);
 }
 
-TEST(ClipItem, LabelsInEveryLocale)
-{
+TEST(ClipItem, LabelsInEveryLocale) {
     for (const char* locale : {"C", "de_DE.UTF-8"}) {
         std::setlocale(LC_ALL, locale);
         SCOPED_TRACE(locale);
@@ -94,8 +89,7 @@ TEST(ClipItem, LabelsInEveryLocale)
     std::setlocale(LC_ALL, "C");
 }
 
-TEST(ClipItem, EqualityAndHashCoverEveryField)
-{
+TEST(ClipItem, EqualityAndHashCoverEveryField) {
     const ClipItem base = clipOf(10.0);
     std::vector<std::function<void(ClipItem&)>> changes = {
         [](ClipItem& c) { c.url = QUrl::fromLocalFile("/other.mov"); },
@@ -134,18 +128,17 @@ TEST(ClipItem, EqualityAndHashCoverEveryField)
     EXPECT_NE(qHash(zeroOut), qHash(base));
 }
 
-TEST(TimeFormatting, ClockTexts)
-{
+TEST(TimeFormatting, ClockTexts) {
     struct Case {
         double seconds;
         bool tenths;
         const char* text;
     };
     const Case cases[] = {
-        {0, false, "0:00"},         {59.5, false, "1:00"},        {3599.4, false, "59:59"},
-        {3600, false, "1:00:00"},   {61.26, true, "1:01.3"},      {3599.96, true, "1:00:00.0"},
-        {-5, true, "0:00.0"},       {std::nan(""), false, "0:00"}, {360000, false, "100:00:00"},
-        {754.25, true, "12:34.3"},  {0.04, true, "0:00.0"},
+        {0, false, "0:00"},        {59.5, false, "1:00"},         {3599.4, false, "59:59"},
+        {3600, false, "1:00:00"},  {61.26, true, "1:01.3"},       {3599.96, true, "1:00:00.0"},
+        {-5, true, "0:00.0"},      {std::nan(""), false, "0:00"}, {360000, false, "100:00:00"},
+        {754.25, true, "12:34.3"}, {0.04, true, "0:00.0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TimeFormatting::clock(c.seconds, c.tenths), QString::fromUtf8(c.text)) << c.seconds;

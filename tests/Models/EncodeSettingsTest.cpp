@@ -4,8 +4,7 @@
 
 namespace {
 
-TEST(EncodeSettings, DefaultsAndRawValues)
-{
+TEST(EncodeSettings, DefaultsAndRawValues) {
     const EncodeSettings settings;
     EXPECT_EQ(settings.codec, VideoCodec::hevc);
     EXPECT_EQ(settings.quality, QualityPreset::high);
@@ -21,8 +20,7 @@ TEST(EncodeSettings, DefaultsAndRawValues)
     EXPECT_EQ(qualityPresetFromRawValue(QStringLiteral("Small")), std::nullopt);
 }
 
-TEST(EncodeSettings, BitrateRule)
-{
+TEST(EncodeSettings, BitrateRule) {
     struct Case {
         int width;
         int height;

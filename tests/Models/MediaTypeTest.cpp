@@ -4,8 +4,7 @@
 
 namespace {
 
-TEST(MediaType, SortsFilesByLowerCasedExtension)
-{
+TEST(MediaType, SortsFilesByLowerCasedExtension) {
     struct Case {
         const char* path;
         bool video;
@@ -13,9 +12,9 @@ TEST(MediaType, SortsFilesByLowerCasedExtension)
         bool watermark;
     };
     const Case cases[] = {
-        {"/x/CLIP.MOV", true, false, false},   {"/x/clip.Cube", false, true, false},
-        {"/x/logo.SVG", false, false, true},   {"/x/notes.txt", false, false, false},
-        {"/x/a.b.m2ts", true, false, false},   {"/x/mp4", false, false, false},
+        {"/x/CLIP.MOV", true, false, false}, {"/x/clip.Cube", false, true, false},
+        {"/x/logo.SVG", false, false, true}, {"/x/notes.txt", false, false, false},
+        {"/x/a.b.m2ts", true, false, false}, {"/x/mp4", false, false, false},
         {"/x/look.3DL", false, true, false},
     };
     for (const auto& c : cases) {

@@ -4,8 +4,7 @@
 
 namespace {
 
-TEST(WatermarkSettings, ClampsWidthOpacityAndPosition)
-{
+TEST(WatermarkSettings, ClampsWidthOpacityAndPosition) {
     WatermarkSettings settings;
     EXPECT_FALSE(settings.isEnabled());
     settings.widthFraction = 0.9;
@@ -21,8 +20,7 @@ TEST(WatermarkSettings, ClampsWidthOpacityAndPosition)
     EXPECT_NEAR(unknownAspect.x, 0.2, 1e-12);
 }
 
-TEST(WatermarkSettings, TallImageIsShrunkToFitTheFrameHeight)
-{
+TEST(WatermarkSettings, TallImageIsShrunkToFitTheFrameHeight) {
     WatermarkSettings settings;
     settings.url = QUrl::fromLocalFile(QStringLiteral("/logo.png"));
     const auto clamped = settings.clamped(0.25, 16.0 / 9.0);
@@ -33,8 +31,7 @@ TEST(WatermarkSettings, TallImageIsShrunkToFitTheFrameHeight)
     EXPECT_TRUE(clamped.isEnabled());
 }
 
-TEST(WatermarkSettings, AlwaysInsideTheFrame)
-{
+TEST(WatermarkSettings, AlwaysInsideTheFrame) {
     for (double x : {-1.0, 0.0, 0.5, 2.0}) {
         for (double y : {-1.0, 0.5, 2.0}) {
             WatermarkSettings settings;

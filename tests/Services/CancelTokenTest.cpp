@@ -4,8 +4,7 @@
 
 namespace {
 
-TEST(CancelToken, RunsHandlersOnceInOrderAndLateHandlersAtOnce)
-{
+TEST(CancelToken, RunsHandlersOnceInOrderAndLateHandlersAtOnce) {
     CancelToken token;
     std::vector<int> calls;
     token.onCancel([&] { calls.push_back(1); });
@@ -20,8 +19,7 @@ TEST(CancelToken, RunsHandlersOnceInOrderAndLateHandlersAtOnce)
     EXPECT_EQ(calls, (std::vector<int>{1, 2, 3}));
 }
 
-TEST(CancelToken, ScopeRemovesItsHandler)
-{
+TEST(CancelToken, ScopeRemovesItsHandler) {
     auto token = makeCancelToken();
     int calls = 0;
     {

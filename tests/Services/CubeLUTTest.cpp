@@ -13,8 +13,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <random>
 #include <map>
+#include <random>
 #include <sys/stat.h>
 
 using grading::cubeText;
@@ -24,8 +24,7 @@ using testsupport::testdataPath;
 
 namespace {
 
-CubeLUTResult loadText(const std::string& text)
-{
+CubeLUTResult loadText(const std::string& text) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("look.cube"));
     EXPECT_TRUE(writeFile(path, QByteArray::fromStdString(text)));
@@ -34,12 +33,11 @@ CubeLUTResult loadText(const std::string& text)
 
 const std::string twoCube = "0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
 
-TEST(CubeLUT, ReadsTheTextRules)
-{
+TEST(CubeLUT, ReadsTheTextRules) {
     struct Case {
         const char* name;
         std::string text;
-        std::array<float, 3> firstEntry; // expected entry 0
+        std::array<float, 3> firstEntry;  // expected entry 0
         std::array<float, 3> secondEntry; // expected entry 1
     };
     const Case cases[] = {
@@ -48,27 +46,47 @@ TEST(CubeLUT, ReadsTheTextRules)
         {"3DLUTSIZE keyword", "3DLUTSIZE 2\n" + twoCube, {0, 0, 0}, {1, 0, 0}},
         {"sign on the size", "LUT_3D_SIZE +2\n" + twoCube, {0, 0, 0}, {1, 0, 0}},
         {"a later size line wins", "LUT_3D_SIZE 3\nLUT_3D_SIZE 2\n" + twoCube, {0, 0, 0}, {1, 0, 0}},
-        {"a bad later size line keeps the earlier", "LUT_3D_SIZE 2\nLUT_3D_SIZE two\n" + twoCube, {0, 0, 0},
+        {"a bad later size line keeps the earlier",
+         "LUT_3D_SIZE 2\nLUT_3D_SIZE two\n" + twoCube,
+         {0, 0, 0},
          {1, 0, 0}},
         {"commas", "LUT_3D_SIZE 2\n0.1,0.2,0.3\n" + twoCube.substr(6), {0.1f, 0.2f, 0.3f}, {1, 0, 0}},
         {"two numbers ignored, four give three",
-         "LUT_3D_SIZE 2\n0.5 0.5\n0.1 0.2 0.3 0.4\n" + twoCube.substr(6), {0.1f, 0.2f, 0.3f}, {1, 0, 0}},
-        {"trailing comment words dropped", "LUT_3D_SIZE 2\n0.1 0.2 0.3 # warm\n" + twoCube.substr(6),
-         {0.1f, 0.2f, 0.3f}, {1, 0, 0}},
+         "LUT_3D_SIZE 2\n0.5 0.5\n0.1 0.2 0.3 0.4\n" + twoCube.substr(6),
+         {0.1f, 0.2f, 0.3f},
+         {1, 0, 0}},
+        {"trailing comment words dropped",
+         "LUT_3D_SIZE 2\n0.1 0.2 0.3 # warm\n" + twoCube.substr(6),
+         {0.1f, 0.2f, 0.3f},
+         {1, 0, 0}},
         {"title, domain, comments, tabs and blank lines skipped",
-         "TITLE \"1 2 3\"\n# 9 9 9\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 2 2 2\n\n\tLUT_3D_SIZE 2 \n" + twoCube, {0, 0, 0},
+         "TITLE \"1 2 3\"\n# 9 9 9\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 2 2 2\n\n\tLUT_3D_SIZE 2 \n" + twoCube,
+         {0, 0, 0},
          {1, 0, 0}},
         {"scientific notation, signs and bare points",
-         "LUT_3D_SIZE 2\n1e-1 +0.5 -.25\n1. 0 0\n" + twoCube.substr(12), {0.1f, 0.5f, -0.25f}, {1, 0, 0}},
-        {"NaN and infinity are not numbers", "LUT_3D_SIZE 2\nnan 0 0\n0.2 inf 0.3 -infinity 0.4\n1 0 0\n" + twoCube.substr(12),
-         {0.2f, 0.3f, 0.4f}, {1, 0, 0}},
-        {"byte-order mark", "\xEF\xBB\xBFLUT_3D_SIZE 2\n" + twoCube, {0, 0, 0}, {1, 0, 0}},
-        {"CR line ends", "LUT_3D_SIZE 2\r0 0 0\r1 0 0\r0 1 0\r1 1 0\r0 0 1\r1 0 1\r0 1 1\r1 1 1", {0, 0, 0},
+         "LUT_3D_SIZE 2\n1e-1 +0.5 -.25\n1. 0 0\n" + twoCube.substr(12),
+         {0.1f, 0.5f, -0.25f},
          {1, 0, 0}},
-        {"CR LF line ends", "LUT_3D_SIZE 2\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n1 1 0\r\n0 0 1\r\n1 0 1\r\n0 1 1\r\n1 1 1\r\n",
-         {0, 0, 0}, {1, 0, 0}},
-        {"Unicode line separators", "LUT_3D_SIZE 2\xE2\x80\xA8" "0.5 0.5 0.5\xC2\x85" "1 0 0\n" + twoCube.substr(12),
-         {0.5f, 0.5f, 0.5f}, {1, 0, 0}},
+        {"NaN and infinity are not numbers",
+         "LUT_3D_SIZE 2\nnan 0 0\n0.2 inf 0.3 -infinity 0.4\n1 0 0\n" + twoCube.substr(12),
+         {0.2f, 0.3f, 0.4f},
+         {1, 0, 0}},
+        {"byte-order mark", "\xEF\xBB\xBFLUT_3D_SIZE 2\n" + twoCube, {0, 0, 0}, {1, 0, 0}},
+        {"CR line ends",
+         "LUT_3D_SIZE 2\r0 0 0\r1 0 0\r0 1 0\r1 1 0\r0 0 1\r1 0 1\r0 1 1\r1 1 1",
+         {0, 0, 0},
+         {1, 0, 0}},
+        {"CR LF line ends",
+         "LUT_3D_SIZE 2\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n1 1 0\r\n0 0 1\r\n1 0 1\r\n0 1 1\r\n1 1 1\r\n",
+         {0, 0, 0},
+         {1, 0, 0}},
+        {"Unicode line separators",
+         "LUT_3D_SIZE 2\xE2\x80\xA8"
+         "0.5 0.5 0.5\xC2\x85"
+         "1 0 0\n" +
+             twoCube.substr(12),
+         {0.5f, 0.5f, 0.5f},
+         {1, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,21 +113,20 @@ TEST(CubeLUT, ReadsTheTextRules)
 }
 
 // Whatever shortcut the reader takes, a number reads as the nearest float, as from_chars gives it.
-TEST(CubeLUT, NumbersReadAsTheNearestFloat)
-{
-    std::vector<std::string> pieces{"0",          "-0",        "1",          "0.155022",   "0.9999999",
-                                    "1.0000001",  "12345678",  "1234567.5",  "0.000001",   "0.00000001",
-                                    "8.68552e-05", "1E-10",    "1e-11",      "3.4e38",     "1e-39",
-                                    "123.456e-3", "-.5",       "5.",         "6.391472",   "0.1234567891234"};
+TEST(CubeLUT, NumbersReadAsTheNearestFloat) {
+    std::vector<std::string> pieces{"0",           "-0",       "1",         "0.155022", "0.9999999",
+                                    "1.0000001",   "12345678", "1234567.5", "0.000001", "0.00000001",
+                                    "8.68552e-05", "1E-10",    "1e-11",     "3.4e38",   "1e-39",
+                                    "123.456e-3",  "-.5",      "5.",        "6.391472", "0.1234567891234"};
     std::mt19937 random(3);
     std::uniform_real_distribution<float> unit(-2.0f, 7.0f);
     char text[64];
     for (int i = 0; i < 3000; ++i) {
         const float value = unit(random);
         const int precision = i % 10;
-        const auto end = std::to_chars(text, text + sizeof text, value, i % 3 == 0 ? std::chars_format::scientific
-                                                                                    : std::chars_format::fixed,
-                                       precision);
+        const auto end =
+            std::to_chars(text, text + sizeof text, value,
+                          i % 3 == 0 ? std::chars_format::scientific : std::chars_format::fixed, precision);
         pieces.emplace_back(text, end.ptr);
     }
     for (const std::string& piece : pieces) {
@@ -123,8 +140,7 @@ TEST(CubeLUT, NumbersReadAsTheNearestFloat)
     }
 }
 
-TEST(CubeLUT, RejectsBadFilesWithTheirError)
-{
+TEST(CubeLUT, RejectsBadFilesWithTheirError) {
     std::string missingOne = cubeText(33, grading::identity(33));
     missingOne.erase(missingOne.rfind('\n', missingOne.size() - 2) + 1);
     std::string utf16;
@@ -181,13 +197,12 @@ TEST(CubeLUT, RejectsBadFilesWithTheirError)
     EXPECT_EQ(message(LUTParseError::incomplete), QStringLiteral("The LUT data is incomplete."));
 }
 
-TEST(CubeLUT, FilesThatCannotBeReadFailWithoutBlocking)
-{
+TEST(CubeLUT, FilesThatCannotBeReadFailWithoutBlocking) {
     QTemporaryDir dir;
     const QString fifo = dir.filePath(QStringLiteral("pipe.cube"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    for (const QString& path : {dir.filePath(QStringLiteral("absent.cube")), dir.path(), fifo,
-                                QStringLiteral("/dev/zero")}) {
+    for (const QString& path :
+         {dir.filePath(QStringLiteral("absent.cube")), dir.path(), fifo, QStringLiteral("/dev/zero")}) {
         SCOPED_TRACE(path.toStdString());
         const CubeLUTResult result = CubeLUT::load(path);
         ASSERT_TRUE(std::holds_alternative<LUTParseError>(result));
@@ -195,10 +210,11 @@ TEST(CubeLUT, FilesThatCannotBeReadFailWithoutBlocking)
     }
 }
 
-TEST(CubeLUT, ExtraRowsAreDroppedAndTheLayoutIsRedFastest)
-{
+TEST(CubeLUT, ExtraRowsAreDroppedAndTheLayoutIsRedFastest) {
     const int n = 5;
-    auto f = [](int r, int g, int b) { return std::array<float, 3>{r * 0.1f, g * 0.01f + 0.5f, 1.0f - b * 0.2f}; };
+    auto f = [](int r, int g, int b) {
+        return std::array<float, 3>{r * 0.1f, g * 0.01f + 0.5f, 1.0f - b * 0.2f};
+    };
     const CubeLUTResult result = loadText(cubeText(n, f) + "0.9 0.9 0.9\n");
     const auto* lut = std::get_if<CubeLUT>(&result);
     ASSERT_NE(lut, nullptr);
@@ -216,8 +232,7 @@ TEST(CubeLUT, ExtraRowsAreDroppedAndTheLayoutIsRedFastest)
     }
 }
 
-TEST(CubeLUT, LargerCubesAreResampledTo64AndKeptWholeAsRead)
-{
+TEST(CubeLUT, LargerCubesAreResampledTo64AndKeptWholeAsRead) {
     // An affine table survives trilinear resampling exactly, so every resampled entry is known; the three
     // channels differ so that a swapped axis shows.
     const int n = 65;
@@ -253,8 +268,7 @@ TEST(CubeLUT, LargerCubesAreResampledTo64AndKeptWholeAsRead)
 }
 
 // Rows of numbers as a plain reader sees them, for checking the 1D tables by hand.
-std::vector<std::array<float, 3>> numericRows(const QString& path)
-{
+std::vector<std::array<float, 3>> numericRows(const QString& path) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     std::vector<std::array<float, 3>> rows;
@@ -264,7 +278,8 @@ std::vector<std::array<float, 3>> numericRows(const QString& path)
         bool ok1 = false;
         bool ok2 = false;
         if (words.size() >= 3) {
-            const std::array<float, 3> row{words[0].toFloat(&ok0), words[1].toFloat(&ok1), words[2].toFloat(&ok2)};
+            const std::array<float, 3> row{words[0].toFloat(&ok0), words[1].toFloat(&ok1),
+                                           words[2].toFloat(&ok2)};
             if (ok0 && ok1 && ok2) {
                 rows.push_back(row);
             }
@@ -273,18 +288,17 @@ std::vector<std::array<float, 3>> numericRows(const QString& path)
     return rows;
 }
 
-float shaperByHand(const std::vector<std::array<float, 3>>& table, float x, int channel)
-{
+float shaperByHand(const std::vector<std::array<float, 3>>& table, float x, int channel) {
     const float p = std::clamp(x, 0.0f, 1.0f) * float(table.size() - 1);
     const std::size_t i0 = std::size_t(p);
     const std::size_t i1 = std::min(table.size() - 1, i0 + 1);
     const float f = p - float(i0);
-    return table[i0][std::size_t(channel)] + f * (table[i1][std::size_t(channel)] - table[i0][std::size_t(channel)]);
+    return table[i0][std::size_t(channel)] +
+           f * (table[i1][std::size_t(channel)] - table[i0][std::size_t(channel)]);
 }
 
 std::array<float, 3> cubeByHand(const std::vector<std::array<float, 3>>& rows, std::size_t offset, int n,
-                                std::array<float, 3> in)
-{
+                                std::array<float, 3> in) {
     std::array<double, 3> out{};
     int i0[3];
     double f[3];
@@ -304,8 +318,7 @@ std::array<float, 3> cubeByHand(const std::vector<std::array<float, 3>>& rows, s
     return {float(out[0]), float(out[1]), float(out[2])};
 }
 
-TEST(CubeLUT, OneDimensionalTablesAreBakedIntoTheCube)
-{
+TEST(CubeLUT, OneDimensionalTablesAreBakedIntoTheCube) {
     struct Case {
         QString file;
         int rows1D;
@@ -332,7 +345,8 @@ TEST(CubeLUT, OneDimensionalTablesAreBakedIntoTheCube)
         for (int b = 0; b < 33; ++b) {
             for (int g = 0; g < 33; ++g) {
                 for (int r = 0; r < 33; ++r) {
-                    std::array<float, 3> want{shaperByHand(shaper, r / 32.0f, 0), shaperByHand(shaper, g / 32.0f, 1),
+                    std::array<float, 3> want{shaperByHand(shaper, r / 32.0f, 0),
+                                              shaperByHand(shaper, g / 32.0f, 1),
                                               shaperByHand(shaper, b / 32.0f, 2)};
                     if (c.size3D > 0) {
                         want = cubeByHand(rows, std::size_t(c.rows1D), c.size3D, want);
@@ -348,8 +362,7 @@ TEST(CubeLUT, OneDimensionalTablesAreBakedIntoTheCube)
     }
 }
 
-TEST(CubeLUT, EveryCollectedFileLoadsOrIsRejected)
-{
+TEST(CubeLUT, EveryCollectedFileLoadsOrIsRejected) {
     // Edge per file, or the error; formats other than .cube have no size line.
     const std::map<QString, std::variant<int, LUTParseError>> expected{
         {"arri_logc_to_rec709_davinci3d_33.cube", 33},
@@ -398,13 +411,13 @@ TEST(CubeLUT, EveryCollectedFileLoadsOrIsRejected)
 
     // Two exact values read from the files: OpenDRT's scientific notation and the HDR file's values above 1.
     const auto drt = std::get<CubeLUT>(CubeLUT::load(testdataPath("luts/opendrt_rec1886_48_sci.cube")));
-    const auto hdr = std::get<CubeLUT>(CubeLUT::load(testdataPath("luts/sonicfield_smpte2084_srgb_grading_33.cube")));
+    const auto hdr =
+        std::get<CubeLUT>(CubeLUT::load(testdataPath("luts/sonicfield_smpte2084_srgb_grading_33.cube")));
     EXPECT_GT(*std::max_element(hdr.entries().begin(), hdr.entries().end()), 6.0f);
     EXPECT_EQ(entry(drt, 48 * 48 * 48 - 1)[3], 1.0f);
 }
 
-TEST(CubeLUT, DerivedVariantsOfRealFilesReadAsTheOriginal)
-{
+TEST(CubeLUT, DerivedVariantsOfRealFilesReadAsTheOriginal) {
     QFile original(testdataPath("luts/red_ipp2_log3g10_to_rec709_33.cube"));
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     const QByteArray bytes = original.readAll();
@@ -427,8 +440,7 @@ TEST(CubeLUT, DerivedVariantsOfRealFilesReadAsTheOriginal)
 }
 
 // Files are read in pieces; a line longer than a piece, or a CR LF pair cut between two, changes nothing.
-TEST(CubeLUT, ReadsLargeFilesWhateverTheirLineLengths)
-{
+TEST(CubeLUT, ReadsLargeFilesWhateverTheirLineLengths) {
     std::string longComment = "# " + std::string(3 << 20, 'x') + "\r\n";
     std::string text = longComment + cubeText(33, grading::identity(33));
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -448,8 +460,7 @@ TEST(CubeLUT, ReadsLargeFilesWhateverTheirLineLengths)
     EXPECT_EQ(std::get<LUTParseError>(binaryTail), LUTParseError::unreadable);
 }
 
-TEST(CubeLUT, WritesTheSourceTableAsACleanCubeThatReadsBackExactly)
-{
+TEST(CubeLUT, WritesTheSourceTableAsACleanCubeThatReadsBackExactly) {
     QTemporaryDir dir;
     const QString staged = dir.filePath(QStringLiteral("active-lut.cube"));
     for (const QString& file : {QStringLiteral("opendrt_rec1886_48_sci.cube"),
@@ -467,7 +478,8 @@ TEST(CubeLUT, WritesTheSourceTableAsACleanCubeThatReadsBackExactly)
     EXPECT_EQ(written.readLine(), QByteArray("LUT_3D_SIZE 33\n"));
 
     // A folder that does not exist: no file, and the failure is reported.
-    const auto lut = std::get<CubeLUT>(CubeLUT::load(testdataPath("luts/colour_foundry_colour_correct_4.cube")));
+    const auto lut =
+        std::get<CubeLUT>(CubeLUT::load(testdataPath("luts/colour_foundry_colour_correct_4.cube")));
     EXPECT_FALSE(lut.writeCube(dir.filePath(QStringLiteral("missing/active-lut.cube"))));
     EXPECT_FALSE(CubeLUT().writeCube(dir.filePath(QStringLiteral("empty.cube"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("empty.cube"))));

@@ -14,10 +14,11 @@ using testsupport::supportTool;
 
 namespace {
 
-QString ffmpeg() { return FFmpegService::binaryURL(QStringLiteral("ffmpeg")); }
+QString ffmpeg() {
+    return FFmpegService::binaryURL(QStringLiteral("ffmpeg"));
+}
 
-TEST(FFmpegRunner, FindsToolsOnThePathAndNamesMissingOnes)
-{
+TEST(FFmpegRunner, FindsToolsOnThePathAndNamesMissingOnes) {
     EXPECT_TRUE(ffmpeg().endsWith(QStringLiteral("/ffmpeg")));
     EXPECT_TRUE(QFileInfo(ffmpeg()).isExecutable());
 
@@ -40,8 +41,7 @@ TEST(FFmpegRunner, FindsToolsOnThePathAndNamesMissingOnes)
     EXPECT_FALSE(service.hasConversionProcess());
 }
 
-TEST(FFmpegRunner, ExitStatusesBecomeResults)
-{
+TEST(FFmpegRunner, ExitStatusesBecomeResults) {
     struct Case {
         QString status;
         QString stderrText;
@@ -66,30 +66,44 @@ TEST(FFmpegRunner, ExitStatusesBecomeResults)
     EXPECT_TRUE(await(service.run(supportTool("fake-exit.sh"), {"0", "warning only"}, false)).ok());
 }
 
-TEST(FFmpegRunner, DeliversWholeLinesAcrossReadsAndDropsInvalidUtf8)
-{
+TEST(FFmpegRunner, DeliversWholeLinesAcrossReadsAndDropsInvalidUtf8) {
     FFmpegService service;
     QStringList lines;
     // a=1 LF b=2 LF in one read; a line split over two reads; CR LF, CR, NEL, LS and PS as breaks; a read
     // with invalid UTF-8; an unfinished last line; a multi-byte letter split between two reads.
-    const QStringList pieces{"a=1\\nb=2\\n", "out_time_ms=12", "34567\\r\\nx\\ry\\302\\205z\\342\\200\\250w\\342\\200\\251",
-                             "bad\\377\\376\\n", "caf\\303", "\\251 last"};
+    const QStringList pieces{
+        "a=1\\nb=2\\n",     "out_time_ms=12", "34567\\r\\nx\\ry\\302\\205z\\342\\200\\250w\\342\\200\\251",
+        "bad\\377\\376\\n", "caf\\303",       "\\251 last"};
     const auto result = await(service.run(supportTool("fake-output.sh"), pieces, false,
                                           [&](const QString& line) { lines << line; }));
     ASSERT_TRUE(result.ok()) << result.error().message().toStdString();
-    EXPECT_EQ(lines, (QStringList{"a=1", "b=2", "out_time_ms=1234567", "x", "y", "z", "w", QString::fromUtf8("café last")}));
+    EXPECT_EQ(lines, (QStringList{"a=1", "b=2", "out_time_ms=1234567", "x", "y", "z", "w",
+                                  QString::fromUtf8("café last")}));
     EXPECT_TRUE(result.value().startsWith(QStringLiteral("a=1\nb=2\nout_time_ms=1234567\r\n")));
     EXPECT_FALSE(result.value().contains(QStringLiteral("bad")));
 }
 
-TEST(FFmpegRunner, RealProgressStreamOfFfmpeg)
-{
+TEST(FFmpegRunner, RealProgressStreamOfFfmpeg) {
     QTemporaryDir dir;
     FFmpegService service;
     QStringList progress;
-    const QStringList args{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                           "testsrc2=size=160x90:rate=25:duration=2", "-c:v", "libx264", "-preset", "ultrafast",
-                           "-progress", "pipe:1", "-nostats", dir.filePath("out.mp4")};
+    const QStringList args{"-nostdin",
+                           "-hide_banner",
+                           "-loglevel",
+                           "error",
+                           "-y",
+                           "-f",
+                           "lavfi",
+                           "-i",
+                           "testsrc2=size=160x90:rate=25:duration=2",
+                           "-c:v",
+                           "libx264",
+                           "-preset",
+                           "ultrafast",
+                           "-progress",
+                           "pipe:1",
+                           "-nostats",
+                           dir.filePath("out.mp4")};
     const auto result = await(service.run(ffmpeg(), args, true, [&](const QString& line) {
         if (line.startsWith(QStringLiteral("out_time_ms="))) {
             progress << line;
@@ -101,21 +115,21 @@ TEST(FFmpegRunner, RealProgressStreamOfFfmpeg)
     EXPECT_FALSE(service.hasConversionProcess());
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("out.mp4")));
 
-    const auto bad = await(service.run(ffmpeg(), {"-nostdin", "-v", "error", "-i", dir.filePath("none.mp4")}, false));
+    const auto bad =
+        await(service.run(ffmpeg(), {"-nostdin", "-v", "error", "-i", dir.filePath("none.mp4")}, false));
     ASSERT_FALSE(bad.ok());
     EXPECT_TRUE(bad.error().message().contains(QStringLiteral("No such file or directory")))
         << bad.error().message().toStdString();
 }
 
 // A long real encode that a stop must end quickly and as cancelled, although ffmpeg exits 255 on SIGTERM.
-QStringList endlessEncode(const QString& output)
-{
-    return {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-re", "-f", "lavfi", "-i",
-            "testsrc2=size=320x180:rate=25", "-c:v", "libx264", "-preset", "ultrafast", output};
+QStringList endlessEncode(const QString& output) {
+    return {"-nostdin", "-hide_banner", "-loglevel", "error",     "-y",
+            "-re",      "-f",           "lavfi",     "-i",        "testsrc2=size=320x180:rate=25",
+            "-c:v",     "libx264",      "-preset",   "ultrafast", output};
 }
 
-TEST(FFmpegRunner, StopEndsARealConversionAsCancelled)
-{
+TEST(FFmpegRunner, StopEndsARealConversionAsCancelled) {
     QTemporaryDir dir;
     FFmpegService service;
     QElapsedTimer sinceStop;
@@ -133,8 +147,7 @@ TEST(FFmpegRunner, StopEndsARealConversionAsCancelled)
     service.cancel(); // nothing running: nothing happens
 }
 
-TEST(FFmpegRunner, CancelledTokenStopsTheRunAndAnIgnoringToolIsKilled)
-{
+TEST(FFmpegRunner, CancelledTokenStopsTheRunAndAnIgnoringToolIsKilled) {
     FFmpegService service;
     auto token = makeCancelToken();
     QTimer::singleShot(300, &service, [token] { token->cancel(); });
@@ -166,8 +179,7 @@ TEST(FFmpegRunner, CancelledTokenStopsTheRunAndAnIgnoringToolIsKilled)
     EXPECT_TRUE(early.error().isCancelled());
 }
 
-TEST(FFmpegRunner, DestroyingTheServiceEndsItsTools)
-{
+TEST(FFmpegRunner, DestroyingTheServiceEndsItsTools) {
     auto service = std::make_unique<FFmpegService>();
     auto task = service->run(supportTool("fake-hang.sh"), {"ignore-term"}, true);
     ASSERT_TRUE(testsupport::waitUntil([] { return testsupport::runningChildTools("fake-hang.sh") > 0; }));

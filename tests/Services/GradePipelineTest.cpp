@@ -17,8 +17,7 @@ using testsupport::testdataPath;
 
 namespace {
 
-FloatImage imageOf(const std::vector<std::array<float, 4>>& pixels)
-{
+FloatImage imageOf(const std::vector<std::array<float, 4>>& pixels) {
     FloatImage image(int(pixels.size()), 1);
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         std::copy(pixels[i].begin(), pixels[i].end(), image.pixels() + i * 4);
@@ -26,22 +25,19 @@ FloatImage imageOf(const std::vector<std::array<float, 4>>& pixels)
     return image;
 }
 
-std::array<float, 4> pixel(const FloatImage& image, std::size_t i)
-{
+std::array<float, 4> pixel(const FloatImage& image, std::size_t i) {
     const float* p = image.pixels() + i * 4;
     return {p[0], p[1], p[2], p[3]};
 }
 
-CubeLUT cubeFrom(int edge, const grading::CubeFunction& f)
-{
+CubeLUT cubeFrom(int edge, const grading::CubeFunction& f) {
     return std::get<CubeLUT>(CubeLUT::parse(grading::cubeText(edge, f)));
 }
 
 const std::vector<std::array<float, 4>> samples{
     {0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.0f}, {0.2f, 0.6f, 0.9f, 1.0f}};
 
-TEST(GradePipeline, EachStageFollowsItsFormula)
-{
+TEST(GradePipeline, EachStageFollowsItsFormula) {
     using Px = std::array<float, 4>;
     struct Case {
         const char* name;
@@ -50,17 +46,37 @@ TEST(GradePipeline, EachStageFollowsItsFormula)
     };
     auto luma = [](const Px& p) { return 0.2125f * p[0] + 0.7154f * p[1] + 0.0721f * p[2]; };
     const Case cases[] = {
-        {"exposure +1 doubles", 1, 1, 1, 0, [](Px p) { return Px{2 * p[0], 2 * p[1], 2 * p[2], p[3]}; }},
-        {"exposure -1 halves", -1, 1, 1, 0, [](Px p) { return Px{p[0] / 2, p[1] / 2, p[2] / 2, p[3]}; }},
+        {"exposure +1 doubles", 1, 1, 1, 0,
+         [](Px p) {
+             return Px{2 * p[0], 2 * p[1], 2 * p[2], p[3]};
+         }},
+        {"exposure -1 halves", -1, 1, 1, 0,
+         [](Px p) {
+             return Px{p[0] / 2, p[1] / 2, p[2] / 2, p[3]};
+         }},
         {"exposure at the threshold is skipped", 0.0005, 1, 1, 0, [](Px p) { return p; }},
-        {"temperature 125", 0, 1, 1, 125, [](Px p) { return Px{1.5f * p[0], p[1], 0.5f * p[2], p[3]}; }},
-        {"temperature 500 is clamped", 0, 1, 1, 500, [](Px p) { return Px{2 * p[0], p[1], 0, p[3]}; }},
-        {"temperature -250", 0, 1, 1, -250, [](Px p) { return Px{0, p[1], 2 * p[2], p[3]}; }},
+        {"temperature 125", 0, 1, 1, 125,
+         [](Px p) {
+             return Px{1.5f * p[0], p[1], 0.5f * p[2], p[3]};
+         }},
+        {"temperature 500 is clamped", 0, 1, 1, 500,
+         [](Px p) {
+             return Px{2 * p[0], p[1], 0, p[3]};
+         }},
+        {"temperature -250", 0, 1, 1, -250,
+         [](Px p) {
+             return Px{0, p[1], 2 * p[2], p[3]};
+         }},
         {"temperature 0.5 is skipped", 0, 1, 1, 0.5, [](Px p) { return p; }},
         {"contrast 1.2 about mid-grey", 0, 1.2, 1, 0,
-         [](Px p) { return Px{1.2f * p[0] - 0.1f, 1.2f * p[1] - 0.1f, 1.2f * p[2] - 0.1f, p[3]}; }},
+         [](Px p) {
+             return Px{1.2f * p[0] - 0.1f, 1.2f * p[1] - 0.1f, 1.2f * p[2] - 0.1f, p[3]};
+         }},
         {"saturation 0 is grey", 0, 1, 0, 0,
-         [&](Px p) { const float l = luma(p); return Px{l, l, l, p[3]}; }},
+         [&](Px p) {
+             const float l = luma(p);
+             return Px{l, l, l, p[3]};
+         }},
         {"saturation 2.5 is not clamped", 0, 1, 2.5, 0,
          [&](Px p) {
              const float l = luma(p);
@@ -79,8 +95,8 @@ TEST(GradePipeline, EachStageFollowsItsFormula)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const FloatImage out =
-            GradePipeline::apply(imageOf(samples), c.exposure, c.contrast, c.saturation, c.temperature, nullptr);
+        const FloatImage out = GradePipeline::apply(imageOf(samples), c.exposure, c.contrast, c.saturation,
+                                                    c.temperature, nullptr);
         for (std::size_t i = 0; i < samples.size(); ++i) {
             const Px want = c.expected(samples[i]);
             const Px got = pixel(out, i);
@@ -96,8 +112,7 @@ TEST(GradePipeline, EachStageFollowsItsFormula)
     EXPECT_NEAR(pixel(contrast, 2)[0], 0.5f, 1e-6f);
 }
 
-TEST(GradePipeline, NeutralValuesWithoutALUTReturnTheImageUntouched)
-{
+TEST(GradePipeline, NeutralValuesWithoutALUTReturnTheImageUntouched) {
     FloatImage image = imageOf(samples);
     const FloatImage copy = image;
     const float* storage = image.pixels();
@@ -106,8 +121,7 @@ TEST(GradePipeline, NeutralValuesWithoutALUTReturnTheImageUntouched)
     EXPECT_EQ(out, copy);
 }
 
-TEST(GradePipeline, TheLUTStageClampsItsInputAndInterpolates)
-{
+TEST(GradePipeline, TheLUTStageClampsItsInputAndInterpolates) {
     const CubeLUT identity = cubeFrom(2, grading::identity(2));
     const FloatImage same = GradePipeline::apply(imageOf(samples), 0, 1, 1, 0, &identity);
     for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -131,9 +145,9 @@ TEST(GradePipeline, TheLUTStageClampsItsInputAndInterpolates)
     EXPECT_NEAR(pixel(mid, 0)[0], (0.25f + 0.5625f) / 2, 1e-6f);
 }
 
-TEST(GradePipeline, ExtremeValuesNeverReadOutsideTheCube)
-{
-    const CubeLUT lut = std::get<CubeLUT>(CubeLUT::load(testdataPath("luts/arri_logc_to_rec709_davinci3d_33.cube")));
+TEST(GradePipeline, ExtremeValuesNeverReadOutsideTheCube) {
+    const CubeLUT lut =
+        std::get<CubeLUT>(CubeLUT::load(testdataPath("luts/arri_logc_to_rec709_davinci3d_33.cube")));
     const double extremes[] = {1e6, -1e6, std::nan(""), INFINITY, -INFINITY};
     for (double value : extremes) {
         SCOPED_TRACE(value);
@@ -149,8 +163,7 @@ TEST(GradePipeline, ExtremeValuesNeverReadOutsideTheCube)
 }
 
 // Pixel values are the stored bytes over 255; the conversion back clamps and rounds.
-TEST(GradePipeline, ConvertsToAndFromQImage)
-{
+TEST(GradePipeline, ConvertsToAndFromQImage) {
     QImage source(3, 2, QImage::Format_ARGB32);
     source.fill(QColor(10, 128, 255, 200));
     source.setPixelColor(2, 1, QColor(0, 1, 2, 3));
@@ -174,8 +187,7 @@ TEST(GradePipeline, ConvertsToAndFromQImage)
 
 // An independent, stage-by-stage grade in doubles, for checking the folded fast path.
 std::array<double, 3> referenceGrade(std::array<double, 3> c, double ev, double f, double s, double temp,
-                                     const CubeLUT* lut)
-{
+                                     const CubeLUT* lut) {
     if (std::abs(ev) > 0.0005) {
         for (double& v : c) {
             v *= std::pow(2.0, ev);
@@ -198,7 +210,8 @@ std::array<double, 3> referenceGrade(std::array<double, 3> c, double ev, double 
             for (int a = 0; a < 3; ++a) {
                 w *= d[a] ? pos[a] : 1 - pos[a];
             }
-            const std::size_t index = std::size_t((i0[0] + d[0]) + (i0[1] + d[1]) * n + (i0[2] + d[2]) * n * n);
+            const std::size_t index =
+                std::size_t((i0[0] + d[0]) + (i0[1] + d[1]) * n + (i0[2] + d[2]) * n * n);
             for (int ch = 0; ch < 3; ++ch) {
                 out[std::size_t(ch)] += w * e[index * 4 + std::size_t(ch)];
             }
@@ -224,9 +237,9 @@ std::array<double, 3> referenceGrade(std::array<double, 3> c, double ev, double 
     return c;
 }
 
-TEST(GradePipeline, FullGradeMatchesTheStageByStageDefinitionOnEveryThreadCount)
-{
-    const CubeLUT lut = std::get<CubeLUT>(CubeLUT::load(testdataPath("luts/red_ipp2_log3g10_to_rec709_33.cube")));
+TEST(GradePipeline, FullGradeMatchesTheStageByStageDefinitionOnEveryThreadCount) {
+    const CubeLUT lut =
+        std::get<CubeLUT>(CubeLUT::load(testdataPath("luts/red_ipp2_log3g10_to_rec709_33.cube")));
     std::mt19937 random(7);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     FloatImage image(97, 61);
@@ -237,8 +250,10 @@ TEST(GradePipeline, FullGradeMatchesTheStageByStageDefinitionOnEveryThreadCount)
         double ev, f, s, temp;
         bool withLut;
     };
-    const Values settings[] = {{0.7, 1.25, 1.4, -80, true}, {-1.3, 0.8, 0.3, 200, true},
-                               {0.7, 1.25, 1.4, -80, false}, {0, 1, 1, 0, true}};
+    const Values settings[] = {{0.7, 1.25, 1.4, -80, true},
+                               {-1.3, 0.8, 0.3, 200, true},
+                               {0.7, 1.25, 1.4, -80, false},
+                               {0, 1, 1, 0, true}};
     for (const auto& v : settings) {
         SCOPED_TRACE(v.ev);
         const CubeLUT* cube = v.withLut ? &lut : nullptr;
@@ -261,8 +276,7 @@ TEST(GradePipeline, FullGradeMatchesTheStageByStageDefinitionOnEveryThreadCount)
 }
 
 // A test picture that covers the cube: red and green ramps across, blue scattered.
-QImage oracleImage()
-{
+QImage oracleImage() {
     QImage image(128, 128, QImage::Format_RGB888);
     for (int y = 0; y < 128; ++y) {
         for (int x = 0; x < 128; ++x) {
@@ -272,11 +286,13 @@ QImage oracleImage()
     return image;
 }
 
-TEST(GradePipeline, LUTStageAgreesWithFfmpegOnRealFiles)
-{
-    const QStringList files{"red_ipp2_log3g10_to_rec709_33.cube", "arri_logc_to_rec709_davinci3d_33.cube",
-                            "nuke_foundry_agx_srgb_32.cube", "opendrt_rec1886_48_sci.cube",
-                            "sonicfield_smpte2084_srgb_grading_33.cube", "colour_foundry_colour_correct_4.cube"};
+TEST(GradePipeline, LUTStageAgreesWithFfmpegOnRealFiles) {
+    const QStringList files{"red_ipp2_log3g10_to_rec709_33.cube",
+                            "arri_logc_to_rec709_davinci3d_33.cube",
+                            "nuke_foundry_agx_srgb_32.cube",
+                            "opendrt_rec1886_48_sci.cube",
+                            "sonicfield_smpte2084_srgb_grading_33.cube",
+                            "colour_foundry_colour_correct_4.cube"};
     QTemporaryDir dir;
     const QString input = dir.filePath(QStringLiteral("in.png"));
     const QImage picture = oracleImage();
@@ -288,9 +304,11 @@ TEST(GradePipeline, LUTStageAgreesWithFfmpegOnRealFiles)
         QFile::remove(lutPath);
         ASSERT_TRUE(QFile::copy(testdataPath("luts/" + file), lutPath));
         const QString output = dir.filePath(QStringLiteral("out.rgb"));
-        const QStringList args{"-nostdin", "-v", "error", "-y", "-i", input,
-                               "-vf", "lut3d=file=" + lutPath + ":interp=trilinear",
-                               "-f", "rawvideo", "-pix_fmt", "rgb24", output};
+        const QStringList args{
+            "-nostdin", "-v",       "error",    "-y",
+            "-i",       input,      "-vf",      "lut3d=file=" + lutPath + ":interp=trilinear",
+            "-f",       "rawvideo", "-pix_fmt", "rgb24",
+            output};
         ASSERT_TRUE(testsupport::runTool(QStringLiteral("ffmpeg"), args));
         QFile raw(output);
         ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
@@ -315,9 +333,11 @@ TEST(GradePipeline, LUTStageAgreesWithFfmpegOnRealFiles)
         const QString staged = dir.filePath(QStringLiteral("active-lut.cube"));
         ASSERT_TRUE(lut.writeCube(staged));
         const QString stagedOutput = dir.filePath(QStringLiteral("staged.rgb"));
-        const QStringList stagedArgs{"-nostdin", "-v", "error", "-y", "-i", input,
-                                     "-vf", "lut3d=file=" + staged + ":interp=trilinear",
-                                     "-f", "rawvideo", "-pix_fmt", "rgb24", stagedOutput};
+        const QStringList stagedArgs{
+            "-nostdin",  "-v",       "error",    "-y",
+            "-i",        input,      "-vf",      "lut3d=file=" + staged + ":interp=trilinear",
+            "-f",        "rawvideo", "-pix_fmt", "rgb24",
+            stagedOutput};
         ASSERT_TRUE(testsupport::runTool(QStringLiteral("ffmpeg"), stagedArgs));
         QFile stagedRaw(stagedOutput);
         ASSERT_TRUE(stagedRaw.open(QIODevice::ReadOnly));

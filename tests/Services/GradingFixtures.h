@@ -14,8 +14,7 @@
 // Small helpers shared by the grading tests: LUT texts made in code and files in temporary folders.
 namespace grading {
 
-inline bool writeFile(const QString& path, const QByteArray& bytes)
-{
+inline bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
@@ -23,8 +22,7 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
 using CubeFunction = std::function<std::array<float, 3>(int r, int g, int b)>;
 
 // A .cube text of the given edge whose entry (r, g, b) is f(r, g, b), red fastest.
-inline std::string cubeText(int edge, const CubeFunction& f, const std::string& header = {})
-{
+inline std::string cubeText(int edge, const CubeFunction& f, const std::string& header = {}) {
     std::string text = header + "LUT_3D_SIZE " + std::to_string(edge) + "\n";
     char number[48];
     for (int b = 0; b < edge; ++b) {
@@ -43,8 +41,7 @@ inline std::string cubeText(int edge, const CubeFunction& f, const std::string& 
     return text;
 }
 
-inline CubeFunction identity(int edge)
-{
+inline CubeFunction identity(int edge) {
     return [edge](int r, int g, int b) {
         const float s = float(edge - 1);
         return std::array<float, 3>{float(r) / s, float(g) / s, float(b) / s};
@@ -52,8 +49,7 @@ inline CubeFunction identity(int edge)
 }
 
 // Entry `index` of an RGBA cube.
-inline std::array<float, 4> entry(const CubeLUT& lut, std::size_t index)
-{
+inline std::array<float, 4> entry(const CubeLUT& lut, std::size_t index) {
     const auto e = lut.entries();
     return {e[index * 4], e[index * 4 + 1], e[index * 4 + 2], e[index * 4 + 3]};
 }

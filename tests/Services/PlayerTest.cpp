@@ -49,14 +49,12 @@ constexpr double frame = 0.04;
 //   list.mp4    an M3U text naming h264.mp4 and a network address
 class Clips {
 public:
-    static Clips& shared()
-    {
+    static Clips& shared() {
         static Clips clips;
         return clips;
     }
 
-    QString path(const QString& name)
-    {
+    QString path(const QString& name) {
         const QString file = dir_.filePath(name);
         if (!made_.contains(name)) {
             made_.insert(name);
@@ -67,8 +65,7 @@ public:
     QUrl url(const QString& name) { return QUrl::fromLocalFile(path(name)); }
 
 private:
-    void make(const QString& name, const QString& file)
-    {
+    void make(const QString& name, const QString& file) {
         using testsupport::ClipSpec;
         using testsupport::makeClip;
         const auto spec = [](QStringList codec, bool audio = true, double seconds = 1.0) {
@@ -128,8 +125,7 @@ private:
 };
 
 // Players that no view draws; untimed ones run faster than real time.
-std::unique_ptr<ClipPreviewPlayer> makePlayer(bool untimed, bool usesGPUPreview = false)
-{
+std::unique_ptr<ClipPreviewPlayer> makePlayer(bool untimed, bool usesGPUPreview = false) {
     ClipPreviewPlayer::MpvOptions options{{"ao", "null"}};
     if (untimed) {
         options << qMakePair(QByteArray("untimed"), QByteArray("yes"))
@@ -139,14 +135,12 @@ std::unique_ptr<ClipPreviewPlayer> makePlayer(bool untimed, bool usesGPUPreview 
 }
 
 // Seeks and waits until the seek has landed (time reports allowed again).
-bool seekAndSettle(ClipPreviewPlayer& player, double seconds)
-{
+bool seekAndSettle(ClipPreviewPlayer& player, double seconds) {
     player.seek(seconds, true);
     return waitUntil([&] { return !player.timeUpdatesSuppressed(); }, 5000);
 }
 
-void spin(int ms)
-{
+void spin(int ms) {
     QElapsedTimer timer;
     timer.start();
     waitUntil([&] { return timer.elapsed() >= ms; }, ms + 1000);
@@ -157,8 +151,7 @@ void spin(int ms)
 class PlayableFormat : public ::testing::TestWithParam<const char*> {};
 
 // Presentation times of a clip's video frames from the start of the file, as ffprobe reads them.
-std::vector<double> frameTimes(const QString& path)
-{
+std::vector<double> frameTimes(const QString& path) {
     const auto start = testsupport::runTool(
         "ffprobe", {"-v", "error", "-show_entries", "format=start_time", "-of", "csv=p=0", path});
     const auto times =
@@ -177,8 +170,7 @@ std::vector<double> frameTimes(const QString& path)
     return result;
 }
 
-TEST_P(PlayableFormat, LoadsLiveAndSeeksToTheFrameAskedFor)
-{
+TEST_P(PlayableFormat, LoadsLiveAndSeeksToTheFrameAskedFor) {
     const QString name = GetParam();
     const auto frames = frameTimes(Clips::shared().path(name));
     ASSERT_GE(frames.size(), 20u);
@@ -213,8 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, PlayableFormat,
 
 class UnplayableFile : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(UnplayableFile, LoadsFalseAndLeavesThePlayerEmpty)
-{
+TEST_P(UnplayableFile, LoadsFalseAndLeavesThePlayerEmpty) {
     auto player = makePlayer(true);
     ASSERT_TRUE(await(player->load(Clips::shared().url("h264.mp4"))));
     const QUuid loaded = player->loadID();
@@ -245,16 +236,14 @@ INSTANTIATE_TEST_SUITE_P(BadFiles, UnplayableFile,
                              return QString(info.param).replace('.', '_').replace('-', '_').toStdString();
                          });
 
-TEST(ClipPreviewPlayer, RefusesWhatIsNotALocalFile)
-{
+TEST(ClipPreviewPlayer, RefusesWhatIsNotALocalFile) {
     auto player = makePlayer(true);
     EXPECT_FALSE(await(player->load(QUrl(QStringLiteral("http://127.0.0.1:9/clip.mp4")))));
     EXPECT_FALSE(await(player->load(QUrl())));
     EXPECT_FALSE(player->hasItem());
 }
 
-TEST(ClipPreviewPlayer, GivesUpOnAFileThatNeverAnswersWithoutBlocking)
-{
+TEST(ClipPreviewPlayer, GivesUpOnAFileThatNeverAnswersWithoutBlocking) {
     // A named pipe with no writer: opening it waits forever.
     QTemporaryDir dir;
     const QString pipe = dir.filePath("clip.mp4");
@@ -278,8 +267,7 @@ TEST(ClipPreviewPlayer, GivesUpOnAFileThatNeverAnswersWithoutBlocking)
     EXPECT_TRUE(await(player->load(Clips::shared().url("h264.mp4"))));
 }
 
-TEST(ClipPreviewPlayer, ALaterLoadOvertakesAnEarlierOne)
-{
+TEST(ClipPreviewPlayer, ALaterLoadOvertakesAnEarlierOne) {
     auto player = makePlayer(true);
     auto first = player->load(Clips::shared().url("h264.mp4"));
     auto second = player->load(Clips::shared().url("vp9.webm"));
@@ -295,8 +283,7 @@ TEST(ClipPreviewPlayer, ALaterLoadOvertakesAnEarlierOne)
     EXPECT_FALSE(player->hasItem());
 }
 
-TEST(ClipPreviewPlayer, SeekClampsOddTimesAndIgnoresWhatCannotBeReached)
-{
+TEST(ClipPreviewPlayer, SeekClampsOddTimesAndIgnoresWhatCannotBeReached) {
     auto player = makePlayer(true);
     player->seek(0.5, true); // no item yet
     EXPECT_FALSE(player->timeUpdatesSuppressed());
@@ -316,8 +303,7 @@ TEST(ClipPreviewPlayer, SeekClampsOddTimesAndIgnoresWhatCannotBeReached)
 
 // --- Time reports -------------------------------------------------------------------------------------
 
-TEST(ClipPreviewPlayer, ReportsTimeWhilePlayingAndNoneOfAnOldItemOnceALoadBegins)
-{
+TEST(ClipPreviewPlayer, ReportsTimeWhilePlayingAndNoneOfAnOldItemOnceALoadBegins) {
     auto player = makePlayer(false);
     ASSERT_TRUE(await(player->load(Clips::shared().url("long.mp4"))));
     std::vector<double> reports;
@@ -352,8 +338,7 @@ TEST(ClipPreviewPlayer, ReportsTimeWhilePlayingAndNoneOfAnOldItemOnceALoadBegins
     EXPECT_EQ(reports.size(), atLoad) << "the new clip waits paused at its start";
 }
 
-TEST(ClipPreviewPlayer, ThreeQuickSeeksKeepReportsOffUntilTheLastLands)
-{
+TEST(ClipPreviewPlayer, ThreeQuickSeeksKeepReportsOffUntilTheLastLands) {
     auto player = makePlayer(false);
     ASSERT_TRUE(await(player->load(Clips::shared().url("long.mp4"))));
     std::vector<double> reports;
@@ -390,8 +375,7 @@ TEST(ClipPreviewPlayer, ThreeQuickSeeksKeepReportsOffUntilTheLastLands)
 
 // --- End of the item ------------------------------------------------------------------------------------
 
-TEST(ClipPreviewPlayer, ReportsTheEndOncePerPlayThrough)
-{
+TEST(ClipPreviewPlayer, ReportsTheEndOncePerPlayThrough) {
     auto player = makePlayer(true);
     ASSERT_TRUE(await(player->load(Clips::shared().url("h264.mp4"))));
     int ends = 0;
@@ -410,8 +394,7 @@ TEST(ClipPreviewPlayer, ReportsTheEndOncePerPlayThrough)
     EXPECT_EQ(ends, 2);
 }
 
-TEST(ClipPreviewPlayer, NoEndReportForAnItemThatWasDropped)
-{
+TEST(ClipPreviewPlayer, NoEndReportForAnItemThatWasDropped) {
     auto player = makePlayer(false);
     int ends = 0;
     player->onEnded = [&] { ++ends; };
@@ -435,8 +418,7 @@ TEST(ClipPreviewPlayer, NoEndReportForAnItemThatWasDropped)
 // --- Output, audio and messages
 // ------------------------------------------------------------------------------
 
-TEST(ClipPreviewPlayer, PlaysWithTheDefaultAudioOutputWhereThereIsNoDevice)
-{
+TEST(ClipPreviewPlayer, PlaysWithTheDefaultAudioOutputWhereThereIsNoDevice) {
     // No "ao" given: mpv falls back to no audio output rather than failing the clip.
     ClipPreviewPlayer player(false, nullptr, {{"untimed", "yes"}, {"ao-null-untimed", "yes"}});
     ASSERT_TRUE(await(player.load(Clips::shared().url("h264.mp4"))));
@@ -449,8 +431,7 @@ TEST(ClipPreviewPlayer, PlaysWithTheDefaultAudioOutputWhereThereIsNoDevice)
 // Captures what this process writes to its standard output and error meanwhile.
 class TerminalCapture {
 public:
-    TerminalCapture()
-    {
+    TerminalCapture() {
         file_.open();
         fflush(stdout);
         fflush(stderr);
@@ -459,8 +440,7 @@ public:
         dup2(file_.handle(), 1);
         dup2(file_.handle(), 2);
     }
-    QByteArray finish()
-    {
+    QByteArray finish() {
         fflush(stdout);
         fflush(stderr);
         dup2(savedOut_, 1);
@@ -478,15 +458,13 @@ private:
 };
 
 QStringList mpvMessages;
-void recordMessage(QtMsgType, const QMessageLogContext& context, const QString& message)
-{
+void recordMessage(QtMsgType, const QMessageLogContext& context, const QString& message) {
     if (qstrcmp(context.category, "loomcut.mpv") == 0) {
         mpvMessages << message;
     }
 }
 
-TEST(ClipPreviewPlayer, KeepsMpvOffTheTerminalAndRoutesItsErrorsThroughOurLog)
-{
+TEST(ClipPreviewPlayer, KeepsMpvOffTheTerminalAndRoutesItsErrorsThroughOurLog) {
     mpvMessages.clear();
     const auto previous = qInstallMessageHandler(recordMessage);
     TerminalCapture capture;
@@ -505,8 +483,7 @@ TEST(ClipPreviewPlayer, KeepsMpvOffTheTerminalAndRoutesItsErrorsThroughOurLog)
 
 // --- GPU view hook ----------------------------------------------------------------------------------------
 
-TEST(ClipPreviewPlayer, HandsFramesToAnAttachedRenderContext)
-{
+TEST(ClipPreviewPlayer, HandsFramesToAnAttachedRenderContext) {
     mpv_render_param software[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
                                    {MPV_RENDER_PARAM_INVALID, nullptr}};
     auto player = makePlayer(true, true);
@@ -547,8 +524,7 @@ TEST(ClipPreviewPlayer, HandsFramesToAnAttachedRenderContext)
 
 // --- Grade objects -----------------------------------------------------------------------------------------
 
-TEST(GradeState, SnapshotNeverMixesTwoWrites)
-{
+TEST(GradeState, SnapshotNeverMixesTwoWrites) {
     GradeState state;
     const auto initial = state.snapshot();
     EXPECT_EQ(initial.exposure, 0);
@@ -583,8 +559,7 @@ TEST(GradeState, SnapshotNeverMixesTwoWrites)
     EXPECT_EQ(mixed, 0);
 }
 
-TEST(LiveGrade, CopiesAClipsCommittedValuesInOrder)
-{
+TEST(LiveGrade, CopiesAClipsCommittedValuesInOrder) {
     ClipItem clip;
     clip.exposure = 1.5;
     clip.contrast = 1.2;

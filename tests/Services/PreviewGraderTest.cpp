@@ -1,5 +1,5 @@
-#include "Services/PixelImage.h"
 #include "Services/PreviewGrader.h"
+#include "Services/PixelImage.h"
 
 #include "GradingFixtures.h"
 #include "support/TestSupport.h"
@@ -15,8 +15,7 @@ using grading::writeFile;
 
 namespace {
 
-QImage still(int width, int height)
-{
+QImage still(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -27,15 +26,13 @@ QImage still(int width, int height)
 }
 
 // Swaps red and blue and inverts green: easy to read back exactly at the corners of the grid.
-std::string swappingCube()
-{
+std::string swappingCube() {
     return grading::cubeText(2, [](int r, int g, int b) {
         return std::array<float, 3>{float(b), 1.0f - float(g), float(r)};
     });
 }
 
-TEST(PreviewGrader, RendersOnlyWhenThereIsSomethingToShow)
-{
+TEST(PreviewGrader, RendersOnlyWhenThereIsSomethingToShow) {
     PreviewGrader grader;
     EXPECT_FALSE(grader.render(1, 1, 1, 0));
 
@@ -62,8 +59,7 @@ TEST(PreviewGrader, RendersOnlyWhenThereIsSomethingToShow)
     EXPECT_FALSE(grader.render(1, 1, 1, 0));
 }
 
-TEST(PreviewGrader, AppliesTheChosenLUTAndForgetsABadOne)
-{
+TEST(PreviewGrader, AppliesTheChosenLUTAndForgetsABadOne) {
     QTemporaryDir dir;
     const QString good = dir.filePath(QStringLiteral("swap.cube"));
     const QString bad = dir.filePath(QStringLiteral("bad.cube"));
@@ -94,8 +90,7 @@ TEST(PreviewGrader, AppliesTheChosenLUTAndForgetsABadOne)
     EXPECT_FALSE(grader.lut());
 }
 
-TEST(PixelImage, DecodesStillsAsStoredAndRejectsOtherFiles)
-{
+TEST(PixelImage, DecodesStillsAsStoredAndRejectsOtherFiles) {
     QTemporaryDir dir;
     // A still written by ffmpeg itself, as the frame extraction does.
     const QString frame = dir.filePath(QStringLiteral("frame.png"));

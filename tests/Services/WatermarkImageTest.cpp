@@ -15,8 +15,7 @@ using grading::writeFile;
 namespace {
 
 // Opaque red on the left half, fully transparent on the right.
-QImage halfLogo(int width, int height)
-{
+QImage halfLogo(int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     for (int y = 0; y < height; ++y) {
@@ -27,18 +26,17 @@ QImage halfLogo(int width, int height)
     return image;
 }
 
-QByteArray svg(int width, int height)
-{
-    return QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='%1' height='%2' viewBox='0 0 %1 %2'>"
-                          "<rect x='0' y='0' width='%3' height='%2' fill='#0000ff'/></svg>")
+QByteArray svg(int width, int height) {
+    return QStringLiteral(
+               "<svg xmlns='http://www.w3.org/2000/svg' width='%1' height='%2' viewBox='0 0 %1 %2'>"
+               "<rect x='0' y='0' width='%3' height='%2' fill='#0000ff'/></svg>")
         .arg(width)
         .arg(height)
         .arg(width / 2)
         .toUtf8();
 }
 
-TEST(WatermarkImage, ChoosesTheRasterSize)
-{
+TEST(WatermarkImage, ChoosesTheRasterSize) {
     QTemporaryDir dir;
     struct Case {
         QString file;
@@ -70,8 +68,7 @@ TEST(WatermarkImage, ChoosesTheRasterSize)
     }
 }
 
-TEST(WatermarkImage, RasterisesWithTransparencyKept)
-{
+TEST(WatermarkImage, RasterisesWithTransparencyKept) {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("logo.png"));
     const QString vector = dir.filePath(QStringLiteral("logo.svg"));
@@ -103,8 +100,7 @@ TEST(WatermarkImage, RasterisesWithTransparencyKept)
     EXPECT_EQ(square.pixelColor(35, 0).alpha(), 0);
 }
 
-TEST(WatermarkImage, AnythingThatIsNotAnImageGivesNothing)
-{
+TEST(WatermarkImage, AnythingThatIsNotAnImageGivesNothing) {
     QTemporaryDir dir;
     const QString text = dir.filePath(QStringLiteral("readme.png"));
     const QString brokenSvg = dir.filePath(QStringLiteral("broken.svg"));

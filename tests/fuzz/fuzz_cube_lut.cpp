@@ -6,8 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const CubeLUTResult result = CubeLUT::parse(std::string_view(reinterpret_cast<const char*>(data), size));
     const auto* lut = std::get_if<CubeLUT>(&result);
     if (lut == nullptr) {
@@ -15,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::size_t n = std::size_t(lut->size);
     const std::size_t source = std::size_t(lut->sourceSize);
-    if (n < 2 || n > std::size_t(CubeLUT::maximumSize) || lut->entries().size() != n * n * n * 4
-        || lut->sourceEntries().size() != source * source * source * 3 || (source <= 64 && source != n)) {
+    if (n < 2 || n > std::size_t(CubeLUT::maximumSize) || lut->entries().size() != n * n * n * 4 ||
+        lut->sourceEntries().size() != source * source * source * 3 || (source <= 64 && source != n)) {
         __builtin_trap();
     }
     // The table read from the text takes at most two bytes per input byte; a baked 1D table adds one

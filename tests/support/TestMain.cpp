@@ -5,8 +5,7 @@
 #include <clocale>
 
 // Every test binary runs inside a Qt application so that event loops, timers, processes and images work.
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -12,16 +12,14 @@
 namespace testsupport {
 
 namespace detail {
-void spinUntilSet(const std::function<bool()>& isSet)
-{
+void spinUntilSet(const std::function<bool()>& isSet) {
     while (!isSet()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     }
 }
 } // namespace detail
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
         if (deadline.hasExpired()) {
@@ -33,23 +31,20 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-QString supportTool(const QString& name)
-{
+QString supportTool(const QString& name) {
     return QStringLiteral(LOOMCUT_TEST_SUPPORT_DIR "/") + name;
 }
 
-QString testdataPath(const QString& relative)
-{
+QString testdataPath(const QString& relative) {
     return QDir::cleanPath(QStringLiteral(LOOMCUT_TESTDATA_DIR "/") + relative);
 }
 
-std::optional<QString> runTool(const QString& program, const QStringList& arguments, int timeoutMs)
-{
+std::optional<QString> runTool(const QString& program, const QStringList& arguments, int timeoutMs) {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, arguments);
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
         process.kill();
         process.waitForFinished();
         return std::nullopt;
@@ -57,9 +52,15 @@ std::optional<QString> runTool(const QString& program, const QStringList& argume
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-QString makeClip(const QString& path, const ClipSpec& spec)
-{
-    QStringList args{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+QString makeClip(const QString& path, const ClipSpec& spec) {
+    QStringList args{"-nostdin",
+                     "-hide_banner",
+                     "-loglevel",
+                     "error",
+                     "-y",
+                     "-f",
+                     "lavfi",
+                     "-i",
                      QStringLiteral("%1=size=%2x%3:rate=%4:duration=%5")
                          .arg(spec.videoSource)
                          .arg(spec.width)
@@ -67,21 +68,23 @@ QString makeClip(const QString& path, const ClipSpec& spec)
                          .arg(spec.fps)
                          .arg(spec.seconds)};
     if (spec.audio) {
-        args << "-f" << "lavfi" << "-i"
-             << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(spec.seconds);
+        args << "-f"
+             << "lavfi"
+             << "-i" << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(spec.seconds);
     }
     args << spec.codecArgs;
     if (spec.audio) {
-        args << "-c:a" << "aac" << "-shortest";
+        args << "-c:a"
+             << "aac"
+             << "-shortest";
     }
     args << path;
     return runTool(QStringLiteral("ffmpeg"), args) ? path : QString();
 }
 
-int runningChildTools(const QString& name)
-{
-    const auto output = runTool(QStringLiteral("pgrep"),
-                                {QStringLiteral("-P"), QString::number(getpid()), QStringLiteral("-x"), name});
+int runningChildTools(const QString& name) {
+    const auto output = runTool(QStringLiteral("pgrep"), {QStringLiteral("-P"), QString::number(getpid()),
+                                                          QStringLiteral("-x"), name});
     if (!output) {
         return 0;
     }

@@ -12,18 +12,14 @@
 namespace testsupport {
 
 namespace detail {
-template <typename T>
-QCoro::Task<void> storeResult(QCoro::Task<T> task, std::optional<T>* result)
-{
+template <typename T> QCoro::Task<void> storeResult(QCoro::Task<T> task, std::optional<T>* result) {
     result->emplace(co_await std::move(task));
 }
 void spinUntilSet(const std::function<bool()>& isSet);
 } // namespace detail
 
 // Runs the Qt event loop until the task is done and returns its value.
-template <typename T>
-T await(QCoro::Task<T>&& task)
-{
+template <typename T> T await(QCoro::Task<T>&& task) {
     std::optional<T> result;
     auto waiter = detail::storeResult(std::move(task), &result);
     detail::spinUntilSet([&] { return result.has_value(); });
@@ -51,8 +47,9 @@ struct ClipSpec {
     double fps = 25;
     bool audio = true;
     QString videoSource = QStringLiteral("testsrc2"); // any lavfi video source
-    QStringList codecArgs = {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
-                             QStringLiteral("yuv420p"), QStringLiteral("-preset"), QStringLiteral("ultrafast")};
+    QStringList codecArgs = {QStringLiteral("-c:v"),     QStringLiteral("libx264"),
+                             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                             QStringLiteral("-preset"),  QStringLiteral("ultrafast")};
 };
 QString makeClip(const QString& path, const ClipSpec& spec = {});
 
@@ -65,11 +62,9 @@ int runningChildTools(const QString& name);
 #include <ostream>
 
 // Readable QString and QStringList values in test failures.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
+inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
-inline void PrintTo(const QStringList& list, std::ostream* os)
-{
+inline void PrintTo(const QStringList& list, std::ostream* os) {
     *os << '[' << list.join(QStringLiteral("\", \"")).prepend('"').append('"').toStdString() << ']';
 }
