@@ -25,14 +25,6 @@ QString watermarkFilter() {
     return QStringLiteral("Watermark images (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
-// Height of a watermark as a fraction of the frame, for a width fraction.
-double heightFraction(double widthFraction, double imageAspect, double videoAspect) {
-    if (imageAspect > 0.001 && videoAspect > 0.001) {
-        return videoAspect * widthFraction / imageAspect;
-    }
-    return widthFraction;
-}
-
 } // namespace
 
 double AppModel::watermarkImageAspect() const {
@@ -78,9 +70,10 @@ void AppModel::setWatermark(const QUrl& url) {
     WatermarkSettings settings;
     settings.url = url;
     settings.x = 0.78;
-    settings.y =
-        std::max(0.0, 1 - heightFraction(defaultWidthFraction, watermarkImageAspect(), previewVideoAspect()) -
-                          cornerMargin);
+    settings.y = std::max(0.0, 1 -
+                                   WatermarkSettings::heightFraction(
+                                       defaultWidthFraction, watermarkImageAspect(), previewVideoAspect()) -
+                                   cornerMargin);
     settings.widthFraction = defaultWidthFraction;
     settings.opacity = 1.0;
     storeWatermarkClamped(settings);
@@ -109,7 +102,8 @@ void AppModel::resetWatermarkPlacement() {
     }
     WatermarkSettings settings = watermark_;
     const double width = settings.widthFraction;
-    const double height = heightFraction(width, watermarkImageAspect(), previewVideoAspect());
+    const double height =
+        WatermarkSettings::heightFraction(width, watermarkImageAspect(), previewVideoAspect());
     settings.x = std::max(0.0, 1 - width - cornerMargin);
     settings.y = std::max(0.0, 1 - height - cornerMargin);
     storeWatermarkClamped(settings);

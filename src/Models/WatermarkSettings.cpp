@@ -2,20 +2,23 @@
 
 #include <algorithm>
 
+double WatermarkSettings::heightFraction(double widthFraction, double imageAspect, double videoAspect) {
+    if (imageAspect > 0.001 && videoAspect > 0.001) {
+        return videoAspect * widthFraction / imageAspect;
+    }
+    return widthFraction;
+}
+
 WatermarkSettings WatermarkSettings::clamped(double imageAspect, double videoAspect) const {
     constexpr double maxHeight = 0.96;
     WatermarkSettings result = *this;
     result.opacity = std::clamp(opacity, 0.05, 1.0);
     result.widthFraction = std::clamp(widthFraction, 0.05, 0.8);
 
-    const bool aspectsKnown = imageAspect > 0.001 && videoAspect > 0.001;
-    const auto heightOf = [&](double width) {
-        return aspectsKnown ? videoAspect * width / imageAspect : width;
-    };
-    double height = heightOf(result.widthFraction);
+    double height = heightFraction(result.widthFraction, imageAspect, videoAspect);
     if (height > maxHeight) {
         result.widthFraction *= maxHeight / std::max(height, 0.001);
-        height = heightOf(result.widthFraction);
+        height = heightFraction(result.widthFraction, imageAspect, videoAspect);
     }
 
     result.x = std::min(std::max(1 - result.widthFraction, 0.0), std::max(x, 0.0));

@@ -18,5 +18,9 @@ struct WatermarkSettings {
     // wholly inside the frame, and never fully transparent. Aspects are width / height.
     WatermarkSettings clamped(double imageAspect, double videoAspect) const;
 
+    // The watermark's height as a fraction of the frame for a width fraction; with an unknown aspect (not
+    // above 0.001) the height is taken as the width.
+    static double heightFraction(double widthFraction, double imageAspect, double videoAspect);
+
     bool operator==(const WatermarkSettings&) const = default;
 };
