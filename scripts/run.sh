@@ -5,7 +5,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/deps.sh"
 
 loomcut_install_deps
-loomcut_configure_build "$loomcut_root/build" loomcut
+loomcut_configure_build "$loomcut_root/build" loomcut loomcut-cli
 
 args=("$@")
 if [[ "${1:-}" == "--demo" ]]; then
