@@ -72,7 +72,7 @@ struct FFmpegService::RunState {
         }
         process->terminate();
         QPointer<QProcess> target = process;
-        QTimer::singleShot(killDelayMs, process, [target] {
+        QTimer::singleShot(killDelayMs, Qt::PreciseTimer, process, [target] {
             if (target && target->state() != QProcess::NotRunning) {
                 target->kill();
             }

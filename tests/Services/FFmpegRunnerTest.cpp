@@ -170,7 +170,8 @@ TEST(FFmpegRunner, CancelledTokenStopsTheRunAndAnIgnoringToolIsKilled) {
     ASSERT_FALSE(killed.ok());
     EXPECT_TRUE(killed.error().isCancelled());
     ASSERT_TRUE(clock.isValid());
-    EXPECT_GE(clock.elapsed(), FFmpegService::killDelayMs - 100);
+    // The clock starts a moment before the stop, so allow for its granularity.
+    EXPECT_GE(clock.elapsed(), FFmpegService::killDelayMs - 50);
     EXPECT_LT(clock.elapsed(), FFmpegService::killDelayMs + 3000);
 
     // A token cancelled before the run starts launches nothing.
