@@ -190,6 +190,14 @@ TEST_P(PlayableFormat, LoadsLiveAndSeeksToTheFrameAskedFor) {
     for (const double target : targets) {
         const double expected = *std::lower_bound(frames.begin(), frames.end(), target - 1e-6);
         ASSERT_TRUE(seekAndSettle(*player, target)) << target;
+        // On a loaded machine mpv may report the requested time for a moment before the frame's own.
+        waitUntil(
+            [&] {
+                const auto now = player->position();
+                return now && std::any_of(frames.begin(), frames.end(),
+                                          [&](double frame) { return std::abs(*now - frame) <= 0.002; });
+            },
+            1000);
         const auto position = player->position();
         ASSERT_TRUE(position.has_value());
         EXPECT_NEAR(*position, expected, 0.002) << name.toStdString() << " seek to " << target;
