@@ -11,6 +11,10 @@
 
 #include <set>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace {
 
 bool isExecutableFile(const QString& path) {
@@ -49,6 +53,18 @@ public:
 private:
     QStringDecoder decoder_{QStringDecoder::Utf8};
 };
+
+// Runs in the child between fork and exec. The tool gets a process group of its own, so that Ctrl+C in a
+// terminal reaches only us and a stop goes through cancel() in order (ffmpeg would otherwise end by itself
+// and its run read as a failure); and it is told to end if we die first, so no tool outlives the program.
+void detachFromTerminalSignals() {
+    const pid_t parent = getppid();
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) {
+        _exit(127); // we died before the request took hold
+    }
+}
 
 } // namespace
 
@@ -174,6 +190,7 @@ QCoro::Task<Result<QString>> FFmpegService::run(QString executable, QStringList 
     std::unique_ptr<QProcess> process(new QProcess);
     state->process = process.get();
     process->setStandardInputFile(QProcess::nullDevice());
+    process->setChildProcessModifier(detachFromTerminalSignals);
     process->setProgram(executable);
     process->setArguments(arguments);
 

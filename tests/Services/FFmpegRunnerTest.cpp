@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using testsupport::await;
 using testsupport::supportTool;
 
@@ -186,6 +188,19 @@ TEST(FFmpegRunner, DestroyingTheServiceEndsItsTools) {
     ASSERT_TRUE(testsupport::waitUntil([] { return testsupport::runningChildTools("fake-hang.sh") > 0; }));
     service.reset();
     EXPECT_EQ(testsupport::runningChildTools("fake-hang.sh"), 0);
+}
+
+// Ctrl+C in a terminal goes to the foreground process group: a tool in a group of its own is stopped only
+// through us, in order.
+TEST(FFmpegRunner, ToolsRunInAProcessGroupOfTheirOwn) {
+    FFmpegService service;
+    const QStringList script{QStringLiteral("-c"), QStringLiteral("ps -o pgid= -p $$")};
+    const auto result = await(service.run(QStringLiteral("/bin/sh"), script, false));
+    ASSERT_TRUE(result.ok()) << result.error().message().toStdString();
+    bool parsed = false;
+    const qint64 group = result.value().trimmed().toLongLong(&parsed);
+    ASSERT_TRUE(parsed) << result.value().toStdString();
+    EXPECT_NE(group, qint64(getpgrp()));
 }
 
 } // namespace

@@ -223,7 +223,8 @@ TEST_F(ConvertCommand, DryRunOfAJoinRunsIntoOneVideo) {
 }
 
 // A job scheduler's stop is SIGTERM to the program; Ctrl+C in a terminal is SIGINT to the whole foreground
-// group, ffmpeg included. Each ends the run cleanly.
+// group (ffmpeg runs in a group of its own, so the stop reaches it through the program). Each ends the run
+// cleanly.
 TEST_F(ConvertCommand, ASignalMidRunStopsWithStatus130AndLeavesNoPartialFile) {
     testsupport::ClipSpec longSpec;
     longSpec.seconds = 40;
@@ -265,6 +266,29 @@ TEST_F(ConvertCommand, ASignalMidRunStopsWithStatus130AndLeavesNoPartialFile) {
         EXPECT_FALSE(testsupport::runTool(QStringLiteral("pgrep"), {"-f", out}).has_value())
             << "an ffmpeg writing into the folder is still running";
     }
+}
+
+// A program killed outright cannot tidy up, but the tool it started must not go on alone.
+TEST_F(ConvertCommand, AKilledProgramTakesItsToolDown) {
+    testsupport::ClipSpec longSpec;
+    longSpec.seconds = 40;
+    const QString out = path(QStringLiteral("out-killed"));
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(cliPath(),
+                  QStringList{"convert", "--output", out, "--codec", "hevc", clip("long.mp4", longSpec)});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !filesIn(out).filter(QRegularExpression(QStringLiteral("^\\."))).isEmpty(); }, 60000));
+    ASSERT_TRUE(testsupport::runTool(QStringLiteral("pgrep"), {"-f", out}).has_value());
+    process.kill();
+    ASSERT_TRUE(process.waitForFinished(5000));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            return !testsupport::runTool(QStringLiteral("pgrep"), {"-f", out}).has_value();
+        },
+        5000))
+        << "ffmpeg went on writing after the program was killed";
 }
 
 // A reader that goes away early (`| head -n 1`) must not leave the run half done in the folder.
