@@ -69,9 +69,7 @@ AppModel::~AppModel() {
     if (convertTask_) {
         convertTask_->cancel();
     }
-    if (previewTask_) {
-        previewTask_->cancel();
-    }
+    cancelPreviewTask();
 }
 
 void AppModel::setUpWorkspace(const QString& path) {

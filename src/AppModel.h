@@ -252,6 +252,8 @@ private:
     void loadSelectedPreview();
     QCoro::Task<void> finishPreviewLoad(QUuid clipID, QUrl url, bool autoplay, quint64 serial);
     void clearPreview();
+    // Stops the pending still extraction, if any.
+    void cancelPreviewTask();
     void scheduleFrameExtract(bool force);
     QCoro::Task<void> runFrameExtract(std::optional<QUuid> clipID, std::optional<QUrl> url, double duration,
                                       double fraction, bool force, CancelTokenPtr task);

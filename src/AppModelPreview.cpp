@@ -123,10 +123,7 @@ void AppModel::loadSelectedPreview() {
     clock_->setIsPlaying(false);
     // A clip opens at its own remembered playhead, so the one being left keeps where it was.
     storeLeftPlayhead();
-    if (previewTask_) {
-        previewTask_->cancel();
-        previewTask_.reset();
-    }
+    cancelPreviewTask();
     setIsPreviewing(false);
 
     const auto clip = selectedClip();
@@ -170,14 +167,18 @@ QCoro::Task<void> AppModel::finishPreviewLoad(QUuid clipID, QUrl url, bool autop
     }
 }
 
-void AppModel::clearPreview() {
-    previewPlayer_->pause();
-    clock_->setIsPlaying(false);
-    persistPlayhead();
+void AppModel::cancelPreviewTask() {
     if (previewTask_) {
         previewTask_->cancel();
         previewTask_.reset();
     }
+}
+
+void AppModel::clearPreview() {
+    previewPlayer_->pause();
+    clock_->setIsPlaying(false);
+    persistPlayhead();
+    cancelPreviewTask();
     ++previewLoadSerial_;
     previewPlayer_->unload();
     previewClipID_.reset();
@@ -191,9 +192,7 @@ void AppModel::clearPreview() {
 }
 
 void AppModel::scheduleFrameExtract(bool force) {
-    if (previewTask_) {
-        previewTask_->cancel();
-    }
+    cancelPreviewTask();
     if (!previewEnabled_) {
         return;
     }
