@@ -60,11 +60,22 @@ QString real33Cube() {
     return QStringLiteral(LOOMCUT_TESTDATA_DIR "/luts/red_ipp2_log3g10_to_rec709_33.cube");
 }
 
+// The real cube, loaded once; a benchmark that needs it and finds it unreadable is skipped with the
+// reason, so the other figures are still measured.
+const CubeLUT* real33CubeLUT(benchmark::State& state) {
+    static const CubeLUTResult loaded = CubeLUT::load(real33Cube());
+    if (const auto* lut = std::get_if<CubeLUT>(&loaded)) {
+        return lut;
+    }
+    state.SkipWithError(("the LUT did not load: " + real33Cube().toStdString()).c_str());
+    return nullptr;
+}
+
 void loadCube(benchmark::State& state, const QString& path) {
     for (auto _ : state) {
         CubeLUTResult lut = CubeLUT::load(path);
         if (!std::holds_alternative<CubeLUT>(lut)) {
-            state.SkipWithError("the LUT did not load");
+            state.SkipWithError(("the LUT did not load: " + path.toStdString()).c_str());
             return;
         }
         benchmark::DoNotOptimize(lut);
@@ -176,7 +187,10 @@ int threadCount(const benchmark::State& state) {
 
 // Every stage on, with a real 33-cube; the copy of the source between runs is not timed.
 void gradeFrame(benchmark::State& state, bool noise) {
-    const CubeLUT lut = std::get<CubeLUT>(CubeLUT::load(real33Cube()));
+    const CubeLUT* lut = real33CubeLUT(state);
+    if (!lut) {
+        return;
+    }
     const FloatImage source = frame720p(noise);
     FloatImage work = source;
     const int threads = threadCount(state);
@@ -184,7 +198,7 @@ void gradeFrame(benchmark::State& state, bool noise) {
         state.PauseTiming();
         std::copy(source.pixels(), source.pixels() + source.floatCount(), work.pixels());
         state.ResumeTiming();
-        work = GradePipeline::apply(std::move(work), 0.4, 1.15, 1.2, 60, &lut, threads);
+        work = GradePipeline::apply(std::move(work), 0.4, 1.15, 1.2, 60, lut, threads);
         benchmark::DoNotOptimize(work.pixels());
     }
     state.SetLabel(std::to_string(threads) + " threads");
@@ -257,14 +271,17 @@ void plainGrade(FloatImage& image, double ev, double f, double s, double temp, c
 }
 
 void BM_ReferencePlainGrade(benchmark::State& state) {
-    const CubeLUT lut = std::get<CubeLUT>(CubeLUT::load(real33Cube()));
+    const CubeLUT* lut = real33CubeLUT(state);
+    if (!lut) {
+        return;
+    }
     const FloatImage source = frame720p(false);
     FloatImage work = source;
     for (auto _ : state) {
         state.PauseTiming();
         std::copy(source.pixels(), source.pixels() + source.floatCount(), work.pixels());
         state.ResumeTiming();
-        plainGrade(work, 0.4, 1.15, 1.2, 60, lut);
+        plainGrade(work, 0.4, 1.15, 1.2, 60, *lut);
         benchmark::DoNotOptimize(work.pixels());
     }
 }
@@ -272,6 +289,9 @@ BENCHMARK(BM_ReferencePlainGrade)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What a moving slider costs on a still: QImage in, grade on all cores, QImage out.
 void BM_RenderStill(benchmark::State& state) {
+    if (!real33CubeLUT(state)) {
+        return;
+    }
     PreviewGrader grader;
     grader.setLUT(real33Cube());
     grader.sourceImage = frame720p().toQImage();

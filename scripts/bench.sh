@@ -27,6 +27,11 @@ awk -F, '
         return ""
     }
     NR == 1 { next }
+    $9 ~ /true/ {
+        name = $1; gsub(/"/, "", name); msg = $10; gsub(/"/, "", msg)
+        if (!(name in skipped)) { skipped[name] = msg; skippedOrder[++m] = name }
+        next
+    }
     {
         name = $1; gsub(/"/, "", name); label = $8; gsub(/"/, "", label)
         base = name; sub(/_(mean|median|stddev|cv)$/, "", base)
@@ -40,5 +45,8 @@ awk -F, '
             b = order[i]
             cv = mean[b] > 0 ? 100 * stddev[b] / mean[b] : 0
             printf "%-36s %8.2f %-2s %6.1f%%  %-11s %s\n", b, median[b], unit[b], cv, what[b], target(b)
+        }
+        for (i = 1; i <= m; ++i) {
+            printf "%-36s %s\n", skippedOrder[i], "not measured: " skipped[skippedOrder[i]]
         }
     }' "$csv"

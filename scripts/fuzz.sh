@@ -26,7 +26,7 @@ fi
 seeds="$fuzz_dir/seeds"
 corpus="$fuzz_dir/corpus"
 mkdir -p "$seeds" "$corpus"
-find "$root/../shared/testdata/luts" -type f -size -16k ! -name '*.md' -exec cp -f {} "$seeds/" \; 2>/dev/null || true
+find "$root/tests/data/luts" -type f -size -16k ! -name '*.md' -exec cp -f {} "$seeds/" \; 2>/dev/null || true
 printf 'LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n' >"$seeds/two.cube"
 printf '\xef\xbb\xbfLUT_1D_SIZE 2\r\nLUT_3D_SIZE 2\r\n0 0 0\r\n1 1 1\r\n0,0,0\r\n1 0 0\r\n0 1 0\r\n1 1 0\r\n0 0 1\r\n1 0 1\r\n0 1 1\r\n1 1 1 # x\r\n' >"$seeds/shaper-crlf.cube"
 printf 'LUT_1D_SIZE 3\rDOMAIN_MAX 1 2 3\r0 0 0\r0.5 nan 0.5 0.5\r1e0 +1 1.\r' >"$seeds/one-d-cr.cube"

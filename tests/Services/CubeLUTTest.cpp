@@ -386,7 +386,7 @@ TEST(CubeLUT, EveryCollectedFileLoadsOrIsRejected) {
     const QStringList files = QDir(testdataPath("luts")).entryList(QDir::Files);
     int seen = 0;
     for (const QString& file : files) {
-        if (file == QLatin1String("SOURCES.md")) {
+        if (file.endsWith(QLatin1String(".md"))) {
             continue;
         }
         SCOPED_TRACE(file.toStdString());

@@ -4,8 +4,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 #include <unistd.h>
 
@@ -36,7 +39,13 @@ QString supportTool(const QString& name) {
 }
 
 QString testdataPath(const QString& relative) {
-    return QDir::cleanPath(QStringLiteral(LOOMCUT_TESTDATA_DIR "/") + relative);
+    const QString path = QDir::cleanPath(QStringLiteral(LOOMCUT_TESTDATA_DIR "/") + relative);
+    // A fixture that is not there fails the test that wanted it, naming what is missing, rather than
+    // surfacing later as an unrelated parse or load error.
+    if (!QFileInfo::exists(path)) {
+        ADD_FAILURE() << "missing test fixture: " << path.toStdString();
+    }
+    return path;
 }
 
 std::optional<QString> runTool(const QString& program, const QStringList& arguments, int timeoutMs) {
