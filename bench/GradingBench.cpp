@@ -1,7 +1,7 @@
 // Loading .cube files and grading a 1280 × 720 frame, the two costs a user feels while editing a grade.
-#include "Services/CubeLUT.h"
-#include "Services/GradePipeline.h"
-#include "Services/PreviewGrader.h"
+#include "Grading/CubeLUT.h"
+#include "Grading/GradePipeline.h"
+#include "Grading/PreviewGrader.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "AppModel.h"
+#include "App/AppModel.h"
 #include "Views/FileDialogChooser.h"
 
 #include <QApplication>

@@ -5,10 +5,10 @@
 #include "ShellQuote.h"
 #include "StopSignals.h"
 
-#include "AppModel.h"
+#include "App/AppModel.h"
+#include "Engine/FFmpegService.h"
 #include "Models/MediaType.h"
-#include "Services/ClipPreviewPlayer.h"
-#include "Services/FFmpegService.h"
+#include "Player/ClipPreviewPlayer.h"
 
 #include <QDir>
 #include <QFileInfo>

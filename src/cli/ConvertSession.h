@@ -3,8 +3,8 @@
 #include "CliOptions.h"
 #include "ProgressPrinter.h"
 
+#include "Engine/EncoderCatalog.h"
 #include "Models/ClipStatus.h"
-#include "Services/EncoderCatalog.h"
 
 #include <QHash>
 #include <QObject>

@@ -2,12 +2,12 @@
 #include "CliOutput.h"
 #include "StopSignals.h"
 
-#include "Services/CubeLUT.h"
-#include "Services/FFmpegService.h"
-#include "Services/FloatImage.h"
-#include "Services/GradePipeline.h"
-#include "Services/PixelImage.h"
-#include "Services/PreviewGrader.h"
+#include "Engine/FFmpegService.h"
+#include "Grading/CubeLUT.h"
+#include "Grading/FloatImage.h"
+#include "Grading/GradePipeline.h"
+#include "Grading/PixelImage.h"
+#include "Grading/PreviewGrader.h"
 
 #include <QFileInfo>
 #include <QImageWriter>

@@ -2,7 +2,7 @@
 #include "CliOutput.h"
 #include "StopSignals.h"
 
-#include "Services/FFmpegService.h"
+#include "Engine/FFmpegService.h"
 
 #include <QFileInfo>
 

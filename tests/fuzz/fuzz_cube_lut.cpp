@@ -1,6 +1,6 @@
 // libFuzzer entry for the .cube reader: any bytes must give a LUT that keeps its invariants, or an error;
 // never a crash, a hang or memory out of proportion to the input.
-#include "Services/CubeLUT.h"
+#include "Grading/CubeLUT.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,0 +1,196 @@
+#include "App/AppModel.h"
+
+#include "App/LiveGrade.h"
+#include "App/PreviewClock.h"
+#include "Engine/FFmpegService.h"
+#include "Grading/PreviewGrader.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The private working folder must be ours alone: a folder (not a link) we own that no one else may enter.
+bool isPrivateFolder(const QString& path) {
+    struct stat info {};
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        return false;
+    }
+    return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 07777) == 0700;
+}
+
+} // namespace
+
+AppModel::AppModel(QObject* parent)
+    : AppModel(QString(), parent) {}
+
+AppModel::AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPlayer::MpvOptions playerOptions)
+    : QObject(parent)
+    , ffmpeg_(new FFmpegService(this))
+    , grader_(std::make_unique<PreviewGrader>()) {
+    clock_ = new PreviewClock(this);
+    liveGrade_ = new LiveGrade(this);
+    previewPlayer_ = new ClipPreviewPlayer(true, this, playerOptions);
+    trimClock_ = new PreviewClock(this);
+    trimPlayer_ = new ClipPreviewPlayer(false, this, playerOptions);
+    const QPointer<AppModel> self(this);
+    previewPlayer_->onTime = [self](double seconds) {
+        if (self) {
+            self->handlePlayerTime(seconds);
+        }
+    };
+    previewPlayer_->onEnded = [self] {
+        if (self) {
+            self->finishClipForPlayAll();
+        }
+    };
+    trimPlayer_->onTime = [self](double seconds) {
+        if (self) {
+            self->handleTrimPlayerTime(seconds);
+        }
+    };
+    trimPlayer_->onEnded = [self] {
+        if (self) {
+            self->handleTrimPlaybackEnded();
+        }
+    };
+    setUpWorkspace(workspacePath);
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (!movies.isEmpty()) {
+        outputFolder_ = QUrl::fromLocalFile(QDir(movies).filePath(QStringLiteral("Loomcut")));
+    }
+}
+
+AppModel::~AppModel() {
+    // Runs still suspended never resume once the engine is gone; their tokens stop the tools first.
+    if (convertTask_) {
+        convertTask_->cancel();
+    }
+    cancelPreviewTask();
+}
+
+void AppModel::setUpWorkspace(const QString& path) {
+    if (!path.isEmpty()) {
+        QDir().mkpath(path);
+        workspace_ = QDir(path).absolutePath();
+        return;
+    }
+    const QString candidate = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                  .filePath(QStringLiteral("Loomcut-%1").arg(getuid()));
+    const QByteArray encoded = QFile::encodeName(candidate);
+    struct stat info {};
+    if (lstat(encoded.constData(), &info) != 0) {
+        mkdir(encoded.constData(), 0700);
+    }
+    if (isPrivateFolder(candidate)) {
+        workspace_ = candidate;
+        return;
+    }
+    // Someone else's folder, a link or a folder others can read: never put our files there.
+    fallbackWorkspace_ = std::make_unique<QTemporaryDir>();
+    workspace_ = fallbackWorkspace_->path();
+}
+
+void AppModel::setClips(QList<ClipItem> clips) {
+    std::optional<ClipItem> graded;
+    if (liveGradeClipID_) {
+        if (const int index = indexOfClip(*liveGradeClipID_); index >= 0) {
+            graded = clips_.at(index);
+        }
+    }
+    publish(clips_, std::move(clips), &AppModel::clipsChanged);
+    followCommittedGrade(graded);
+}
+
+void AppModel::setOutputFolder(std::optional<QUrl> folder) {
+    publish(outputFolder_, std::move(folder), &AppModel::outputFolderChanged);
+}
+
+void AppModel::setSettings(EncodeSettings settings) {
+    publish(settings_, settings, &AppModel::settingsChanged);
+}
+
+void AppModel::setErrorMessage(std::optional<QString> message) {
+    publish(errorMessage_, std::move(message), &AppModel::errorMessageChanged);
+}
+
+void AppModel::setSelectedClipID(std::optional<QUuid> id) {
+    publish(selectedClipID_, id, &AppModel::selectedClipIDChanged);
+}
+
+void AppModel::setLutURL(std::optional<QUrl> url) {
+    publish(lutURL_, std::move(url), &AppModel::lutURLChanged);
+}
+
+void AppModel::setWatermarkSettings(WatermarkSettings settings) {
+    publish(watermark_, std::move(settings), &AppModel::watermarkChanged);
+}
+
+void AppModel::setWatermarkPreview(std::optional<WatermarkGraphic> image) {
+    publish(watermarkPreview_, std::move(image), &AppModel::watermarkPreviewChanged);
+}
+
+void AppModel::setIsConverting(bool value) {
+    publish(isConverting_, value, &AppModel::isConvertingChanged);
+}
+
+void AppModel::setConversionFraction(double value) {
+    publish(conversionFraction_, value, &AppModel::conversionFractionChanged);
+}
+
+void AppModel::setStatusMessage(std::optional<QString> message) {
+    publish(statusMessage_, std::move(message), &AppModel::statusMessageChanged);
+}
+
+void AppModel::setIsPlayingAll(bool value) {
+    publish(isPlayingAll_, value, &AppModel::isPlayingAllChanged);
+}
+
+int AppModel::indexOfClip(const QUuid& id) const {
+    for (int i = 0; i < clips_.size(); ++i) {
+        if (clips_.at(i).id == id) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool AppModel::editClip(const QUuid& id, const std::function<void(ClipItem&)>& edit) {
+    const int index = indexOfClip(id);
+    if (index < 0) {
+        return false;
+    }
+    edit(clips_[index]);
+    emit clipsChanged();
+    return true;
+}
+
+bool AppModel::editSelectedClip(const std::function<void(ClipItem&)>& edit) {
+    return selectedClipID_ && editClip(*selectedClipID_, edit);
+}
+
+std::optional<ClipItem> AppModel::selectedClip() const {
+    const auto index = selectedIndex();
+    if (!index) {
+        return std::nullopt;
+    }
+    return clips_.at(*index);
+}
+
+std::optional<int> AppModel::selectedIndex() const {
+    if (!selectedClipID_) {
+        return std::nullopt;
+    }
+    const int index = indexOfClip(*selectedClipID_);
+    if (index < 0) {
+        return std::nullopt;
+    }
+    return index;
+}
+
+bool AppModel::canConvert() const {
+    return !clips_.isEmpty() && outputFolder_.has_value() && !isConverting_;
+}

@@ -1,0 +1,332 @@
+#pragma once
+
+#include "App/FileChooser.h"
+#include "Engine/CancelToken.h"
+#include "Engine/FFmpegError.h"
+#include "Grading/WatermarkImage.h"
+#include "Models/ClipItem.h"
+#include "Models/EncodeSettings.h"
+#include "Models/WatermarkOverlay.h"
+#include "Models/WatermarkSettings.h"
+#include "Player/ClipPreviewPlayer.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FFmpegService;
+class LiveGrade;
+class PreviewClock;
+class PreviewGrader;
+struct VideoNormalization;
+
+// The one observable state of Loomcut and the orchestration of everything it does. Lives on the main
+// thread; every operation returns at once and long work continues in coroutines that resume there. Each
+// published field has a change signal that fires on every assignment, equal value or not.
+class AppModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<ClipItem> clips READ clips WRITE setClips NOTIFY clipsChanged)
+    Q_PROPERTY(std::optional<QUuid> selectedClipID READ selectedClipID NOTIFY selectedClipIDChanged)
+    Q_PROPERTY(std::optional<QUrl> lutURL READ lutURL NOTIFY lutURLChanged)
+    Q_PROPERTY(WatermarkSettings watermark READ watermark NOTIFY watermarkChanged)
+    Q_PROPERTY(
+        std::optional<WatermarkGraphic> watermarkPreview READ watermarkPreview NOTIFY watermarkPreviewChanged)
+    Q_PROPERTY(
+        std::optional<QUrl> outputFolder READ outputFolder WRITE setOutputFolder NOTIFY outputFolderChanged)
+    Q_PROPERTY(EncodeSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(std::optional<QImage> sourcePreview READ sourcePreview NOTIFY sourcePreviewChanged)
+    Q_PROPERTY(std::optional<QImage> gradedPreview READ gradedPreview NOTIFY gradedPreviewChanged)
+    Q_PROPERTY(bool isPreviewing READ isPreviewing NOTIFY isPreviewingChanged)
+    Q_PROPERTY(bool isConverting READ isConverting NOTIFY isConvertingChanged)
+    Q_PROPERTY(double conversionFraction READ conversionFraction NOTIFY conversionFractionChanged)
+    Q_PROPERTY(std::optional<QString> statusMessage READ statusMessage NOTIFY statusMessageChanged)
+    Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage WRITE setErrorMessage NOTIFY
+                   errorMessageChanged)
+    Q_PROPERTY(qint64 trimWindowToken READ trimWindowToken NOTIFY trimWindowTokenChanged)
+    Q_PROPERTY(bool isPlayingAll READ isPlayingAll NOTIFY isPlayingAllChanged)
+    Q_PROPERTY(bool isProbing READ isProbing NOTIFY isProbingChanged)
+
+public:
+    using CommandRecorder = std::function<void(const QString& program, const QStringList& arguments)>;
+
+    // Working files go to the private per-user folder; converted clips to Videos/Loomcut.
+    explicit AppModel(QObject* parent = nullptr);
+    // Working files go to the given folder (created when missing); the CLI and the tests choose their own.
+    // playerOptions go to both preview players (the tests run them with no audio output).
+    AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPlayer::MpvOptions playerOptions = {});
+    ~AppModel() override;
+
+    // Published state.
+    const QList<ClipItem>& clips() const { return clips_; }
+    void setClips(QList<ClipItem> clips);
+    std::optional<QUuid> selectedClipID() const { return selectedClipID_; }
+    std::optional<QUrl> lutURL() const { return lutURL_; }
+    WatermarkSettings watermark() const { return watermark_; }
+    std::optional<WatermarkGraphic> watermarkPreview() const { return watermarkPreview_; }
+    std::optional<QUrl> outputFolder() const { return outputFolder_; }
+    void setOutputFolder(std::optional<QUrl> folder);
+    EncodeSettings settings() const { return settings_; }
+    void setSettings(EncodeSettings settings);
+    std::optional<QImage> sourcePreview() const { return sourcePreview_; }
+    std::optional<QImage> gradedPreview() const { return gradedPreview_; }
+    bool isPreviewing() const { return isPreviewing_; }
+    bool isConverting() const { return isConverting_; }
+    double conversionFraction() const { return conversionFraction_; }
+    std::optional<QString> statusMessage() const { return statusMessage_; }
+    std::optional<QString> errorMessage() const { return errorMessage_; }
+    void setErrorMessage(std::optional<QString> message);
+    qint64 trimWindowToken() const { return trimWindowToken_; }
+    bool isPlayingAll() const { return isPlayingAll_; }
+    bool isProbing() const { return activeProbePasses_ > 0; }
+
+    // Derived values.
+    std::optional<ClipItem> selectedClip() const;
+    std::optional<int> selectedIndex() const;
+    bool canConvert() const;
+    QString workspace() const { return workspace_; }
+    FFmpegService& ffmpeg() const { return *ffmpeg_; }
+    PreviewGrader& grader() const { return *grader_; }
+
+    // The preview objects the views draw and read: the main player with its clock, the trim editor's
+    // player with its clock, and the grade values the sliders move.
+    ClipPreviewPlayer& previewPlayer() const { return *previewPlayer_; }
+    PreviewClock& clock() const { return *clock_; }
+    ClipPreviewPlayer& trimPlayer() const { return *trimPlayer_; }
+    PreviewClock& trimClock() const { return *trimClock_; }
+    LiveGrade& liveGrade() const { return *liveGrade_; }
+    bool isScrubbing() const { return isScrubbing_; }
+    bool isTrimScrubbing() const { return isTrimScrubbing_; }
+    bool trimEditorVisible() const { return trimEditorVisible_; }
+
+    void setFileChooser(FileChooser* chooser) { fileChooser_ = chooser; }
+
+    // Clip list.
+    void addURLs(const QList<QUrl>& urls);
+    void chooseVideos();
+    void selectClip(const QUuid& id);
+    void removeClip(const QUuid& id);
+    void removeSelected();
+
+    // LUT and output folder.
+    void setLUT(const QUrl& url);
+    void clearLUT();
+    void chooseLUT();
+    void chooseOutputFolder();
+    // The LUT file the export reads: a clean copy in the working folder, made once per chosen file.
+    std::optional<QString> preparedLUTPath(std::optional<QUrl> from = std::nullopt);
+
+    // Conversion run.
+    void startConversion();
+    void cancelConversion();
+    void revealOutput();
+    // When set, a run hands each ffmpeg command to the recorder instead of running it (a dry run).
+    void setCommandRecorder(CommandRecorder recorder) { commandRecorder_ = std::move(recorder); }
+    // Off where no one looks at a picture (the command line): selecting a clip then loads nothing into the
+    // players and makes no stills, while grades and playheads are kept as usual.
+    void setPreviewEnabled(bool enabled) { previewEnabled_ = enabled; }
+
+    // Watermark.
+    void setWatermark(const QUrl& url);
+    void chooseWatermark();
+    void clearWatermark();
+    void resetWatermarkPlacement();
+    void updateWatermarkOpacity(double value);
+    void updateWatermarkSize(double value);
+    void updateWatermarkLayout(double x, double y, std::optional<double> widthFraction = std::nullopt);
+    double previewVideoAspect() const;
+    WatermarkSettings previewWatermarkSettings() const { return watermark_; }
+    bool watermarkEditable() const;
+
+    // Grade editing and stills.
+    void commitLiveGrade();
+    void pushLiveGradeToPreview();
+    void resetAdjustments();
+    void applyAdjustmentsToAll();
+
+    // Playback of the selected clip inside its trim window, and play-all.
+    void startPlayback();
+    void pausePlayback(bool stopPlayAll);
+    void startPlayAll();
+    // value is seconds from the in point, as the scrubber shows it.
+    void updatePreviewTime(double value);
+    void beginScrubbing();
+    void endScrubbing();
+
+    // Trim editing. The in and out points keep a minimum gap; allowPush moves the other point instead of
+    // holding the one being set.
+    void showTrimEditor();
+    // The trim editor window has opened: it shows the selected clip from now on.
+    void trimEditorAppeared();
+    void loadTrimPreview();
+    void trimEditorDisappeared();
+    void toggleTrimPlayback();
+    void startTrimPlayback();
+    void beginTrimScrubbing();
+    // The editor ends a timeline drag itself (and moves the trim clock and player).
+    void setTrimScrubbing(bool value) { isTrimScrubbing_ = value; }
+    void updateInPoint(double seconds, bool allowPush = false);
+    void updateOutPoint(double seconds, bool allowPush = false);
+    void applyTrimToMainPreview();
+    static double minimumTrimGap(double duration);
+
+signals:
+    void clipsChanged();
+    void selectedClipIDChanged();
+    void lutURLChanged();
+    void watermarkChanged();
+    void watermarkPreviewChanged();
+    void outputFolderChanged();
+    void settingsChanged();
+    void sourcePreviewChanged();
+    void gradedPreviewChanged();
+    void isPreviewingChanged();
+    void isConvertingChanged();
+    void conversionFractionChanged();
+    void statusMessageChanged();
+    void errorMessageChanged();
+    void trimWindowTokenChanged();
+    void isPlayingAllChanged();
+    void isProbingChanged();
+    // One probe pass went over every clip it found.
+    void probePassFinished();
+    // A conversion run has ended and let go of its files (a stop reports isConverting false earlier).
+    void conversionRunFinished();
+
+private:
+    void setUpWorkspace(const QString& path);
+
+    // Assigns a published field and announces it, whatever the old value.
+    template <typename T, typename Signal> void publish(T& field, T value, Signal signal) {
+        field = std::move(value);
+        emit(this->*signal)();
+    }
+    void setSelectedClipID(std::optional<QUuid> id);
+    void setLutURL(std::optional<QUrl> url);
+    void setWatermarkSettings(WatermarkSettings settings);
+    void setWatermarkPreview(std::optional<WatermarkGraphic> image);
+    void setIsConverting(bool value);
+    void setConversionFraction(double value);
+    void setStatusMessage(std::optional<QString> message);
+    void setIsPlayingAll(bool value);
+    void setSourcePreview(std::optional<QImage> image);
+    void setGradedPreview(std::optional<QImage> image);
+    void setIsPreviewing(bool value);
+
+    int indexOfClip(const QUuid& id) const;
+    // Edits the clip with this id and announces the list; false when no clip has it.
+    bool editClip(const QUuid& id, const std::function<void(ClipItem&)>& edit);
+    bool editSelectedClip(const std::function<void(ClipItem&)>& edit);
+
+    QCoro::Task<void> probePendingClips();
+    std::optional<QList<QUrl>> runChooser(const FileChooserRequest& request);
+
+    // Conversion.
+    QCoro::Task<void> runConversion(QString folder, CancelTokenPtr cancel);
+    Result<std::optional<WatermarkOverlay>> preparedExportWatermark();
+    // Free names in the folder; `claimed` holds the names this run has already given out.
+    static QString uniqueOutputPath(const ClipItem& clip, const QString& folder,
+                                    const QSet<QString>& claimed);
+    static QString uniqueCombinedOutputPath(const QString& folder, const QSet<QString>& claimed);
+    bool isCurrentRun(const CancelTokenPtr& cancel) const { return convertTask_ == cancel; }
+    void finishRun(const CancelTokenPtr& cancel, bool combined);
+
+    // Watermark.
+    Result<WatermarkOverlay> preparedWatermarkOverlay();
+    double watermarkImageAspect() const;
+    void storeWatermarkClamped(WatermarkSettings settings);
+
+    // Preview half: the still, the live grade, the players and their clocks.
+    void loadSelectedPreview();
+    QCoro::Task<void> finishPreviewLoad(QUuid clipID, QUrl url, bool autoplay, quint64 serial);
+    void clearPreview();
+    // Stops the pending still extraction, if any.
+    void cancelPreviewTask();
+    void scheduleFrameExtract(bool force);
+    QCoro::Task<void> runFrameExtract(std::optional<QUuid> clipID, std::optional<QUrl> url, double duration,
+                                      double fraction, bool force, CancelTokenPtr task);
+    QCoro::Task<void> extractSourceFrame(std::optional<QUuid> clipID, std::optional<QUrl> url,
+                                         double duration, double fraction, bool force, CancelTokenPtr task);
+    bool installStill(const QString& path);
+    void refreshFallbackStill();
+    // The live grade follows the clip it belongs to when that clip's committed grade is replaced.
+    void followCommittedGrade(const std::optional<ClipItem>& before);
+    void persistPlayhead();
+    // Stores the main clock's position into the clip it belongs to (the one last loaded).
+    void storeLeftPlayhead();
+    void handlePlayerTime(double seconds);
+    void finishClipForPlayAll();
+    void playNextInSequence();
+    bool isPreviewPlayable() const;
+    void pauseTrimPlayback();
+    // After a probe pass: the selected clip's playhead back into its window, the player or still there.
+    void restoreSelectedPlayhead();
+    // The trim player's position follows the point just set.
+    void moveTrimPlayhead(double seconds);
+    QCoro::Task<void> finishTrimLoad(QUuid clipID, QUrl url, quint64 serial);
+    void handleTrimPlayerTime(double seconds);
+    void handleTrimPlaybackEnded();
+
+    // Published fields.
+    QList<ClipItem> clips_;
+    std::optional<QUuid> selectedClipID_;
+    std::optional<QUrl> lutURL_;
+    WatermarkSettings watermark_;
+    std::optional<WatermarkGraphic> watermarkPreview_;
+    std::optional<QUrl> outputFolder_;
+    EncodeSettings settings_;
+    std::optional<QImage> sourcePreview_;
+    std::optional<QImage> gradedPreview_;
+    bool isPreviewing_ = false;
+    bool isConverting_ = false;
+    double conversionFraction_ = 0;
+    std::optional<QString> statusMessage_;
+    std::optional<QString> errorMessage_;
+    qint64 trimWindowToken_ = 0;
+    bool isPlayingAll_ = false;
+
+    // Fixed for the model's life.
+    FFmpegService* ffmpeg_ = nullptr;
+    std::unique_ptr<PreviewGrader> grader_;
+    PreviewClock* clock_ = nullptr;
+    LiveGrade* liveGrade_ = nullptr;
+    ClipPreviewPlayer* previewPlayer_ = nullptr;
+    PreviewClock* trimClock_ = nullptr;
+    ClipPreviewPlayer* trimPlayer_ = nullptr;
+    QString workspace_;
+    std::unique_ptr<QTemporaryDir> fallbackWorkspace_;
+
+    // Working state.
+    CancelTokenPtr previewTask_;
+    CancelTokenPtr convertTask_;
+    std::optional<QString> stagedLUT_;
+    std::optional<QString> stagedWatermark_;
+    std::optional<QString> sourceFrameURL_;
+    bool isScrubbing_ = false;
+    bool isTrimScrubbing_ = false;
+    bool trimEditorVisible_ = false;
+    bool playAllAfterLoad_ = false;
+    bool consumedPlayAllAdvance_ = false;
+    // The clip whose position the main clock shows, and the clip whose values the live grade holds.
+    std::optional<QUuid> previewClipID_;
+    std::optional<QUuid> liveGradeClipID_;
+    // Each load of a player counts up; an answer for an older load is dropped.
+    quint64 previewLoadSerial_ = 0;
+    quint64 trimLoadSerial_ = 0;
+    int activeProbePasses_ = 0;
+    FileChooser* fileChooser_ = nullptr;
+    CommandRecorder commandRecorder_;
+    bool previewEnabled_ = true;
+};

@@ -1,0 +1,270 @@
+#include "App/AppModel.h"
+
+#include "Engine/FFmpegService.h"
+#include "Grading/CubeLUT.h"
+#include "Grading/PreviewGrader.h"
+#include "Models/MediaType.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <variant>
+
+namespace {
+
+// "Videos (*.mp4 *.MP4 …)": name filters match case-sensitively here, and files come in both cases.
+QString nameFilter(const QString& title, const QSet<QString>& extensions) {
+    QStringList sorted(extensions.begin(), extensions.end());
+    sorted.sort();
+    QStringList patterns;
+    for (const QString& extension : sorted) {
+        patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
+    }
+    return QStringLiteral("%1 (%2)").arg(title, patterns.join(QLatin1Char(' ')));
+}
+
+QString allFilesFilter() {
+    return QStringLiteral("All files (*)");
+}
+
+QUrl standardised(const QUrl& url) {
+    if (!url.isLocalFile()) {
+        return url;
+    }
+    return QUrl::fromLocalFile(QDir::cleanPath(url.toLocalFile()));
+}
+
+} // namespace
+
+void AppModel::addURLs(const QList<QUrl>& urls) {
+    bool appended = false;
+    for (const QUrl& raw : urls) {
+        if (!raw.isLocalFile()) {
+            continue;
+        }
+        const QUrl url = standardised(raw);
+        const QString path = url.toLocalFile();
+        if (MediaType::isLUT(path)) {
+            setLUT(url);
+        } else if (MediaType::isWatermark(path)) {
+            setWatermark(url);
+        } else if (MediaType::isVideo(path)) {
+            const bool known = std::any_of(clips_.cbegin(), clips_.cend(), [&](const ClipItem& clip) {
+                return standardised(clip.url).toLocalFile() == path;
+            });
+            if (!known) {
+                clips_.append(ClipItem(url));
+                appended = true;
+                emit clipsChanged();
+            }
+        }
+    }
+    if (appended && !selectedClipID_) {
+        setSelectedClipID(clips_.first().id);
+    }
+    probePendingClips();
+    loadSelectedPreview();
+    if (trimEditorVisible_) {
+        loadTrimPreview();
+    }
+}
+
+QCoro::Task<void> AppModel::probePendingClips() {
+    QPointer<AppModel> self(this);
+    ++activeProbePasses_;
+    emit isProbingChanged();
+
+    // Clips are addressed by id: the list may be edited while a probe runs.
+    QList<QUuid> ids;
+    for (const ClipItem& clip : clips_) {
+        ids << clip.id;
+    }
+    for (const QUuid& id : ids) {
+        const int index = indexOfClip(id);
+        if (index < 0 || clips_.at(index).duration.has_value()) {
+            continue;
+        }
+        const QString path = clips_.at(index).url.toLocalFile();
+        FFmpegService* service = ffmpeg_;
+        const Result<MediaInfo> result = co_await service->probe(path);
+        if (!self) {
+            co_return;
+        }
+        editClip(id, [&](ClipItem& clip) {
+            if (!result.ok()) {
+                clip.errorMessage = result.error().message();
+                return;
+            }
+            const MediaInfo& info = result.value();
+            clip.duration = info.duration;
+            clip.width = info.width;
+            clip.height = info.height;
+            clip.codecName = info.codecName;
+            clip.fps = info.fps;
+            clip.hasAudio = info.hasAudio;
+            clip.errorMessage.reset();
+            if (clip.outPoint && *clip.outPoint > info.duration) {
+                clip.outPoint = info.duration;
+            }
+            const double limit = std::max(0.0, info.duration - ClipItem::minimumTrimWindow);
+            if (clip.inPoint > limit) {
+                clip.inPoint = limit;
+            }
+        });
+    }
+
+    const auto selected = selectedClip();
+    if (selected && selected->duration) {
+        restoreSelectedPlayhead();
+    }
+    --activeProbePasses_;
+    emit isProbingChanged();
+    emit probePassFinished();
+}
+
+void AppModel::chooseVideos() {
+    FileChooserRequest request;
+    request.kind = FileChooserRequest::Kind::files;
+    request.allowsMultiple = true;
+    request.message = QStringLiteral("Select video clips");
+    request.nameFilters = {nameFilter(QStringLiteral("Video clips"), MediaType::videoExtensions()),
+                           allFilesFilter()};
+    if (const auto urls = runChooser(request)) {
+        addURLs(*urls);
+    }
+}
+
+void AppModel::selectClip(const QUuid& id) {
+    setIsPlayingAll(false);
+    playAllAfterLoad_ = false;
+    consumedPlayAllAdvance_ = false;
+    commitLiveGrade();
+    setSelectedClipID(id);
+    loadSelectedPreview();
+    if (trimEditorVisible_) {
+        loadTrimPreview();
+    }
+}
+
+void AppModel::removeSelected() {
+    commitLiveGrade();
+    const auto index = selectedIndex();
+    if (!index) {
+        return;
+    }
+    clips_.removeAt(*index);
+    emit clipsChanged();
+    if (clips_.isEmpty()) {
+        setSelectedClipID(std::nullopt);
+        clearPreview();
+    } else {
+        setSelectedClipID(clips_.at(std::min<qsizetype>(*index, clips_.size() - 1)).id);
+        loadSelectedPreview();
+    }
+    if (trimEditorVisible_) {
+        loadTrimPreview();
+    }
+}
+
+void AppModel::removeClip(const QUuid& id) {
+    clips_.removeIf([&](const ClipItem& clip) { return clip.id == id; });
+    emit clipsChanged();
+    if (selectedClipID_ == id) {
+        setSelectedClipID(clips_.isEmpty() ? std::nullopt : std::optional<QUuid>(clips_.first().id));
+    }
+    if (clips_.isEmpty()) {
+        clearPreview();
+    } else {
+        loadSelectedPreview();
+    }
+    if (trimEditorVisible_) {
+        loadTrimPreview();
+    }
+}
+
+void AppModel::setLUT(const QUrl& url) {
+    setLutURL(url);
+    stagedLUT_.reset(); // the staged copy belongs to the previous file
+    grader_->setLUT(url.toLocalFile());
+    pushLiveGradeToPreview();
+    if (!isPreviewPlayable() && !sourcePreview_) {
+        scheduleFrameExtract(false);
+    }
+}
+
+void AppModel::clearLUT() {
+    setLutURL(std::nullopt);
+    stagedLUT_.reset();
+    grader_->setLUT(std::nullopt);
+    pushLiveGradeToPreview();
+}
+
+void AppModel::chooseLUT() {
+    FileChooserRequest request;
+    request.kind = FileChooserRequest::Kind::files;
+    request.message = QStringLiteral("Select a LUT (.cube)");
+    request.nameFilters = {nameFilter(QStringLiteral("LUT files"), MediaType::lutExtensions()),
+                           allFilesFilter()};
+    const auto urls = runChooser(request);
+    if (urls && !urls->isEmpty()) {
+        setLUT(urls->first());
+    }
+}
+
+void AppModel::chooseOutputFolder() {
+    FileChooserRequest request;
+    request.kind = FileChooserRequest::Kind::folder;
+    request.canCreateDirectories = true;
+    request.prompt = QStringLiteral("Choose");
+    request.message = QStringLiteral("Folder for converted clips");
+    const auto urls = runChooser(request);
+    if (urls && !urls->isEmpty()) {
+        setOutputFolder(urls->first());
+    }
+}
+
+std::optional<QList<QUrl>> AppModel::runChooser(const FileChooserRequest& request) {
+    if (fileChooser_ == nullptr) {
+        return std::nullopt;
+    }
+    QList<QUrl> urls = fileChooser_->choose(request);
+    urls.removeIf([](const QUrl& url) { return !url.isLocalFile(); });
+    if (urls.isEmpty()) {
+        return std::nullopt;
+    }
+    return urls;
+}
+
+std::optional<QString> AppModel::preparedLUTPath(std::optional<QUrl> from) {
+    const std::optional<QUrl> source = from ? from : lutURL_;
+    if (!source) {
+        return std::nullopt;
+    }
+    if (stagedLUT_ && QFileInfo::exists(*stagedLUT_)) {
+        return stagedLUT_;
+    }
+    const QString sourcePath = source->toLocalFile();
+    const QString extension = QFileInfo(sourcePath).suffix().toLower();
+    const QString destination = QDir(workspace_).filePath(QStringLiteral("active-lut.") + extension);
+    QFile::remove(destination);
+
+    // ffmpeg's own .cube reader refuses or misreads files that ours reads (a lower-case size line, a byte
+    // order mark, a 1D shaper), so the export gets the very table the preview shows, written plainly.
+    if (extension == QLatin1String("cube")) {
+        const CubeLUTResult cube = CubeLUT::load(sourcePath);
+        if (const auto* table = std::get_if<CubeLUT>(&cube)) {
+            if (!table->writeCube(destination)) {
+                return sourcePath;
+            }
+            stagedLUT_ = destination;
+            return destination;
+        }
+    }
+    if (QFile::copy(sourcePath, destination)) {
+        stagedLUT_ = destination;
+        return destination;
+    }
+    return sourcePath;
+}

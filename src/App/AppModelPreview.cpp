@@ -1,0 +1,321 @@
+#include "App/AppModel.h"
+
+#include "App/LiveGrade.h"
+#include "App/PreviewClock.h"
+#include "Engine/FFmpegService.h"
+#include "Grading/PixelImage.h"
+#include "Grading/PreviewGrader.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+// Grade editing and the preview of the selected clip: live in the main player when it plays, otherwise a
+// still that ffmpeg extracts and the still grader grades.
+
+namespace {
+
+constexpr int stillWidth = 1280;
+
+bool isNeutral(double exposure, double contrast, double saturation, double temperature) {
+    return std::abs(exposure) < 0.0005 && std::abs(contrast - 1) < 0.0005 &&
+           std::abs(saturation - 1) < 0.0005 && std::abs(temperature) < 0.5;
+}
+
+bool sameGrade(const ClipItem& a, const ClipItem& b) {
+    return a.exposure == b.exposure && a.contrast == b.contrast && a.saturation == b.saturation &&
+           a.temperature == b.temperature;
+}
+
+} // namespace
+
+void AppModel::setSourcePreview(std::optional<QImage> image) {
+    publish(sourcePreview_, std::move(image), &AppModel::sourcePreviewChanged);
+}
+
+void AppModel::setGradedPreview(std::optional<QImage> image) {
+    publish(gradedPreview_, std::move(image), &AppModel::gradedPreviewChanged);
+}
+
+void AppModel::setIsPreviewing(bool value) {
+    publish(isPreviewing_, value, &AppModel::isPreviewingChanged);
+}
+
+bool AppModel::isPreviewPlayable() const {
+    return clock_->isPlayable();
+}
+
+void AppModel::commitLiveGrade() {
+    // The values belong to the clip they were copied from; the selection can have moved on without a
+    // reload (a conversion run walks it over the list), and they must not land in another clip.
+    if (!liveGradeClipID_) {
+        return;
+    }
+    editClip(*liveGradeClipID_, [this](ClipItem& clip) {
+        clip.exposure = liveGrade_->exposure();
+        clip.contrast = liveGrade_->contrast();
+        clip.saturation = liveGrade_->saturation();
+        clip.temperature = liveGrade_->temperature();
+    });
+}
+
+void AppModel::followCommittedGrade(const std::optional<ClipItem>& before) {
+    if (!liveGradeClipID_) {
+        return;
+    }
+    const int index = indexOfClip(*liveGradeClipID_);
+    if (index < 0) {
+        return;
+    }
+    const ClipItem& now = clips_.at(index);
+    // A plain reorder keeps values still being dragged; a new committed grade replaces them.
+    if (before && sameGrade(*before, now)) {
+        return;
+    }
+    liveGrade_->copy(now);
+    pushLiveGradeToPreview();
+}
+
+void AppModel::pushLiveGradeToPreview() {
+    GradeState::Values values;
+    values.exposure = liveGrade_->exposure();
+    values.contrast = liveGrade_->contrast();
+    values.saturation = liveGrade_->saturation();
+    values.temperature = liveGrade_->temperature();
+    values.lut = grader_->lut();
+    previewPlayer_->grade().assign(std::move(values));
+    if (previewPlayer_->onNeedsRedraw) {
+        previewPlayer_->onNeedsRedraw();
+    }
+    if (!clock_->isPlayable()) {
+        refreshFallbackStill();
+    }
+}
+
+void AppModel::resetAdjustments() {
+    liveGrade_->setExposure(0);
+    liveGrade_->setContrast(1);
+    liveGrade_->setSaturation(1);
+    liveGrade_->setTemperature(0);
+    commitLiveGrade();
+    pushLiveGradeToPreview();
+}
+
+void AppModel::applyAdjustmentsToAll() {
+    commitLiveGrade();
+    for (ClipItem& clip : clips_) {
+        clip.exposure = liveGrade_->exposure();
+        clip.contrast = liveGrade_->contrast();
+        clip.saturation = liveGrade_->saturation();
+        clip.temperature = liveGrade_->temperature();
+    }
+    emit clipsChanged();
+    setStatusMessage(QStringLiteral("Adjustments applied to all clips."));
+}
+
+void AppModel::loadSelectedPreview() {
+    previewPlayer_->pause();
+    clock_->setIsPlaying(false);
+    // A clip opens at its own remembered playhead, so the one being left keeps where it was.
+    storeLeftPlayhead();
+    cancelPreviewTask();
+    setIsPreviewing(false);
+
+    const auto clip = selectedClip();
+    if (!clip) {
+        clearPreview();
+        return;
+    }
+    previewClipID_ = clip->id;
+    clock_->setSeconds(playAllAfterLoad_ ? clip->effectiveInPoint() : clip->playheadInWindow());
+    liveGradeClipID_ = clip->id;
+    liveGrade_->copy(*clip);
+    const bool autoplay = playAllAfterLoad_;
+    playAllAfterLoad_ = false;
+    // Nothing plays while the clip loads.
+    clock_->setIsPlayable(false);
+    if (!previewEnabled_) {
+        return;
+    }
+    finishPreviewLoad(clip->id, clip->url, autoplay, ++previewLoadSerial_);
+}
+
+QCoro::Task<void> AppModel::finishPreviewLoad(QUuid clipID, QUrl url, bool autoplay, quint64 serial) {
+    const QPointer<AppModel> self(this);
+    ClipPreviewPlayer* player = previewPlayer_;
+    const bool ok = co_await player->load(url);
+    // The user moved on (or the same clip was loaded again) while this load ran.
+    if (!self || serial != previewLoadSerial_ || selectedClipID_ != clipID) {
+        co_return;
+    }
+    clock_->setIsPlayable(ok);
+    pushLiveGradeToPreview();
+    previewPlayer_->seek(clock_->seconds(), true);
+    if (autoplay && isPlayingAll_) {
+        if (ok) {
+            startPlayback();
+        } else {
+            playNextInSequence();
+        }
+    } else if (!ok) {
+        scheduleFrameExtract(true);
+    }
+}
+
+void AppModel::cancelPreviewTask() {
+    if (previewTask_) {
+        previewTask_->cancel();
+        previewTask_.reset();
+    }
+}
+
+void AppModel::clearPreview() {
+    previewPlayer_->pause();
+    clock_->setIsPlaying(false);
+    persistPlayhead();
+    cancelPreviewTask();
+    ++previewLoadSerial_;
+    previewPlayer_->unload();
+    previewClipID_.reset();
+    clock_->setIsPlayable(false);
+    clock_->setSeconds(0);
+    setSourcePreview(std::nullopt);
+    setGradedPreview(std::nullopt);
+    grader_->sourceImage.reset();
+    sourceFrameURL_.reset();
+    setIsPreviewing(false);
+}
+
+void AppModel::scheduleFrameExtract(bool force) {
+    cancelPreviewTask();
+    if (!previewEnabled_) {
+        return;
+    }
+    const auto clip = selectedClip();
+    std::optional<QUuid> id;
+    std::optional<QUrl> url;
+    double duration = 0;
+    double fraction = 0.2;
+    if (clip) {
+        id = clip->id;
+        url = clip->url;
+        duration = clip->duration.value_or(0);
+        fraction = clip->previewFraction;
+        // The still is of the playhead as it is now: a scrub stores its place only when it ends, and a
+        // move stores it after asking for the still.
+        if (previewClipID_ == clip->id && duration > 0) {
+            fraction = std::clamp(clock_->seconds() / duration, 0.0, 1.0);
+        }
+    }
+    previewTask_ = makeCancelToken();
+    runFrameExtract(id, url, duration, fraction, force, previewTask_);
+}
+
+QCoro::Task<void> AppModel::runFrameExtract(std::optional<QUuid> clipID, std::optional<QUrl> url,
+                                            double duration, double fraction, bool force,
+                                            CancelTokenPtr task) {
+    // A burst of requests (scrubbing, trimming) ends in one extraction after the burst.
+    const QPointer<AppModel> self(this);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(force ? 40 : 20));
+    if (!self || task->isCancelled()) {
+        co_return;
+    }
+    co_await extractSourceFrame(clipID, url, duration, fraction, force, task);
+}
+
+QCoro::Task<void> AppModel::extractSourceFrame(std::optional<QUuid> clipID, std::optional<QUrl> url,
+                                               double duration, double fraction, bool force,
+                                               CancelTokenPtr task) {
+    if (!clipID || !url || clock_->isPlayable()) {
+        co_return;
+    }
+    const QPointer<AppModel> self(this);
+    const QString frameFile =
+        QDir(workspace_).filePath(clipID->toString(QUuid::WithoutBraces) + QStringLiteral("-source.png"));
+    // Only this request may say whether a still is being made; a newer one has taken over otherwise.
+    const auto finish = [this, task] {
+        if (previewTask_ == task) {
+            setIsPreviewing(false);
+        }
+    };
+
+    if (!force && QFile::exists(frameFile)) {
+        if (!task->isCancelled()) {
+            installStill(frameFile);
+        }
+        finish();
+        co_return;
+    }
+
+    setIsPreviewing(true);
+    const double time =
+        duration <= 0.4 ? 0.0 : std::clamp(duration * fraction, 0.0, std::max(0.0, duration - 0.04));
+    // ffmpeg writes beside the still and the still is replaced only by a whole image: a stopped run
+    // leaves no half-written picture for a later request to reuse.
+    const QString partFile =
+        QDir(workspace_)
+            .filePath(clipID->toString(QUuid::WithoutBraces) + QStringLiteral("-source-part.png"));
+    FFmpegService* service = ffmpeg_;
+    const Result<void> result =
+        co_await service->extractFrame(url->toLocalFile(), time, partFile, stillWidth, task);
+    if (!self) {
+        co_return;
+    }
+    if (result.ok()) {
+        if (task->isCancelled()) {
+            QFile::remove(partFile);
+            finish();
+            co_return;
+        }
+        QFile::remove(frameFile);
+        if (QFile::rename(partFile, frameFile)) {
+            installStill(frameFile);
+        } else {
+            QFile::remove(partFile);
+        }
+        finish();
+        co_return;
+    }
+    QFile::remove(partFile);
+    if (task->isCancelled() || result.error().isCancelled()) {
+        finish();
+        co_return;
+    }
+    if (selectedClipID_ == clipID) {
+        setStatusMessage(result.error().message());
+    }
+    finish();
+}
+
+bool AppModel::installStill(const QString& path) {
+    const std::optional<QImage> image = PixelImage::load(path);
+    if (!image) {
+        return false; // an undecodable file leaves the previous still on screen
+    }
+    sourceFrameURL_ = path;
+    setSourcePreview(image);
+    grader_->sourceImage = image;
+    refreshFallbackStill();
+    return true;
+}
+
+void AppModel::refreshFallbackStill() {
+    const double exposure = liveGrade_->exposure();
+    const double contrast = liveGrade_->contrast();
+    const double saturation = liveGrade_->saturation();
+    const double temperature = liveGrade_->temperature();
+    if (!lutURL_ && isNeutral(exposure, contrast, saturation, temperature)) {
+        setGradedPreview(sourcePreview_);
+        return;
+    }
+    if (std::optional<QImage> graded = grader_->render(exposure, contrast, saturation, temperature)) {
+        setGradedPreview(std::move(graded));
+    } else if (sourcePreview_) {
+        setGradedPreview(sourcePreview_);
+    }
+}

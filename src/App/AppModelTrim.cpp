@@ -1,0 +1,214 @@
+#include "App/AppModel.h"
+
+#include "App/PreviewClock.h"
+
+#include <algorithm>
+#include <cmath>
+
+double AppModel::minimumTrimGap(double duration) {
+    return std::clamp(duration * 0.5, 0.04, ClipItem::minimumTrimWindow);
+}
+
+void AppModel::showTrimEditor() {
+    if (!selectedClip()) {
+        return;
+    }
+    pausePlayback(true);
+    publish(trimWindowToken_, trimWindowToken_ + 1, &AppModel::trimWindowTokenChanged);
+}
+
+void AppModel::trimEditorAppeared() {
+    trimEditorVisible_ = true;
+    loadTrimPreview();
+}
+
+void AppModel::loadTrimPreview() {
+    pauseTrimPlayback();
+    const auto clip = selectedClip();
+    if (!trimEditorVisible_ || !clip) {
+        ++trimLoadSerial_;
+        trimPlayer_->unload();
+        trimClock_->setIsPlayable(false);
+        trimClock_->setSeconds(0);
+        return;
+    }
+    // The trim clock keeps its position across clips where it fits.
+    double seconds = std::max(0.0, trimClock_->seconds());
+    if (clip->duration) {
+        seconds = std::min(seconds, *clip->duration);
+    }
+    trimClock_->setSeconds(seconds);
+    // Nothing plays while the clip loads.
+    trimClock_->setIsPlayable(false);
+    finishTrimLoad(clip->id, clip->url, ++trimLoadSerial_);
+}
+
+QCoro::Task<void> AppModel::finishTrimLoad(QUuid clipID, QUrl url, quint64 serial) {
+    const QPointer<AppModel> self(this);
+    ClipPreviewPlayer* player = trimPlayer_;
+    const bool ok = co_await player->load(url);
+    if (!self || serial != trimLoadSerial_ || !trimEditorVisible_ || selectedClipID_ != clipID) {
+        co_return;
+    }
+    trimClock_->setIsPlayable(ok);
+    const auto clip = selectedClip();
+    if (clip && clip->duration && *clip->duration > 0) {
+        trimClock_->setSeconds(std::min(*clip->duration, trimClock_->seconds()));
+    }
+    if (ok) {
+        trimPlayer_->seek(trimClock_->seconds(), true);
+    }
+}
+
+void AppModel::trimEditorDisappeared() {
+    trimEditorVisible_ = false;
+    pauseTrimPlayback();
+    ++trimLoadSerial_;
+    trimPlayer_->unload();
+    trimClock_->setIsPlayable(false);
+    trimClock_->setSeconds(0);
+}
+
+void AppModel::pauseTrimPlayback() {
+    trimPlayer_->pause();
+    trimClock_->setIsPlaying(false);
+}
+
+void AppModel::toggleTrimPlayback() {
+    if (trimClock_->isPlaying()) {
+        pauseTrimPlayback();
+    } else {
+        startTrimPlayback();
+    }
+}
+
+void AppModel::startTrimPlayback() {
+    const auto clip = selectedClip();
+    if (!trimClock_->isPlayable() || isConverting_ || !clip) {
+        return;
+    }
+    // One player plays at a time.
+    previewPlayer_->pause();
+    clock_->setIsPlaying(false);
+    persistPlayhead();
+    if (clip->duration && *clip->duration > 0 && trimClock_->seconds() >= *clip->duration - 0.04) {
+        trimClock_->setSeconds(0);
+        trimPlayer_->seek(0, true);
+    }
+    trimPlayer_->play();
+    trimClock_->setIsPlaying(true);
+}
+
+void AppModel::beginTrimScrubbing() {
+    if (trimClock_->isPlaying()) {
+        pauseTrimPlayback();
+    }
+    isTrimScrubbing_ = true;
+    trimClock_->setIsScrubbing(true);
+}
+
+void AppModel::handleTrimPlayerTime(double seconds) {
+    if (!trimClock_->isPlaying() || isTrimScrubbing_) {
+        return;
+    }
+    // The trim player previews the whole file; it does not stop at the out point.
+    const auto clip = selectedClip();
+    if (clip && clip->duration) {
+        trimClock_->setSeconds(std::min(std::max(seconds, 0.0), std::max(*clip->duration, 0.0)));
+    } else {
+        trimClock_->setSeconds(seconds);
+    }
+}
+
+void AppModel::handleTrimPlaybackEnded() {
+    pauseTrimPlayback();
+    const auto clip = selectedClip();
+    if (clip && clip->duration) {
+        trimClock_->setSeconds(*clip->duration);
+    }
+}
+
+void AppModel::moveTrimPlayhead(double seconds) {
+    trimClock_->setSeconds(seconds);
+    if (trimEditorVisible_) {
+        trimPlayer_->seek(seconds, !isTrimScrubbing_);
+    }
+}
+
+void AppModel::applyTrimToMainPreview() {
+    const auto clip = selectedClip();
+    if (!clip || !clip->duration) {
+        return;
+    }
+    const double in = clip->effectiveInPoint();
+    const double out = clip->effectiveOutPoint();
+    const double position = std::clamp(clock_->seconds(), in, std::max(in, out));
+    if (std::abs(position - clock_->seconds()) > 0.001) {
+        clock_->setSeconds(position);
+        if (clock_->isPlayable()) {
+            previewPlayer_->seek(position, true);
+        } else {
+            scheduleFrameExtract(true);
+        }
+        persistPlayhead();
+    }
+    if (clock_->isPlaying() && position >= out - 0.05) {
+        previewPlayer_->pause();
+        clock_->setIsPlaying(false);
+        persistPlayhead();
+    }
+}
+
+void AppModel::updateInPoint(double seconds, bool allowPush) {
+    const auto clip = selectedClip();
+    if (!clip || !clip->duration || *clip->duration <= 0) {
+        return;
+    }
+    const double duration = *clip->duration;
+    const double gap = minimumTrimGap(duration);
+    double newIn = std::min(std::max(seconds, 0.0), duration - gap);
+    const double out = clip->effectiveOutPoint();
+    std::optional<double> pushedOut;
+    if (newIn > out - gap) {
+        if (allowPush) {
+            pushedOut = std::min(newIn + gap, duration);
+        } else {
+            newIn = std::max(0.0, out - gap);
+        }
+    }
+    editSelectedClip([&](ClipItem& c) {
+        if (pushedOut) {
+            c.outPoint = pushedOut;
+        }
+        c.inPoint = newIn;
+    });
+    moveTrimPlayhead(newIn);
+    applyTrimToMainPreview();
+}
+
+void AppModel::updateOutPoint(double seconds, bool allowPush) {
+    const auto clip = selectedClip();
+    if (!clip || !clip->duration || *clip->duration <= 0) {
+        return;
+    }
+    const double duration = *clip->duration;
+    const double gap = minimumTrimGap(duration);
+    double newOut = std::min(duration, std::max(seconds, gap));
+    const double in = clip->effectiveInPoint();
+    std::optional<double> pulledIn;
+    if (newOut < in + gap) {
+        if (allowPush) {
+            pulledIn = std::max(0.0, newOut - gap);
+        } else {
+            newOut = std::min(in + gap, duration);
+        }
+    }
+    editSelectedClip([&](ClipItem& c) {
+        if (pulledIn) {
+            c.inPoint = *pulledIn;
+        }
+        c.outPoint = newOut; // present even at the full length
+    });
+    moveTrimPlayhead(newOut);
+    applyTrimToMainPreview();
+}

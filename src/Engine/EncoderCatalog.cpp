@@ -1,0 +1,247 @@
+#include "Engine/EncoderCatalog.h"
+
+#include "Engine/FFmpegService.h"
+
+#include <QFileInfo>
+#include <QObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+EncoderChoice hardwareChoice(VideoCodec codec, const char* name, QStringList options, const char* label,
+                             bool vaapi = false) {
+    return {codec, QString::fromLatin1(name), std::move(options), QString::fromLatin1(label), true, vaapi};
+}
+
+// One answer being worked out, shared by everyone who asked for it meanwhile: the encoder listing of an
+// ffmpeg executable, or the choice for one of its codecs.
+class Pending : public QObject {
+    Q_OBJECT
+public:
+    bool ready = false;
+    QStringList listed;
+    EncoderChoice choice;
+
+    void finish() {
+        ready = true;
+        emit finished();
+    }
+signals:
+    void finished();
+};
+
+struct Cache {
+    std::map<QString, std::shared_ptr<Pending>> listings;
+    std::map<std::pair<QString, VideoCodec>, std::shared_ptr<Pending>> choices;
+};
+
+std::function<bool(const QString&)>& deviceCheck() {
+    static std::function<bool(const QString&)> check; // main thread only; empty = the file system
+    return check;
+}
+
+bool deviceAvailable(const EncoderChoice& encoder) {
+    const QString device = EncoderCatalog::requiredDevice(encoder);
+    if (device.isEmpty()) {
+        return true;
+    }
+    return deviceCheck() ? deviceCheck()(device) : QFileInfo::exists(device);
+}
+
+Cache& cache() {
+    static Cache entries; // main thread only
+    return entries;
+}
+
+// The entry for a key, and whether the caller is the one who must work it out.
+template <typename Map, typename Key>
+std::pair<std::shared_ptr<Pending>, bool> entryFor(Map& map, const Key& key) {
+    auto found = map.find(key);
+    if (found != map.end()) {
+        return {found->second, false};
+    }
+    auto pending = std::make_shared<Pending>();
+    map.emplace(key, pending);
+    return {pending, true};
+}
+
+QCoro::Task<void> untilReady(std::shared_ptr<Pending> pending) {
+    if (!pending->ready) {
+        co_await qCoro(pending.get(), &Pending::finished);
+    }
+}
+
+QCoro::Task<QStringList> listing(FFmpegService& service, QString ffmpegPath) {
+    auto [pending, mine] = entryFor(cache().listings, ffmpegPath);
+    if (mine) {
+        const QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
+                                    QStringLiteral("-encoders")};
+        const Result<QString> output = co_await service.run(ffmpegPath, arguments, false);
+        pending->listed = output.ok() ? EncoderCatalog::listedEncoders(output.value()) : QStringList();
+        pending->finish();
+    }
+    co_await untilReady(pending);
+    // A copy: QCoro moves from whatever co_return is given, and the cache must keep its entry.
+    QStringList listed = pending->listed;
+    co_return listed;
+}
+
+QCoro::Task<bool> passesTrial(FFmpegService& service, QString ffmpegPath, EncoderChoice encoder) {
+    const QStringList arguments = EncoderCatalog::trialArguments(encoder);
+    // A driver that hangs must not hold up every export: a slow trial counts as a failed one.
+    auto stop = makeCancelToken();
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [stop] { stop->cancel(); });
+    timer.start(EncoderCatalog::trialTimeoutMs);
+    const Result<QString> result = co_await service.run(ffmpegPath, arguments, false, {}, stop);
+    co_return result.ok();
+}
+
+} // namespace
+
+QList<EncoderChoice> EncoderCatalog::candidates(VideoCodec codec) {
+    const bool h264 = codec == VideoCodec::h264;
+    const QStringList videoToolbox{QStringLiteral("-allow_sw"), QStringLiteral("1")};
+    return {
+        hardwareChoice(codec, h264 ? "h264_videotoolbox" : "hevc_videotoolbox", videoToolbox, "VideoToolbox"),
+        hardwareChoice(codec, h264 ? "h264_nvenc" : "hevc_nvenc", {}, "NVENC"),
+        hardwareChoice(codec, h264 ? "h264_vaapi" : "hevc_vaapi", {}, "VA-API", true),
+        softwareEncoder(codec)};
+}
+
+EncoderChoice EncoderCatalog::softwareEncoder(VideoCodec codec) {
+    if (codec == VideoCodec::h264) {
+        return {codec,
+                QStringLiteral("libx264"),
+                {QStringLiteral("-preset"), QStringLiteral("fast")},
+                QStringLiteral("x264"),
+                false,
+                false};
+    }
+    return {codec,
+            QStringLiteral("libx265"),
+            {QStringLiteral("-preset"), QStringLiteral("fast"), QStringLiteral("-x265-params"),
+             QStringLiteral("log-level=error")},
+            QStringLiteral("x265"),
+            false,
+            false};
+}
+
+QStringList EncoderCatalog::listedEncoders(const QString& encodersOutput) {
+    // The legend above the dashed line describes the flag columns; the encoders follow it, one a line:
+    // " V....D libx264              libx264 H.264 / AVC ..."
+    static const QRegularExpression row(QStringLiteral("^\\s*([VAS][A-Z.]{5})\\s+(\\S+)"));
+    QStringList names;
+    bool inTable = false;
+    for (const QString& line : encodersOutput.split(QLatin1Char('\n'))) {
+        if (!inTable) {
+            inTable = line.trimmed().startsWith(QLatin1String("------"));
+            continue;
+        }
+        const QRegularExpressionMatch match = row.match(line);
+        if (match.hasMatch()) {
+            names << match.captured(2);
+        }
+    }
+    return names;
+}
+
+EncoderChoice EncoderCatalog::select(VideoCodec codec, const QStringList& listed,
+                                     const std::function<bool(const EncoderChoice&)>& passesTrial) {
+    for (const EncoderChoice& candidate : candidates(codec)) {
+        if (listed.contains(candidate.encoderName) && passesTrial(candidate)) {
+            return candidate;
+        }
+    }
+    return softwareEncoder(codec);
+}
+
+QStringList EncoderCatalog::trialArguments(const EncoderChoice& encoder) {
+    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
+                          QStringLiteral("-loglevel"), QStringLiteral("error")};
+    if (encoder.vaapi) {
+        arguments << QStringLiteral("-vaapi_device") << QString::fromLatin1(vaapiDevice);
+    }
+    arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+              << QStringLiteral("color=c=black:s=256x256:r=25:d=1") << QStringLiteral("-frames:v")
+              << QStringLiteral("1");
+    if (encoder.vaapi) {
+        arguments << QStringLiteral("-vf") << QStringLiteral("format=nv12,hwupload");
+    }
+    arguments << QStringLiteral("-c:v") << encoder.encoderName << encoder.options;
+    if (!encoder.vaapi) {
+        arguments << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+    }
+    arguments << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
+    return arguments;
+}
+
+QString EncoderCatalog::hint(const EncoderChoice& encoder) {
+    return QStringLiteral("%1 encoding via %2.")
+        .arg(encoder.hardware ? QStringLiteral("Hardware") : QStringLiteral("Software"), encoder.label);
+}
+
+QCoro::Task<EncoderChoice> EncoderCatalog::choose(FFmpegService& service, QString ffmpegPath,
+                                                  VideoCodec codec) {
+    auto [pending, mine] = entryFor(cache().choices, std::make_pair(ffmpegPath, codec));
+    if (mine) {
+        // The service may be destroyed while the listing runs (a program ending early); then no trial runs.
+        const QPointer<FFmpegService> alive(&service);
+        const QStringList listed = co_await listing(service, ffmpegPath);
+        // The hardware trials run side by side and the first that passes, in table order, wins. The software
+        // encoder is the answer when none does, so trying it would change nothing.
+        std::vector<std::pair<EncoderChoice, QCoro::Task<bool>>> trials;
+        if (alive) {
+            for (const EncoderChoice& candidate : candidates(codec)) {
+                if (candidate.hardware && listed.contains(candidate.encoderName) &&
+                    deviceAvailable(candidate)) {
+                    trials.emplace_back(candidate, passesTrial(service, ffmpegPath, candidate));
+                }
+            }
+        }
+        EncoderChoice chosen = softwareEncoder(codec);
+        for (auto& [candidate, trial] : trials) {
+            const bool passed = co_await std::move(trial);
+            if (passed) {
+                chosen = candidate;
+                break;
+            }
+        }
+        pending->choice = chosen;
+        pending->finish();
+    }
+    co_await untilReady(pending);
+    // A copy: QCoro moves from whatever co_return is given, and the cache must keep its entry.
+    EncoderChoice choice = pending->choice;
+    co_return choice;
+}
+
+QString EncoderCatalog::requiredDevice(const EncoderChoice& encoder) {
+    if (encoder.vaapi) {
+        return QString::fromLatin1(vaapiDevice);
+    }
+    if (encoder.encoderName.endsWith(QLatin1String("_nvenc"))) {
+        return QStringLiteral("/dev/nvidiactl"); // made by the NVIDIA driver wherever it is loaded
+    }
+    return {};
+}
+
+void EncoderCatalog::setDeviceCheck(std::function<bool(const QString& path)> exists) {
+    deviceCheck() = std::move(exists);
+}
+
+void EncoderCatalog::clearCache() {
+    cache().listings.clear();
+    cache().choices.clear();
+}
+
+#include "EncoderCatalog.moc"

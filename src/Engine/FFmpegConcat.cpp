@@ -1,0 +1,219 @@
+#include "Engine/FFmpegService.h"
+
+#include "Engine/FFmpegOutput.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSaveFile>
+
+namespace {
+
+QStringList openingArguments() {
+    return {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+            QStringLiteral("error"), QStringLiteral("-y")};
+}
+
+// Removes the list file however the join ends.
+class ListFileGuard {
+public:
+    explicit ListFileGuard(QString path)
+        : path_(std::move(path)) {}
+    ~ListFileGuard() { QFile::remove(path_); }
+    ListFileGuard(const ListFileGuard&) = delete;
+    ListFileGuard& operator=(const ListFileGuard&) = delete;
+
+private:
+    QString path_;
+};
+
+bool hasLineBreak(const QString& path) {
+    return path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'));
+}
+
+// What must match between parts for their streams to be copied into one file: ffmpeg's copy join takes
+// the first part's stream parameters for all of them and reports success even when the others differ,
+// leaving a file that does not play past the first part.
+QStringList streamSignatureArguments(const QString& path) {
+    return {
+        QStringLiteral("-v"),
+        QStringLiteral("error"),
+        QStringLiteral("-show_data_hash"),
+        QStringLiteral("md5"),
+        QStringLiteral("-show_entries"),
+        QStringLiteral("stream=codec_type,codec_name,profile,level,width,height,pix_fmt,sample_aspect_ratio,"
+                       "r_frame_rate,time_base,sample_rate,channels,channel_layout,extradata_hash"),
+        QStringLiteral("-of"),
+        QStringLiteral("json"),
+        ffmpegoutput::toolPath(path)};
+}
+
+std::optional<QJsonArray> streamSignature(const QString& probeOutput) {
+    const QJsonDocument document = QJsonDocument::fromJson(probeOutput.toUtf8());
+    const QJsonValue streams = document.object().value(QStringLiteral("streams"));
+    if (!streams.isArray()) {
+        return std::nullopt;
+    }
+    return streams.toArray();
+}
+
+} // namespace
+
+QString FFmpegService::concatListText(const QStringList& inputs) {
+    QString text;
+    for (const QString& input : inputs) {
+        QString quoted = ffmpegoutput::toolPath(input);
+        quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+        text += QStringLiteral("file '") + quoted + QStringLiteral("'\n");
+    }
+    return text;
+}
+
+QStringList FFmpegService::concatArguments(const QString& listPath, const QString& output, bool copyStreams,
+                                           const EncodeSettings& settings, int width, int height,
+                                           const EncoderChoice& encoder) {
+    QStringList args = openingArguments();
+    const bool vaapi = !copyStreams && encoder.vaapi;
+    if (vaapi) {
+        args << QStringLiteral("-vaapi_device") << QString::fromLatin1(EncoderCatalog::vaapiDevice);
+    }
+    args << QStringLiteral("-f") << QStringLiteral("concat") << QStringLiteral("-safe") << QStringLiteral("0")
+         << QStringLiteral("-i") << ffmpegoutput::toolPath(listPath);
+    if (copyStreams) {
+        args << QStringLiteral("-c") << QStringLiteral("copy");
+    } else {
+        if (vaapi) {
+            args << QStringLiteral("-vf") << QStringLiteral("format=nv12,hwupload");
+        }
+        args << QStringLiteral("-c:v") << encoder.encoderName << QStringLiteral("-b:v")
+             << QString::number(bitrateKbps(settings.quality, width, height, settings.codec)) +
+                    QLatin1Char('k')
+             << encoder.options;
+        if (!vaapi) {
+            args << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+        }
+        if (settings.codec == VideoCodec::hevc) {
+            args << QStringLiteral("-tag:v") << QStringLiteral("hvc1");
+        }
+        if (settings.removeAudio) {
+            args << QStringLiteral("-an");
+        } else {
+            args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
+                 << QStringLiteral("192k");
+        }
+    }
+    args << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-progress")
+         << QStringLiteral("pipe:1") << QStringLiteral("-nostats") << ffmpegoutput::toolPath(output);
+    return args;
+}
+
+QCoro::Task<Result<void>> FFmpegService::concatenate(QStringList inputs, QString output, double duration,
+                                                     EncodeSettings settings, int width, int height,
+                                                     ProgressHandler onProgress, CancelTokenPtr cancel) {
+    if (inputs.isEmpty()) {
+        co_return FFmpegError::conversionFailed(QStringLiteral("No clips to concatenate."));
+    }
+    // The list holds one path a line: a line break inside a name would become a line of its own.
+    for (const QString& input : inputs) {
+        if (hasLineBreak(input)) {
+            co_return FFmpegError::conversionFailed(
+                QStringLiteral("Cannot join %1: its name contains a line break.")
+                    .arg(QFileInfo(input).fileName()));
+        }
+    }
+
+    const QString absoluteOutput = ffmpegoutput::toolPath(output);
+    const QString listPath = QFileInfo(absoluteOutput).dir().filePath(QString::fromLatin1(concatListName));
+    {
+        QSaveFile list(listPath);
+        if (!list.open(QIODevice::WriteOnly) || list.write(concatListText(inputs).toUtf8()) < 0 ||
+            !list.commit()) {
+            co_return FFmpegError::conversionFailed(
+                QStringLiteral("Could not write %1: %2")
+                    .arg(QDir::toNativeSeparators(listPath), list.errorString()));
+        }
+    }
+    const ListFileGuard removeList(listPath);
+
+    QPointer<FFmpegService> self(this);
+    const EncoderChoice encoder = co_await encoderFor(settings.codec);
+    if (!self) {
+        co_return FFmpegError::cancelled();
+    }
+
+    // Every part must be readable: ffmpeg's join skips a part it cannot open and still reports success.
+    // Only parts that match are copied.
+    bool copyable = true;
+    std::optional<QJsonArray> firstSignature;
+    const QString ffprobe = binaryURL(QStringLiteral("ffprobe"));
+    for (const QString& input : inputs) {
+        const QStringList probeArguments = streamSignatureArguments(input);
+        // Tracked, so that a stop while the parts are compared ends the join too.
+        const Result<QString> probed = co_await run(ffprobe, probeArguments, true, {}, cancel);
+        if (!self || (!probed.ok() && probed.error().isCancelled())) {
+            co_return FFmpegError::cancelled();
+        }
+        if (!probed.ok()) {
+            co_return probed.error();
+        }
+        const std::optional<QJsonArray> signature = streamSignature(probed.value());
+        if (!signature) {
+            copyable = false; // unknown streams: let the encoder decide
+            break;
+        }
+        if (!firstSignature) {
+            firstSignature = signature;
+        } else if (*signature != *firstSignature) {
+            copyable = false;
+            break;
+        }
+    }
+
+    const QString partial = ffmpegoutput::partialPath(absoluteOutput);
+    Result<void> joined = FFmpegError::conversionFailed(QStringLiteral("The parts differ in their streams."));
+    if (copyable) {
+        joined = co_await runConcat(listPath, partial, duration, true, settings, width, height, encoder,
+                                    onProgress, cancel);
+        if (!self) {
+            co_return FFmpegError::cancelled();
+        }
+    }
+    const bool stopped = !joined.ok() && (joined.error().isCancelled() || (cancel && cancel->isCancelled()));
+    if (!joined.ok() && !stopped) {
+        // Parts that differ in their streams cannot be copied into one file: encode them afresh.
+        joined = co_await runConcat(listPath, partial, duration, false, settings, width, height, encoder,
+                                    onProgress, cancel);
+        if (!self) {
+            co_return FFmpegError::cancelled();
+        }
+    }
+    if (!joined.ok()) {
+        QFile::remove(partial);
+        co_return stopped ? FFmpegError::cancelled() : joined.error();
+    }
+    co_return ffmpegoutput::publish(partial, absoluteOutput,
+                                    QStringLiteral("Combined video was not created."));
+}
+
+QCoro::Task<Result<void>> FFmpegService::runConcat(QString listPath, QString output, double duration,
+                                                   bool copyStreams, EncodeSettings settings, int width,
+                                                   int height, EncoderChoice encoder,
+                                                   ProgressHandler onProgress, CancelTokenPtr cancel) {
+    const QStringList arguments =
+        concatArguments(listPath, output, copyStreams, settings, width, height, encoder);
+    const LineHandler onLine = [onProgress, duration](const QString& line) {
+        if (const auto fraction = progressFraction(line, duration); fraction && onProgress) {
+            onProgress(*fraction);
+        }
+    };
+    const Result<QString> result =
+        co_await run(binaryURL(QStringLiteral("ffmpeg")), arguments, true, onLine, std::move(cancel));
+    if (!result.ok()) {
+        co_return result.error();
+    }
+    co_return Result<void>();
+}

@@ -1,0 +1,163 @@
+#include "Engine/FFmpegService.h"
+
+#include "Engine/FFmpegOutput.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+QString fixed3(double value) {
+    return QString::number(value, 'f', 3);
+}
+
+bool mentionsAudioTrouble(const FFmpegError& error) {
+    const QString text = error.message().toLower();
+    return text.contains(QLatin1String("audio")) || text.contains(QLatin1String("codec")) ||
+           text.contains(QLatin1String("incompatible"));
+}
+
+} // namespace
+
+QCoro::Task<EncoderChoice> FFmpegService::encoderFor(VideoCodec codec) {
+    return EncoderCatalog::choose(*this, binaryURL(QStringLiteral("ffmpeg")), codec);
+}
+
+QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
+                                               const EncoderChoice& encoder) {
+    const EncodeSettings& settings = request.settings;
+    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                     QStringLiteral("error"), QStringLiteral("-y")};
+    if (encoder.vaapi) {
+        args << QStringLiteral("-vaapi_device") << QString::fromLatin1(EncoderCatalog::vaapiDevice);
+    }
+    if (request.trim && request.startTime > 0.001) {
+        args << QStringLiteral("-ss") << fixed3(request.startTime);
+    }
+    args << QStringLiteral("-i") << ffmpegoutput::toolPath(request.input);
+    if (request.watermark) {
+        args << QStringLiteral("-i") << ffmpegoutput::toolPath(request.watermark->imagePath);
+    }
+
+    const int outW = request.normalization ? request.normalization->width : request.width;
+    const int outH = request.normalization ? request.normalization->height : request.height;
+
+    const bool addSilence = !settings.removeAudio && request.normalization &&
+                            request.normalization->includeAudio && !request.hasAudio;
+    const QString silenceIndex = request.watermark ? QStringLiteral("2") : QStringLiteral("1");
+    if (addSilence) {
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=48000");
+    }
+
+    // VA-API encodes from surfaces on the card: the picture is uploaded as the last step of the chain.
+    const QString finalFormat = encoder.vaapi ? QStringLiteral("nv12,hwupload") : QStringLiteral("yuv420p");
+    const QString chain = filterGraph(request.lutPath, request.exposure, request.contrast,
+                                      request.temperature, request.saturation, request.normalization,
+                                      request.watermark ? QStringLiteral("gbrp16le") : finalFormat);
+    if (request.watermark) {
+        args << QStringLiteral("-filter_complex")
+             << watermarkFilterComplex(chain, *request.watermark, outW, outH, finalFormat)
+             << QStringLiteral("-map") << QStringLiteral("[vout]");
+    } else {
+        args << QStringLiteral("-vf") << chain << QStringLiteral("-map") << QStringLiteral("0:v:0");
+    }
+
+    args << QStringLiteral("-c:v") << encoder.encoderName << QStringLiteral("-b:v")
+         << QString::number(bitrateKbps(settings.quality, outW, outH, settings.codec)) + QLatin1Char('k')
+         << encoder.options;
+    if (!encoder.vaapi) {
+        args << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+    }
+    if (settings.codec == VideoCodec::hevc) {
+        args << QStringLiteral("-tag:v") << QStringLiteral("hvc1");
+    }
+    args << QStringLiteral("-sn");
+    if (request.trim && request.duration > 0) {
+        args << QStringLiteral("-t") << fixed3(request.duration);
+    }
+
+    const QStringList aac{QStringLiteral("-c:a"),  QStringLiteral("aac"), QStringLiteral("-ar"),
+                          QStringLiteral("48000"), QStringLiteral("-ac"), QStringLiteral("2"),
+                          QStringLiteral("-b:a"),  QStringLiteral("192k")};
+    if (settings.removeAudio) {
+        args << QStringLiteral("-an");
+    } else if (addSilence) {
+        args << QStringLiteral("-map") << silenceIndex + QStringLiteral(":a:0") << aac
+             << QStringLiteral("-shortest");
+    } else if (!request.hasAudio) {
+        args << QStringLiteral("-an");
+    } else if (settings.copyAudio && !request.normalization && !request.trim) {
+        args << QStringLiteral("-map") << QStringLiteral("0:a:0?") << QStringLiteral("-c:a")
+             << QStringLiteral("copy");
+    } else {
+        args << QStringLiteral("-map") << QStringLiteral("0:a:0?") << aac;
+    }
+
+    args << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-progress")
+         << QStringLiteral("pipe:1") << QStringLiteral("-nostats") << ffmpegoutput::toolPath(request.output);
+    return args;
+}
+
+std::optional<double> FFmpegService::progressFraction(const QString& line, double duration) {
+    static const QLatin1String key("out_time_ms=");
+    if (duration <= 0 || !line.startsWith(key)) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double microseconds = line.mid(key.size()).toDouble(&ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return std::clamp(microseconds / 1'000'000.0 / duration, 0.0, 1.0);
+}
+
+QCoro::Task<Result<void>> FFmpegService::convertClip(ConversionRequest request, ProgressHandler onProgress,
+                                                     CancelTokenPtr cancel) {
+    QPointer<FFmpegService> self(this);
+    const EncoderChoice encoder = co_await encoderFor(request.settings.codec);
+    if (!self) {
+        co_return FFmpegError::cancelled();
+    }
+
+    // ffmpeg writes beside the output under a working name; the output's own name appears only once the
+    // file is whole.
+    const QString finalOutput = request.output;
+    ConversionRequest attempt = request;
+    attempt.output = ffmpegoutput::partialPath(finalOutput);
+    const double duration = request.duration;
+    const LineHandler onLine = [onProgress, duration](const QString& line) {
+        if (const auto fraction = progressFraction(line, duration); fraction && onProgress) {
+            onProgress(*fraction);
+        }
+    };
+
+    const QStringList arguments = conversionArguments(attempt, encoder);
+    Result<QString> result =
+        co_await run(binaryURL(QStringLiteral("ffmpeg")), arguments, true, onLine, cancel);
+    if (!self) {
+        co_return FFmpegError::cancelled();
+    }
+
+    const EncodeSettings& settings = request.settings;
+    const bool retryWithAac = !result.ok() && !result.error().isCancelled() && request.hasAudio &&
+                              settings.copyAudio && !settings.removeAudio && !request.trim &&
+                              !request.normalization && mentionsAudioTrouble(result.error());
+    if (retryWithAac) {
+        attempt.settings.copyAudio = false;
+        attempt.settings.removeAudio = false;
+        const QStringList retryArguments = conversionArguments(attempt, encoder);
+        result = co_await run(binaryURL(QStringLiteral("ffmpeg")), retryArguments, true, onLine, cancel);
+        if (!self) {
+            co_return FFmpegError::cancelled();
+        }
+    }
+
+    if (!result.ok()) {
+        QFile::remove(attempt.output);
+        co_return result.error();
+    }
+    co_return ffmpegoutput::publish(attempt.output, finalOutput,
+                                    QStringLiteral("Output file was not created."));
+}

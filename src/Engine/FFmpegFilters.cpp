@@ -1,0 +1,110 @@
+#include "Engine/FFmpegService.h"
+
+#include "Models/WatermarkSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString fixed(double value, int decimals) {
+    return QString::number(value, 'f', decimals); // C locale whatever the process locale
+}
+
+QString backslashed(const QString& text, QStringView special) {
+    QString result;
+    result.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        if (special.contains(c)) {
+            result += QLatin1Char('\\');
+        }
+        result += c;
+    }
+    return result;
+}
+
+int roundHalfAway(double value) {
+    return int(std::lround(value));
+}
+
+} // namespace
+
+QString FFmpegService::escapeFilterPath(const QString& path) {
+    // ffmpeg unescapes twice: the graph parser first, then the filter's option parser. So escape for the
+    // option level, then escape that for the graph level. Whitespace is escaped too, or either level trims
+    // it from the ends.
+    const QString optionLevel = backslashed(path, u"\\': \t\n\r");
+    return backslashed(optionLevel, u"\\'[],; \t\n\r");
+}
+
+QString FFmpegService::filterGraph(std::optional<QString> lutPath, double exposure, double contrast,
+                                   double temperature, double saturation,
+                                   std::optional<VideoNormalization> normalization,
+                                   const QString& outputPixelFormat) {
+    QStringList filters{QStringLiteral("format=gbrp16le")};
+    if (std::abs(exposure) > 0.001) {
+        filters << QStringLiteral("exposure=exposure=") + fixed(exposure, 4);
+    }
+    if (lutPath && !lutPath->isEmpty()) {
+        filters << QStringLiteral("lut3d=file=") + escapeFilterPath(*lutPath) +
+                       QStringLiteral(":interp=tetrahedral");
+    }
+    if (std::abs(temperature) > 0.5) {
+        const double t = std::clamp(temperature / 250.0, -1.0, 1.0);
+        const QString a = fixed(t, 4);
+        const QString b = fixed(-t, 4);
+        filters << QStringLiteral("colorbalance=rs=%1:rm=%1:rh=%1:bs=%2:bm=%2:bh=%2").arg(a, b);
+    }
+    QStringList eq;
+    if (std::abs(contrast - 1) > 0.001) {
+        eq << QStringLiteral("contrast=") + fixed(contrast, 4);
+    }
+    if (std::abs(saturation - 1) > 0.001) {
+        eq << QStringLiteral("saturation=") + fixed(std::clamp(saturation, 0.0, 3.0), 4);
+    }
+    if (!eq.isEmpty()) {
+        filters << QStringLiteral("eq=") + eq.join(QLatin1Char(':'));
+    }
+    if (normalization) {
+        const QString w = QString::number(normalization->width);
+        const QString h = QString::number(normalization->height);
+        filters << QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease").arg(w, h)
+                << QStringLiteral("pad=%1:%2:(ow-iw)/2:(oh-ih)/2").arg(w, h) << QStringLiteral("setsar=1")
+                << QStringLiteral("fps=") + fixed(std::clamp(normalization->fps, 1.0, 120.0), 3);
+    } else {
+        filters << QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2");
+    }
+    filters << QStringLiteral("format=") + outputPixelFormat;
+    return filters.join(QLatin1Char(','));
+}
+
+QString FFmpegService::watermarkFilterComplex(const QString& grade, const WatermarkOverlay& watermark,
+                                              int outputWidth, int outputHeight,
+                                              const QString& outputFormat) {
+    const int frameW = outputWidth;
+    const int frameH = outputHeight;
+    const double videoAspect = double(frameW < 2 ? 1 : frameW) / double(frameH < 2 ? 1 : frameH);
+    const double imageAspect = watermark.imageAspect > 0.001 ? watermark.imageAspect : 0.001;
+
+    WatermarkSettings settings;
+    settings.x = watermark.x;
+    settings.y = watermark.y;
+    settings.widthFraction = watermark.widthFraction;
+    settings.opacity = watermark.opacity;
+    const WatermarkSettings clamped = settings.clamped(imageAspect, videoAspect);
+
+    const int w = std::max(roundHalfAway(clamped.widthFraction * frameW), 2);
+    const int h = std::max(roundHalfAway(w / imageAspect), 2);
+    const int x = std::clamp(roundHalfAway(clamped.x * frameW), 0, std::max(frameW - w, 0));
+    const int y = std::clamp(roundHalfAway(clamped.y * frameH), 0, std::max(frameH - h, 0));
+
+    QStringList chain{QStringLiteral("format=rgba")};
+    if (clamped.opacity < 0.999) {
+        chain << QStringLiteral("colorchannelmixer=aa=") + fixed(clamped.opacity, 4);
+    }
+    chain << QStringLiteral("scale=%1:-1:flags=lanczos").arg(w);
+
+    return QStringLiteral("[0:v]") + grade + QStringLiteral("[v];[1:v]") + chain.join(QLatin1Char(',')) +
+           QStringLiteral("[wm];[v][wm]overlay=%1:%2:format=auto,format=").arg(x).arg(y) + outputFormat +
+           QStringLiteral("[vout]");
+}

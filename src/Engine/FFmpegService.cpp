@@ -1,0 +1,278 @@
+#include "Engine/FFmpegService.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+#include <set>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+bool isExecutableFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+bool isLineBreak(QChar c) {
+    switch (c.unicode()) {
+    case 0x0A: // LF
+    case 0x0B: // VT
+    case 0x0C: // FF
+    case 0x0D: // CR
+    case 0x85: // NEL
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Decodes one stream of a tool. A multi-byte character split across two reads is kept for the next read;
+// a read that holds invalid UTF-8 is dropped whole.
+class StreamDecoder {
+public:
+    QString decode(const QByteArray& bytes) {
+        QString text = decoder_.decode(bytes);
+        if (decoder_.hasError()) {
+            decoder_ = QStringDecoder(QStringDecoder::Utf8);
+            return {};
+        }
+        return text;
+    }
+
+private:
+    QStringDecoder decoder_{QStringDecoder::Utf8};
+};
+
+// Runs in the child between fork and exec. The tool gets a process group of its own, so that Ctrl+C in a
+// terminal reaches only us and a stop goes through cancel() in order (ffmpeg would otherwise end by itself
+// and its run read as a failure); and it is told to end if we die first, so no tool outlives the program.
+void detachFromTerminalSignals() {
+    const pid_t parent = getppid();
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) {
+        _exit(127); // we died before the request took hold
+    }
+}
+
+} // namespace
+
+// Everything one run shares between its coroutine, its process signals and cancel().
+struct FFmpegService::RunState {
+    QProcess* process = nullptr;
+    bool cancelRequested = false;
+    bool ended = false;
+    bool failedToStart = false;
+    QString stdoutText;
+    QString stderrText;
+    QString partialLine;
+    StreamDecoder stdoutDecoder;
+    StreamDecoder stderrDecoder;
+    LineHandler onStdout;
+
+    void requestStop() {
+        cancelRequested = true;
+        if (process == nullptr || process->state() == QProcess::NotRunning) {
+            return;
+        }
+        process->terminate();
+        QPointer<QProcess> target = process;
+        QTimer::singleShot(killDelayMs, Qt::PreciseTimer, process, [target] {
+            if (target && target->state() != QProcess::NotRunning) {
+                target->kill();
+            }
+        });
+    }
+
+    // Lines may arrive split across reads: the unfinished tail waits for the rest.
+    void deliverLines(const QString& text, bool final) {
+        if (!onStdout) {
+            return;
+        }
+        QString buffer = partialLine + text;
+        partialLine.clear();
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < buffer.size(); ++i) {
+            if (isLineBreak(buffer.at(i))) {
+                if (i > start) {
+                    onStdout(buffer.mid(start, i - start));
+                }
+                start = i + 1;
+            }
+        }
+        if (start < buffer.size()) {
+            if (final) {
+                onStdout(buffer.mid(start));
+            } else {
+                partialLine = buffer.mid(start);
+            }
+        }
+    }
+
+    void readStdout(bool final) {
+        const QString text = stdoutDecoder.decode(process->readAllStandardOutput());
+        stdoutText += text;
+        deliverLines(text, final);
+    }
+
+    void readStderr() { stderrText += stderrDecoder.decode(process->readAllStandardError()); }
+};
+
+struct FFmpegService::Shared {
+    mutable std::mutex lock; // guards conversion
+    std::shared_ptr<RunState> conversion;
+    std::set<std::shared_ptr<RunState>> running; // main thread only
+};
+
+// Emits ended() once, when the process finished or could not start.
+class ProcessEndSignal : public QObject {
+    Q_OBJECT
+signals:
+    void ended();
+};
+
+FFmpegService::FFmpegService(QObject* parent)
+    : QObject(parent)
+    , shared_(std::make_shared<Shared>()) {}
+
+FFmpegService::~FFmpegService() {
+    // Nothing of ours outlives us: end every tool still running. Their runs never resume.
+    for (const auto& state : shared_->running) {
+        if (state->process != nullptr) {
+            state->process->disconnect();
+            state->process->kill();
+            state->process->waitForFinished(killDelayMs);
+        }
+    }
+}
+
+QString FFmpegService::binaryURL(const QString& name) {
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QString helpers = QDir(appDir).filePath(QStringLiteral("helpers/") + name);
+    if (isExecutableFile(helpers)) {
+        return helpers;
+    }
+    const QString libexec = QDir::cleanPath(appDir + QStringLiteral("/../libexec/loomcut/") + name);
+    if (isExecutableFile(libexec)) {
+        return libexec;
+    }
+    const QString onPath = QStandardPaths::findExecutable(name);
+    if (!onPath.isEmpty()) {
+        return onPath;
+    }
+    return helpers;
+}
+
+QCoro::Task<Result<QString>> FFmpegService::run(QString executable, QStringList arguments,
+                                                bool trackAsConversion, LineHandler onStdout,
+                                                CancelTokenPtr cancel) {
+    if (!isExecutableFile(executable)) {
+        co_return FFmpegError::missingBinary(QFileInfo(executable).fileName());
+    }
+    if (cancel && cancel->isCancelled()) {
+        co_return FFmpegError::cancelled();
+    }
+
+    auto shared = shared_; // the coroutine touches only what it holds, never this, after suspending
+    auto state = std::make_shared<RunState>();
+    state->onStdout = std::move(onStdout);
+    std::unique_ptr<QProcess> process(new QProcess);
+    state->process = process.get();
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setChildProcessModifier(detachFromTerminalSignals);
+    process->setProgram(executable);
+    process->setArguments(arguments);
+
+    ProcessEndSignal endSignal;
+    QObject::connect(process.get(), &QProcess::readyReadStandardOutput, process.get(),
+                     [state] { state->readStdout(false); });
+    QObject::connect(process.get(), &QProcess::readyReadStandardError, process.get(),
+                     [state] { state->readStderr(); });
+    QObject::connect(process.get(), &QProcess::finished, &endSignal, [state, &endSignal] {
+        state->ended = true;
+        emit endSignal.ended();
+    });
+    QObject::connect(process.get(), &QProcess::errorOccurred, &endSignal,
+                     [state, &endSignal](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart && !state->ended) {
+                             state->failedToStart = true;
+                             state->ended = true;
+                             emit endSignal.ended();
+                         }
+                     });
+
+    if (trackAsConversion) {
+        const std::lock_guard guard(shared->lock);
+        shared->conversion = state;
+    }
+    shared->running.insert(state);
+    CancelHandlerScope cancelScope(cancel, [state] { state->requestStop(); });
+
+    process->start();
+    if (!state->ended) {
+        co_await qCoro(&endSignal, &ProcessEndSignal::ended);
+    }
+
+    shared->running.erase(state);
+    {
+        const std::lock_guard guard(shared->lock);
+        if (shared->conversion == state) {
+            shared->conversion.reset();
+        }
+    }
+
+    if (state->failedToStart) {
+        state->process = nullptr;
+        co_return FFmpegError::conversionFailed(
+            QStringLiteral("Could not start %1: %2")
+                .arg(QFileInfo(executable).fileName(), process->errorString()));
+    }
+    state->readStdout(true);
+    state->readStderr();
+    state->process = nullptr;
+
+    const int status = process->exitCode();
+    // ffmpeg exits 255 by itself on SIGTERM, so a stop we asked for is a stop whatever the status says.
+    if (state->cancelRequested || process->exitStatus() == QProcess::CrashExit || status == 9 ||
+        status == 15) {
+        co_return FFmpegError::cancelled();
+    }
+    if (status == 0) {
+        co_return std::move(state->stdoutText);
+    }
+    const QString errorText = state->stderrText.trimmed();
+    if (errorText.isEmpty()) {
+        co_return FFmpegError::conversionFailed(QStringLiteral("FFmpeg stopped with code %1.").arg(status));
+    }
+    co_return FFmpegError::conversionFailed(errorText);
+}
+
+void FFmpegService::cancel() {
+    std::shared_ptr<RunState> conversion;
+    {
+        const std::lock_guard guard(shared_->lock);
+        conversion = std::move(shared_->conversion);
+        shared_->conversion.reset();
+    }
+    if (conversion) {
+        conversion->requestStop();
+    }
+}
+
+bool FFmpegService::hasConversionProcess() const {
+    const std::lock_guard guard(shared_->lock);
+    return shared_->conversion != nullptr;
+}
+
+#include "FFmpegService.moc"

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "Engine/CancelToken.h"
+#include "Engine/EncoderCatalog.h"
+#include "Engine/FFmpegError.h"
+#include "Engine/MediaInfo.h"
+#include "Models/EncodeSettings.h"
+#include "Models/VideoNormalization.h"
+#include "Models/WatermarkOverlay.h"
+
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// The one way Loomcut runs the external ffmpeg and ffprobe tools: finding them, running them with
+// cancellation, and turning their exit into a result or an FFmpegError. Lives on the main thread; every
+// callback it makes arrives there too.
+class FFmpegService : public QObject {
+    Q_OBJECT
+
+public:
+    using LineHandler = std::function<void(const QString& line)>;
+    using ProgressHandler = std::function<void(double fraction)>;
+
+    // Everything one clip conversion needs. width and height are the source's displayed size.
+    struct ConversionRequest {
+        QString input;
+        QString output;
+        std::optional<QString> lutPath;
+        double exposure = 0, contrast = 1, temperature = 0, saturation = 1;
+        EncodeSettings settings;
+        double duration = 0; // of the output: the trimmed length when trimming; the base of progress
+        double startTime = 0;
+        bool trim = false;
+        int width = 0, height = 0;
+        bool hasAudio = false;
+        std::optional<VideoNormalization> normalization;
+        std::optional<WatermarkOverlay> watermark;
+    };
+
+    explicit FFmpegService(QObject* parent = nullptr);
+    ~FFmpegService() override;
+
+    // Path of a tool: beside the program (helpers/, ../libexec/loomcut/), then PATH. When nothing is found
+    // the first candidate comes back and running it fails with missingBinary.
+    static QString binaryURL(const QString& name);
+
+    // Runs a tool to its end and returns its standard output. A tracked run is the conversion that cancel()
+    // stops. onStdout receives each complete line as it arrives. Cancelling the token terminates the tool
+    // (and kills it two seconds later if it is still running); the run then ends as cancelled.
+    QCoro::Task<Result<QString>> run(QString executable, QStringList arguments, bool trackAsConversion,
+                                     LineHandler onStdout = {}, CancelTokenPtr cancel = {});
+
+    // Stops the tracked conversion, if one is running.
+    void cancel();
+    bool hasConversionProcess() const;
+
+    // How long a tool gets to end after the terminate request before it is killed.
+    static constexpr int killDelayMs = 2000;
+
+    // Probing: duration, displayed frame size, codec, pixel format, rate, audio and rotation of a clip.
+    QCoro::Task<Result<MediaInfo>> probe(QString path, CancelTokenPtr cancel = {});
+    static QStringList probeArguments(const QString& path);
+    static Result<MediaInfo> parseProbeOutput(const QString& json);
+    // Lenient readers of ffprobe's JSON members: numbers or texts of numbers.
+    static double doubleValue(const QJsonValue& value);
+    static qint64 intValue(const QJsonValue& value);
+    static std::optional<double> frameRate(const QJsonValue& value);
+
+    // Filter texts. A path inside a filter argument survives both levels of ffmpeg's unescaping.
+    static QString escapeFilterPath(const QString& path);
+    static QString filterGraph(std::optional<QString> lutPath, double exposure, double contrast,
+                               double temperature, double saturation,
+                               std::optional<VideoNormalization> normalization,
+                               const QString& outputPixelFormat);
+    // Input 0 is the clip, input 1 the watermark PNG; the result ends in [vout] with outputFormat.
+    static QString watermarkFilterComplex(const QString& grade, const WatermarkOverlay& watermark,
+                                          int outputWidth, int outputHeight,
+                                          const QString& outputFormat = QStringLiteral("yuv420p"));
+
+    // The encoder this machine uses for a codec, chosen once per process.
+    QCoro::Task<EncoderChoice> encoderFor(VideoCodec codec);
+
+    // One clip into one graded MP4. The file appears under its name only when ffmpeg succeeded.
+    static QStringList conversionArguments(const ConversionRequest& request, const EncoderChoice& encoder);
+    QCoro::Task<Result<void>> convertClip(ConversionRequest request, ProgressHandler onProgress,
+                                          CancelTokenPtr cancel = {});
+
+    // The fraction of a progress line ("out_time_ms=" in microseconds), if it is one.
+    static std::optional<double> progressFraction(const QString& line, double duration);
+
+    // Joining converted parts: by stream copy when their streams match, else (or when the copy fails) by
+    // encoding them again. Every part must be readable. The file appears under its name only when whole.
+    static constexpr const char* concatListName = "loomcut-concat.txt";
+    static QString concatListText(const QStringList& inputs);
+    static QStringList concatArguments(const QString& listPath, const QString& output, bool copyStreams,
+                                       const EncodeSettings& settings, int width, int height,
+                                       const EncoderChoice& encoder);
+    QCoro::Task<Result<void>> concatenate(QStringList inputs, QString output, double duration,
+                                          EncodeSettings settings, int width, int height,
+                                          ProgressHandler onProgress, CancelTokenPtr cancel = {});
+
+    // One still frame of a clip as an 8-bit RGB image.
+    static QStringList extractFrameArguments(const QString& from, double at, const QString& output,
+                                             int width);
+    QCoro::Task<Result<void>> extractFrame(QString from, double at, QString output, int width,
+                                           CancelTokenPtr cancel = {});
+
+private:
+    QCoro::Task<Result<void>> runConcat(QString listPath, QString output, double duration, bool copyStreams,
+                                        EncodeSettings settings, int width, int height, EncoderChoice encoder,
+                                        ProgressHandler onProgress, CancelTokenPtr cancel);
+
+    struct RunState;
+    struct Shared;
+
+    std::shared_ptr<Shared> shared_;
+};

@@ -1,0 +1,42 @@
+#include "Grading/PreviewGrader.h"
+
+#include "Grading/GradePipeline.h"
+
+#include <cmath>
+
+void PreviewGrader::setLUT(const std::optional<QString>& path) {
+    lut_.reset();
+    if (!path) {
+        return;
+    }
+    CubeLUTResult loaded = CubeLUT::load(*path);
+    if (auto* cube = std::get_if<CubeLUT>(&loaded)) {
+        lut_ = std::move(*cube);
+    }
+}
+
+std::optional<QImage> PreviewGrader::render(double exposure, double contrast, double saturation,
+                                            double temperature) const {
+    if (!sourceImage) {
+        return std::nullopt;
+    }
+    const bool neutral = std::abs(exposure) < GradePipeline::exposureThreshold &&
+                         std::abs(contrast - 1.0) < GradePipeline::contrastThreshold &&
+                         std::abs(saturation - 1.0) < GradePipeline::saturationThreshold &&
+                         std::abs(temperature) < GradePipeline::temperatureThreshold;
+    if (neutral && !lut_) {
+        return std::nullopt;
+    }
+    if (sourceImage->width() <= 1 || sourceImage->height() <= 1) {
+        return std::nullopt;
+    }
+    // Re-grading follows a moving slider, so the rows are shared among all cores.
+    const FloatImage graded =
+        GradePipeline::apply(FloatImage::fromQImage(*sourceImage), exposure, contrast, saturation,
+                             temperature, lut_ ? &*lut_ : nullptr, GradePipeline::availableThreads());
+    QImage image = graded.toQImage();
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    return image;
+}

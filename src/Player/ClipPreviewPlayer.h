@@ -1,0 +1,150 @@
+#pragma once
+
+#include "Player/GradeState.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct mpv_handle;
+struct mpv_event;
+struct mpv_render_context;
+struct mpv_render_param;
+
+class PlayerLoadWaiter;
+
+// One preview surface's player: a libmpv handle that loads a clip, tells whether it plays live, reports
+// the playback time and the end of the clip, and seeks. Lives on the main thread, and every callback
+// arrives there. Without a render context attached it decodes with no video output (tests, the command
+// line) and still reports time and end.
+class ClipPreviewPlayer : public QObject {
+    Q_OBJECT
+
+public:
+    // Further mpv options set before the handle starts, e.g. {"untimed", "yes"} in tests.
+    using MpvOptions = QList<QPair<QByteArray, QByteArray>>;
+
+    static constexpr int defaultLoadTimeoutMs = 10000;
+    static constexpr int timeReportIntervalMs = 33;
+
+    explicit ClipPreviewPlayer(bool usesGPUPreview, QObject* parent = nullptr,
+                               const MpvOptions& options = {});
+    ~ClipPreviewPlayer() override;
+
+    // False when libmpv could not be started; such a player loads nothing.
+    bool isValid() const { return handle_ != nullptr; }
+    bool usesGPUPreview() const { return usesGPUPreview_; }
+
+    // The grade the live view applies to this player's frames.
+    GradeState& grade() { return grade_; }
+    const GradeState& grade() const { return grade_; }
+
+    // Changes on every successful load and on every unload, never on a failed load.
+    QUuid loadID() const { return loadID_; }
+    bool hasItem() const { return loaded_; }
+
+    // Loads a local file, paused at its start. True when it has a video track that is not a still image;
+    // false on an error, an audio-only file, an image, a non-local URL, no answer in time, or
+    // when a later load() or unload() overtook this one. Whatever was loaded before is dropped first.
+    QCoro::Task<bool> load(QUrl url);
+    // How long a load waits for mpv's answer (tests shorten it).
+    void setLoadTimeout(int milliseconds) { loadTimeoutMs_ = milliseconds; }
+    // Stops playback and drops the current item.
+    void unload();
+
+    // Seeks the current item. precise asks for the exact frame (the first frame at or after the time, as
+    // ffmpeg's trimming picks it); otherwise 0.05 s either side will do. Negative and NaN times go to 0,
+    // +infinity is ignored, and so is a seek with no item. Time reports stay off until the latest seek
+    // has landed.
+    void seek(double seconds, bool precise);
+    // True while a load, an unload or a seek is under way: no time report is made then.
+    bool timeUpdatesSuppressed() const { return ignoreTimeUpdates_; }
+
+    void play();
+    void pause();
+    bool isPlaying() const { return playing_; }
+    // mpv's current position in seconds, or nothing with no item.
+    std::optional<double> position() const;
+
+    // Main thread, every timeReportIntervalMs while playing, with the position in seconds.
+    std::function<void(double)> onTime;
+    // Main thread, once each time the current item plays to its end.
+    std::function<void()> onEnded;
+    // Called by the model after it changed grade(); the GPU view sets it to its redraw.
+    std::function<void()> onNeedsRedraw;
+
+    // --- View hook ----------------------------------------------------------------------------------
+    // The player draws nothing by itself. The view that shows it (the graded GPU view for the main
+    // player, created with usesGPUPreview true; the trim editor's plain view for the other) creates the
+    // render context through the player, with the parameters of mpv_render_context_create:
+    // MPV_RENDER_PARAM_API_TYPE = MPV_RENDER_API_TYPE_OPENGL (plus MPV_RENDER_PARAM_OPENGL_INIT_PARAMS),
+    // or MPV_RENDER_API_TYPE_SW, ending with MPV_RENDER_PARAM_INVALID. From then on mpv hands its frames,
+    // upright and in RGB, to that context instead of discarding them; the view draws the current one
+    // with mpv_render_context_render into its own framebuffer or memory buffer, choosing the size (the
+    // graded view at most 1280 pixels on the longest side). Attach before the first load(): mpv ends
+    // files at once on its libmpv output while no context is set. One context at a time.
+    bool attachRenderContext(mpv_render_param* params);
+    // Frees the context and goes back to no video output. An OpenGL context must be detached with the
+    // view's GL context current, before that goes away; one still attached when the player is destroyed
+    // is freed then, which is only safe for the software API.
+    void detachRenderContext();
+    mpv_render_context* renderContext() const { return renderContext_; }
+    // Main thread, whenever mpv has a new frame (or needs the current one drawn again).
+    std::function<void()> onFrameReady;
+
+private:
+    void handleWakeup();
+    void handleEvent(const mpv_event& event);
+    void handleRenderUpdate();
+    void reportTime();
+    void dropItem();
+    void finishPendingLoad(bool ok);
+    void command(std::uint64_t tag, const QList<QByteArray>& arguments);
+    void sendSeek();
+    bool seekLandedLate() const;
+
+    static void wakeupCallback(void* context);
+    static void renderUpdateCallback(void* context);
+
+    GradeState grade_;
+    mpv_handle* handle_ = nullptr;
+    mpv_render_context* renderContext_ = nullptr;
+    const bool usesGPUPreview_;
+    QUuid loadID_ = QUuid::createUuid();
+    QTimer timeObserver_;
+    int loadTimeoutMs_ = defaultLoadTimeoutMs;
+
+    bool loaded_ = false;
+    bool playing_ = false;
+    bool ignoreTimeUpdates_ = false;
+    std::int64_t seekGeneration_ = 0;
+    std::int64_t seekRepliedGeneration_ = 0;
+    double seekTarget_ = 0;
+    int seekRetries_ = 0;
+
+    // Which load is current, the playlist entry mpv made for it, and the entry it is playing now: events
+    // of an older entry never reach the callbacks.
+    std::uint64_t loadSerial_ = 0;
+    std::int64_t pendingEntry_ = -1;
+    std::int64_t activeEntry_ = -1;
+    std::int64_t loadedEntry_ = -1;
+    QPointer<PlayerLoadWaiter> pendingLoad_;
+
+    std::atomic<bool> wakeupQueued_{false};
+    std::atomic<bool> renderUpdateQueued_{false};
+    // Expires with the player, so a load still waiting knows not to touch it.
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+};

@@ -1,0 +1,241 @@
+#include "PreviewTestSupport.h"
+
+#include "Engine/FFmpegService.h"
+#include "Grading/PixelImage.h"
+#include "Grading/PreviewGrader.h"
+#include "Player/GradeState.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+using testsupport::await;
+using testsupport::waitUntil;
+
+namespace {
+
+// The still ffmpeg makes of a clip at a time, the way the preview asks for it.
+QImage referenceStill(FFmpegService& ffmpeg, const QString& clip, double at, const QString& output) {
+    const Result<void> made = await(ffmpeg.extractFrame(clip, at, output, 1280));
+    EXPECT_TRUE(made.ok());
+    return rgb(PixelImage::load(output).value_or(QImage()));
+}
+
+} // namespace
+
+// --- Grade editing --------------------------------------------------------------------------------------
+
+using GradeEditing = PreviewModelTest;
+
+TEST_F(GradeEditing, LiveValuesReachThePlayerAtOnceAndTheClipOnlyOnCommit) {
+    addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1)});
+    ASSERT_TRUE(waitUntilPlayable());
+    int redraws = 0;
+    model->previewPlayer().onNeedsRedraw = [&] { ++redraws; };
+
+    model->liveGrade().setExposure(1.5);
+    model->liveGrade().setTemperature(-80);
+    model->pushLiveGradeToPreview();
+    const GradeState::Values shown = model->previewPlayer().grade().snapshot();
+    EXPECT_EQ(shown.exposure, 1.5);
+    EXPECT_EQ(shown.temperature, -80);
+    EXPECT_FALSE(shown.lut.has_value());
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(clipAt(0).exposure, 0) << "moving a slider leaves the record alone";
+
+    model->commitLiveGrade();
+    EXPECT_EQ(clipAt(0).exposure, 1.5);
+    EXPECT_EQ(clipAt(0).temperature, -80);
+
+    // Values still pending when another clip is selected go to the clip being left.
+    model->liveGrade().setContrast(1.3);
+    model->pushLiveGradeToPreview();
+    model->selectClip(idAt(1));
+    EXPECT_EQ(clipAt(0).contrast, 1.3);
+    EXPECT_EQ(clipAt(1).contrast, 1);
+    EXPECT_EQ(model->liveGrade().exposure(), 0) << "the sliders show the new clip";
+    ASSERT_TRUE(waitUntilPlayable());
+    EXPECT_EQ(model->previewPlayer().grade().snapshot().exposure, 0);
+
+    // The LUT reaches the live grade with the values.
+    model->setLUT(QUrl::fromLocalFile(
+        testsupport::testdataPath(QStringLiteral("luts/arri_logc_to_rec709_davinci3d_33.cube"))));
+    EXPECT_TRUE(model->previewPlayer().grade().snapshot().lut.has_value());
+    model->clearLUT();
+    EXPECT_FALSE(model->previewPlayer().grade().snapshot().lut.has_value());
+}
+
+TEST_F(GradeEditing, ResetAndApplyToAll) {
+    addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1), clipOf("c.mp4", 1)});
+    model->liveGrade().setExposure(1.5);
+    model->liveGrade().setSaturation(0.4);
+    model->applyAdjustmentsToAll();
+    for (const ClipItem& clip : model->clips()) {
+        EXPECT_EQ(clip.exposure, 1.5);
+        EXPECT_EQ(clip.saturation, 0.4);
+    }
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Adjustments applied to all clips."));
+
+    model->selectClip(idAt(1));
+    EXPECT_EQ(model->liveGrade().exposure(), 1.5);
+    model->resetAdjustments();
+    EXPECT_EQ(model->liveGrade().exposure(), 0);
+    EXPECT_EQ(model->liveGrade().contrast(), 1);
+    EXPECT_EQ(model->liveGrade().saturation(), 1);
+    EXPECT_EQ(model->liveGrade().temperature(), 0);
+    const ClipItem reset = clipAt(1);
+    EXPECT_EQ(reset.exposure, 0);
+    EXPECT_EQ(reset.saturation, 1);
+    EXPECT_EQ(model->previewPlayer().grade().snapshot().exposure, 0);
+    EXPECT_EQ(clipAt(0).exposure, 1.5) << "the others keep theirs";
+}
+
+TEST_F(GradeEditing, GradesWrittenIntoTheListSurviveTheCommitsOfSelectionAndConversion) {
+    // As the command-line program does it: every clip's grade written into the list, then a run.
+    addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1)});
+    QList<ClipItem> clips = model->clips();
+    clips[0].exposure = 1;
+    clips[1].exposure = -1;
+    model->setClips(clips);
+    EXPECT_EQ(model->liveGrade().exposure(), 1) << "the sliders follow the selected clip's new grade";
+
+    QStringList filters;
+    model->setCommandRecorder([&](const QString&, const QStringList& arguments) {
+        const auto vf = arguments.indexOf(QStringLiteral("-vf"));
+        filters << (vf >= 0 ? arguments.value(vf + 1) : arguments.join(' '));
+    });
+    ASSERT_TRUE(convert());
+    EXPECT_EQ(clipAt(0).exposure, 1);
+    EXPECT_EQ(clipAt(1).exposure, -1);
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_NE(filters.at(0), filters.at(1));
+
+    // The run walked the selection to the last clip without loading it: the sliders still hold the first
+    // clip's values, and selecting must not write them into the last one.
+    EXPECT_EQ(model->selectedClipID(), idAt(1));
+    model->selectClip(idAt(0));
+    EXPECT_EQ(clipAt(0).exposure, 1);
+    EXPECT_EQ(clipAt(1).exposure, -1);
+
+    // Reordering the list keeps values that are still being dragged.
+    model->liveGrade().setExposure(0.25);
+    QList<ClipItem> reordered = model->clips();
+    std::swap(reordered[0], reordered[1]);
+    model->setClips(reordered);
+    EXPECT_EQ(model->liveGrade().exposure(), 0.25);
+}
+
+// --- Stills ---------------------------------------------------------------------------------------------
+
+using Stills = StillPreviewTest;
+
+TEST_F(Stills, AClipThatDoesNotPlayShowsAGradedStillAtItsRememberedPlace) {
+    const QString path = clipOf("a.mp4", 2);
+    model->addURLs(urlsOf({path}));
+    const QUuid id = idAt(0);
+    const QImage atStart = referenceStill(model->ffmpeg(), path, 0, QDir(root.path()).filePath("start.png"));
+    const QImage atFifth =
+        referenceStill(model->ffmpeg(), path, 0.4, QDir(root.path()).filePath("fifth.png"));
+    ASSERT_NE(atStart, atFifth);
+
+    // Probed, the clip's playhead goes to 20 % of its length and the still is made there.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !model->isProbing() && model->sourcePreview() && rgb(*model->sourcePreview()) == atFifth;
+        },
+        15000));
+    EXPECT_FALSE(model->clock().isPlayable());
+    EXPECT_NEAR(model->clock().seconds(), 0.4, 1e-9);
+    EXPECT_NEAR(clipAt(0).previewFraction, 0.2, 1e-9);
+    EXPECT_TRUE(
+        QFile::exists(QDir(workspaceDir()).filePath(id.toString(QUuid::WithoutBraces) + "-source.png")));
+    ASSERT_TRUE(model->gradedPreview());
+    EXPECT_EQ(*model->gradedPreview(), *model->sourcePreview()) << "neutral and no LUT: the still as it is";
+
+    // Moving a slider grades the still on every step, as the still grader does.
+    model->liveGrade().setExposure(1);
+    model->pushLiveGradeToPreview();
+    ASSERT_TRUE(model->gradedPreview());
+    const auto expected = model->grader().render(1, 1, 1, 0);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(*model->gradedPreview(), *expected);
+    EXPECT_NE(rgb(*model->gradedPreview()), atFifth);
+
+    // Scrubbing to the start makes the still there.
+    model->updatePreviewTime(0);
+    ASSERT_TRUE(
+        waitUntil([&] { return model->sourcePreview() && rgb(*model->sourcePreview()) == atStart; }, 10000));
+    EXPECT_EQ(clipAt(0).previewFraction, 0);
+
+    // The last clip going empties the preview.
+    model->removeSelected();
+    EXPECT_FALSE(model->sourcePreview());
+    EXPECT_FALSE(model->gradedPreview());
+    EXPECT_FALSE(model->grader().sourceImage);
+    EXPECT_FALSE(model->previewPlayer().hasItem());
+}
+
+TEST_F(Stills, QuicklySelectingThreeClipsMakesOnlyTheLastStill) {
+    addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1), clipOf("c.mp4", 1), clipOf("d.mp4", 1)});
+    ASSERT_TRUE(waitUntil([&] { return model->sourcePreview() && !model->isPreviewing(); }, 15000));
+    testsupport::waitUntil([] { return false; }, 100); // the first clip's requests have all run
+    const auto stillOf = [&](int index) {
+        return QDir(workspaceDir()).filePath(idAt(index).toString(QUuid::WithoutBraces) + "-source.png");
+    };
+    ASSERT_TRUE(QFile::exists(stillOf(0)));
+
+    int extractions = 0;
+    QObject::connect(model.get(), &AppModel::isPreviewingChanged,
+                     [&] { extractions += model->isPreviewing(); });
+    model->selectClip(idAt(1));
+    model->selectClip(idAt(2));
+    model->selectClip(idAt(3));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(stillOf(3)) && !model->isPreviewing(); }, 15000));
+    testsupport::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(extractions, 1);
+    EXPECT_FALSE(QFile::exists(stillOf(1)));
+    EXPECT_FALSE(QFile::exists(stillOf(2)));
+}
+
+class BadFiles : public PreviewModelTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BadFiles, AStillThatFFmpegCannotMakeLeavesTheStatusTextAndNoPicture) {
+    const QString name = GetParam();
+    const QString path = name == QLatin1String("tone.mp4")    ? audioOnly(name)
+                         : name == QLatin1String("junk.mp4")  ? file(name, QByteArray(4096, 'x'))
+                         : name == QLatin1String("empty.mp4") ? file(name, {})
+                                                              : sourcePath(name);
+    addAndProbe({path});
+    ASSERT_TRUE(
+        waitUntil([&] { return model->statusMessage().has_value() && !model->isPreviewing(); }, 15000));
+    EXPECT_FALSE(model->clock().isPlayable());
+    EXPECT_FALSE(model->previewPlayer().hasItem());
+    EXPECT_FALSE(model->sourcePreview());
+    EXPECT_FALSE(model->gradedPreview());
+    EXPECT_FALSE(model->errorMessage()) << "only the status bar tells";
+    EXPECT_FALSE(model->statusMessage()->isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadFiles,
+                         ::testing::Values("tone.mp4", "junk.mp4", "empty.mp4", "missing.mp4"),
+                         [](const auto& info) {
+                             return QString(info.param).replace('.', '_').toStdString();
+                         });
+
+// --- Without a picture (the command line) ---------------------------------------------------------------
+
+TEST_F(GradeEditing, WithThePreviewOffNothingIsLoadedOrExtractedAndGradesStillCommit) {
+    model->setPreviewEnabled(false);
+    addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1)});
+    model->liveGrade().setExposure(0.7);
+    model->selectClip(idAt(1));
+    EXPECT_EQ(clipAt(0).exposure, 0.7) << "the clip being left keeps its pending grade";
+    model->updatePreviewTime(0.5);
+    // Give a load or a debounced still every chance to start.
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(model->previewPlayer().hasItem());
+    EXPECT_FALSE(model->clock().isPlayable());
+    EXPECT_FALSE(model->isPreviewing());
+    EXPECT_FALSE(model->sourcePreview().has_value());
+    EXPECT_FALSE(
+        QFile::exists(model->workspace() + "/" + idAt(1).toString(QUuid::WithoutBraces) + "-source.png"));
+}
