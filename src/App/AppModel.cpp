@@ -36,27 +36,10 @@ AppModel::AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPla
     previewPlayer_ = new ClipPreviewPlayer(true, this, playerOptions);
     trimClock_ = new PreviewClock(this);
     trimPlayer_ = new ClipPreviewPlayer(false, this, playerOptions);
-    const QPointer<AppModel> self(this);
-    previewPlayer_->onTime = [self](double seconds) {
-        if (self) {
-            self->handlePlayerTime(seconds);
-        }
-    };
-    previewPlayer_->onEnded = [self] {
-        if (self) {
-            self->finishClipForPlayAll();
-        }
-    };
-    trimPlayer_->onTime = [self](double seconds) {
-        if (self) {
-            self->handleTrimPlayerTime(seconds);
-        }
-    };
-    trimPlayer_->onEnded = [self] {
-        if (self) {
-            self->handleTrimPlaybackEnded();
-        }
-    };
+    connect(previewPlayer_, &ClipPreviewPlayer::timeReported, this, &AppModel::handlePlayerTime);
+    connect(previewPlayer_, &ClipPreviewPlayer::ended, this, &AppModel::finishClipForPlayAll);
+    connect(trimPlayer_, &ClipPreviewPlayer::timeReported, this, &AppModel::handleTrimPlayerTime);
+    connect(trimPlayer_, &ClipPreviewPlayer::ended, this, &AppModel::handleTrimPlaybackEnded);
     setUpWorkspace(workspacePath);
     const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     if (!movies.isEmpty()) {

@@ -88,10 +88,7 @@ void AppModel::pushLiveGradeToPreview() {
     values.saturation = liveGrade_->saturation();
     values.temperature = liveGrade_->temperature();
     values.lut = grader_->lut();
-    previewPlayer_->grade().assign(std::move(values));
-    if (previewPlayer_->onNeedsRedraw) {
-        previewPlayer_->onNeedsRedraw();
-    }
+    previewPlayer_->setGrade(std::move(values));
     if (!clock_->isPlayable()) {
         refreshFallbackStill();
     }

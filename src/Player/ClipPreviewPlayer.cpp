@@ -182,8 +182,8 @@ void ClipPreviewPlayer::handleWakeup() {
 
 void ClipPreviewPlayer::handleRenderUpdate() {
     renderUpdateQueued_ = false;
-    if (renderContext_ != nullptr && onFrameReady) {
-        onFrameReady();
+    if (renderContext_ != nullptr) {
+        emit frameReady();
     }
 }
 
@@ -274,13 +274,13 @@ void ClipPreviewPlayer::handleEvent(const mpv_event& event) {
             playing_ = false;
             timeObserver_.stop();
         }
-        // Reported from a fresh event so the callback never runs inside the drain, and only if the item
+        // Reported from a fresh event so the signal is never emitted inside the drain, and only if the item
         // that ended is still the current one then.
         QMetaObject::invokeMethod(
             this,
             [this, item = loadID_] {
-                if (loaded_ && loadID_ == item && onEnded) {
-                    onEnded();
+                if (loaded_ && loadID_ == item) {
+                    emit ended();
                 }
             },
             Qt::QueuedConnection);
@@ -448,12 +448,17 @@ std::optional<double> ClipPreviewPlayer::position() const {
 }
 
 void ClipPreviewPlayer::reportTime() {
-    if (!playing_ || ignoreTimeUpdates_ || !onTime) {
+    if (!playing_ || ignoreTimeUpdates_) {
         return;
     }
     if (const auto seconds = position()) {
-        onTime(*seconds);
+        emit timeReported(*seconds);
     }
+}
+
+void ClipPreviewPlayer::setGrade(GradeState::Values values) {
+    grade_.assign(std::move(values));
+    emit gradeChanged();
 }
 
 bool ClipPreviewPlayer::attachRenderContext(mpv_render_param* params) {

@@ -15,7 +15,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,8 +27,8 @@ class PlayerLoadWaiter;
 
 // One preview surface's player: a libmpv handle that loads a clip, tells whether it plays live, reports
 // the playback time and the end of the clip, and seeks. Lives on the main thread, and every callback
-// arrives there. Without a render context attached it decodes with no video output (tests, the command
-// line) and still reports time and end.
+// arrives there as a signal. Without a render context attached it decodes with no video output (tests, the
+// command line) and still reports time and end.
 class ClipPreviewPlayer : public QObject {
     Q_OBJECT
 
@@ -79,12 +78,8 @@ public:
     // mpv's current position in seconds, or nothing with no item.
     std::optional<double> position() const;
 
-    // Main thread, every timeReportIntervalMs while playing, with the position in seconds.
-    std::function<void(double)> onTime;
-    // Main thread, once each time the current item plays to its end.
-    std::function<void()> onEnded;
-    // Called by the model after it changed grade(); the GPU view sets it to its redraw.
-    std::function<void()> onNeedsRedraw;
+    // Replaces the grade the live view applies and tells the view to draw the current frame again.
+    void setGrade(GradeState::Values values);
 
     // --- View hook ----------------------------------------------------------------------------------
     // The player draws nothing by itself. The view that shows it (the graded GPU view for the main
@@ -102,8 +97,16 @@ public:
     // is freed then, which is only safe for the software API.
     void detachRenderContext();
     mpv_render_context* renderContext() const { return renderContext_; }
-    // Main thread, whenever mpv has a new frame (or needs the current one drawn again).
-    std::function<void()> onFrameReady;
+
+signals:
+    // Every timeReportIntervalMs while playing, with the position in seconds.
+    void timeReported(double seconds);
+    // Once each time the current item plays to its end.
+    void ended();
+    // The grade changed through setGrade(): the view draws the current frame again.
+    void gradeChanged();
+    // Whenever mpv has a new frame (or needs the current one drawn again) for the attached context.
+    void frameReady();
 
 private:
     void handleWakeup();

@@ -30,7 +30,7 @@ TEST_F(GradeEditing, LiveValuesReachThePlayerAtOnceAndTheClipOnlyOnCommit) {
     addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1)});
     ASSERT_TRUE(waitUntilPlayable());
     int redraws = 0;
-    model->previewPlayer().onNeedsRedraw = [&] { ++redraws; };
+    QObject::connect(&model->previewPlayer(), &ClipPreviewPlayer::gradeChanged, [&] { ++redraws; });
 
     model->liveGrade().setExposure(1.5);
     model->liveGrade().setTemperature(-80);

@@ -217,7 +217,7 @@ TEST_P(UnplayableFile, LoadsFalseAndLeavesThePlayerEmpty) {
     ASSERT_TRUE(await(player->load(Clips::shared().url("h264.mp4"))));
     const QUuid loaded = player->loadID();
     int reports = 0;
-    player->onTime = [&](double) { ++reports; };
+    QObject::connect(player.get(), &ClipPreviewPlayer::timeReported, [&](double) { ++reports; });
 
     QElapsedTimer timer;
     timer.start();
@@ -314,7 +314,7 @@ TEST(ClipPreviewPlayer, ReportsTimeWhilePlayingAndNoneOfAnOldItemOnceALoadBegins
     auto player = makePlayer(false);
     ASSERT_TRUE(await(player->load(Clips::shared().url("long.mp4"))));
     std::vector<double> reports;
-    player->onTime = [&](double t) { reports.push_back(t); };
+    QObject::connect(player.get(), &ClipPreviewPlayer::timeReported, [&](double t) { reports.push_back(t); });
 
     spin(100);
     EXPECT_TRUE(reports.empty()) << "no reports while paused";
@@ -349,7 +349,7 @@ TEST(ClipPreviewPlayer, ThreeQuickSeeksKeepReportsOffUntilTheLastLands) {
     auto player = makePlayer(false);
     ASSERT_TRUE(await(player->load(Clips::shared().url("long.mp4"))));
     std::vector<double> reports;
-    player->onTime = [&](double t) { reports.push_back(t); };
+    QObject::connect(player.get(), &ClipPreviewPlayer::timeReported, [&](double t) { reports.push_back(t); });
     player->play();
     ASSERT_TRUE(waitUntil([&] { return !reports.empty(); }, 3000));
 
@@ -386,7 +386,7 @@ TEST(ClipPreviewPlayer, ReportsTheEndOncePerPlayThrough) {
     auto player = makePlayer(true);
     ASSERT_TRUE(await(player->load(Clips::shared().url("h264.mp4"))));
     int ends = 0;
-    player->onEnded = [&] { ++ends; };
+    QObject::connect(player.get(), &ClipPreviewPlayer::ended, [&] { ++ends; });
 
     player->play();
     ASSERT_TRUE(waitUntil([&] { return ends == 1; }, 5000));
@@ -404,7 +404,7 @@ TEST(ClipPreviewPlayer, ReportsTheEndOncePerPlayThrough) {
 TEST(ClipPreviewPlayer, NoEndReportForAnItemThatWasDropped) {
     auto player = makePlayer(false);
     int ends = 0;
-    player->onEnded = [&] { ++ends; };
+    QObject::connect(player.get(), &ClipPreviewPlayer::ended, [&] { ++ends; });
 
     ASSERT_TRUE(await(player->load(Clips::shared().url("h264.mp4"))));
     ASSERT_TRUE(seekAndSettle(*player, 1.0 - 3 * frame));
@@ -430,7 +430,7 @@ TEST(ClipPreviewPlayer, PlaysWithTheDefaultAudioOutputWhereThereIsNoDevice) {
     ClipPreviewPlayer player(false, nullptr, {{"untimed", "yes"}, {"ao-null-untimed", "yes"}});
     ASSERT_TRUE(await(player.load(Clips::shared().url("h264.mp4"))));
     bool ended = false;
-    player.onEnded = [&] { ended = true; };
+    QObject::connect(&player, &ClipPreviewPlayer::ended, [&] { ended = true; });
     player.play();
     EXPECT_TRUE(waitUntil([&] { return ended; }, 5000));
 }
@@ -498,7 +498,7 @@ TEST(ClipPreviewPlayer, HandsFramesToAnAttachedRenderContext) {
     ASSERT_TRUE(player->attachRenderContext(software));
     EXPECT_FALSE(player->attachRenderContext(software)) << "one context at a time";
     int frames = 0;
-    player->onFrameReady = [&] { ++frames; };
+    QObject::connect(player.get(), &ClipPreviewPlayer::frameReady, [&] { ++frames; });
     ASSERT_TRUE(await(player->load(Clips::shared().url("h264.mp4"))));
     ASSERT_TRUE(seekAndSettle(*player, 0.5));
     ASSERT_TRUE(waitUntil([&] { return frames > 0; }, 5000));
@@ -522,7 +522,7 @@ TEST(ClipPreviewPlayer, HandsFramesToAnAttachedRenderContext) {
 
     // The end is still reported while a view draws.
     bool ended = false;
-    player->onEnded = [&] { ended = true; };
+    QObject::connect(player.get(), &ClipPreviewPlayer::ended, [&] { ended = true; });
     player->play();
     EXPECT_TRUE(waitUntil([&] { return ended; }, 5000));
     player->detachRenderContext();
