@@ -59,6 +59,33 @@ Kernel makeKernel(const GradePipeline::Stages& s, const CubeLUT* lut) {
     return k;
 }
 
+// The four corners of the tetrahedron a position falls into within its cube cell and their weights.
+// Offsets are from the lower corner; the last corner is always the upper one.
+struct Tetrahedron {
+    std::size_t first, second;
+    float w0, w1, w2, w3;
+};
+
+inline Tetrahedron tetrahedron(float fr, float fg, float fb, std::size_t strideR, std::size_t strideG,
+                               std::size_t strideB) {
+    if (fr > fg) {
+        if (fg > fb) {
+            return {strideR, strideR + strideG, 1 - fr, fr - fg, fg - fb, fb};
+        }
+        if (fr > fb) {
+            return {strideR, strideR + strideB, 1 - fr, fr - fb, fb - fg, fg};
+        }
+        return {strideB, strideR + strideB, 1 - fb, fb - fr, fr - fg, fg};
+    }
+    if (fb > fg) {
+        return {strideB, strideG + strideB, 1 - fb, fb - fg, fg - fr, fr};
+    }
+    if (fb > fr) {
+        return {strideG, strideG + strideB, 1 - fg, fg - fb, fb - fr, fr};
+    }
+    return {strideG, strideR + strideG, 1 - fg, fg - fr, fr - fb, fb};
+}
+
 #if defined(__SSE2__)
 
 // Columns of the matrix and its bias, with alpha lanes of 0 so that alpha can be put back untouched.
@@ -83,10 +110,6 @@ struct SimdMatrix {
     }
 };
 
-inline __m128 lerp(__m128 a, __m128 b, __m128 f) {
-    return _mm_add_ps(a, _mm_mul_ps(f, _mm_sub_ps(b, a)));
-}
-
 void gradeRowsAffine(const Kernel& k, float* p, std::size_t pixelCount) {
     const SimdMatrix matrix(k);
     for (std::size_t i = 0; i < pixelCount; ++i, p += 4) {
@@ -96,7 +119,7 @@ void gradeRowsAffine(const Kernel& k, float* p, std::size_t pixelCount) {
 }
 
 // The cube look-up, four pixels at a time: positions, weights and the matrix run across the four pixels
-// (one lane each), the eight corner reads and their blends per pixel on whole RGBA entries.
+// (one lane each), the four corner reads and their blend per pixel on whole RGBA entries.
 class CubeSampler {
 public:
     explicit CubeSampler(const Kernel& k)
@@ -134,10 +157,14 @@ public:
             reinterpret_cast<__m128i*>(offsets),
             _mm_cvttps_epi32(_mm_add_ps(_mm_add_ps(_mm_mul_ps(lowR, strideR4_), _mm_mul_ps(lowG, strideG4_)),
                                         _mm_mul_ps(lowB, strideB4_))));
-        __m128 v0 = sample<0>(offsets, fr, fg, fb);
-        __m128 v1 = sample<1>(offsets, fr, fg, fb);
-        __m128 v2 = sample<2>(offsets, fr, fg, fb);
-        __m128 v3 = sample<3>(offsets, fr, fg, fb);
+        alignas(16) float wr[4], wg[4], wb[4];
+        _mm_store_ps(wr, fr);
+        _mm_store_ps(wg, fg);
+        _mm_store_ps(wb, fb);
+        __m128 v0 = sample(offsets[0], wr[0], wg[0], wb[0]);
+        __m128 v1 = sample(offsets[1], wr[1], wg[1], wb[1]);
+        __m128 v2 = sample(offsets[2], wr[2], wg[2], wb[2]);
+        __m128 v3 = sample(offsets[3], wr[3], wg[3], wb[3]);
         _MM_TRANSPOSE4_PS(v0, v1, v2, v3); // red, green, blue (and the cube's alpha) of the four pixels
         __m128 r = row(0, v0, v1, v2);
         __m128 g = row(1, v0, v1, v2);
@@ -168,18 +195,17 @@ private:
         return low;
     }
 
-    template <int lane> __m128 sample(const int* offsets, __m128 fr, __m128 fg, __m128 fb) const {
-        const float* c = cube_ + offsets[lane];
-        const __m128 wr = _mm_shuffle_ps(fr, fr, _MM_SHUFFLE(lane, lane, lane, lane));
-        const __m128 wg = _mm_shuffle_ps(fg, fg, _MM_SHUFFLE(lane, lane, lane, lane));
-        const __m128 wb = _mm_shuffle_ps(fb, fb, _MM_SHUFFLE(lane, lane, lane, lane));
-        // Red first, then green, then blue.
-        const __m128 c00 = lerp(_mm_loadu_ps(c), _mm_loadu_ps(c + 4), wr);
-        const __m128 c10 = lerp(_mm_loadu_ps(c + strideG_), _mm_loadu_ps(c + strideG_ + 4), wr);
-        const __m128 c01 = lerp(_mm_loadu_ps(c + strideB_), _mm_loadu_ps(c + strideB_ + 4), wr);
-        const __m128 c11 =
-            lerp(_mm_loadu_ps(c + strideB_ + strideG_), _mm_loadu_ps(c + strideB_ + strideG_ + 4), wr);
-        return lerp(lerp(c00, c10, wg), lerp(c01, c11, wg), wb);
+    // Tetrahedral look-up, as the export's lut3d filter does it: from the lower corner, one step along the
+    // axis that lies furthest into the cell, then along the next, then to the upper corner.
+    __m128 sample(int offset, float fr, float fg, float fb) const {
+        const float* c = cube_ + offset;
+        const Tetrahedron t = tetrahedron(fr, fg, fb, 4, strideG_, strideB_);
+        const __m128 c000 = _mm_loadu_ps(c);
+        const __m128 c1 = _mm_loadu_ps(c + t.first);
+        const __m128 c2 = _mm_loadu_ps(c + t.second);
+        const __m128 c111 = _mm_loadu_ps(c + 4 + strideG_ + strideB_);
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(t.w0), c000), _mm_mul_ps(_mm_set1_ps(t.w1), c1)),
+                          _mm_add_ps(_mm_mul_ps(_mm_set1_ps(t.w2), c2), _mm_mul_ps(_mm_set1_ps(t.w3), c111)));
     }
 
     __m128 row(int index, __m128 r, __m128 g, __m128 b) const {
@@ -232,7 +258,6 @@ void gradeRowsWithCube(const Kernel& k, float* p, std::size_t pixelCount) {
     const float scale = float(n - 1);
     const std::size_t strideG = std::size_t(n) * 4;
     const std::size_t strideB = std::size_t(n) * std::size_t(n) * 4;
-    auto lerp = [](float a, float b, float f) { return a + f * (b - a); };
     for (std::size_t i = 0; i < pixelCount; ++i, p += 4) {
         float pos[3];
         std::size_t lower[3];
@@ -242,13 +267,11 @@ void gradeRowsWithCube(const Kernel& k, float* p, std::size_t pixelCount) {
             pos[a] = x - float(lower[a]);
         }
         const float* c = k.cube + lower[0] * 4 + lower[1] * strideG + lower[2] * strideB;
+        const Tetrahedron t = tetrahedron(pos[0], pos[1], pos[2], 4, strideG, strideB);
+        const float* c111 = c + 4 + strideG + strideB;
         float v[3];
         for (int ch = 0; ch < 3; ++ch) {
-            const float c00 = lerp(c[ch], c[4 + ch], pos[0]);
-            const float c10 = lerp(c[strideG + ch], c[strideG + 4 + ch], pos[0]);
-            const float c01 = lerp(c[strideB + ch], c[strideB + 4 + ch], pos[0]);
-            const float c11 = lerp(c[strideB + strideG + ch], c[strideB + strideG + 4 + ch], pos[0]);
-            v[ch] = lerp(lerp(c00, c10, pos[1]), lerp(c01, c11, pos[1]), pos[2]);
+            v[ch] = t.w0 * c[ch] + t.w1 * c[t.first + ch] + t.w2 * c[t.second + ch] + t.w3 * c111[ch];
         }
         applyMatrix(k, v[0], v[1], v[2], p);
     }

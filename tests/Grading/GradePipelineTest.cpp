@@ -203,17 +203,22 @@ std::array<double, 3> referenceGrade(std::array<double, 3> c, double ev, double 
             i0[a] = std::min(int(pos[a]), n - 2);
             pos[a] -= i0[a];
         }
+        // Tetrahedral: walk from the lower corner along the axes in falling order of their fractions.
+        int order[3] = {0, 1, 2};
+        std::stable_sort(order, order + 3, [&](int x, int y) { return pos[x] > pos[y]; });
+        int corner[3] = {i0[0], i0[1], i0[2]};
+        const auto at = [&](const int* p, int ch) {
+            return double(e[std::size_t(p[0] + p[1] * n + p[2] * n * n) * 4 + std::size_t(ch)]);
+        };
+        const double weights[4] = {1 - pos[order[0]], pos[order[0]] - pos[order[1]],
+                                   pos[order[1]] - pos[order[2]], pos[order[2]]};
         std::array<double, 3> out{};
-        for (int corner = 0; corner < 8; ++corner) {
-            const int d[3] = {corner & 1, (corner >> 1) & 1, (corner >> 2) & 1};
-            double w = 1;
-            for (int a = 0; a < 3; ++a) {
-                w *= d[a] ? pos[a] : 1 - pos[a];
+        for (int step = 0; step < 4; ++step) {
+            if (step > 0) {
+                ++corner[order[step - 1]];
             }
-            const std::size_t index =
-                std::size_t((i0[0] + d[0]) + (i0[1] + d[1]) * n + (i0[2] + d[2]) * n * n);
             for (int ch = 0; ch < 3; ++ch) {
-                out[std::size_t(ch)] += w * e[index * 4 + std::size_t(ch)];
+                out[std::size_t(ch)] += weights[step] * at(corner, ch);
             }
         }
         c = out;
@@ -306,7 +311,7 @@ TEST(GradePipeline, LUTStageAgreesWithFfmpegOnRealFiles) {
         const QString output = dir.filePath(QStringLiteral("out.rgb"));
         const QStringList args{
             "-nostdin", "-v",       "error",    "-y",
-            "-i",       input,      "-vf",      "lut3d=file=" + lutPath + ":interp=trilinear",
+            "-i",       input,      "-vf",      "lut3d=file=" + lutPath + ":interp=tetrahedral",
             "-f",       "rawvideo", "-pix_fmt", "rgb24",
             output};
         ASSERT_TRUE(testsupport::runTool(QStringLiteral("ffmpeg"), args));
@@ -335,7 +340,7 @@ TEST(GradePipeline, LUTStageAgreesWithFfmpegOnRealFiles) {
         const QString stagedOutput = dir.filePath(QStringLiteral("staged.rgb"));
         const QStringList stagedArgs{
             "-nostdin",  "-v",       "error",    "-y",
-            "-i",        input,      "-vf",      "lut3d=file=" + staged + ":interp=trilinear",
+            "-i",        input,      "-vf",      "lut3d=file=" + staged + ":interp=tetrahedral",
             "-f",        "rawvideo", "-pix_fmt", "rgb24",
             stagedOutput};
         ASSERT_TRUE(testsupport::runTool(QStringLiteral("ffmpeg"), stagedArgs));
