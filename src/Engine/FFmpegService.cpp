@@ -12,6 +12,7 @@
 #include <set>
 
 #include <signal.h>
+#include <string.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -64,6 +65,16 @@ void detachFromTerminalSignals() {
     if (getppid() != parent) {
         _exit(127); // we died before the request took hold
     }
+}
+
+// A tool killed by a signal, in words: QProcess reports the signal's number as the exit code of a crash.
+QString crashMessage(const QString& tool, int signalNumber) {
+    const char* abbreviation = sigabbrev_np(signalNumber);
+    const char* description = strsignal(signalNumber);
+    const QString name = abbreviation != nullptr ? QStringLiteral("SIG") + QString::fromLatin1(abbreviation)
+                                                 : QStringLiteral("signal %1").arg(signalNumber);
+    return QStringLiteral("%1 crashed (%2: %3).")
+        .arg(tool, name, description != nullptr ? QString::fromLocal8Bit(description) : QString());
 }
 
 } // namespace
@@ -243,10 +254,13 @@ QCoro::Task<Result<QString>> FFmpegService::run(QString executable, QStringList 
     state->process = nullptr;
 
     const int status = process->exitCode();
-    // ffmpeg exits 255 by itself on SIGTERM, so a stop we asked for is a stop whatever the status says.
-    if (state->cancelRequested || process->exitStatus() == QProcess::CrashExit || status == 9 ||
-        status == 15) {
+    // ffmpeg exits 255 by itself on SIGTERM, so a stop we asked for is a stop whatever the status says; a
+    // tool that dies without being asked to is a failure, never a stop.
+    if (state->cancelRequested || (cancel && cancel->isCancelled())) {
         co_return FFmpegError::cancelled();
+    }
+    if (process->exitStatus() == QProcess::CrashExit) {
+        co_return FFmpegError::conversionFailed(crashMessage(QFileInfo(executable).fileName(), status));
     }
     if (status == 0) {
         co_return std::move(state->stdoutText);

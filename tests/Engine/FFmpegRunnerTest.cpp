@@ -55,8 +55,12 @@ TEST(FFmpegRunner, ExitStatusesBecomeResults) {
          "Invalid data found when processing input"},
         {"1", "", FFmpegError::Kind::conversionFailed, "FFmpeg stopped with code 1."},
         {"255", "", FFmpegError::Kind::conversionFailed, "FFmpeg stopped with code 255."},
-        {"15", "", FFmpegError::Kind::cancelled, "Cancelled"},
-        {"9", "killed", FFmpegError::Kind::cancelled, "Cancelled"},
+        // Only a stop that was asked for is a stop: a tool ending with 15, or killed, failed.
+        {"15", "", FFmpegError::Kind::conversionFailed, "FFmpeg stopped with code 15."},
+        {"9", "killed", FFmpegError::Kind::conversionFailed, "killed"},
+        {"SEGV", "", FFmpegError::Kind::conversionFailed,
+         "fake-exit.sh crashed (SIGSEGV: Segmentation fault)."},
+        {"KILL", "", FFmpegError::Kind::conversionFailed, "fake-exit.sh crashed (SIGKILL: Killed)."},
     };
     FFmpegService service;
     for (const auto& c : cases) {
