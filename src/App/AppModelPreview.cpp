@@ -116,6 +116,9 @@ void AppModel::applyAdjustmentsToAll() {
 }
 
 void AppModel::loadSelectedPreview() {
+    // The live grade is about to be replaced from the stored clip: values still on the sliders go there
+    // first, whatever made the preview reload.
+    commitLiveGrade();
     previewPlayer_->pause();
     clock_->setIsPlaying(false);
     // A clip opens at its own remembered playhead, so the one being left keeps where it was.

@@ -64,6 +64,21 @@ TEST_F(GradeEditing, LiveValuesReachThePlayerAtOnceAndTheClipOnlyOnCommit) {
     EXPECT_FALSE(model->previewPlayer().grade().snapshot().lut.has_value());
 }
 
+// Adding or removing clips reloads the preview; values still on the sliders go to their clip first.
+TEST_F(GradeEditing, PendingValuesSurviveAddingAndRemovingClips) {
+    addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1)});
+    model->liveGrade().setExposure(1.5);
+    addAndProbe({clipOf("c.mp4", 1)});
+    EXPECT_EQ(clipAt(0).exposure, 1.5);
+    EXPECT_EQ(model->liveGrade().exposure(), 1.5);
+
+    model->liveGrade().setSaturation(0.4);
+    model->removeClip(idAt(2));
+    EXPECT_EQ(clipAt(0).saturation, 0.4);
+    EXPECT_EQ(model->liveGrade().saturation(), 0.4);
+    EXPECT_EQ(clipAt(1).saturation, 1);
+}
+
 TEST_F(GradeEditing, ResetAndApplyToAll) {
     addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1), clipOf("c.mp4", 1)});
     model->liveGrade().setExposure(1.5);
