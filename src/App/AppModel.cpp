@@ -94,6 +94,9 @@ void AppModel::setOutputFolder(std::optional<QUrl> folder) {
 
 void AppModel::setSettings(EncodeSettings settings) {
     publish(settings_, settings, &AppModel::settingsChanged);
+    if (encoderHintShown_) {
+        showEncoderHint();
+    }
 }
 
 void AppModel::setErrorMessage(std::optional<QString> message) {

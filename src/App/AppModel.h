@@ -2,6 +2,7 @@
 
 #include "App/FileChooser.h"
 #include "Engine/CancelToken.h"
+#include "Engine/EncoderCatalog.h"
 #include "Engine/FFmpegError.h"
 #include "Grading/WatermarkImage.h"
 #include "Models/ClipItem.h"
@@ -10,6 +11,7 @@
 #include "Models/WatermarkSettings.h"
 #include "Player/ClipPreviewPlayer.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -132,6 +134,16 @@ public:
     void startConversion();
     void cancelConversion();
     void revealOutput();
+    // Shows the clip's converted file in the file manager (nothing for a clip without one).
+    void revealClip(const QUuid& id);
+
+    // The note under the export options: how the clips are joined, or which encoder is used and what
+    // happens to the audio. The encoder is named once the hint is on screen (showEncoderHint) and the
+    // machine's encoder for the codec is known; until then the note speaks of the audio only.
+    QString exportHint() const;
+    // True when the export makes one video of several clips.
+    bool joinsIntoOneVideo() const;
+    void showEncoderHint();
     // When set, a run hands each ffmpeg command to the recorder instead of running it (a dry run).
     void setCommandRecorder(CommandRecorder recorder) { commandRecorder_ = std::move(recorder); }
     // Off where no one looks at a picture (the command line): selecting a clip then loads nothing into the
@@ -200,6 +212,8 @@ signals:
     void trimWindowTokenChanged();
     void isPlayingAllChanged();
     void isProbingChanged();
+    // The export hint reads differently (the encoder of a codec became known).
+    void exportHintChanged();
     // One probe pass went over every clip it found.
     void probePassFinished();
     // A conversion run has ended and let go of its files (a stop reports isConverting false earlier).
@@ -242,6 +256,8 @@ private:
     static QString uniqueCombinedOutputPath(const QString& folder, const QSet<QString>& claimed);
     bool isCurrentRun(const CancelTokenPtr& cancel) const { return convertTask_ == cancel; }
     void finishRun(const CancelTokenPtr& cancel, bool combined);
+
+    QCoro::Task<void> lookUpEncoder(VideoCodec codec);
 
     // Watermark.
     Result<WatermarkOverlay> preparedWatermarkOverlay();
@@ -329,4 +345,8 @@ private:
     FileChooser* fileChooser_ = nullptr;
     CommandRecorder commandRecorder_;
     bool previewEnabled_ = true;
+    // The encoders the export hint names, by codec, once known; lookups in flight.
+    bool encoderHintShown_ = false;
+    QHash<int, EncoderChoice> hintEncoders_;
+    QSet<int> encoderLookups_;
 };

@@ -1,0 +1,55 @@
+// What the main window's panes ask of the model beyond the other operations: the export hint and the
+// reveal of a converted clip.
+#include "App/AppModel.h"
+
+#include "App/FileManager.h"
+#include "Engine/FFmpegService.h"
+
+void AppModel::revealClip(const QUuid& id) {
+    const int index = indexOfClip(id);
+    if (index < 0 || !clips_.at(index).outputURL) {
+        return;
+    }
+    FileManager::showItem(*clips_.at(index).outputURL, this);
+}
+
+bool AppModel::joinsIntoOneVideo() const {
+    return settings_.concatenateClips && clips_.size() > 1;
+}
+
+QString AppModel::exportHint() const {
+    if (joinsIntoOneVideo()) {
+        return tr("Clips are scaled to the first clip\u2019s size and joined in list order.");
+    }
+    const QString audio = settings_.removeAudio ? tr("Audio is stripped from the export.")
+                                                : tr("Audio is copied when possible.");
+    const auto encoder = hintEncoders_.constFind(int(settings_.codec));
+    if (encoder == hintEncoders_.constEnd()) {
+        return audio;
+    }
+    const QString via = encoder->hardware ? tr("Hardware encoding via %1.").arg(encoder->label)
+                                          : tr("Software encoding via %1.").arg(encoder->label);
+    return via + QLatin1Char(' ') + audio;
+}
+
+void AppModel::showEncoderHint() {
+    encoderHintShown_ = true;
+    const VideoCodec codec = settings_.codec;
+    if (hintEncoders_.contains(int(codec)) || encoderLookups_.contains(int(codec))) {
+        return;
+    }
+    encoderLookups_.insert(int(codec));
+    lookUpEncoder(codec);
+}
+
+QCoro::Task<void> AppModel::lookUpEncoder(VideoCodec codec) {
+    const QPointer<AppModel> alive(this);
+    // The same choice the export makes (and keeps for it), so the hint names what will be used.
+    const EncoderChoice choice = co_await ffmpeg_->encoderFor(codec);
+    if (!alive) {
+        co_return;
+    }
+    encoderLookups_.remove(int(codec));
+    hintEncoders_.insert(int(codec), choice);
+    emit exportHintChanged();
+}
