@@ -1,5 +1,6 @@
 #include "Views/FileDialogChooser.h"
 
+#include "WindowTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -12,44 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QFileDialog* openDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog != nullptr && dialog->isVisible()) {
-            return dialog;
-        }
-    }
-    return nullptr;
-}
-
-// Answers the next file dialog that opens: selects the given names in its folder and accepts, or rejects.
-// It looks again every 20 ms until the dialog is up.
-void answerNextDialog(const QString& folder, const QStringList& names, bool accept) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [=] {
-        QFileDialog* dialog = openDialog();
-        if (dialog == nullptr) {
-            return;
-        }
-        poll->deleteLater();
-        poll->stop();
-        dialog->setDirectory(folder);
-        QStringList quoted;
-        for (const QString& name : names) {
-            quoted << QLatin1Char('"') + name + QLatin1Char('"');
-        }
-        // What a user types into the name field.
-        if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-            field->setText(quoted.join(QLatin1Char(' ')));
-        }
-        if (accept) {
-            static_cast<QDialog*>(dialog)->accept();
-        } else {
-            dialog->reject();
-        }
-    });
-    poll->start(20);
-}
 
 FileChooserRequest videosRequest() {
     FileChooserRequest request;
@@ -87,12 +50,12 @@ TEST(FileDialogChooser, ReturnsTheChosenFilesOrNothingWhenCancelled) {
     }
     FileDialogChooser chooser;
 
-    answerNextDialog(dir.path(), {QStringLiteral("a.mp4")}, true);
+    answerNextFileDialog(dir.path(), {QStringLiteral("a.mp4")}, true);
     const QList<QUrl> chosen = chooser.choose(videosRequest());
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen.first().toLocalFile(), dir.filePath("a.mp4"));
 
-    answerNextDialog(dir.path(), {QStringLiteral("b.mp4")}, false);
+    answerNextFileDialog(dir.path(), {QStringLiteral("b.mp4")}, false);
     EXPECT_TRUE(chooser.choose(videosRequest()).isEmpty());
 }
 

@@ -1,0 +1,92 @@
+#include "Views/ContentView.h"
+
+#include "App/AppModel.h"
+#include "Views/ClipListView.h"
+#include "Views/FileDrop.h"
+#include "Views/InspectorView.h"
+#include "Views/StatusBarView.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+ContentView::ContentView(AppModel& model, QWidget* preview, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    setAcceptDrops(true);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    splitter_ = new QSplitter(Qt::Horizontal);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setHandleWidth(1);
+    clipList_ = new ClipListView(model_);
+    clipList_->setMinimumWidth(240);
+    clipList_->setMaximumWidth(360);
+    preview->setMinimumWidth(460);
+    inspector_ = new InspectorView(model_);
+    inspector_->setMinimumWidth(300);
+    inspector_->setMaximumWidth(400);
+    splitter_->addWidget(clipList_);
+    splitter_->addWidget(preview);
+    splitter_->addWidget(inspector_);
+    // The preview takes what the list and the inspector leave at their ideal widths.
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setStretchFactor(2, 0);
+    splitter_->setSizes({280, 1280 - 280 - 330, 330});
+    stack->addWidget(splitter_, 1);
+
+    statusBar_ = new StatusBarView(model_);
+    stack->addWidget(statusBar_);
+
+    connect(&model_, &AppModel::errorMessageChanged, this, &ContentView::showError);
+    connect(&model_, &AppModel::trimWindowTokenChanged, this, &ContentView::trimEditorRequested);
+    showError();
+}
+
+void ContentView::showError() {
+    const auto message = model_.errorMessage();
+    if (alert_) {
+        // The alert is up: it shows what the model holds now, nothing once the text is gone.
+        alert_->setText(message.value_or(QString()));
+        return;
+    }
+    if (!message) {
+        return;
+    }
+    alert_ = new QMessageBox(QMessageBox::Warning, tr("Error"), *message, QMessageBox::Ok, window());
+    alert_->setAttribute(Qt::WA_DeleteOnClose);
+    alert_->setWindowModality(Qt::WindowModal);
+    // However the alert goes away, the message is done with: the next one shows a new alert.
+    connect(alert_, &QMessageBox::finished, this, [this] {
+        alert_ = nullptr;
+        model_.setErrorMessage(std::nullopt);
+    });
+    alert_->open();
+}
+
+void ContentView::dragEnterEvent(QDragEnterEvent* event) {
+    if (FileDrop::accepts(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void ContentView::dragMoveEvent(QDragMoveEvent* event) {
+    if (FileDrop::accepts(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void ContentView::dropEvent(QDropEvent* event) {
+    event->acceptProposedAction();
+    model_.addURLs(FileDrop::loadURLs(event->mimeData()));
+}

@@ -1,0 +1,211 @@
+#pragma once
+
+#include <QFrame>
+#include <QPushButton>
+#include <QWidget>
+
+class AppModel;
+class LiveSlider;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QStackedWidget;
+class QTextEdit;
+class QTimer;
+class QVBoxLayout;
+class TextLabel;
+
+// A titled card of the inspector: the title, then the content's rows, on a rounded window-coloured shape.
+class InspectorCard : public QFrame {
+    Q_OBJECT
+
+public:
+    InspectorCard(const QString& title, QWidget* content, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A titled slider with its value shown beside the title: every move is reported, and so are the press and
+// the release.
+class AdjustmentSlider : public QWidget {
+    Q_OBJECT
+
+public:
+    using Format = QString (*)(double);
+
+    AdjustmentSlider(const QString& title, double minimum, double maximum, Format format,
+                     QWidget* parent = nullptr);
+
+    // The value from the model (the knob stays with the mouse during a drag).
+    void setValue(double value);
+    LiveSlider* slider() const { return slider_; }
+    TextLabel* valueLabel() const { return valueLabel_; }
+
+signals:
+    void changed(double value);
+    void editingChanged(bool editing);
+
+private:
+    Format format_;
+    TextLabel* valueLabel_ = nullptr;
+    LiveSlider* slider_ = nullptr;
+};
+
+// The value texts of the sliders, the same under any locale.
+namespace InspectorFormat {
+QString exposure(double value);    // "+0.00 EV"
+QString factor(double value);      // "1.00×"
+QString temperature(double value); // "+0"
+QString percent(double fraction);  // 0.25 → "25%"
+} // namespace InspectorFormat
+
+// "LUT": the chosen file, Choose… and Clear.
+class LutSection : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit LutSection(AppModel& model, QWidget* parent = nullptr);
+
+    TextLabel* fileName() const { return name_; }
+    QPushButton* chooseButton() const { return choose_; }
+    QPushButton* clearButton() const { return clear_; }
+
+private:
+    void refresh();
+
+    AppModel& model_;
+    TextLabel* name_ = nullptr;
+    QPushButton* choose_ = nullptr;
+    QPushButton* clear_ = nullptr;
+};
+
+// "Per clip": the selected clip's four grade sliders, Reset and Apply to all clips; a hint without a clip.
+class AdjustmentsSection : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AdjustmentsSection(AppModel& model, QWidget* parent = nullptr);
+
+    bool showsHint() const;
+    TextLabel* clipName() const { return clipName_; }
+    AdjustmentSlider* exposure() const { return exposure_; }
+    AdjustmentSlider* contrast() const { return contrast_; }
+    AdjustmentSlider* saturation() const { return saturation_; }
+    AdjustmentSlider* whiteBalance() const { return whiteBalance_; }
+    QPushButton* resetButton() const { return reset_; }
+    QPushButton* applyToAllButton() const { return applyAll_; }
+
+private:
+    void refresh();
+    void refreshValues();
+    AdjustmentSlider* addSlider(QVBoxLayout* column, const QString& title, double minimum, double maximum,
+                                AdjustmentSlider::Format format, void (*assign)(AppModel&, double));
+
+    AppModel& model_;
+    QWidget* hint_ = nullptr;
+    QWidget* controls_ = nullptr;
+    TextLabel* clipName_ = nullptr;
+    AdjustmentSlider* exposure_ = nullptr;
+    AdjustmentSlider* contrast_ = nullptr;
+    AdjustmentSlider* saturation_ = nullptr;
+    AdjustmentSlider* whiteBalance_ = nullptr;
+    QPushButton* reset_ = nullptr;
+    QPushButton* applyAll_ = nullptr;
+};
+
+// "Watermark": the chosen image with its thumbnail, Choose… and Clear; size and opacity while one is set.
+class WatermarkSection : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WatermarkSection(AppModel& model, QWidget* parent = nullptr);
+
+    TextLabel* fileName() const { return name_; }
+    QLabel* thumbnail() const { return thumbnail_; }
+    QPushButton* chooseButton() const { return choose_; }
+    QPushButton* clearButton() const { return clear_; }
+    QWidget* settingsGroup() const { return group_; }
+    AdjustmentSlider* size() const { return size_; }
+    AdjustmentSlider* opacity() const { return opacity_; }
+
+private:
+    void refresh();
+    void refreshThumbnail();
+
+    AppModel& model_;
+    QWidget* row_ = nullptr;
+    QLabel* thumbnail_ = nullptr;
+    TextLabel* name_ = nullptr;
+    QPushButton* choose_ = nullptr;
+    QPushButton* clear_ = nullptr;
+    QWidget* group_ = nullptr;
+    AdjustmentSlider* size_ = nullptr;
+    AdjustmentSlider* opacity_ = nullptr;
+};
+
+// "Export": codec, quality, joining, audio, and the note on what the export does.
+class EncodeSection : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit EncodeSection(AppModel& model, QWidget* parent = nullptr);
+
+    QButtonGroup* codecButtons() const { return codec_; }
+    QComboBox* quality() const { return quality_; }
+    QCheckBox* combine() const { return combine_; }
+    QCheckBox* removeAudio() const { return removeAudio_; }
+    TextLabel* hint() const { return hint_; }
+
+private:
+    void refresh();
+
+    AppModel& model_;
+    QButtonGroup* codec_ = nullptr;
+    QWidget* codecRow_ = nullptr;
+    QComboBox* quality_ = nullptr;
+    QCheckBox* combine_ = nullptr;
+    QCheckBox* removeAudio_ = nullptr;
+    TextLabel* hint_ = nullptr;
+};
+
+// "Output folder": the path (selectable) and the buttons to choose and show it.
+class OutputSection : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit OutputSection(AppModel& model, QWidget* parent = nullptr);
+
+    QTextEdit* path() const { return path_; }
+    QPushButton* chooseButton() const { return choose_; }
+    QPushButton* showButton() const { return show_; }
+
+private:
+    void refresh();
+
+    AppModel& model_;
+    QTextEdit* path_ = nullptr;
+    QPushButton* choose_ = nullptr;
+    QPushButton* show_ = nullptr;
+};
+
+// The button at the end of the inspector that starts the export; it shows a spinner while working.
+class ConvertButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    explicit ConvertButton(AppModel& model, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh();
+    void applyColours();
+
+    AppModel& model_;
+    QTimer* spinner_ = nullptr;
+    int angle_ = 0;
+    bool applying_ = false;
+};

@@ -1,0 +1,393 @@
+#include "App/AppModel.h"
+#include "Views/Icons.h"
+#include "Views/InspectorCards.h"
+#include "Views/LiveSlider.h"
+#include "Views/Palette.h"
+#include "Views/TextLabel.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+QPushButton* smallButton(const QString& text) {
+    auto* button = new QPushButton(text);
+    button->setFont(TextLabel::font(TextLabel::Style::subheadline, button->font()));
+    return button;
+}
+
+QHBoxLayout* bareRow(QWidget* owner = nullptr) {
+    auto* row = owner ? new QHBoxLayout(owner) : new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    return row;
+}
+
+QString codecLabel(VideoCodec codec) {
+    return codec == VideoCodec::h264 ? QCoreApplication::translate("EncodeSection", "H.264")
+                                     : QCoreApplication::translate("EncodeSection", "HEVC");
+}
+
+QString qualityLabel(QualityPreset quality) {
+    switch (quality) {
+    case QualityPreset::high:
+        return QCoreApplication::translate("EncodeSection", "High");
+    case QualityPreset::balanced:
+        return QCoreApplication::translate("EncodeSection", "Balanced");
+    case QualityPreset::small:
+        break;
+    }
+    return QCoreApplication::translate("EncodeSection", "Small file");
+}
+
+// The folder's path: selectable, wrapped anywhere (paths have few spaces), at most three lines tall.
+class PathText : public QTextEdit {
+public:
+    PathText() {
+        setReadOnly(true);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        viewport()->setAutoFillBackground(false);
+        setAutoFillBackground(false);
+        document()->setDocumentMargin(0);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(document(), &QTextDocument::contentsChanged, this, &PathText::fit);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QTextEdit::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit() {
+        document()->setTextWidth(viewport()->width());
+        const int lines = QFontMetrics(font()).lineSpacing();
+        setFixedHeight(std::clamp(int(std::ceil(document()->size().height())), lines, lines * 3));
+    }
+};
+
+} // namespace
+
+WatermarkSection::WatermarkSection(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    row_ = new QWidget;
+    auto* row = bareRow(row_);
+    thumbnail_ = new QLabel;
+    thumbnail_->setFixedSize(22, 22);
+    thumbnail_->setAlignment(Qt::AlignCenter);
+    row->addWidget(thumbnail_);
+    name_ = new TextLabel({}, TextLabel::Style::subheadline);
+    name_->setElided(true);
+    row->addWidget(name_, 1);
+    choose_ = smallButton(tr("Choose…"));
+    clear_ = smallButton(tr("Clear"));
+    row->addWidget(choose_);
+    row->addWidget(clear_);
+    column->addWidget(row_);
+    connect(choose_, &QPushButton::clicked, this, [this] { model_.chooseWatermark(); });
+    connect(clear_, &QPushButton::clicked, this, [this] { model_.clearWatermark(); });
+
+    group_ = new QWidget;
+    auto* groupColumn = new QVBoxLayout(group_);
+    groupColumn->setContentsMargins(0, 0, 0, 0);
+    groupColumn->setSpacing(10);
+    size_ = new AdjustmentSlider(tr("Size"), 0.05, 0.8, &InspectorFormat::percent);
+    opacity_ = new AdjustmentSlider(tr("Opacity"), 0.1, 1.0, &InspectorFormat::percent);
+    groupColumn->addWidget(size_);
+    groupColumn->addWidget(opacity_);
+    // No commit step here: every move is the model's new watermark.
+    connect(size_, &AdjustmentSlider::changed, this,
+            [this](double value) { model_.updateWatermarkSize(value); });
+    connect(opacity_, &AdjustmentSlider::changed, this,
+            [this](double value) { model_.updateWatermarkOpacity(value); });
+    auto* resetRow = bareRow();
+    auto* reset = smallButton(tr("Reset position"));
+    connect(reset, &QPushButton::clicked, this, [this] { model_.resetWatermarkPlacement(); });
+    resetRow->addWidget(reset);
+    resetRow->addStretch(1);
+    groupColumn->addLayout(resetRow);
+    auto* hint = new TextLabel(tr("Drag the watermark on the preview to place it. Drag a corner to resize."),
+                               TextLabel::Style::caption, TextLabel::Tone::secondary);
+    hint->setWordWrap(true);
+    groupColumn->addWidget(hint);
+    column->addWidget(group_);
+
+    connect(&model_, &AppModel::watermarkChanged, this, &WatermarkSection::refresh);
+    connect(&model_, &AppModel::isConvertingChanged, this, &WatermarkSection::refresh);
+    connect(&model_, &AppModel::watermarkPreviewChanged, this, &WatermarkSection::refreshThumbnail);
+    refresh();
+    refreshThumbnail();
+}
+
+void WatermarkSection::refresh() {
+    const WatermarkSettings watermark = model_.watermark();
+    const bool editable = !model_.isConverting();
+    name_->setText(watermark.url ? watermark.url->fileName() : tr("None"));
+    name_->setToolTip(watermark.url ? watermark.url->toLocalFile() : QString());
+    name_->setTone(watermark.url ? TextLabel::Tone::primary : TextLabel::Tone::secondary);
+    clear_->setVisible(watermark.url.has_value());
+    row_->setEnabled(editable);
+    group_->setVisible(watermark.isEnabled());
+    group_->setEnabled(editable);
+    size_->setValue(watermark.widthFraction);
+    opacity_->setValue(watermark.opacity);
+}
+
+void WatermarkSection::refreshThumbnail() {
+    const auto image = model_.watermarkPreview();
+    const double ratio = devicePixelRatioF();
+    if (!image) {
+        thumbnail_->setPixmap(Icons::icon(Icons::Symbol::image).pixmap(QSize(16, 16), ratio));
+        return;
+    }
+    // The picture fitted into 22 x 22, drawn at the screen's pixel density.
+    const QSizeF natural = image->isVector() ? QSizeF(image->svgSize) : QSizeF(image->bitmap.size());
+    QSizeF fitted = natural.isEmpty() ? QSizeF(22, 22) : natural.scaled(22, 22, Qt::KeepAspectRatio);
+    fitted = fitted.expandedTo(QSizeF(1, 1));
+    QPixmap pixmap((fitted * ratio).toSize().expandedTo(QSize(1, 1)));
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF target(QPointF(0, 0), QSizeF(pixmap.size()));
+        if (image->isVector()) {
+            QSvgRenderer renderer(image->svgData);
+            renderer.render(&painter, target);
+        } else {
+            painter.drawImage(target, image->bitmap);
+        }
+    }
+    pixmap.setDevicePixelRatio(ratio);
+    thumbnail_->setPixmap(pixmap);
+}
+
+EncodeSection::EncodeSection(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    codecRow_ = new QWidget;
+    auto* codecRow = bareRow(codecRow_);
+    codecRow->addWidget(new TextLabel(tr("Codec"), TextLabel::Style::subheadline));
+    codecRow->addSpacing(8);
+    codec_ = new QButtonGroup(this);
+    codec_->setExclusive(true);
+    auto* segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    for (VideoCodec codec : allVideoCodecs()) {
+        auto* segment = new QPushButton(codecLabel(codec));
+        segment->setCheckable(true);
+        segment->setFont(TextLabel::font(TextLabel::Style::subheadline, segment->font()));
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        codec_->addButton(segment, int(codec));
+        segments->addWidget(segment);
+    }
+    codecRow->addLayout(segments, 1);
+    column->addWidget(codecRow_);
+    connect(codec_, &QButtonGroup::idClicked, this, [this](int id) {
+        EncodeSettings settings = model_.settings();
+        settings.codec = VideoCodec(id);
+        model_.setSettings(settings);
+    });
+
+    auto* qualityRow = bareRow();
+    qualityRow->addWidget(new TextLabel(tr("Quality"), TextLabel::Style::subheadline));
+    qualityRow->addSpacing(8);
+    quality_ = new QComboBox;
+    for (QualityPreset preset : allQualityPresets()) {
+        quality_->addItem(qualityLabel(preset), int(preset));
+    }
+    qualityRow->addWidget(quality_, 1);
+    column->addLayout(qualityRow);
+    connect(quality_, &QComboBox::activated, this, [this](int index) {
+        EncodeSettings settings = model_.settings();
+        settings.quality = QualityPreset(quality_->itemData(index).toInt());
+        model_.setSettings(settings);
+    });
+
+    combine_ = new QCheckBox(tr("Combine into one video"));
+    removeAudio_ = new QCheckBox(tr("Remove audio"));
+    column->addWidget(combine_);
+    column->addWidget(removeAudio_);
+    connect(combine_, &QCheckBox::clicked, this, [this](bool on) {
+        EncodeSettings settings = model_.settings();
+        settings.concatenateClips = on;
+        model_.setSettings(settings);
+    });
+    connect(removeAudio_, &QCheckBox::clicked, this, [this](bool on) {
+        EncodeSettings settings = model_.settings();
+        settings.removeAudio = on;
+        model_.setSettings(settings);
+    });
+
+    hint_ = new TextLabel({}, TextLabel::Style::caption, TextLabel::Tone::secondary);
+    hint_->setWordWrap(true);
+    column->addWidget(hint_);
+
+    for (auto signal : {&AppModel::settingsChanged, &AppModel::clipsChanged, &AppModel::isConvertingChanged,
+                        &AppModel::exportHintChanged}) {
+        connect(&model_, signal, this, &EncodeSection::refresh);
+    }
+    refresh();
+    model_.showEncoderHint();
+}
+
+void EncodeSection::refresh() {
+    const EncodeSettings settings = model_.settings();
+    const bool editable = !model_.isConverting();
+    if (QAbstractButton* chosen = codec_->button(int(settings.codec))) {
+        chosen->setChecked(true);
+    }
+    quality_->setCurrentIndex(quality_->findData(int(settings.quality)));
+    combine_->setChecked(settings.concatenateClips);
+    removeAudio_->setChecked(settings.removeAudio);
+    codecRow_->setEnabled(editable);
+    quality_->setEnabled(editable);
+    combine_->setEnabled(editable && model_.clips().size() >= 2);
+    removeAudio_->setEnabled(editable);
+    hint_->setText(model_.exportHint());
+}
+
+OutputSection::OutputSection(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    auto* pathRow = bareRow();
+    pathRow->setAlignment(Qt::AlignTop);
+    auto* folder = new QLabel;
+    folder->setPixmap(Icons::icon(Icons::Symbol::folder).pixmap(QSize(16, 16), folder->devicePixelRatioF()));
+    folder->setContentsMargins(0, 2, 0, 0);
+    folder->setAlignment(Qt::AlignTop);
+    pathRow->addWidget(folder, 0, Qt::AlignTop);
+    path_ = new PathText;
+    path_->setFont(TextLabel::font(TextLabel::Style::caption, path_->font()));
+    pathRow->addWidget(path_, 1);
+    column->addLayout(pathRow);
+
+    auto* buttons = bareRow();
+    choose_ = smallButton(tr("Choose folder…"));
+    show_ = smallButton(tr("Show in Folder"));
+    buttons->addWidget(choose_);
+    buttons->addWidget(show_);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    connect(choose_, &QPushButton::clicked, this, [this] { model_.chooseOutputFolder(); });
+    connect(show_, &QPushButton::clicked, this, [this] { model_.revealOutput(); });
+
+    connect(&model_, &AppModel::outputFolderChanged, this, &OutputSection::refresh);
+    connect(&model_, &AppModel::isConvertingChanged, this, &OutputSection::refresh);
+    refresh();
+}
+
+void OutputSection::refresh() {
+    const auto folder = model_.outputFolder();
+    path_->setPlainText(folder ? folder->toLocalFile() : tr("No folder selected"));
+    show_->setVisible(folder.has_value());
+    choose_->setEnabled(!model_.isConverting());
+    show_->setEnabled(!model_.isConverting());
+}
+
+ConvertButton::ConvertButton(AppModel& model, QWidget* parent)
+    : QPushButton(parent)
+    , model_(model) {
+    setObjectName(QStringLiteral("convertButton"));
+    setToolTip(tr("Apply the LUT and per-clip adjustments to all clips"));
+    setMinimumHeight(34);
+    setIconSize(QSize(16, 16));
+    QFont large = font();
+    large.setWeight(QFont::DemiBold);
+    setFont(large);
+    spinner_ = new QTimer(this);
+    spinner_->setInterval(80);
+    connect(spinner_, &QTimer::timeout, this, [this] {
+        angle_ = (angle_ + 30) % 360;
+        refresh();
+    });
+    connect(this, &QPushButton::clicked, this, [this] { model_.startConversion(); });
+    for (auto signal : {&AppModel::isConvertingChanged, &AppModel::clipsChanged, &AppModel::settingsChanged,
+                        &AppModel::outputFolderChanged}) {
+        connect(&model_, signal, this, &ConvertButton::refresh);
+    }
+    applyColours();
+    refresh();
+}
+
+void ConvertButton::refresh() {
+    const bool converting = model_.isConverting();
+    if (converting) {
+        setText(tr("Working…"));
+        // A turning arc in the text colour stands for the spinner.
+        const double ratio = devicePixelRatioF();
+        QPixmap arc(QSize(16, 16) * ratio);
+        arc.setDevicePixelRatio(ratio);
+        arc.fill(Qt::transparent);
+        QPainter painter(&arc);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(palette().color(QPalette::Disabled, QPalette::ButtonText), 2);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawArc(QRectF(2, 2, 12, 12), -angle_ * 16, 270 * 16);
+        painter.end();
+        setIcon(QIcon(arc));
+        if (!spinner_->isActive()) {
+            spinner_->start();
+        }
+    } else {
+        spinner_->stop();
+        setText(model_.joinsIntoOneVideo() ? tr("Export one video") : tr("Convert all"));
+        setIcon(Icons::icon(Icons::Symbol::exportFiles));
+    }
+    setEnabled(model_.canConvert());
+}
+
+void ConvertButton::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !applying_) {
+        applyColours();
+    }
+}
+
+void ConvertButton::applyColours() {
+    // The prominent look: filled with the accent colour, white text.
+    applying_ = true;
+    const QPalette around = parentWidget() ? parentWidget()->palette() : palette();
+    QPalette own = around;
+    const QColor accent = around.color(QPalette::Highlight);
+    own.setColor(QPalette::Active, QPalette::Button, accent);
+    own.setColor(QPalette::Inactive, QPalette::Button, accent);
+    own.setColor(QPalette::Active, QPalette::ButtonText, Qt::white);
+    own.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::white);
+    QColor dimmed = accent;
+    dimmed.setAlphaF(0.45f);
+    own.setColor(QPalette::Disabled, QPalette::Button, dimmed);
+    own.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 200));
+    setPalette(own);
+    applying_ = false;
+}

@@ -1,0 +1,236 @@
+#include "App/AppModel.h"
+#include "App/LiveGrade.h"
+#include "Views/Icons.h"
+#include "Views/InspectorCards.h"
+#include "Views/LiveSlider.h"
+#include "Views/TextLabel.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton* smallButton(const QString& text) {
+    auto* button = new QPushButton(text);
+    button->setFont(TextLabel::font(TextLabel::Style::subheadline, button->font()));
+    return button;
+}
+
+QLabel* symbolLabel(Icons::Symbol symbol, int width) {
+    auto* label = new QLabel;
+    label->setPixmap(Icons::icon(symbol).pixmap(QSize(16, 16), label->devicePixelRatioF()));
+    label->setFixedWidth(width);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+} // namespace
+
+InspectorCard::InspectorCard(const QString& title, QWidget* content, QWidget* parent)
+    : QFrame(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+    column->addWidget(new TextLabel(title, TextLabel::Style::headline));
+    column->addWidget(content);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+}
+
+void InspectorCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 12, 12);
+    painter.fillPath(shape, palette().color(QPalette::Window));
+}
+
+namespace InspectorFormat {
+
+QString exposure(double value) {
+    return QCoreApplication::translate("InspectorFormat", "%1 EV").arg(QString::asprintf("%+.2f", value));
+}
+
+QString factor(double value) {
+    return QString::asprintf("%.2f", value) + QChar(0x00d7);
+}
+
+QString temperature(double value) {
+    return QString::asprintf("%+.0f", value);
+}
+
+QString percent(double fraction) {
+    return QString::asprintf("%.0f%%", fraction * 100);
+}
+
+} // namespace InspectorFormat
+
+AdjustmentSlider::AdjustmentSlider(const QString& title, double minimum, double maximum, Format format,
+                                   QWidget* parent)
+    : QWidget(parent)
+    , format_(format) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* labels = new QHBoxLayout;
+    labels->setSpacing(8);
+    labels->addWidget(new TextLabel(title, TextLabel::Style::subheadline));
+    labels->addStretch(1);
+    valueLabel_ = new TextLabel({}, TextLabel::Style::subheadline, TextLabel::Tone::secondary);
+    valueLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    labels->addWidget(valueLabel_);
+    column->addLayout(labels);
+    slider_ = new LiveSlider;
+    slider_->setRange(minimum, maximum);
+    column->addWidget(slider_);
+    connect(slider_, &LiveSlider::changed, this, &AdjustmentSlider::changed);
+    connect(slider_, &LiveSlider::editingChanged, this, &AdjustmentSlider::editingChanged);
+    setValue(minimum);
+}
+
+void AdjustmentSlider::setValue(double value) {
+    valueLabel_->setText(format_(value));
+    slider_->setValue(value);
+}
+
+LutSection::LutSection(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(symbolLabel(Icons::Symbol::lut, 16));
+    name_ = new TextLabel({}, TextLabel::Style::subheadline);
+    name_->setElided(true);
+    row->addWidget(name_, 1);
+    choose_ = smallButton(tr("Choose…"));
+    clear_ = smallButton(tr("Clear"));
+    row->addWidget(choose_);
+    row->addWidget(clear_);
+    connect(choose_, &QPushButton::clicked, this, [this] { model_.chooseLUT(); });
+    connect(clear_, &QPushButton::clicked, this, [this] { model_.clearLUT(); });
+    connect(&model_, &AppModel::lutURLChanged, this, &LutSection::refresh);
+    connect(&model_, &AppModel::isConvertingChanged, this, &LutSection::refresh);
+    refresh();
+}
+
+void LutSection::refresh() {
+    const auto lut = model_.lutURL();
+    name_->setText(lut ? lut->fileName() : tr("None"));
+    name_->setToolTip(lut ? lut->toLocalFile() : QString());
+    name_->setTone(lut ? TextLabel::Tone::primary : TextLabel::Tone::secondary);
+    clear_->setVisible(lut.has_value());
+    setEnabled(!model_.isConverting());
+}
+
+AdjustmentsSection::AdjustmentsSection(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* hint = new TextLabel(tr("Select a clip to set exposure, contrast, saturation, and white balance."),
+                               TextLabel::Style::subheadline, TextLabel::Tone::secondary);
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    hint_ = hint;
+    outer->addWidget(hint_);
+
+    controls_ = new QWidget;
+    auto* column = new QVBoxLayout(controls_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    clipName_ = new TextLabel({}, TextLabel::Style::subheadline);
+    clipName_->setMedium(true);
+    clipName_->setElided(true);
+    column->addWidget(clipName_);
+    exposure_ = addSlider(column, tr("Exposure"), -3.0, 3.0, &InspectorFormat::exposure,
+                          [](AppModel& m, double v) { m.liveGrade().setExposure(v); });
+    contrast_ = addSlider(column, tr("Contrast"), 0.5, 2.0, &InspectorFormat::factor,
+                          [](AppModel& m, double v) { m.liveGrade().setContrast(v); });
+    saturation_ = addSlider(column, tr("Saturation"), 0.0, 2.0, &InspectorFormat::factor,
+                            [](AppModel& m, double v) { m.liveGrade().setSaturation(v); });
+
+    auto* balance = new QWidget;
+    auto* balanceColumn = new QVBoxLayout(balance);
+    balanceColumn->setContentsMargins(0, 0, 0, 0);
+    balanceColumn->setSpacing(4);
+    whiteBalance_ =
+        addSlider(balanceColumn, tr("White balance"), -100.0, 100.0, &InspectorFormat::temperature,
+                  [](AppModel& m, double v) { m.liveGrade().setTemperature(v); });
+    auto* legend = new QHBoxLayout;
+    legend->addWidget(new TextLabel(tr("Cool"), TextLabel::Style::caption2, TextLabel::Tone::tertiary));
+    legend->addStretch(1);
+    legend->addWidget(new TextLabel(tr("Warm"), TextLabel::Style::caption2, TextLabel::Tone::tertiary));
+    balanceColumn->addLayout(legend);
+    column->addWidget(balance);
+
+    auto* buttons = new QHBoxLayout;
+    reset_ = smallButton(tr("Reset"));
+    applyAll_ = smallButton(tr("Apply to all clips"));
+    buttons->addWidget(reset_);
+    buttons->addStretch(1);
+    buttons->addWidget(applyAll_);
+    column->addLayout(buttons);
+    connect(reset_, &QPushButton::clicked, this, [this] { model_.resetAdjustments(); });
+    connect(applyAll_, &QPushButton::clicked, this, [this] { model_.applyAdjustmentsToAll(); });
+    outer->addWidget(controls_);
+
+    for (auto signal :
+         {&AppModel::selectedClipIDChanged, &AppModel::clipsChanged, &AppModel::isConvertingChanged}) {
+        connect(&model_, signal, this, &AdjustmentsSection::refresh);
+    }
+    LiveGrade& grade = model_.liveGrade();
+    for (auto signal : {&LiveGrade::exposureChanged, &LiveGrade::contrastChanged,
+                        &LiveGrade::saturationChanged, &LiveGrade::temperatureChanged}) {
+        connect(&grade, signal, this, &AdjustmentsSection::refreshValues);
+    }
+    refresh();
+}
+
+AdjustmentSlider* AdjustmentsSection::addSlider(QVBoxLayout* column, const QString& title, double minimum,
+                                                double maximum, AdjustmentSlider::Format format,
+                                                void (*assign)(AppModel&, double)) {
+    auto* slider = new AdjustmentSlider(title, minimum, maximum, format);
+    column->addWidget(slider);
+    // Every move goes to the live grade and the preview; the clip keeps its values until the release.
+    connect(slider, &AdjustmentSlider::changed, this, [this, assign](double value) {
+        assign(model_, value);
+        model_.pushLiveGradeToPreview();
+    });
+    connect(slider, &AdjustmentSlider::editingChanged, this, [this](bool editing) {
+        if (!editing) {
+            model_.commitLiveGrade();
+        }
+    });
+    return slider;
+}
+
+bool AdjustmentsSection::showsHint() const {
+    return !hint_->isHidden();
+}
+
+void AdjustmentsSection::refresh() {
+    const auto clip = model_.selectedClip();
+    hint_->setVisible(!clip);
+    controls_->setVisible(clip.has_value());
+    clipName_->setText(clip ? clip->name : QString());
+    const bool editable = !model_.isConverting();
+    for (AdjustmentSlider* slider : {exposure_, contrast_, saturation_, whiteBalance_}) {
+        slider->slider()->setEnabled(editable);
+    }
+    reset_->setEnabled(editable);
+    applyAll_->setEnabled(editable);
+    refreshValues();
+}
+
+void AdjustmentsSection::refreshValues() {
+    const LiveGrade& grade = model_.liveGrade();
+    exposure_->setValue(grade.exposure());
+    contrast_->setValue(grade.contrast());
+    saturation_->setValue(grade.saturation());
+    whiteBalance_->setValue(grade.temperature());
+}

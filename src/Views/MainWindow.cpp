@@ -1,0 +1,108 @@
+#include "Views/MainWindow.h"
+
+#include "App/AppModel.h"
+#include "App/PreviewClock.h"
+#include "Views/ContentView.h"
+#include "Views/TrimEditorWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+
+namespace {
+
+// Stands where the preview goes until the picture pane is in.
+QWidget* makePreviewPlaceholder() {
+    auto* placeholder = new QLabel;
+    placeholder->setAlignment(Qt::AlignCenter);
+    placeholder->setAutoFillBackground(true);
+    QPalette black = placeholder->palette();
+    black.setColor(QPalette::Window, QColor(0, 0, 0, 235));
+    placeholder->setPalette(black);
+    return placeholder;
+}
+
+} // namespace
+
+MainWindow::MainWindow(AppModel& model, QWidget* parent)
+    : QMainWindow(parent)
+    , model_(model) {
+    setWindowTitle(tr("Loomcut"));
+    setMinimumSize(1080, 680);
+    resize(1280, 820);
+
+    content_ = new ContentView(model_, makePreviewPlaceholder());
+    setCentralWidget(content_);
+
+    trimWindow_ = new TrimEditorWindow(this);
+    trimWindow_->setContent(new QWidget);
+    connect(content_, &ContentView::trimEditorRequested, trimWindow_, &TrimEditorWindow::present);
+
+    buildMenus();
+    for (auto signal :
+         {&AppModel::selectedClipIDChanged, &AppModel::clipsChanged, &AppModel::isConvertingChanged,
+          &AppModel::isPlayingAllChanged, &AppModel::outputFolderChanged}) {
+        connect(&model_, signal, this, &MainWindow::refreshCommands);
+    }
+    connect(&model_.clock(), &PreviewClock::isPlayingChanged, this, &MainWindow::refreshCommands);
+    connect(&model_.clock(), &PreviewClock::isPlayableChanged, this, &MainWindow::refreshCommands);
+    refreshCommands();
+}
+
+void MainWindow::buildMenus() {
+    // The File menu has no command that makes a second main window: there is one model and one window.
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    addClips_ = file->addAction(tr("Add Clips…"), QKeySequence(tr("Ctrl+O")), this,
+                                [this] { model_.chooseVideos(); });
+    chooseLUT_ =
+        file->addAction(tr("Choose LUT…"), QKeySequence(tr("Ctrl+L")), this, [this] { model_.chooseLUT(); });
+    chooseWatermark_ = file->addAction(tr("Choose Watermark…"), QKeySequence(tr("Ctrl+Shift+W")), this,
+                                       [this] { model_.chooseWatermark(); });
+    file->addSeparator();
+    quit_ = file->addAction(tr("Quit"), QKeySequence::Quit, this, [this] { close(); });
+
+    QMenu* clip = menuBar()->addMenu(tr("Clip"));
+    setInOut_ = clip->addAction(tr("Set In & Out…"), QKeySequence(tr("Ctrl+T")), this,
+                                [this] { model_.showTrimEditor(); });
+
+    QMenu* preview = menuBar()->addMenu(tr("Preview"));
+    playPause_ = preview->addAction(tr("Play"), this, [this] {
+        if (model_.clock().isPlaying()) {
+            model_.pausePlayback(true);
+        } else {
+            model_.startPlayback();
+        }
+    });
+    playAll_ = preview->addAction(tr("Play All"), QKeySequence(tr("Ctrl+Shift+P")), this, [this] {
+        if (model_.isPlayingAll()) {
+            model_.pausePlayback(true);
+        } else {
+            model_.startPlayAll();
+        }
+    });
+
+    QMenu* exportMenu = menuBar()->addMenu(tr("Export"));
+    convertAll_ = exportMenu->addAction(tr("Convert All"), QKeySequence(tr("Ctrl+R")), this,
+                                        [this] { model_.startConversion(); });
+    stop_ = exportMenu->addAction(tr("Stop"), QKeySequence(tr("Ctrl+.")), this,
+                                  [this] { model_.cancelConversion(); });
+}
+
+void MainWindow::refreshCommands() {
+    const bool converting = model_.isConverting();
+    setInOut_->setEnabled(model_.selectedClip().has_value() && !converting);
+    playPause_->setText(model_.clock().isPlaying() ? tr("Pause") : tr("Play"));
+    playPause_->setEnabled(model_.clock().isPlayable() && !converting);
+    playAll_->setText(model_.isPlayingAll() ? tr("Stop Play All") : tr("Play All"));
+    playAll_->setEnabled(!model_.clips().isEmpty() && !converting);
+    convertAll_->setEnabled(model_.canConvert());
+    stop_->setEnabled(converting);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The "In & Out" window belongs to this one: it closes with it, and the program ends.
+    trimWindow_->close();
+    QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QMainWindow>
+
+class AppModel;
+class ContentView;
+class QAction;
+class QMenu;
+class TrimEditorWindow;
+
+// The main window with the application's menus, and the "In & Out" window it opens when the model asks.
+// Every command calls one model operation; every enabled state and changing text follows the model.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
+
+    ContentView* content() const { return content_; }
+    TrimEditorWindow* trimWindow() const { return trimWindow_; }
+
+    // The commands, for the tests and for other windows' shortcuts.
+    QAction* addClipsAction() const { return addClips_; }
+    QAction* chooseLUTAction() const { return chooseLUT_; }
+    QAction* chooseWatermarkAction() const { return chooseWatermark_; }
+    QAction* quitAction() const { return quit_; }
+    QAction* setInOutAction() const { return setInOut_; }
+    QAction* playPauseAction() const { return playPause_; }
+    QAction* playAllAction() const { return playAll_; }
+    QAction* convertAllAction() const { return convertAll_; }
+    QAction* stopAction() const { return stop_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void refreshCommands();
+
+    AppModel& model_;
+    ContentView* content_ = nullptr;
+    TrimEditorWindow* trimWindow_ = nullptr;
+    QAction* addClips_ = nullptr;
+    QAction* chooseLUT_ = nullptr;
+    QAction* chooseWatermark_ = nullptr;
+    QAction* quit_ = nullptr;
+    QAction* setInOut_ = nullptr;
+    QAction* playPause_ = nullptr;
+    QAction* playAll_ = nullptr;
+    QAction* convertAll_ = nullptr;
+    QAction* stop_ = nullptr;
+};

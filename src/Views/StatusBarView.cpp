@@ -1,0 +1,74 @@
+#include "Views/StatusBarView.h"
+
+#include "App/AppModel.h"
+#include "Views/TextLabel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <cmath>
+
+StatusBarView::StatusBarView(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    setObjectName(QStringLiteral("statusBar"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(12);
+
+    progress_ = new QProgressBar;
+    progress_->setRange(0, 1000);
+    progress_->setTextVisible(false);
+    progress_->setMaximumWidth(220);
+    progress_->setMinimumWidth(120);
+    progress_->setMaximumHeight(8);
+    row->addWidget(progress_);
+
+    stop_ = new QPushButton(tr("Stop"));
+    stop_->setFont(TextLabel::font(TextLabel::Style::caption, font()));
+    connect(stop_, &QPushButton::clicked, this, [this] { model_.cancelConversion(); });
+    row->addWidget(stop_);
+
+    status_ = new TextLabel({}, TextLabel::Style::caption, TextLabel::Tone::secondary);
+    status_->setElided(true);
+    row->addWidget(status_, 1);
+
+    summary_ = new TextLabel({}, TextLabel::Style::caption, TextLabel::Tone::secondary);
+    row->addWidget(summary_);
+
+    for (auto signal : {&AppModel::isConvertingChanged, &AppModel::conversionFractionChanged,
+                        &AppModel::statusMessageChanged, &AppModel::clipsChanged, &AppModel::lutURLChanged}) {
+        connect(&model_, signal, this, &StatusBarView::refresh);
+    }
+    refresh();
+}
+
+QString StatusBarView::summary(qsizetype clipCount, const QString& lutFileName) {
+    const QString clips = clipCount == 1 ? tr("%1 clip").arg(clipCount) : tr("%1 clips").arg(clipCount);
+    const QString lut = lutFileName.isEmpty() ? tr("no LUT") : lutFileName;
+    return clips + QStringLiteral(" \u00b7 ") + lut;
+}
+
+void StatusBarView::refresh() {
+    const bool converting = model_.isConverting();
+    progress_->setVisible(converting);
+    stop_->setVisible(converting);
+    progress_->setValue(int(std::lround(std::clamp(model_.conversionFraction(), 0.0, 1.0) * 1000)));
+    const auto message = model_.statusMessage();
+    status_->setVisible(message.has_value());
+    status_->setText(message.value_or(QString()));
+    status_->setToolTip(message.value_or(QString()));
+    const auto lut = model_.lutURL();
+    summary_->setText(summary(model_.clips().size(), lut ? lut->fileName() : QString()));
+}
+
+void StatusBarView::paintEvent(QPaintEvent*) {
+    // A bar a shade off the window colour with a hairline above, like a toolbar.
+    QPainter painter(this);
+    const QColor window = palette().color(QPalette::Window);
+    painter.fillRect(rect(), window.lightnessF() < 0.5 ? window.lighter(115) : window.darker(104));
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(rect().topLeft(), rect().topRight());
+}

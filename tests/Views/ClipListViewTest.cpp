@@ -1,0 +1,196 @@
+#include "WindowTestSupport.h"
+
+#include "Views/ClipListModel.h"
+#include "Views/ClipListView.h"
+#include "Views/ClipRowDelegate.h"
+#include "Views/ContentView.h"
+#include "Views/FileDrop.h"
+#include "Views/InspectorView.h"
+#include "Views/MainWindow.h"
+#include "Views/TextLabel.h"
+#include "Views/TrimEditorWindow.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMimeData>
+#include <QSplitter>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+QMimeData* filesData(const QStringList& paths) {
+    auto* data = new QMimeData;
+    data->setUrls(urlsOf(paths));
+    return data;
+}
+
+QStringList clipNames(const AppModel& model) {
+    QStringList names;
+    for (const ClipItem& clip : model.clips()) {
+        names << clip.name;
+    }
+    return names;
+}
+
+QStringList menuTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+        texts << action->text();
+    }
+    delete menu;
+    return texts;
+}
+
+} // namespace
+
+TEST(FileDropOrder, NamesSortByTheirNumbersAndKeepTheOrderOfEqualNames) {
+    QList<QUrl> urls = urlsOf({"/a/clip10.mov", "/a/clip2.mov", "/b/Clip1.mov", "/a/clip1.mov"});
+    FileDrop::sortByFileName(urls);
+    EXPECT_EQ(urls, urlsOf({"/b/Clip1.mov", "/a/clip1.mov", "/a/clip2.mov", "/a/clip10.mov"}));
+}
+
+TEST_F(WindowTest, DroppedFilesAreAddedInNameOrderAndAFolderBringsItsVideos) {
+    ClipListView* list = window->content()->clipList();
+    EXPECT_TRUE(list->showsPlaceholder());
+    ASSERT_TRUE(drop(list, filesData({clip("clip10.mov"), clip("clip2.mov"), clip("clip1.mov")})));
+    EXPECT_EQ(clipNames(*model), (QStringList{"clip1.mov", "clip2.mov", "clip10.mov"}));
+    EXPECT_FALSE(list->showsPlaceholder());
+
+    // What a file manager sends for a folder: the folder itself. Its videos come in name order, other
+    // files stay out, and so does what sits in its subfolders.
+    clip("shoot/take10.mp4");
+    clip("shoot/take9.mp4");
+    clip("shoot/extra/take1.mp4");
+    file("shoot/notes.txt", "notes");
+    file("shoot/look.cube", "LUT_3D_SIZE 2\n");
+    ASSERT_TRUE(drop(list, filesData({sourcePath("shoot")})));
+    EXPECT_EQ(clipNames(*model),
+              (QStringList{"clip1.mov", "clip2.mov", "clip10.mov", "take9.mp4", "take10.mp4"}));
+    EXPECT_FALSE(model->lutURL());
+}
+
+TEST_F(WindowTest, TheWholeWindowTakesFileDropsButNothingElse) {
+    auto* text = new QMimeData;
+    text->setText(QStringLiteral("just words"));
+    EXPECT_FALSE(drop(window->content()->inspector(), text));
+    auto* remote = new QMimeData;
+    remote->setUrls({QUrl(QStringLiteral("https://example.com/clip.mp4"))});
+    EXPECT_FALSE(drop(window->content(), remote));
+
+    const QString lut = file("Warm.CUBE", "LUT_3D_SIZE 2\n");
+    // A drop on the preview or the inspector lands on the content view: they take no drops themselves.
+    ASSERT_TRUE(drop(window->content(), filesData({clip("b.mp4"), lut, clip("a.mp4")})));
+    EXPECT_EQ(clipNames(*model), (QStringList{"a.mp4", "b.mp4"}));
+    ASSERT_TRUE(model->lutURL());
+    EXPECT_EQ(model->lutURL()->fileName(), QStringLiteral("Warm.CUBE"));
+}
+
+TEST_F(WindowTest, TheListHighlightsWhileFilesHoverOverIt) {
+    ClipListView* list = window->content()->clipList();
+    QMimeData data;
+    data.setUrls(urlsOf({clip("a.mp4")}));
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(list->isTargeted());
+    screenshot(window.get(), QStringLiteral("drop-target"));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(list, &leave);
+    EXPECT_FALSE(list->isTargeted());
+}
+
+TEST_F(WindowTest, HeaderShowsReorderHintForTwoClipsAndRemoveNeedsASelection) {
+    ClipListView* list = window->content()->clipList();
+    EXPECT_FALSE(list->removeButton()->isEnabled());
+    EXPECT_EQ(list->addButton()->toolTip(), QStringLiteral("Add clips"));
+    EXPECT_EQ(list->removeButton()->toolTip(), QStringLiteral("Remove selected clip"));
+    addAndProbe({clip("a.mp4")});
+    EXPECT_FALSE(list->reorderHint()->isVisible());
+    EXPECT_TRUE(list->removeButton()->isEnabled());
+    addAndProbe({clip("b.mp4")});
+    EXPECT_TRUE(list->reorderHint()->isVisible());
+
+    // Clicking a row selects its clip; Delete removes it.
+    const QRect second = list->rows()->visualRect(list->listModel()->index(1));
+    QTest::mouseClick(list->rows()->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_TRUE(model->selectedClip());
+    EXPECT_EQ(model->selectedClip()->name, QStringLiteral("b.mp4"));
+    QTest::keyClick(list->rows(), Qt::Key_Delete);
+    EXPECT_EQ(clipNames(*model), (QStringList{"a.mp4"}));
+    QTest::mouseClick(list->removeButton(), Qt::LeftButton);
+    EXPECT_TRUE(model->clips().isEmpty());
+    EXPECT_FALSE(list->removeButton()->isEnabled());
+    EXPECT_TRUE(list->showsPlaceholder());
+}
+
+TEST_F(WindowTest, RowsMoveWhenDraggedExceptWhileConverting) {
+    ClipListView* list = window->content()->clipList();
+    addAndProbe({clip("a.mp4"), clip("b.mp4"), clip("c.mp4")});
+    // The first row dropped below the last; then the last dropped on top.
+    emit list->rows()->moveRequested(0, 3);
+    EXPECT_EQ(clipNames(*model), (QStringList{"b.mp4", "c.mp4", "a.mp4"}));
+    emit list->rows()->moveRequested(2, 0);
+    EXPECT_EQ(clipNames(*model), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
+
+    model->startConversion();
+    ASSERT_TRUE(model->isConverting());
+    EXPECT_FALSE(list->rows()->dragEnabled());
+    emit list->rows()->moveRequested(0, 3);
+    EXPECT_EQ(clipNames(*model), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
+    screenshot(window.get(), QStringLiteral("main-window-converting"));
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_TRUE(list->rows()->dragEnabled());
+}
+
+TEST_F(WindowTest, ShowInFolderIsOfferedForConvertedClipsOnly) {
+    ClipListView* list = window->content()->clipList();
+    addAndProbe({clip("a.mp4"), file("broken.mp4", "not a video")});
+    EXPECT_EQ(menuTexts(list->contextMenuFor(0)), (QStringList{"Set In & Out…", "Remove"}));
+    ASSERT_TRUE(convert());
+    ASSERT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::failed}));
+    EXPECT_EQ(menuTexts(list->contextMenuFor(0)), (QStringList{"Set In & Out…", "Remove", "Show in Folder"}));
+    EXPECT_EQ(menuTexts(list->contextMenuFor(1)), (QStringList{"Set In & Out…", "Remove"}));
+    screenshot(window.get(), QStringLiteral("main-window-after-run"));
+
+    // "Set In & Out…" on a row selects that clip and opens the trim window.
+    QMenu* menu = list->contextMenuFor(1);
+    menu->actions().at(0)->trigger();
+    delete menu;
+    EXPECT_EQ(model->selectedClip()->name, QStringLiteral("broken.mp4"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window->trimWindow()->isVisible(); }));
+}
+
+TEST(ClipRowText, AdjustmentLabelListsWhatDiffersNoticeably) {
+    struct Case {
+        double exposure, contrast, saturation, temperature;
+        bool neutral;
+        QString label;
+    };
+    const Case cases[] = {
+        {0, 1, 1, 0, true, ""},
+        {0.004, 1, 1, 0, false, ""}, // not neutral, but nothing worth a text
+        {1.5, 1.2, 1, -30, false, "+1.5 EV · 1.20× · WB -30"},
+        {-0.5, 1, 0.5, 0.4, false, "-0.5 EV · Sat 0.50×"},
+        {0, 1, 1, 0.6, false, "WB +1"},
+    };
+    for (const Case& c : cases) {
+        ClipItem clip;
+        clip.exposure = c.exposure;
+        clip.contrast = c.contrast;
+        clip.saturation = c.saturation;
+        clip.temperature = c.temperature;
+        EXPECT_EQ(ClipRowDelegate::isNeutral(clip), c.neutral) << c.exposure;
+        EXPECT_EQ(ClipRowDelegate::adjustmentLabel(clip), c.label) << c.exposure;
+    }
+}
+
+TEST(ClipRowText, SecondLineHasDurationSizeAndTheGradeWhenNotNeutral) {
+    ClipItem clip;
+    clip.duration = 61;
+    EXPECT_EQ(ClipRowDelegate::detailTexts(clip), (QStringList{"1:01"}));
+    clip.width = 320;
+    clip.height = 180;
+    clip.exposure = 1;
+    EXPECT_EQ(ClipRowDelegate::detailTexts(clip), (QStringList{"1:01", "320×180", "+1.0 EV"}));
+}

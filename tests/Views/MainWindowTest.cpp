@@ -1,0 +1,193 @@
+#include "WindowTestSupport.h"
+
+#include "App/PreviewClock.h"
+#include "Views/ContentView.h"
+#include "Views/MainWindow.h"
+#include "Views/StatusBarView.h"
+#include "Views/TextLabel.h"
+#include "Views/TrimEditorWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+
+namespace {
+
+struct MenuState {
+    bool setInOut;
+    bool playPause;
+    bool playAll;
+    bool convertAll;
+    bool stop;
+
+    bool operator==(const MenuState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const MenuState& s) {
+    return os << "{setInOut " << s.setInOut << ", play " << s.playPause << ", playAll " << s.playAll
+              << ", convert " << s.convertAll << ", stop " << s.stop << "}";
+}
+
+MenuState menuState(const MainWindow& window) {
+    return {window.setInOutAction()->isEnabled(), window.playPauseAction()->isEnabled(),
+            window.playAllAction()->isEnabled(), window.convertAllAction()->isEnabled(),
+            window.stopAction()->isEnabled()};
+}
+
+QStringList menuTitles(const MainWindow& window) {
+    QStringList titles;
+    for (QAction* menu : window.menuBar()->actions()) {
+        titles << menu->text();
+    }
+    return titles;
+}
+
+QStringList itemTexts(const MainWindow& window, int menuIndex) {
+    QStringList texts;
+    for (QAction* item : window.menuBar()->actions().at(menuIndex)->menu()->actions()) {
+        if (!item->isSeparator()) {
+            texts << item->text() + QLatin1Char('|') + item->shortcut().toString();
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST_F(WindowTest, MenusOfferTheirCommandsWithShortcutsAndNoSecondWindow) {
+    EXPECT_EQ(menuTitles(*window), (QStringList{"&File", "Clip", "Preview", "Export"}));
+    EXPECT_EQ(itemTexts(*window, 0), (QStringList{"Add Clips…|Ctrl+O", "Choose LUT…|Ctrl+L",
+                                                  "Choose Watermark…|Ctrl+Shift+W", "Quit|Ctrl+Q"}));
+    EXPECT_EQ(itemTexts(*window, 1), (QStringList{"Set In & Out…|Ctrl+T"}));
+    EXPECT_EQ(itemTexts(*window, 2), (QStringList{"Play|", "Play All|Ctrl+Shift+P"}));
+    EXPECT_EQ(itemTexts(*window, 3), (QStringList{"Convert All|Ctrl+R", "Stop|Ctrl+."}));
+    EXPECT_EQ(window->minimumSize(), QSize(1080, 680));
+    EXPECT_EQ(window->size(), QSize(1280, 820));
+}
+
+TEST_F(WindowTest, MenuStatesFollowTheModelBeforeDuringAndAfterARun) {
+    EXPECT_EQ(menuState(*window), (MenuState{false, false, false, false, false}));
+    addAndProbe({clip("a.mp4"), clip("b.mp4")});
+    ASSERT_TRUE(model->selectedClip());
+    // The picture is playable once the player has the clip.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlayable(); }));
+    EXPECT_EQ(menuState(*window), (MenuState{true, true, true, true, false}));
+    EXPECT_TRUE(window->chooseLUTAction()->isEnabled());
+
+    model->startConversion();
+    ASSERT_TRUE(model->isConverting());
+    EXPECT_EQ(menuState(*window), (MenuState{false, false, false, false, true}));
+    for (QAction* chooser :
+         {window->addClipsAction(), window->chooseLUTAction(), window->chooseWatermarkAction()}) {
+        EXPECT_TRUE(chooser->isEnabled()) << chooser->text().toStdString();
+    }
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(menuState(*window), (MenuState{true, true, true, true, false}));
+}
+
+TEST_F(WindowTest, PlayItemsReadPauseAndStopPlayAllWhileRunningAndStopThem) {
+    addAndProbe({clip("a.mp4"), clip("b.mp4")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlayable(); }));
+    window->playAllAction()->trigger();
+    ASSERT_TRUE(model->isPlayingAll());
+    EXPECT_EQ(window->playAllAction()->text(), QStringLiteral("Stop Play All"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlaying(); }));
+    EXPECT_EQ(window->playPauseAction()->text(), QStringLiteral("Pause"));
+
+    window->playAllAction()->trigger();
+    EXPECT_FALSE(model->isPlayingAll());
+    EXPECT_FALSE(model->clock().isPlaying());
+    EXPECT_EQ(window->playAllAction()->text(), QStringLiteral("Play All"));
+    EXPECT_EQ(window->playPauseAction()->text(), QStringLiteral("Play"));
+}
+
+TEST_F(WindowTest, SetInAndOutTwiceShowsTheOneTrimWindowInFront) {
+    addAndProbe({clip("a.mp4")});
+    const auto trimWindows = [] {
+        int count = 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            count += top->objectName() == QLatin1String("trim-editor") && top->isVisible();
+        }
+        return count;
+    };
+    EXPECT_EQ(trimWindows(), 0);
+    window->setInOutAction()->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window->trimWindow()->isVisible(); }));
+    EXPECT_EQ(window->trimWindow()->windowTitle(), QStringLiteral("In & Out"));
+    EXPECT_EQ(window->trimWindow()->size(), QSize(920, 620));
+    window->activateWindow();
+    window->setInOutAction()->trigger();
+    EXPECT_EQ(trimWindows(), 1);
+    EXPECT_TRUE(window->trimWindow()->isVisible());
+}
+
+TEST(StatusBarSummary, CountsClipsAndNamesTheLUT) {
+    EXPECT_EQ(StatusBarView::summary(0, {}), QStringLiteral("0 clips · no LUT"));
+    EXPECT_EQ(StatusBarView::summary(1, {}), QStringLiteral("1 clip · no LUT"));
+    EXPECT_EQ(StatusBarView::summary(2, QStringLiteral("Warm.cube")), QStringLiteral("2 clips · Warm.cube"));
+}
+
+TEST_F(WindowTest, StatusBarShowsProgressAndStopOnlyWhileConvertingAndKeepsTheStatus) {
+    StatusBarView* bar = window->content()->statusBar();
+    const QString lut = file(QStringLiteral("Warm.cube"),
+                             "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n");
+    addAndProbe({clip("a.mp4"), clip("b.mp4", {.seconds = 4}), lut});
+    EXPECT_EQ(bar->summaryLabel()->text(), QStringLiteral("2 clips · Warm.cube"));
+    EXPECT_FALSE(bar->progressBar()->isVisible());
+    EXPECT_FALSE(bar->stopButton()->isVisible());
+
+    model->startConversion();
+    EXPECT_TRUE(bar->progressBar()->isVisible());
+    EXPECT_TRUE(bar->stopButton()->isVisible());
+    EXPECT_LT(bar->progressBar()->x(), bar->statusLabel()->x());
+    QTest::mouseClick(bar->stopButton(), Qt::LeftButton);
+    EXPECT_FALSE(model->isConverting());
+    EXPECT_FALSE(bar->progressBar()->isVisible());
+    EXPECT_FALSE(bar->stopButton()->isVisible());
+    EXPECT_TRUE(bar->statusLabel()->isVisible());
+    EXPECT_EQ(bar->statusLabel()->text(), QStringLiteral("Conversion stopped."));
+    ASSERT_TRUE(waitForRunEnd());
+}
+
+TEST_F(WindowTest, TheErrorAlertShowsEachMessageOnceAndClearsIt) {
+    model->setErrorMessage(QStringLiteral("The LUT could not be read."));
+    QMessageBox* alert = window->content()->errorAlert();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alert->isVisible(); }));
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Error"));
+    EXPECT_EQ(alert->text(), QStringLiteral("The LUT could not be read."));
+    QTest::mouseClick(alert->button(QMessageBox::Ok), Qt::LeftButton);
+    EXPECT_FALSE(model->errorMessage());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window->content()->errorAlert() == nullptr; }));
+
+    model->setErrorMessage(QStringLiteral("Second"));
+    alert = window->content()->errorAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("Second"));
+    // Escape is another way to dismiss it; the message goes all the same.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alert->isVisible(); }));
+    QTest::keyClick(alert, Qt::Key_Escape);
+    EXPECT_FALSE(model->errorMessage());
+}
+
+TEST_F(WindowTest, PanesKeepTheirWidthsAtTheSmallestWindow) {
+    window->resize(window->minimumSize());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window->size() == QSize(1080, 680); }));
+    QApplication::processEvents();
+    const QList<int> sizes = window->content()->splitter()->sizes();
+    ASSERT_EQ(sizes.size(), 3);
+    EXPECT_GE(sizes.at(0), 240);
+    EXPECT_GE(sizes.at(1), 460);
+    EXPECT_GE(sizes.at(2), 300);
+    window->resize(1280, 820);
+}
+
+TEST_F(WindowTest, Screenshots) {
+    addAndProbe({clip("Beach walk.mp4"), clip("City lights.mp4"), clip("Forest path.mp4")});
+    screenshot(window.get(), QStringLiteral("main-window-light"));
+}

@@ -1,0 +1,98 @@
+#include "WindowTestSupport.h"
+
+#include "Views/MainWindow.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+
+void WindowTest::SetUp() {
+    AppModelTest::SetUp();
+    window = std::make_unique<MainWindow>(*model);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void WindowTest::TearDown() {
+    EXPECT_TRUE(waitForEncoderHint(*model));
+    window.reset();
+    AppModelTest::TearDown();
+}
+
+bool WindowTest::drop(QWidget* target, QMimeData* data, QPoint at) {
+    // The receiver of each step is the widget the platform would pick: the deepest one under the point
+    // that takes drops, or the parent it hands the drag to.
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) {
+        delete data;
+        return false;
+    }
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    delete data;
+    return dropped.isAccepted();
+}
+
+void screenshot(QWidget* widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("LOOMCUT_SCREENSHOT_DIR");
+    if (folder.isEmpty()) {
+        return;
+    }
+    QApplication::processEvents();
+    const QPixmap picture = widget->window()->grab();
+    EXPECT_TRUE(picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")))
+        << name.toStdString();
+}
+
+bool waitForEncoderHint(AppModel& model) {
+    return testsupport::waitUntil(
+        [&] {
+            return model.exportHint().contains(QLatin1String("encoding via")) || model.joinsIntoOneVideo();
+        },
+        30000);
+}
+
+namespace {
+
+QFileDialog* openDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog != nullptr && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void answerNextFileDialog(const QString& folder, const QStringList& names, bool accept) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        QFileDialog* dialog = openDialog();
+        if (dialog == nullptr) {
+            return;
+        }
+        poll->deleteLater();
+        poll->stop();
+        dialog->setDirectory(folder);
+        QStringList quoted;
+        for (const QString& name : names) {
+            quoted << QLatin1Char('"') + name + QLatin1Char('"');
+        }
+        if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            field->setText(quoted.join(QLatin1Char(' ')));
+        }
+        if (accept) {
+            static_cast<QDialog*>(dialog)->accept();
+        } else {
+            dialog->reject();
+        }
+    });
+    poll->start(20);
+}
