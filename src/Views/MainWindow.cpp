@@ -61,7 +61,7 @@ void MainWindow::buildMenus() {
     chooseWatermark_ = file->addAction(tr("Choose Watermark…"), QKeySequence(tr("Ctrl+Shift+W")), this,
                                        [this] { model_.chooseWatermark(); });
     file->addSeparator();
-    quit_ = file->addAction(tr("Quit"), QKeySequence::Quit, this, [this] { close(); });
+    quit_ = file->addAction(tr("Quit"), QKeySequence(tr("Ctrl+Q")), this, [this] { close(); });
 
     QMenu* clip = menuBar()->addMenu(tr("Clip"));
     setInOut_ = clip->addAction(tr("Set In & Out…"), QKeySequence(tr("Ctrl+T")), this,
