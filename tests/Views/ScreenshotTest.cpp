@@ -1,0 +1,105 @@
+// The pictures of the window that the README shows: the program as it starts on the demo's kind of files,
+// during a run and after it, in the light and the dark palette. They are written only when
+// LOOMCUT_SCREENSHOT_DIR is set (scripts/screenshots.sh); the test checks the states it pictures either way.
+#include "WindowTestSupport.h"
+
+#include "Views/AppShell.h"
+#include "Views/ClipListView.h"
+#include "Views/ContentView.h"
+#include "Views/InspectorView.h"
+#include "Views/MainWindow.h"
+#include "Views/Palette.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+
+class Screenshots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        QDir(root.path()).mkpath(QStringLiteral("Demo"));
+        const struct {
+            const char* name;
+            const char* source;
+        } demo[] = {{"Beach walk.mp4", "testsrc2"},
+                    {"City lights.mp4", "smptehdbars"},
+                    {"Forest path.mp4", "rgbtestsrc"}};
+        for (const auto& clip : demo) {
+            testsupport::ClipSpec spec;
+            spec.seconds = 3;
+            spec.width = 1280;
+            spec.height = 720;
+            spec.videoSource = QLatin1String(clip.source);
+            files << QDir(root.path()).filePath(QStringLiteral("Demo/") + QLatin1String(clip.name));
+            ASSERT_FALSE(testsupport::makeClip(files.last(), spec).isEmpty());
+        }
+        QFile lut(QDir(root.path()).filePath(QStringLiteral("Demo/Demo warm.cube")));
+        ASSERT_TRUE(lut.open(QIODevice::WriteOnly));
+        lut.write(
+            "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 0.9 0\n1 0.95 0\n0 0 0.85\n1 0 0.8\n0 0.9 0.85\n1 0.95 0.85\n");
+        lut.close();
+        files << lut.fileName();
+        shell = std::make_unique<AppShell>(*qApp, files);
+        shell->model().setOutputFolder(
+            QUrl::fromLocalFile(QDir(root.path()).filePath(QStringLiteral("Graded"))));
+        // Quick to encode; the pictures look the same.
+        EncodeSettings quick = shell->model().settings();
+        quick.codec = VideoCodec::h264;
+        quick.quality = QualityPreset::small;
+        shell->model().setSettings(quick);
+        window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return !shell->model().isProbing() && shell->model().clips().size() == 3; }));
+        ASSERT_TRUE(waitForEncoderHint(shell->model()));
+    }
+
+    void TearDown() override {
+        shell->palette().apply(false);
+        shell.reset();
+        EXPECT_EQ(testsupport::runningChildTools(QStringLiteral("ffmpeg")), 0);
+    }
+
+    MainWindow& window() const { return shell->window(); }
+
+    // Every picture in both palettes; the high-density run adds its scale to the names.
+    void picture(const QString& name) {
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
+        const QString suffix = scale.isEmpty() || scale == QLatin1String("1")
+                                   ? QString()
+                                   : QStringLiteral("@") + scale + QLatin1Char('x');
+        for (bool dark : {false, true}) {
+            shell->palette().apply(dark);
+            QApplication::processEvents();
+            screenshot(&window(),
+                       name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")) + suffix);
+        }
+        shell->palette().apply(false);
+    }
+
+    QTemporaryDir root;
+    QStringList files;
+    std::unique_ptr<AppShell> shell;
+};
+
+} // namespace
+
+TEST_F(Screenshots, MainWindowBeforeDuringAndAfterARun) {
+    AppModel& model = shell->model();
+    // The grade of the first clip, as a user leaves it.
+    model.liveGrade().setExposure(0.4);
+    model.liveGrade().setTemperature(25);
+    model.commitLiveGrade();
+    picture(QStringLiteral("main-window"));
+
+    model.startConversion();
+    ASSERT_TRUE(model.isConverting());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model.conversionFraction() > 0.15; }, 60000));
+    picture(QStringLiteral("main-window-converting"));
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model.isConverting(); }, 120000));
+    ASSERT_EQ(model.statusMessage().value_or(QString()), QStringLiteral("Done: converted 3 clips."));
+    picture(QStringLiteral("main-window-done"));
+}
