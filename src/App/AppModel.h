@@ -340,6 +340,7 @@ private:
     std::optional<QUuid> liveGradeClipID_;
     // Each load of a player counts up; an answer for an older load is dropped.
     quint64 previewLoadSerial_ = 0;
+    bool noAudioOutputReported_ = false;
     quint64 trimLoadSerial_ = 0;
     int activeProbePasses_ = 0;
     FileChooser* fileChooser_ = nullptr;

@@ -154,6 +154,13 @@ QCoro::Task<void> AppModel::finishPreviewLoad(QUuid clipID, QUrl url, bool autop
         co_return;
     }
     clock_->setIsPlayable(ok);
+    if (ok && !player->hasAudioOutput() && !noAudioOutputReported_) {
+        if (const auto clip = selectedClip(); clip && clip->hasAudio) {
+            // Said once: the user learns why there is no sound without being told again on every clip.
+            noAudioOutputReported_ = true;
+            setStatusMessage(tr("No audio output was found: clips play without sound."));
+        }
+    }
     pushLiveGradeToPreview();
     previewPlayer_->seek(clock_->seconds(), true);
     if (autoplay && isPlayingAll_) {

@@ -1,5 +1,7 @@
 #include "Player/ClipPreviewPlayer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMetaObject>
 
@@ -84,6 +86,20 @@ std::int64_t entryIdOf(const mpv_node& result) {
     return -1;
 }
 
+// Whether anything could play sound here: a PipeWire or PulseAudio server of this session, or a sound card.
+// Without one, trying the outputs in turn makes ALSA and PipeWire print their own errors on the terminal,
+// which no option of mpv's keeps quiet.
+bool soundOutputPresent() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString pipewire = qEnvironmentVariable("PIPEWIRE_RUNTIME_DIR", runtime);
+    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER") ||
+        (!pipewire.isEmpty() && QFileInfo::exists(pipewire + QStringLiteral("/pipewire-0"))) ||
+        (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/pulse/native")))) {
+        return true;
+    }
+    return !QDir(QStringLiteral("/dev/snd")).entryList({QStringLiteral("pcm*")}, QDir::System).isEmpty();
+}
+
 } // namespace
 
 ClipPreviewPlayer::ClipPreviewPlayer(bool usesGPUPreview, QObject* parent, const MpvOptions& options)
@@ -116,12 +132,19 @@ ClipPreviewPlayer::ClipPreviewPlayer(bool usesGPUPreview, QObject* parent, const
     setOption(handle_, "vo", "null");
     setOption(handle_, "gpu-hwdec-interop", "no");
     setOption(handle_, "audio-fallback-to-null", "yes");
+    hasAudioOutput_ = soundOutputPresent();
+    if (!hasAudioOutput_) {
+        setOption(handle_, "ao", "null");
+    }
     // Stay on the last frame at the end of a clip, paused, instead of closing it.
     setOption(handle_, "keep-open", "yes");
     setOption(handle_, "idle", "yes");
     setOption(handle_, "pause", "yes");
     for (const auto& [name, value] : options) {
         setOption(handle_, name.constData(), value.constData());
+        if (name == "ao" && value == "null") {
+            hasAudioOutput_ = false;
+        }
     }
 
     if (const int status = mpv_initialize(handle_); status < 0) {

@@ -46,6 +46,8 @@ public:
     // False when libmpv could not be started; such a player loads nothing.
     bool isValid() const { return handle_ != nullptr; }
     bool usesGPUPreview() const { return usesGPUPreview_; }
+    // False where no sound output exists (or none was wanted): clips then play silently.
+    bool hasAudioOutput() const { return hasAudioOutput_; }
 
     // The grade the live view applies to this player's frames.
     GradeState& grade() { return grade_; }
@@ -126,6 +128,7 @@ private:
     mpv_handle* handle_ = nullptr;
     mpv_render_context* renderContext_ = nullptr;
     const bool usesGPUPreview_;
+    bool hasAudioOutput_ = true;
     QUuid loadID_ = QUuid::createUuid();
     QTimer timeObserver_;
     int loadTimeoutMs_ = defaultLoadTimeoutMs;

@@ -254,3 +254,23 @@ TEST_F(GradeEditing, WithThePreviewOffNothingIsLoadedOrExtractedAndGradesStillCo
     EXPECT_FALSE(
         QFile::exists(model->workspace() + "/" + idAt(1).toString(QUuid::WithoutBraces) + "-source.png"));
 }
+
+// --- No sound output --------------------------------------------------------------------------------------
+
+TEST_F(GradeEditing, AMachineWithoutSoundSaysSoOnceForTheFirstClipWithAudio) {
+    // The test players have no audio output, as a server or a container would.
+    ASSERT_FALSE(model->previewPlayer().hasAudioOutput());
+    const QString notice = QStringLiteral("No audio output was found: clips play without sound.");
+    QStringList shown;
+    QObject::connect(model.get(), &AppModel::statusMessageChanged, [&] {
+        if (model->statusMessage() == notice) {
+            shown << notice;
+        }
+    });
+    addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1)});
+    ASSERT_TRUE(waitUntilPlayable());
+    EXPECT_EQ(shown.size(), 1);
+    model->selectClip(idAt(1));
+    ASSERT_TRUE(waitUntilPlayable());
+    EXPECT_EQ(shown.size(), 1) << "told once, not for every clip";
+}
