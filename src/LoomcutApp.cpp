@@ -1,7 +1,9 @@
 #include "Views/AppShell.h"
 #include "Views/MainWindow.h"
+#include "Views/SingleInstance.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 
 #include <clocale>
@@ -16,7 +18,21 @@ int main(int argc, char* argv[]) {
     // Qt took the locale from the environment; libmpv refuses to start unless numbers are C.
     std::setlocale(LC_NUMERIC, "C");
 
-    AppShell shell(app, QApplication::arguments().mid(1));
+    // A second start gives its files to the Loomcut already running and ends.
+    const QStringList files = QApplication::arguments().mid(1);
+    SingleInstance instance;
+    if (!instance.claim()) {
+        QStringList paths;
+        for (const QString& file : files) {
+            paths << QDir::current().absoluteFilePath(file);
+        }
+        if (SingleInstance::handOver(paths)) {
+            return 0;
+        }
+    }
+
+    AppShell shell(app, files);
+    shell.acceptHandOvers(instance);
     shell.window().show();
     return QApplication::exec();
 }

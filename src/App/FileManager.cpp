@@ -18,7 +18,8 @@ void show(const QString& method, const QUrl& target, const QUrl& fallback, QObje
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), method);
     call << QStringList{target.toString()} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
+    // A file manager that does not answer soon counts as none: the folder is opened instead.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 3000), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                      [fallback](QDBusPendingCallWatcher* finished) {
                          if (finished->isError()) {

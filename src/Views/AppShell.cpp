@@ -4,6 +4,8 @@
 #include "Views/FileDialogChooser.h"
 #include "Views/MainWindow.h"
 #include "Views/Palette.h"
+#include "Views/RunNotifier.h"
+#include "Views/SingleInstance.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +17,7 @@ AppShell::AppShell(QApplication& app, const QStringList& files)
     , window_(std::make_unique<MainWindow>(*model_))
     , chooser_(std::make_unique<FileDialogChooser>(window_.get())) {
     model_->setFileChooser(chooser_.get());
+    notifier_ = std::make_unique<RunNotifier>(*model_, *window_);
     QList<QUrl> dropped;
     for (const QString& file : files) {
         dropped << QUrl::fromLocalFile(QDir::current().absoluteFilePath(file));
@@ -22,7 +25,19 @@ AppShell::AppShell(QApplication& app, const QStringList& files)
     model_->addURLs(dropped);
 }
 
+void AppShell::acceptHandOvers(SingleInstance& instance) {
+    QObject::connect(&instance, &SingleInstance::filesReceived, model_.get(),
+                     [model = model_.get()](const QList<QUrl>& urls) { model->addURLs(urls); });
+    QObject::connect(&instance, &SingleInstance::activationRequested, window_.get(),
+                     [window = window_.get()] {
+                         window->show();
+                         window->raise();
+                         window->activateWindow();
+                     });
+}
+
 AppShell::~AppShell() {
+    notifier_.reset();
     model_->setFileChooser(nullptr);
     window_.reset();
 }

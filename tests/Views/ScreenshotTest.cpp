@@ -3,6 +3,7 @@
 // LOOMCUT_SCREENSHOT_DIR is set (scripts/screenshots.sh); the test checks the states it pictures either way.
 #include "WindowTestSupport.h"
 
+#include "App/LiveGrade.h"
 #include "Views/AppShell.h"
 #include "Views/ClipListView.h"
 #include "Views/ContentView.h"
