@@ -1,7 +1,14 @@
 #include "CliOptions.h"
+#include "CliOutput.h"
+
+#include "Models/MediaType.h"
+
+#include <QFileInfo>
+#include <QSet>
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -59,44 +66,75 @@ struct Value {
     QualityPreset quality = QualityPreset::high;
 };
 
+constexpr double unbounded = std::numeric_limits<double>::infinity();
+
+// The closed range a number must lie in; the same ranges are stated in --help.
+struct Range {
+    double min = -unbounded;
+    double max = unbounded;
+};
+constexpr Range anyValue;
+
 struct OptionSpec {
     const char* name;
     ValueKind kind;
     unsigned commands;
+    Range range;
     std::function<void(CliOptions&, const Value&)> apply;
 };
 
+// Options that name the one LUT or watermark of a run: a second one is a mistake, not an override.
+bool takenOnce(const QString& name) {
+    return name == QLatin1String("--lut") || name == QLatin1String("--watermark");
+}
+
 const std::vector<OptionSpec>& optionTable() {
+    // Grade ranges: the window's sliders, widened where both the export and the still's maths honour more
+    // (saturation and contrast up to 3, the white balance to its full strength of 250).
     static const std::vector<OptionSpec> table = {
-        {"--output", ValueKind::text, onGrading, [](CliOptions& o, const Value& v) { o.output = v.text; }},
-        {"--lut", ValueKind::text, onGrading, [](CliOptions& o, const Value& v) { o.lut = v.text; }},
-        {"--exposure", ValueKind::number, onGrading,
+        {"--output", ValueKind::text, onGrading, anyValue,
+         [](CliOptions& o, const Value& v) { o.output = v.text; }},
+        {"--lut", ValueKind::text, onGrading, anyValue,
+         [](CliOptions& o, const Value& v) { o.lut = v.text; }},
+        {"--exposure", ValueKind::number, onGrading, Range{-3, 3},
          [](CliOptions& o, const Value& v) { o.exposure = v.number; }},
-        {"--contrast", ValueKind::number, onGrading,
+        {"--contrast", ValueKind::number, onGrading, Range{0, 3},
          [](CliOptions& o, const Value& v) { o.contrast = v.number; }},
-        {"--saturation", ValueKind::number, onGrading,
+        {"--saturation", ValueKind::number, onGrading, Range{0, 3},
          [](CliOptions& o, const Value& v) { o.saturation = v.number; }},
-        {"--temperature", ValueKind::number, onGrading,
+        {"--temperature", ValueKind::number, onGrading, Range{-250, 250},
          [](CliOptions& o, const Value& v) { o.temperature = v.number; }},
-        {"--in", ValueKind::number, onConvert, [](CliOptions& o, const Value& v) { o.inPoint = v.number; }},
-        {"--out", ValueKind::number, onConvert, [](CliOptions& o, const Value& v) { o.outPoint = v.number; }},
-        {"--codec", ValueKind::codec, onConvert, [](CliOptions& o, const Value& v) { o.codec = v.codec; }},
-        {"--quality", ValueKind::quality, onConvert,
+        {"--in", ValueKind::number, onConvert, Range{0, unbounded},
+         [](CliOptions& o, const Value& v) { o.inPoint = v.number; }},
+        {"--out", ValueKind::number, onConvert, Range{0, unbounded},
+         [](CliOptions& o, const Value& v) { o.outPoint = v.number; }},
+        {"--codec", ValueKind::codec, onConvert, anyValue,
+         [](CliOptions& o, const Value& v) { o.codec = v.codec; }},
+        {"--quality", ValueKind::quality, onConvert, anyValue,
          [](CliOptions& o, const Value& v) { o.quality = v.quality; }},
-        {"--remove-audio", ValueKind::flag, onConvert,
+        {"--remove-audio", ValueKind::flag, onConvert, anyValue,
          [](CliOptions& o, const Value&) { o.removeAudio = true; }},
-        {"--combine", ValueKind::flag, onConvert, [](CliOptions& o, const Value&) { o.combine = true; }},
-        {"--watermark", ValueKind::text, onConvert,
+        {"--combine", ValueKind::flag, onConvert, anyValue,
+         [](CliOptions& o, const Value&) { o.combine = true; }},
+        {"--watermark", ValueKind::text, onConvert, anyValue,
          [](CliOptions& o, const Value& v) { o.watermark = v.text; }},
-        {"--wm-x", ValueKind::number, onConvert, [](CliOptions& o, const Value& v) { o.wmX = v.number; }},
-        {"--wm-y", ValueKind::number, onConvert, [](CliOptions& o, const Value& v) { o.wmY = v.number; }},
-        {"--wm-width", ValueKind::number, onConvert,
+        {"--wm-x", ValueKind::number, onConvert, Range{0, 1},
+         [](CliOptions& o, const Value& v) { o.wmX = v.number; }},
+        {"--wm-y", ValueKind::number, onConvert, Range{0, 1},
+         [](CliOptions& o, const Value& v) { o.wmY = v.number; }},
+        {"--wm-width", ValueKind::number, onConvert, Range{0.05, 0.8},
          [](CliOptions& o, const Value& v) { o.wmWidth = v.number; }},
-        {"--wm-opacity", ValueKind::number, onConvert,
+        {"--wm-opacity", ValueKind::number, onConvert, Range{0.05, 1},
          [](CliOptions& o, const Value& v) { o.wmOpacity = v.number; }},
-        {"--dry-run", ValueKind::flag, onConvert, [](CliOptions& o, const Value&) { o.dryRun = true; }},
-        {"--at", ValueKind::number, onStill, [](CliOptions& o, const Value& v) { o.at = v.number; }},
-        {"--width", ValueKind::integer, onStill, [](CliOptions& o, const Value& v) { o.width = v.integer; }},
+        {"--dry-run", ValueKind::flag, onConvert, anyValue,
+         [](CliOptions& o, const Value&) { o.dryRun = true; }},
+        {"--at", ValueKind::number, onStill, Range{0, unbounded},
+         [](CliOptions& o, const Value& v) { o.at = v.number; }},
+        // Wider stills than this are more than the picture reader takes in one piece.
+        {"--width", ValueKind::integer, onStill, Range{2, 4096},
+         [](CliOptions& o, const Value& v) { o.width = v.integer; }},
+        {"--overwrite", ValueKind::flag, onImages, anyValue,
+         [](CliOptions& o, const Value&) { o.overwrite = true; }},
     };
     return table;
 }
@@ -108,6 +146,19 @@ const OptionSpec* findOption(const QString& name) {
         }
     }
     return nullptr;
+}
+
+// The user's own text is repeated, not the parsed value: 1e308 stays 1e308.
+std::optional<QString> outOfRange(const OptionSpec& spec, double number, const QString& text) {
+    if (number >= spec.range.min && number <= spec.range.max) {
+        return std::nullopt;
+    }
+    const QString name = QLatin1String(spec.name);
+    if (spec.range.max == unbounded) {
+        return CliText::tr("%1: %2 is below %3").arg(name, text, QString::number(spec.range.min));
+    }
+    return CliText::tr("%1: %2 is outside %3 to %4")
+        .arg(name, text, QString::number(spec.range.min), QString::number(spec.range.max));
 }
 
 std::optional<QString> parseValue(const OptionSpec& spec, const QString& text, Value& value) {
@@ -128,7 +179,7 @@ std::optional<QString> parseValue(const OptionSpec& spec, const QString& text, V
         if (!ok || !std::isfinite(value.number)) {
             return name + QStringLiteral(": \"") + text + QStringLiteral("\" is not a number");
         }
-        return std::nullopt;
+        return outOfRange(spec, value.number, text);
     }
     case ValueKind::integer: {
         bool ok = false;
@@ -136,10 +187,7 @@ std::optional<QString> parseValue(const OptionSpec& spec, const QString& text, V
         if (!ok) {
             return name + QStringLiteral(": \"") + text + QStringLiteral("\" is not a whole number");
         }
-        if (value.integer < 2) {
-            return name + QStringLiteral(": must be at least 2 pixels, not ") + text;
-        }
-        return std::nullopt;
+        return outOfRange(spec, value.integer, text);
     }
     case ValueKind::codec: {
         // The command line spells the names the way ffmpeg users do, not as the window shows them.
@@ -174,11 +222,40 @@ std::optional<QString> checkOperands(const CliOptions& options) {
     const QString name = commandName(options.command);
     switch (options.command) {
     case CliCommand::probe:
-    case CliCommand::convert:
         if (options.files.isEmpty()) {
             return name + QStringLiteral(": no FILE given");
         }
         break;
+    case CliCommand::convert: {
+        if (options.files.isEmpty()) {
+            return name + QStringLiteral(": no FILE given");
+        }
+        if (options.inPoint && options.outPoint && *options.inPoint >= *options.outPoint) {
+            return CliText::tr("--in: %1 is not before --out %2")
+                .arg(*options.inPoint)
+                .arg(*options.outPoint);
+        }
+        // A LUT or watermark among the files counts as if given with its option: one of each per run.
+        QStringList luts = options.files;
+        luts.removeIf([](const QString& file) { return !MediaType::isLUT(file); });
+        QStringList marks = options.files;
+        marks.removeIf([](const QString& file) { return !MediaType::isWatermark(file); });
+        if (options.lut) {
+            luts.prepend(*options.lut);
+        }
+        if (options.watermark) {
+            marks.prepend(*options.watermark);
+        }
+        if (luts.size() > 1) {
+            return CliText::tr("more than one LUT given (%1); a run takes one")
+                .arg(luts.join(QStringLiteral(", ")));
+        }
+        if (marks.size() > 1) {
+            return CliText::tr("more than one watermark given (%1); a run takes one")
+                .arg(marks.join(QStringLiteral(", ")));
+        }
+        break;
+    }
     case CliCommand::still:
     case CliCommand::grade:
         if (options.files.size() != 1) {
@@ -190,6 +267,18 @@ std::optional<QString> checkOperands(const CliOptions& options) {
         }
         if (options.command == CliCommand::still && !options.at) {
             return QStringLiteral("--at: missing (still needs the time of the frame)");
+        }
+        if (!imageFormatOf(*options.output)) {
+            return CliText::tr("--output: %1: name a .png, .jpg or .jpeg file (PNG or JPEG is written)")
+                .arg(*options.output);
+        }
+        // These grade with the preview's own maths, which reads the .cube text; the other formats reach
+        // ffmpeg only, in convert.
+        if (options.lut && MediaType::isLUT(*options.lut) &&
+            QFileInfo(*options.lut).suffix().toLower() != QLatin1String("cube")) {
+            return CliText::tr(
+                       "--lut: %1: %2 reads .cube LUTs only (convert also takes .3dl, .dat, .m3d, .csp)")
+                .arg(*options.lut, name);
         }
         break;
     case CliCommand::help:
@@ -237,6 +326,7 @@ std::variant<CliOptions, CliUsageError> parseCliArguments(const QStringList& arg
     }
     const unsigned mask = maskOf(options.command);
 
+    QSet<QString> given;
     bool onlyFiles = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
@@ -257,6 +347,10 @@ std::variant<CliOptions, CliUsageError> parseCliArguments(const QStringList& arg
         if ((spec->commands & mask) == 0) {
             return CliUsageError{name + QStringLiteral(": not an option of ") + commandName(options.command)};
         }
+        if (takenOnce(name) && given.contains(name)) {
+            return CliUsageError{CliText::tr("%1: given more than once; a run takes one").arg(name)};
+        }
+        given.insert(name);
         QString text;
         if (spec->kind == ValueKind::flag) {
             if (equals > 0) {
@@ -284,12 +378,48 @@ std::variant<CliOptions, CliUsageError> parseCliArguments(const QStringList& arg
     return options;
 }
 
+std::optional<const char*> imageFormatOf(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("png")) {
+        return "png";
+    }
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) {
+        return "jpeg";
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> trimProblem(const CliOptions& options, const QString& clip, double duration,
+                                   double minimumWindow) {
+    if (!options.inPoint && !options.outPoint) {
+        return std::nullopt;
+    }
+    const double in = options.inPoint.value_or(0);
+    // An out point past the end means the end: one --out for clips of several lengths stays usable.
+    const double out = std::min(options.outPoint.value_or(duration), duration);
+    const QString length = QString::number(duration, 'f', 2);
+    if (in >= duration) {
+        return CliText::tr("%1: --in %2 is at or past its end (%3 s)").arg(clip).arg(in).arg(length);
+    }
+    // The window would move a point to keep the shortest piece; asked for exact times, refuse instead.
+    if (out - in < minimumWindow) {
+        return CliText::tr("%1: the trimmed piece %2 … %3 s is shorter than %4 s (the clip is %5 s long)")
+            .arg(clip)
+            .arg(in)
+            .arg(out)
+            .arg(minimumWindow)
+            .arg(length);
+    }
+    return std::nullopt;
+}
+
 QString cliUsage() {
     return QStringLiteral(
         "Usage: loomcut-cli probe FILE...\n"
         "       loomcut-cli convert [OPTIONS] FILE...\n"
-        "       loomcut-cli still FILE --at SECONDS --output OUT.png [--width N] [--lut FILE] [GRADE]\n"
-        "       loomcut-cli grade IMAGE --output OUT.png [--lut FILE] [GRADE]\n"
+        "       loomcut-cli still FILE --at SECONDS --output OUT.png [--width N] [--overwrite] [--lut FILE]\n"
+        "                         [GRADE]\n"
+        "       loomcut-cli grade IMAGE --output OUT.png [--overwrite] [--lut FILE] [GRADE]\n"
         "       loomcut-cli --help | --version\n");
 }
 
@@ -306,35 +436,43 @@ QString cliHelp() {
                "  convert FILE...      Adds the files as a drop on the window would (a .cube or other LUT\n"
                "                       becomes the LUT, a .png or .svg the watermark), probes the clips and\n"
                "                       converts every clip into a graded MP4 in the output folder.\n"
-               "  still FILE           Writes the preview still of a clip at a time as a graded PNG.\n"
-               "  grade IMAGE          Grades a PNG or JPEG with the preview's grade and writes a PNG.\n"
+               "  still FILE           Writes the preview still of a clip at a time as a graded PNG or\n"
+               "                       JPEG.\n"
+               "  grade IMAGE          Grades a PNG or JPEG with the preview's grade and writes a PNG or\n"
+               "                       JPEG.\n"
                "\n"
                "Grade options (convert, still, grade):\n"
-               "  --lut FILE           3D LUT (.cube; convert also takes .3dl, .dat, .m3d, .csp)\n"
-               "  --exposure EV        exposure change in stops (default 0)\n"
-               "  --contrast F         contrast factor (default 1)\n"
-               "  --saturation F       saturation factor (default 1)\n"
+               "  --lut FILE           3D LUT (.cube; convert also takes .3dl, .dat, .m3d, .csp); one per "
+               "run\n"
+               "  --exposure EV        exposure change in stops, -3 to 3 (default 0)\n"
+               "  --contrast F         contrast factor, 0 to 3 (default 1)\n"
+               "  --saturation F       saturation factor, 0 to 3 (default 1)\n"
                "  --temperature T      white balance, -250 (cooler) to 250 (warmer) (default 0)\n"
                "\n"
                "Convert options:\n"
                "  --output DIR         folder for the converted files (default: Videos/Loomcut)\n"
-               "  --in S, --out S      trim every clip to start at S and end at S seconds\n"
+               "  --in S, --out S      trim every clip to start at S and end at S seconds, 0 or more;\n"
+               "                       the in point must lie before the out point and the clip's end,\n"
+               "                       leaving at least 0.12 s (an out point past the end means the end)\n"
                "  --codec h264|hevc    video codec (default hevc)\n"
                "  --quality high|balanced|small   bitrate preset (default high)\n"
                "  --remove-audio       leave the audio out\n"
                "  --combine            join the converted clips into one video\n"
-               "  --watermark FILE     PNG or SVG drawn over every clip\n"
-               "  --wm-x F, --wm-y F   its top-left corner as fractions of the frame\n"
-               "  --wm-width F         its width as a fraction of the frame width\n"
+               "  --watermark FILE     PNG or SVG drawn over every clip; one per run\n"
+               "  --wm-x F, --wm-y F   its top-left corner as fractions of the frame, 0 to 1\n"
+               "  --wm-width F         its width as a fraction of the frame width, 0.05 to 0.8\n"
                "  --wm-opacity F       its opacity, 0.05 to 1\n"
                "                       (placement values are corrected to keep the watermark in the frame)\n"
                "  --dry-run            probe, then print every ffmpeg command of the run instead of\n"
                "                       running it, one per line, ready to paste into a shell\n"
                "\n"
-               "Still options:\n"
-               "  --at SECONDS         time of the frame (required)\n"
-               "  --width N            width of the still in pixels (default 1280)\n"
-               "  --output OUT.png     the PNG to write (required for still and grade)\n"
+               "Still and grade options:\n"
+               "  --at SECONDS         time of the frame, 0 or more and before the clip's end (required;\n"
+               "                       still only)\n"
+               "  --width N            width of the still in pixels, 2 to 4096 (default 1280; still only)\n"
+               "  --output OUT.png     the picture to write (required): PNG, or JPEG for a .jpg or .jpeg\n"
+               "                       name\n"
+               "  --overwrite          replace a file already at OUT (never one of the inputs)\n"
                "\n"
                "Other options:\n"
                "  --help               this text\n"

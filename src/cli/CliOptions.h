@@ -16,7 +16,7 @@ struct CliOptions {
     CliCommand command = CliCommand::help;
     QStringList files;
 
-    std::optional<QString> output; // a folder for convert, a PNG file for still and grade
+    std::optional<QString> output; // a folder for convert, a PNG or JPEG file for still and grade
     std::optional<QString> lut;
     std::optional<double> exposure;
     std::optional<double> contrast;
@@ -38,6 +38,7 @@ struct CliOptions {
 
     std::optional<double> at;
     int width = 1280;
+    bool overwrite = false;
 
     bool hasWatermarkLayout() const { return wmX || wmY || wmWidth || wmOpacity; }
 };
@@ -49,6 +50,14 @@ struct CliUsageError {
 
 // Reads the arguments after the program name.
 std::variant<CliOptions, CliUsageError> parseCliArguments(const QStringList& arguments);
+
+// The image format that still and grade write for an output name ("png", "jpeg"), from its extension.
+std::optional<const char*> imageFormatOf(const QString& path);
+
+// Why the trim asked for cannot be cut exactly from a clip of that probed duration, naming the clip; absent
+// when it can. minimumWindow is the shortest piece the trim rules allow for that clip.
+std::optional<QString> trimProblem(const CliOptions& options, const QString& clip, double duration,
+                                   double minimumWindow);
 
 // The synopsis printed after a usage error.
 QString cliUsage();

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
+
+// The translation context of loomcut-cli's own texts.
+struct CliText {
+    Q_DECLARE_TR_FUNCTIONS(CliText)
+};
 
 // Whole lines on standard output and standard error, as UTF-8, flushed at once so that a script reading
 // them sees each line as soon as it is written.

@@ -201,12 +201,20 @@ bool ConvertSession::prepareOutputFolder() {
 
 void ConvertSession::probed() {
     phase_ = Phase::preparing;
+    bool trimsHold = true;
     for (const ClipItem& clip : model_->clips()) {
         if (!clip.duration && clip.errorMessage) {
             CliOutput::printError(clip.name + QStringLiteral(": ") + *clip.errorMessage);
         }
+        if (clip.duration && *clip.duration > 0) {
+            if (const auto problem = trimProblem(options_, clip.name, *clip.duration,
+                                                 AppModel::minimumTrimGap(*clip.duration))) {
+                CliOutput::printError(*problem);
+                trimsHold = false;
+            }
+        }
     }
-    if (!applyClipOptions() || !applyWatermark()) {
+    if (!trimsHold || !applyClipOptions() || !applyWatermark()) {
         end(CliCommands::exitFailed);
         return;
     }

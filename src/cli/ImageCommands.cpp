@@ -1,4 +1,5 @@
 #include "CliCommands.h"
+#include "CliFiles.h"
 #include "CliOutput.h"
 #include "StopSignals.h"
 
@@ -10,8 +11,6 @@
 #include "Grading/PreviewGrader.h"
 
 #include <QFileInfo>
-#include <QImageWriter>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -35,6 +34,11 @@ Grade gradeOf(const CliOptions& options) {
 // cannot read; a command asked to apply one must not hand back an ungraded picture as if it had.
 std::optional<CubeLUT> loadLUT(const QString& path, bool& failed) {
     failed = false;
+    if (const auto problem = CliFiles::inputProblem(path)) {
+        CliOutput::printError(QStringLiteral("--lut: ") + path + QStringLiteral(": ") + *problem);
+        failed = true;
+        return std::nullopt;
+    }
     const CubeLUTResult result = CubeLUT::load(QFileInfo(path).absoluteFilePath());
     if (const auto* error = std::get_if<LUTParseError>(&result)) {
         CliOutput::printError(QStringLiteral("--lut: ") + path + QStringLiteral(": ") + message(*error));
@@ -44,27 +48,40 @@ std::optional<CubeLUT> loadLUT(const QString& path, bool& failed) {
     return std::get<CubeLUT>(result);
 }
 
-// The PNG appears complete under its name or not at all; an existing file is replaced only by a whole one.
-bool writePNG(const QImage& image, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        CliOutput::printError(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +
-                              file.errorString());
-        return false;
+// What the command reads: never written to, even with --overwrite.
+QStringList inputsOf(const CliOptions& options) {
+    QStringList inputs = options.files;
+    if (options.lut) {
+        inputs << *options.lut;
     }
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image.convertToFormat(QImage::Format_RGBA8888))) {
-        CliOutput::printError(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +
-                              writer.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        CliOutput::printError(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +
-                              file.errorString());
+    return inputs;
+}
+
+bool checkInput(const CliOptions& options) {
+    const QString& input = options.files.first();
+    if (const auto problem = CliFiles::inputProblem(input)) {
+        CliOutput::printError(input + QStringLiteral(": ") + *problem);
         return false;
     }
     return true;
+}
+
+// Before any work: what is at the output may not be replaced.
+bool checkOutput(const CliOptions& options) {
+    if (const auto problem = CliFiles::outputProblem(*options.output, inputsOf(options), options.overwrite)) {
+        CliOutput::printError(*problem);
+        return false;
+    }
+    return true;
+}
+
+bool write(const QImage& image, const CliOptions& options) {
+    const auto problem = CliFiles::writeImage(image, *options.output, *imageFormatOf(*options.output),
+                                              options.overwrite, inputsOf(options));
+    if (problem) {
+        CliOutput::printError(*problem);
+    }
+    return !problem;
 }
 
 } // namespace
@@ -73,9 +90,7 @@ namespace CliCommands {
 
 QCoro::Task<int> still(CliOptions options, StopSignals* stops) {
     const QString input = options.files.first();
-    const QString output = *options.output;
-    if (!QFileInfo::exists(input)) {
-        CliOutput::printError(input + QStringLiteral(": No such file."));
+    if (!checkInput(options)) {
         co_return exitFailed;
     }
     std::optional<QString> lutPath;
@@ -86,6 +101,9 @@ QCoro::Task<int> still(CliOptions options, StopSignals* stops) {
             co_return exitFailed;
         }
         lutPath = QFileInfo(*options.lut).absoluteFilePath();
+    }
+    if (!checkOutput(options)) {
+        co_return exitFailed;
     }
 
     // The raw frame never sits under the final name: it is extracted into a private folder first.
@@ -101,8 +119,29 @@ QCoro::Task<int> still(CliOptions options, StopSignals* stops) {
     const CancelTokenPtr cancel = makeCancelToken();
     const QMetaObject::Connection stopConnection =
         QObject::connect(stops, &StopSignals::stopRequested, &ffmpeg, [cancel] { cancel->cancel(); });
-    const Result<void> extracted = co_await ffmpeg.extractFrame(
-        QFileInfo(input).absoluteFilePath(), *options.at, framePath, options.width, cancel);
+    const QString source = QFileInfo(input).absoluteFilePath();
+    // The time is checked against the clip's length first: past the end there is no frame to take, and
+    // the user learns why rather than that extraction failed.
+    const Result<MediaInfo> probed = co_await ffmpeg.probe(source, cancel);
+    if (cancel->isCancelled()) {
+        co_return exitStopped;
+    }
+    if (!probed.ok()) {
+        QObject::disconnect(stopConnection);
+        CliOutput::printError(input + QStringLiteral(": ") + probed.error().message());
+        co_return exitFailed;
+    }
+    const double duration = probed.value().duration;
+    if (duration > 0 && *options.at >= duration) {
+        QObject::disconnect(stopConnection);
+        CliOutput::printError(CliText::tr("%1: --at %2 is at or past its end (%3 s)")
+                                  .arg(input)
+                                  .arg(*options.at)
+                                  .arg(QString::number(duration, 'f', 2)));
+        co_return exitFailed;
+    }
+    const Result<void> extracted =
+        co_await ffmpeg.extractFrame(source, *options.at, framePath, options.width, cancel);
     QObject::disconnect(stopConnection);
     if (cancel->isCancelled()) {
         co_return exitStopped;
@@ -125,13 +164,12 @@ QCoro::Task<int> still(CliOptions options, StopSignals* stops) {
     // No result means a neutral grade without a LUT: the preview then shows the still as it is.
     const std::optional<QImage> graded =
         grader.render(grade.exposure, grade.contrast, grade.saturation, grade.temperature);
-    co_return writePNG(graded ? *graded : *frame, output) ? exitOK : exitFailed;
+    co_return write(graded ? *graded : *frame, options) ? exitOK : exitFailed;
 }
 
 int grade(const CliOptions& options) {
     const QString input = options.files.first();
-    if (!QFileInfo::exists(input)) {
-        CliOutput::printError(input + QStringLiteral(": No such file."));
+    if (!checkInput(options)) {
         return exitFailed;
     }
     std::optional<CubeLUT> lut;
@@ -142,6 +180,9 @@ int grade(const CliOptions& options) {
             return exitFailed;
         }
     }
+    if (!checkOutput(options)) {
+        return exitFailed;
+    }
     const std::optional<QImage> image = PixelImage::load(QFileInfo(input).absoluteFilePath());
     if (!image || image->isNull()) {
         CliOutput::printError(input + QStringLiteral(": Could not read the image (PNG or JPEG)."));
@@ -151,7 +192,7 @@ int grade(const CliOptions& options) {
     const FloatImage graded = GradePipeline::apply(
         FloatImage::fromQImage(*image), values.exposure, values.contrast, values.saturation,
         values.temperature, lut ? &*lut : nullptr, std::max(1, QThread::idealThreadCount()));
-    return writePNG(graded.toQImage(), *options.output) ? exitOK : exitFailed;
+    return write(graded.toQImage(), options) ? exitOK : exitFailed;
 }
 
 } // namespace CliCommands

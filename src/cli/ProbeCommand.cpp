@@ -1,4 +1,5 @@
 #include "CliCommands.h"
+#include "CliFiles.h"
 #include "CliOutput.h"
 #include "StopSignals.h"
 
@@ -16,13 +17,22 @@ QCoro::Task<int> probe(CliOptions options, StopSignals* stops) {
 
     int status = exitOK;
     for (const QString& file : options.files) {
+        const QString name = CliOutput::jsonString(file);
+        // Only what exists but is no regular file is caught here: ffprobe would wait on a pipe for ever.
+        if (QFileInfo::exists(file)) {
+            if (const auto problem = CliFiles::inputProblem(file)) {
+                CliOutput::printLine(QStringLiteral("{\"file\":") + name + QStringLiteral(",\"error\":") +
+                                     CliOutput::jsonString(*problem) + u'}');
+                status = exitFailed;
+                continue;
+            }
+        }
         const QString path = QFileInfo(file).absoluteFilePath();
         const Result<MediaInfo> result = co_await ffmpeg.probe(path, cancel);
         if (cancel->isCancelled()) {
             status = exitStopped;
             break;
         }
-        const QString name = CliOutput::jsonString(file);
         if (!result.ok()) {
             CliOutput::printLine(QStringLiteral("{\"file\":") + name + QStringLiteral(",\"error\":") +
                                  CliOutput::jsonString(result.error().message()) + u'}');

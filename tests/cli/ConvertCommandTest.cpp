@@ -119,7 +119,7 @@ TEST_F(ConvertCommand, TrimAudioAndWatermarkOptionsReachTheExport) {
     ASSERT_TRUE(logo.save(path("logo.png")));
     const QString out = path("out");
     const CliRun run = runCli(QStringList{"convert", "--output", out, "--in", "0.2", "--out", "0.7",
-                                          "--remove-audio", "--watermark", path("logo.png"), "--wm-x", "5",
+                                          "--remove-audio", "--watermark", path("logo.png"), "--wm-x", "1",
                                           "--wm-y", "0", "--wm-width", "0.25", "--wm-opacity", "1"} +
                               fast + QStringList{clip("a.mp4")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -127,7 +127,7 @@ TEST_F(ConvertCommand, TrimAudioAndWatermarkOptionsReachTheExport) {
     EXPECT_NEAR(info.value("duration").toDouble(), 0.5, 0.08);
     EXPECT_FALSE(info.value("hasAudio").toBool());
 
-    // x 5 was pulled back into the frame: the watermark sits at the right edge, top row.
+    // x 1 was pulled back into the frame: the watermark sits at the right edge, top row.
     ASSERT_EQ(runCli({"still", QDir(out).filePath("a_graded.mp4"), "--at", "0.2", "--width", "320",
                       "--output", path("frame.png")})
                   .exitCode,
@@ -136,6 +136,45 @@ TEST_F(ConvertCommand, TrimAudioAndWatermarkOptionsReachTheExport) {
     const QColor corner = frame.pixelColor(frame.width() - 10, 5);
     EXPECT_GT(corner.red(), 180);
     EXPECT_LT(corner.green(), 90);
+}
+
+// The command line is asked for exact times: a trim that the clip cannot give is refused, naming the clip,
+// before anything converts; the window's clamping would export some other piece.
+TEST_F(ConvertCommand, ATrimAClipCannotGiveIsRefusedBeforeAnythingConverts) {
+    testsupport::ClipSpec shortSpec;
+    shortSpec.seconds = 0.5;
+    const QStringList clips = {clip("long.mp4"), clip("short.mp4", shortSpec)};
+    struct Case {
+        QStringList trim;
+        QStringList named; // the clips the errors name
+    };
+    const QList<Case> cases = {
+        {{"--in", "5"}, {"long.mp4", "short.mp4"}},
+        {{"--in", "0.6"}, {"short.mp4"}},
+        {{"--in", "0.95"}, {"long.mp4", "short.mp4"}},
+        {{"--in", "0.3", "--out", "0.35"}, {"long.mp4", "short.mp4"}},
+        {{"--out", "0.05"}, {"long.mp4", "short.mp4"}},
+        {{"--in", "0.45", "--out", "2"}, {"short.mp4"}},
+    };
+    const QString out = path("out");
+    for (const Case& c : cases) {
+        const CliRun run = runCli(QStringList{"convert", "--output", out} + fast + c.trim + clips);
+        const std::string where = c.trim.join(u' ').toStdString();
+        EXPECT_EQ(run.exitCode, 1) << where;
+        QStringList named;
+        for (const QString& line : run.errLines()) {
+            named << line.section(QStringLiteral(": "), 1, 1);
+        }
+        EXPECT_EQ(named, c.named) << where << ": " << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("Converting"))) << where;
+        EXPECT_TRUE(filesIn(out).isEmpty()) << where;
+    }
+    // An out point past the end means the end, so one trim serves clips of several lengths.
+    const CliRun fits =
+        runCli(QStringList{"convert", "--output", out, "--in", "0.2", "--out", "0.8"} + fast + clips);
+    ASSERT_EQ(fits.exitCode, 0) << fits.err.toStdString();
+    EXPECT_NEAR(probe(QDir(out).filePath("long_graded.mp4")).value("duration").toDouble(), 0.6, 0.08);
+    EXPECT_NEAR(probe(QDir(out).filePath("short_graded.mp4")).value("duration").toDouble(), 0.3, 0.08);
 }
 
 TEST_F(ConvertCommand, AnUnreadableWatermarkStopsBeforeAnythingIsConverted) {

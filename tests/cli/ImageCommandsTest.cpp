@@ -2,6 +2,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -143,7 +144,8 @@ TEST_F(ImageCommands, BadInputsFailWithAMessageAndLeaveTheOutputAlone) {
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write("not a picture");
     garbage.close();
-    // A file already under the output name must survive every failure whole.
+    // A file already under the output name must survive every failure whole, even one it was allowed to
+    // be replaced by.
     QFile existing(path("out.png"));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.write("keep me");
@@ -158,7 +160,7 @@ TEST_F(ImageCommands, BadInputsFailWithAMessageAndLeaveTheOutputAlone) {
         {"still", path("missing.mp4"), "--at", "0", "--output", path("out.png")},
     };
     for (const QStringList& arguments : cases) {
-        const CliRun run = runCli(arguments);
+        const CliRun run = runCli(arguments + QStringList{"--overwrite"});
         const std::string where = arguments.join(u' ').toStdString();
         EXPECT_EQ(run.exitCode, 1) << where;
         EXPECT_EQ(run.errLines().size(), 1) << where << run.err.toStdString();
@@ -168,6 +170,8 @@ TEST_F(ImageCommands, BadInputsFailWithAMessageAndLeaveTheOutputAlone) {
         EXPECT_EQ(check.readAll(), QByteArray("keep me")) << where;
     }
     EXPECT_TRUE(runCli(cases[0]).err.contains(QStringLiteral("bad.cube")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4)
+        << "a leftover beside the output";
 }
 
 TEST_F(ImageCommands, StillIsTheGradedPreviewFrameAtTheTimeAndWidth) {
@@ -189,12 +193,125 @@ TEST_F(ImageCommands, StillIsTheGradedPreviewFrameAtTheTimeAndWidth) {
     ASSERT_EQ(runCli({"still", clip, "--at", "0", "--output", path("wide.png")}).exitCode, 0);
     EXPECT_EQ(QImage(path("wide.png")).size(), QSize(1280, 720));
 
-    // Past the end there is no frame: an error, and no file.
-    const CliRun late = runCli({"still", clip, "--at", "30", "--output", path("late.png")});
-    EXPECT_EQ(late.exitCode, 1);
-    EXPECT_TRUE(late.err.contains(QStringLiteral("Could not extract a preview frame.")))
-        << late.err.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(path("late.png")));
+    // Past the end there is no frame: the clip's length is told, and no file is written. A huge time is
+    // not spelled out digit by digit.
+    for (const QString& at : {QStringLiteral("30"), QStringLiteral("1"), QStringLiteral("1e308")}) {
+        const CliRun late = runCli({"still", clip, "--at", at, "--output", path("late.png")});
+        EXPECT_EQ(late.exitCode, 1) << at.toStdString();
+        EXPECT_TRUE(late.err.contains(QStringLiteral("past its end (1.00 s)"))) << late.err.toStdString();
+        EXPECT_LT(late.err.size(), 200) << late.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path("late.png")));
+    }
+}
+
+// The extension names the format: PNG for .png, JPEG for .jpg and .jpeg, whatever the letter case.
+TEST_F(ImageCommands, StillAndGradeWriteTheFormatTheOutputNameSays) {
+    const QString clip = testsupport::makeClip(path("clip.mp4"));
+    ASSERT_FALSE(clip.isEmpty());
+    // Smooth, so that JPEG keeps it close.
+    QImage smooth(64, 48, QImage::Format_RGBA8888);
+    for (int y = 0; y < smooth.height(); ++y) {
+        for (int x = 0; x < smooth.width(); ++x) {
+            smooth.setPixelColor(x, y, QColor(x * 4, y * 5, 128));
+        }
+    }
+    ASSERT_TRUE(smooth.save(path("in.png")));
+    struct Case {
+        QStringList arguments;
+        QString output;
+        QByteArray magic;
+    };
+    const QByteArray png("\x89PNG");
+    const QByteArray jpeg("\xff\xd8\xff");
+    const QList<Case> cases = {
+        {{"still", clip, "--at", "0.5", "--width", "160"}, "s.png", png},
+        {{"still", clip, "--at", "0.5", "--width", "160"}, "s.jpg", jpeg},
+        {{"still", clip, "--at", "0.5", "--width", "160", "--exposure", "0.5"}, "s.JPEG", jpeg},
+        {{"grade", path("in.png"), "--exposure", "0.5"}, "g.png", png},
+        {{"grade", path("in.png"), "--exposure", "0.5"}, "g.jpeg", jpeg},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = runCli(c.arguments + QStringList{"--output", path(c.output)});
+        ASSERT_EQ(run.exitCode, 0) << c.output.toStdString() << run.err.toStdString();
+        QFile file(path(c.output));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.read(c.magic.size()) == c.magic) << c.output.toStdString();
+    }
+    // The JPEG holds the same graded picture as the PNG, within what JPEG loses.
+    const QImage fromPNG = loaded(path("g.png"));
+    const QImage fromJPEG = loaded(path("g.jpeg"));
+    ASSERT_EQ(fromPNG.size(), fromJPEG.size());
+    double total = 0;
+    for (int y = 0; y < fromPNG.height(); ++y) {
+        for (int x = 0; x < fromPNG.width(); ++x) {
+            const QColor a = fromPNG.pixelColor(x, y);
+            const QColor b = fromJPEG.pixelColor(x, y);
+            total +=
+                std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        }
+    }
+    EXPECT_LT(total / (fromPNG.width() * fromPNG.height() * 3), 3.0);
+}
+
+// A file already at the output is replaced only when asked, and an input never, even when asked; what is
+// written appears whole, and nothing of it is left beside the output.
+TEST_F(ImageCommands, StillAndGradeReplaceAFileOnlyWithOverwriteAndNeverAnInput) {
+    const QString clip = testsupport::makeClip(path("clip.mp4"));
+    ASSERT_FALSE(clip.isEmpty());
+    ASSERT_TRUE(gradient().save(path("in.png")));
+    ASSERT_TRUE(QFile::link(path("in.png"), path("link.png")));
+    const QByteArray clipBytes = [&] {
+        QFile file(clip);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const auto contents = [this](const QString& name) {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto keepMe = [this](const QString& name) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("keep me");
+    };
+    const QStringList still = {"still", clip, "--at", "0.5", "--width", "160", "--output"};
+    const QStringList grade = {"grade", path("in.png"), "--output"};
+    struct Case {
+        QStringList arguments;
+        QString refusal; // empty: replaced
+    };
+    const QList<Case> cases = {
+        {still + QStringList{path("out.png")}, "already exists; give --overwrite"},
+        {grade + QStringList{path("out.jpg")}, "already exists; give --overwrite"},
+        {grade + QStringList{path("in.png"), "--overwrite"}, "is one of the inputs"},
+        {grade + QStringList{path("link.png"), "--overwrite"}, "is one of the inputs"},
+        {still + QStringList{path("out.png"), "--overwrite"}, ""},
+        {grade + QStringList{path("out.jpg"), "--overwrite"}, ""},
+    };
+    for (const Case& c : cases) {
+        keepMe("out.png");
+        keepMe("out.jpg");
+        const QByteArray inputBefore = contents("in.png");
+        const CliRun run = runCli(c.arguments);
+        const std::string where = c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(contents("in.png"), inputBefore) << where;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 5)
+            << where << ": "
+            << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(run.exitCode, 0) << where << run.err.toStdString();
+            const QString written = c.arguments.at(c.arguments.indexOf(QStringLiteral("--output")) + 1);
+            EXPECT_FALSE(QImage(written).isNull()) << where;
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1) << where;
+        EXPECT_TRUE(run.err.contains(c.refusal)) << where << ": " << run.err.toStdString();
+        EXPECT_EQ(contents("out.png"), QByteArray("keep me")) << where;
+        EXPECT_EQ(contents("out.jpg"), QByteArray("keep me")) << where;
+    }
+    // The issue's own example: a still aimed at its video is refused, and the video stays as it was.
+    const CliRun ontoVideo = runCli({"still", clip, "--at", "0.5", "--output", clip, "--overwrite"});
+    EXPECT_EQ(ontoVideo.exitCode, 1);
+    EXPECT_EQ(contents("clip.mp4"), clipBytes);
 }
 
 } // namespace

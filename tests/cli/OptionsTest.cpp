@@ -37,6 +37,22 @@ TEST(CliOptions, BadCommandLinesGetOneNamedErrorTheUsageAndExitOne) {
         {{"still", clip, "--output", "x.png", "--at", "1", "--width", "wide"}, "--width"},
         {{"still", clip, "--output", "x.png", "--at", "1", "--width", "0"}, "--width"},
         {{"grade", clip, clip, "--output", "x.png"}, "one FILE"},
+        // Only PNG and JPEG are written, and the name says which.
+        {{"still", clip, "--at", "1", "--output", "x.tif"}, "--output: x.tif"},
+        {{"grade", "in.png", "--output", "x"}, "--output: x"},
+        // The still's maths reads .cube text; the other formats only reach ffmpeg in convert.
+        {{"still", clip, "--at", "1", "--output", "x.png", "--lut", "look.3dl"},
+         "look.3dl: still reads .cube"},
+        {{"grade", "in.png", "--output", "x.png", "--lut", "look.dat"}, "look.dat: grade reads .cube"},
+        // One look and one watermark per run, however they are given.
+        {{"grade", "in.png", "--output", "x.png", "--lut", "a.cube", "--lut", "b.cube"}, "--lut"},
+        {{"convert", "--lut", "a.cube", clip, "b.cube"}, "a.cube, b.cube"},
+        {{"convert", clip, "a.3dl", "b.cube"}, "a.3dl, b.cube"},
+        {{"convert", "--watermark", "a.png", "--watermark", "b.svg", clip}, "--watermark"},
+        {{"convert", "--watermark", "a.png", "b.svg", clip}, "a.png, b.svg"},
+        // Trims that cannot be cut as asked.
+        {{"convert", "--in", "0.8", "--out", "0.2", clip}, "--in"},
+        {{"convert", "--in", "0.5", "--out", "0.5", clip}, "--in"},
         {{"export", clip}, "export"},
         {{}, "command"},
     };
@@ -55,6 +71,58 @@ TEST(CliOptions, BadCommandLinesGetOneNamedErrorTheUsageAndExitOne) {
     }
     // Nothing was converted, and not even the output folder was made.
     EXPECT_FALSE(QDir(out).exists());
+}
+
+// Every number has its range stated on its line of --help and checked before anything runs: the limits
+// themselves are taken, a step past either is refused naming the option and the value.
+TEST(CliOptions, EveryNumberIsCheckedAgainstTheRangeThatHelpStates) {
+    struct Range {
+        QStringList command; // the option goes after these
+        QString option;
+        QString helpText; // on the option's line of --help
+        QString low, high;
+        QStringList outside;
+    };
+    const QStringList convert = {"convert", "a.mp4"};
+    const QStringList still = {"still", "a.mp4", "--output", "x.png", "--at", "0"};
+    const QList<Range> ranges = {
+        {convert, "--exposure", "-3 to 3", "-3", "3", {"-3.01", "3.5", "99"}},
+        {convert, "--contrast", "0 to 3", "0", "3", {"-0.1", "3.1"}},
+        {convert, "--saturation", "0 to 3", "0", "3", {"-1", "3.01"}},
+        {convert, "--temperature", "-250 (cooler) to 250 (warmer)", "-250", "250", {"-251", "300"}},
+        {convert, "--in", "0 or more", "0", "1e9", {"-1", "-0.001"}},
+        {convert, "--out", "0 or more", "0.5", "1e9", {"-1"}},
+        {convert, "--wm-x", "0 to 1", "0", "1", {"-0.1", "5"}},
+        {convert, "--wm-y", "0 to 1", "0", "1", {"1.5"}},
+        {convert, "--wm-width", "0.05 to 0.8", "0.05", "0.8", {"0.01", "0.9"}},
+        {convert, "--wm-opacity", "0.05 to 1", "0.05", "1", {"0", "1.5"}},
+        {{"still", "a.mp4", "--output", "x.png"}, "--at", "0 or more", "0", "1e308", {"-1"}},
+        {still, "--width", "2 to 4096", "2", "4096", {"1", "8000"}},
+    };
+    const QString help = runCli({"--help"}).out;
+    for (const Range& range : ranges) {
+        const std::string where = range.option.toStdString();
+        QString line;
+        for (const QString& candidate : help.split(u'\n')) {
+            if (candidate.startsWith(QStringLiteral("  --")) && candidate.contains(range.option + u' ')) {
+                line = candidate;
+                break;
+            }
+        }
+        EXPECT_TRUE(line.contains(range.helpText)) << where << ": " << line.toStdString();
+        for (const QString& limit : {range.low, range.high}) {
+            EXPECT_TRUE(std::holds_alternative<CliOptions>(
+                parseCliArguments(range.command + QStringList{range.option, limit})))
+                << where << ' ' << limit.toStdString();
+        }
+        for (const QString& value : range.outside) {
+            const CliRun run = runCli(range.command + QStringList{range.option + u'=' + value});
+            EXPECT_EQ(run.exitCode, 1) << where << ' ' << value.toStdString();
+            EXPECT_TRUE(run.errLines().value(0).startsWith(QStringLiteral("loomcut-cli: ") + range.option +
+                                                           QStringLiteral(": ") + value))
+                << where << ' ' << run.err.toStdString();
+        }
+    }
 }
 
 TEST(CliOptions, NumbersReadTheSameUnderAGermanLocale) {
@@ -116,7 +184,8 @@ TEST(CliOptions, HelpDocumentsEveryCommandAndOption) {
                              "--wm-y",         "--wm-width",
                              "--wm-opacity",   "--dry-run",
                              "--at",           "--width",
-                             "--help",         "--version"}) {
+                             "--overwrite",    "--help",
+                             "--version"}) {
         EXPECT_TRUE(run.out.contains(QLatin1String(word))) << word;
     }
     // Asking for help in the middle of a command line answers too, and runs nothing.
