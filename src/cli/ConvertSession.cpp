@@ -11,6 +11,7 @@
 #include "Player/ClipPreviewPlayer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -98,7 +99,13 @@ void ConvertSession::start() {
         end(CliCommands::exitFailed);
         return;
     }
-    if (!prepareOutputFolder()) {
+    if (options_.dryRun) {
+        // The printed commands make the folder; the dry run itself writes nothing there.
+        for (QString folder = model_->outputFolder()->toLocalFile(); !QFileInfo::exists(folder);
+             folder = QFileInfo(folder).path()) {
+            foldersToMake_ << folder;
+        }
+    } else if (!prepareOutputFolder()) {
         end(CliCommands::exitFailed);
         return;
     }
@@ -137,6 +144,7 @@ std::optional<QList<QUrl>> ConvertSession::acceptedInputs() {
         }
     }
     QList<QUrl> urls;
+    QSet<QString> named;
     for (const QString& file : std::as_const(options_.files)) {
         const QFileInfo info(file);
         const bool lookOrMark = MediaType::isLUT(file) || MediaType::isWatermark(file);
@@ -146,13 +154,24 @@ std::optional<QList<QUrl>> ConvertSession::acceptedInputs() {
             if (lookOrMark) {
                 return std::nullopt;
             }
-            missingInput_ = true;
+            skippedInput_ = true;
             continue;
         }
         if (!MediaType::isVideo(file) && !lookOrMark) {
-            CliOutput::printNote(file + QStringLiteral(": not a video, LUT or watermark file; skipped."));
+            CliOutput::printError(CliText::tr("%1: skipped: .%2 is not a video, LUT or watermark type that "
+                                              "loomcut-cli takes.")
+                                      .arg(file, info.suffix()));
+            skippedInput_ = true;
             continue;
         }
+        // The same file under two names (a path and a link to it) is still the same file.
+        if (!lookOrMark && named.contains(info.canonicalFilePath())) {
+            CliOutput::printError(
+                CliText::tr("%1: skipped: named more than once; converted once.").arg(file));
+            skippedInput_ = true;
+            continue;
+        }
+        named.insert(info.canonicalFilePath());
         urls << QUrl::fromLocalFile(absolute(file));
     }
     return urls;
@@ -293,8 +312,17 @@ void ConvertSession::beginRun() {
         return;
     }
     if (options_.dryRun) {
-        model_->setCommandRecorder([](const QString& program, const QStringList& arguments) {
-            CliOutput::printLine(ShellQuote::commandLine(program, arguments));
+        // Standard output is a script that sh runs as it is: everything but the commands is a comment.
+        CliOutput::printLine(QStringLiteral("#!/bin/sh"));
+        CliOutput::printLine(QStringLiteral("# ") +
+                             CliText::tr("The commands of a loomcut-cli convert run. "
+                                         "They stop at the first failure and never replace "
+                                         "a file."));
+        CliOutput::printLine(QStringLiteral("set -e"));
+        CliOutput::printLine(QStringLiteral("mkdir -p -- ") +
+                             ShellQuote::word(model_->outputFolder()->toLocalFile()));
+        model_->setCommandRecorder([this](const QString& program, const QStringList& arguments) {
+            printCommand(program, arguments);
         });
     }
     combined_ = model_->settings().concatenateClips && model_->clips().size() > 1;
@@ -329,11 +357,15 @@ void ConvertSession::followClips() {
         lastStatus_.insert(clip.id, clip.status);
         lastProgress_.insert(clip.id, clip.progress);
 
+        if (options_.dryRun) {
+            continue; // nothing runs, so nothing is reported as converted
+        }
         if (clip.status == ClipStatus::converting && before != ClipStatus::converting) {
             printer_.clipStarted(i, count, clip.name);
         }
+        // A part of a join is no result yet: its clip's one verdict comes with the join.
         if (combined_ && clip.status == ClipStatus::converting && clip.progress >= 1 && progressBefore < 1) {
-            printer_.clipDone(i, count, clip.name, QString());
+            partsMade_.insert(clip.id);
         }
         if (clip.status == ClipStatus::done && before != ClipStatus::done && !combined_) {
             printer_.clipDone(i, count, clip.name,
@@ -346,7 +378,7 @@ void ConvertSession::followClips() {
             allPartsReady = false;
         }
     }
-    if (allPartsReady && !joinAnnounced_) {
+    if (allPartsReady && !joinAnnounced_ && !options_.dryRun) {
         joinAnnounced_ = true;
         printer_.joinStarted(count);
     }
@@ -365,12 +397,15 @@ void ConvertSession::runEnded() {
         allDone = allDone && clip.status == ClipStatus::done;
         anyFailed = anyFailed || clip.status == ClipStatus::failed;
         if (clip.status == ClipStatus::ready && !stopping_) {
+            const QString why = partsMade_.contains(clip.id)
+                                    ? CliText::tr("its part was made, but the join did not happen")
+                                    : CliText::tr("the run ended before it");
             printer_.message(QStringLiteral("Not converted ") + QString::number(i + 1) + u'/' +
                              QString::number(clips.size()) + QStringLiteral(": ") + clip.name +
-                             QStringLiteral(" (the run ended before it)"));
+                             QStringLiteral(" (") + why + u')');
         }
     }
-    if (combined_ && allDone && clips.first().outputURL) {
+    if (combined_ && allDone && clips.first().outputURL && !options_.dryRun) {
         printer_.message(QStringLiteral("Combined ") + QString::number(clips.size()) +
                          QStringLiteral(" clips -> ") + clips.first().outputURL->toLocalFile());
     }
@@ -380,21 +415,20 @@ void ConvertSession::runEnded() {
     }
     if (options_.dryRun) {
         // Kept only when the commands read from it (the staged LUT or watermark, the parts of a join).
-        if (QDir(workspace_->path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-            workspace_->setAutoRemove(true);
-        } else {
+        if (commandsPrinted_ &&
+            !QDir(workspace_->path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
             printer_.message(QStringLiteral("Working files for these commands are kept in ") +
                              workspace_->path());
         }
     }
     printer_.finish();
     if (const auto status = model_->statusMessage()) {
-        CliOutput::printLine(*status);
+        printStatus(*status);
     }
     if (stopping_) {
         end(CliCommands::exitStopped);
     } else {
-        end(allDone && !missingInput_ ? CliCommands::exitOK : CliCommands::exitFailed);
+        end(allDone && !skippedInput_ ? CliCommands::exitOK : CliCommands::exitFailed);
     }
 }
 
@@ -406,7 +440,7 @@ void ConvertSession::stopRequested() {
     if (phase_ != Phase::converting) {
         // Nothing converts yet: leave now; the model takes the probing tool down with it.
         printer_.finish();
-        CliOutput::printLine(QStringLiteral("Conversion stopped."));
+        printStatus(QStringLiteral("Conversion stopped."));
         end(CliCommands::exitStopped);
         return;
     }
@@ -416,7 +450,7 @@ void ConvertSession::stopRequested() {
     QTimer::singleShot(stopGraceMs, this, [this] {
         if (phase_ == Phase::converting) {
             printer_.finish();
-            CliOutput::printLine(QStringLiteral("Conversion stopped."));
+            printStatus(QStringLiteral("Conversion stopped."));
             end(CliCommands::exitStopped);
         }
     });
@@ -427,5 +461,65 @@ void ConvertSession::end(int status) {
         return;
     }
     phase_ = Phase::ended;
+    if (options_.dryRun) {
+        tidyDryRun(status);
+    }
     QTimer::singleShot(0, this, [this, status] { emit ended(status); });
+}
+
+// In a dry run standard output is the script: the status is a comment in it.
+void ConvertSession::printStatus(const QString& text) {
+    CliOutput::printLine(options_.dryRun ? QStringLiteral("# ") + text : text);
+}
+
+// The engine's commands as the script runs them. "-n" in place of "-y": run twice, the script stops at the
+// first file that is already there instead of replacing it; no progress report for a bar that is not there.
+// The join's list of parts is written by the script itself, into the working folder, rather than left in the
+// output folder.
+void ConvertSession::printCommand(const QString& program, QStringList arguments) {
+    commandsPrinted_ = true;
+    for (QString& argument : arguments) {
+        if (argument == QLatin1String("-y")) {
+            argument = QStringLiteral("-n");
+        }
+    }
+    // The progress report is for the program's own bar; in a script it would only flood the terminal.
+    const qsizetype progress = arguments.indexOf(QStringLiteral("-progress"));
+    if (progress >= 0 && progress + 1 < arguments.size()) {
+        arguments.remove(progress, 2);
+    }
+    const QString listName = QString::fromLatin1(FFmpegService::concatListName);
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i - 1) != QLatin1String("-i") || QFileInfo(arguments.at(i)).fileName() != listName) {
+            continue;
+        }
+        QFile list(arguments.at(i));
+        if (!list.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QStringList lines = QString::fromUtf8(list.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        list.close();
+        list.remove();
+        const QString moved = QDir(workspace_->path()).filePath(listName);
+        QString write = QStringLiteral("printf '%s\\n'");
+        for (const QString& line : lines) {
+            write += u' ' + ShellQuote::word(line);
+        }
+        CliOutput::printLine(write + QStringLiteral(" > ") + ShellQuote::word(moved));
+        arguments[i] = moved;
+    }
+    CliOutput::printLine(ShellQuote::commandLine(program, arguments));
+}
+
+// What a dry run made that its commands do not need goes: the output folders the model made (the script
+// makes them), and the working folder when no command reads from it.
+void ConvertSession::tidyDryRun(int status) {
+    for (const QString& folder : std::as_const(foldersToMake_)) {
+        QDir().rmdir(folder); // only when empty: never what something else put there meanwhile
+    }
+    if (workspace_ &&
+        (!commandsPrinted_ || status == CliCommands::exitStopped ||
+         QDir(workspace_->path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))) {
+        workspace_->setAutoRemove(true);
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUuid>
@@ -54,13 +55,21 @@ private:
     void runEnded();
     void stopRequested();
     void end(int status);
+    void printCommand(const QString& program, QStringList arguments);
+    void printStatus(const QString& text);
+    void tidyDryRun(int status);
 
     CliOptions options_;
     Phase phase_ = Phase::preparing;
     std::unique_ptr<QTemporaryDir> workspace_;
     AppModel* model_ = nullptr;
     ProgressPrinter printer_;
-    bool missingInput_ = false;
+    // A named input that was not converted: missing, not a file, of a type not taken, or named again.
+    bool skippedInput_ = false;
+    // Output folders a dry run would have made: the printed commands make them, the dry run does not.
+    QStringList foldersToMake_;
+    bool commandsPrinted_ = false;
+    QSet<QUuid> partsMade_;
     bool stopping_ = false;
     bool cancelling_ = false;
     bool runEndScheduled_ = false;

@@ -89,11 +89,12 @@ void ProgressPrinter::clipDone(int index, int count, const QString& name, const 
     if (!output.isEmpty()) {
         text += QStringLiteral(" -> ") + output;
     }
-    // On a terminal the redrawn line alone tells the story; only failures get lines of their own there.
-    if (terminal_) {
+    // On a terminal a finished file gets its line above the bar, so that the names stay on screen; a part
+    // of a join (no file of its own) only moves the bar.
+    if (terminal_ && output.isEmpty()) {
         redraw(true);
     } else {
-        writeLine(text);
+        message(text);
     }
 }
 

@@ -194,71 +194,170 @@ TEST_F(ConvertCommand, AnUnreadableWatermarkStopsBeforeAnythingIsConverted) {
     }
 }
 
-// The printed commands are the run: pasted into a shell they write the same files a real run writes.
-TEST_F(ConvertCommand, DryRunPrintsCommandsThatAShellRunsIntoTheSameFiles) {
+// The printed commands are the run: saved and run with sh, they write the same files a real run writes,
+// and run again they replace nothing.
+TEST_F(ConvertCommand, DryRunPrintsAScriptThatShRunsIntoTheSameFiles) {
     const QStringList clips = {clip("it's a clip.mp4"), clip("b [1];$x.mp4")};
     const QStringList look = {"--exposure", "0.5", "--saturation", "1.4"};
-    const QString dryFolder = path("dry out");
+    const QString dryFolder = path("dry out/new");
     const QString realFolder = path("real out");
+    const QString temp = path("tmp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temp);
 
     const CliRun dry =
-        runCli(QStringList{"convert", "--dry-run", "--output", dryFolder} + fast + look + clips);
+        runCli(QStringList{"convert", "--dry-run", "--output", dryFolder} + fast + look + clips, 120000,
+               environment);
     ASSERT_EQ(dry.exitCode, 0) << dry.err.toStdString();
-    QStringList lines = dry.outLines();
-    ASSERT_EQ(lines.size(), 3) << dry.out.toStdString();
-    EXPECT_EQ(lines.takeLast(), QStringLiteral("Done: converted 2 clips."));
-    EXPECT_TRUE(filesIn(dryFolder).isEmpty()) << "a dry run converts nothing";
+    const QStringList lines = dry.outLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QStringLiteral("#!/bin/sh"));
+    EXPECT_EQ(lines.last(), QStringLiteral("# Done: converted 2 clips."));
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^[^#]*ffmpeg "))).size(), 2)
+        << dry.out.toStdString();
+    // Nothing ran, so nothing is said to be converted, and nothing was written: no folder, no working files.
+    EXPECT_FALSE(dry.err.contains(QStringLiteral("Converted"))) << dry.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("dry out"))) << "a dry run made the output folder";
+    EXPECT_TRUE(QDir(temp).entryList({"loomcut-cli-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     EXPECT_EQ(testsupport::runningChildTools(QStringLiteral("ffmpeg")), 0);
 
-    for (const QString& line : lines) {
-        ASSERT_TRUE(testsupport::runTool(QStringLiteral("/bin/sh"), {"-c", line}).has_value())
-            << line.toStdString();
-    }
+    QFile script(path("commands.sh"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(dry.out.toUtf8());
+    script.close();
+    ASSERT_TRUE(testsupport::runTool(QStringLiteral("/bin/sh"), {script.fileName()}).has_value());
     ASSERT_EQ(runCli(QStringList{"convert", "--output", realFolder} + fast + look + clips).exitCode, 0);
 
     const QStringList names = {"b [1];$x_graded.mp4", "it's a clip_graded.mp4"};
     EXPECT_EQ(filesIn(dryFolder), names);
     EXPECT_EQ(filesIn(realFolder), names);
+    QStringList checksums;
     for (const QString& name : names) {
         const QString fromShell = frameChecksums(QDir(dryFolder).filePath(name));
         EXPECT_FALSE(fromShell.isEmpty());
         EXPECT_EQ(fromShell, frameChecksums(QDir(realFolder).filePath(name))) << name.toStdString();
+        checksums << fromShell;
     }
+    // Run again, the script stops at the first file that is there and leaves every file as it was.
+    EXPECT_FALSE(testsupport::runTool(QStringLiteral("/bin/sh"), {script.fileName()}).has_value());
+    EXPECT_EQ(filesIn(dryFolder), names);
+    EXPECT_EQ(frameChecksums(QDir(dryFolder).filePath(names.first())), checksums.first());
 
     // Every clip got the look, the selected first one too: its picture differs from an ungraded export.
-    const CliRun plain =
-        runCli(QStringList{"convert", "--dry-run", "--output", path("plain")} + fast + clips);
+    const CliRun plain = runCli(QStringList{"convert", "--dry-run", "--output", dryFolder} + fast + clips);
     ASSERT_EQ(plain.exitCode, 0);
-    const QStringList plainLines = plain.outLines().mid(0, 2);
+    const QStringList graded = lines.filter(QStringLiteral("ffmpeg "));
+    const QStringList ungraded = plain.outLines().filter(QStringLiteral("ffmpeg "));
+    ASSERT_EQ(ungraded.size(), 2);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_NE(QString(lines[i]).replace(dryFolder, QStringLiteral("OUT")),
-                  QString(plainLines[i]).replace(path("plain"), QStringLiteral("OUT")))
-            << lines[i].toStdString();
+        EXPECT_NE(graded[i], ungraded[i]) << graded[i].toStdString();
     }
 }
 
-TEST_F(ConvertCommand, DryRunOfAJoinRunsIntoOneVideo) {
+TEST_F(ConvertCommand, DryRunOfAJoinWritesOnlyWhatItsScriptNeedsAndSaysWhere) {
     const QStringList clips = {clip("a.mp4"), clip("b.mp4")};
-    const QString out = path("out");
-    const CliRun dry =
-        runCli(QStringList{"convert", "--dry-run", "--combine", "--output", out} + fast + clips);
-    ASSERT_EQ(dry.exitCode, 0) << dry.err.toStdString();
-    QStringList lines = dry.outLines();
-    ASSERT_EQ(lines.size(), 4) << dry.out.toStdString();
-    EXPECT_EQ(lines.takeLast(), QStringLiteral("Done: combined 2 clips into one video."));
-    for (const QString& line : lines) {
-        ASSERT_TRUE(testsupport::runTool(QStringLiteral("/bin/sh"), {"-c", line}).has_value())
-            << line.toStdString();
+    const QString lut = path("look.cube");
+    {
+        QFile file(lut);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n");
     }
-    const QStringList joined = QDir(out).entryList({"Loomcut_*.mp4"}, QDir::Files);
-    ASSERT_EQ(joined.size(), 1) << filesIn(out).join(u',').toStdString();
-    EXPECT_NEAR(probe(QDir(out).filePath(joined.first())).value("duration").toDouble(), 2.0, 0.15);
+    const QString out = path("out");
+    const QString temp = path("tmp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temp);
+    const auto workingFolders = [&temp] {
+        return QDir(temp).entryList({"loomcut-cli-*"}, QDir::AllEntries | QDir::Hidden);
+    };
 
-    // The parts live in a working folder that the run names and leaves for the commands.
+    const CliRun dry =
+        runCli(QStringList{"convert", "--dry-run", "--combine", "--lut", lut, "--output", out} + fast + clips,
+               120000, environment);
+    ASSERT_EQ(dry.exitCode, 0) << dry.err.toStdString();
+    EXPECT_EQ(dry.outLines().last(), QStringLiteral("# Done: combined 2 clips into one video."));
+    EXPECT_FALSE(QFileInfo::exists(out)) << filesIn(out).join(u',').toStdString();
+    EXPECT_FALSE(dry.err.contains(QStringLiteral("Converted")) ||
+                 dry.err.contains(QStringLiteral("Combined")))
+        << dry.err.toStdString();
+    // The staged LUT and the parts' folder are what the commands read and write; the run names where.
     const QStringList kept =
         dry.errLines().filter(QStringLiteral("Working files for these commands are kept in "));
     ASSERT_EQ(kept.size(), 1) << dry.err.toStdString();
-    QDir(kept.first().section(QStringLiteral(" kept in "), 1)).removeRecursively();
+    const QString working = kept.first().section(QStringLiteral(" kept in "), 1);
+    EXPECT_EQ(workingFolders(), QStringList{QFileInfo(working).fileName()});
+
+    QFile script(path("commands.sh"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(dry.out.toUtf8());
+    script.close();
+    ASSERT_TRUE(testsupport::runTool(QStringLiteral("/bin/sh"), {script.fileName()}).has_value());
+    const QStringList joined = QDir(out).entryList({"Loomcut_*.mp4"}, QDir::Files);
+    ASSERT_EQ(joined.size(), 1) << filesIn(out).join(u',').toStdString();
+    EXPECT_EQ(filesIn(out), joined) << "the join's list of parts was left in the output folder";
+    EXPECT_NEAR(probe(QDir(out).filePath(joined.first())).value("duration").toDouble(), 2.0, 0.15);
+    EXPECT_FALSE(testsupport::runTool(QStringLiteral("/bin/sh"), {script.fileName()}).has_value());
+    EXPECT_EQ(QDir(out).entryList({"Loomcut_*.mp4"}, QDir::Files), joined);
+    QDir(working).removeRecursively();
+
+    // A dry run that fails leaves no working folder behind.
+    const CliRun failed = runCli({"convert", "--dry-run", "--lut", lut, "--output", out, path("missing.mp4")},
+                                 60000, environment);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(workingFolders().isEmpty()) << workingFolders().join(u' ').toStdString();
+}
+
+// What is not converted is said, with why, and the run does not end as a success.
+TEST_F(ConvertCommand, AnInputThatIsNotConvertedIsReportedAndTheRunFails) {
+    const QString a = clip("a.mp4");
+    const QString b = clip("b.mp4");
+    QFile ts(path("x.ts"));
+    ASSERT_TRUE(ts.open(QIODevice::WriteOnly));
+    ts.close();
+    ASSERT_TRUE(QFile::link(a, path("link.mp4")));
+    const QString out = path("out");
+    const CliRun run = runCli(QStringList{"convert", "--output", out} + fast +
+                              QStringList{a, path("x.ts"), a, path("link.mp4"), b});
+    EXPECT_EQ(run.exitCode, 1);
+    const QStringList errors =
+        run.errLines().filter(QRegularExpression(QStringLiteral("^loomcut-cli: .*skipped")));
+    ASSERT_EQ(errors.size(), 3) << run.err.toStdString();
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("loomcut-cli: ") + path("x.ts") +
+                                     QStringLiteral(": skipped: .ts")))
+        << errors[0].toStdString();
+    EXPECT_TRUE(
+        errors[1].startsWith(QStringLiteral("loomcut-cli: ") + a + QStringLiteral(": skipped: named more")));
+    EXPECT_TRUE(errors[2].startsWith(QStringLiteral("loomcut-cli: ") + path("link.mp4")));
+    EXPECT_EQ(run.outLines().last(), QStringLiteral("Done: converted 2 clips."));
+    EXPECT_EQ(filesIn(out), (QStringList{"a_graded.mp4", "b_graded.mp4"}));
+}
+
+// When one part of a join fails, no clip is both converted and not: each gets one verdict.
+TEST_F(ConvertCommand, AFailedJoinGivesEveryClipOneVerdict) {
+    const QStringList clips = {clip("a.mp4"), clip("b.mp4"), clip("c.mp4")};
+    const QString tools = path("tools");
+    ASSERT_TRUE(QDir().mkpath(tools));
+    ASSERT_TRUE(QFile::link(testsupport::supportTool(QStringLiteral("fake-ffmpeg-failing-on.sh")),
+                            QDir(tools).filePath("ffmpeg")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LOOMCUT_REAL_FFMPEG"),
+                       QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
+    environment.insert(QStringLiteral("LOOMCUT_FAKE_FAIL_ON"), clips[1]);
+    environment.insert(QStringLiteral("PATH"), tools + u':' + environment.value(QStringLiteral("PATH")));
+
+    const QString out = path("out");
+    const CliRun run =
+        runCli(QStringList{"convert", "--combine", "--output", out} + fast + clips, 120000, environment);
+    EXPECT_EQ(run.exitCode, 1);
+    const QStringList verdicts =
+        run.errLines().filter(QRegularExpression(QStringLiteral("^(Converted|Not converted|Failed) \\d/3")));
+    EXPECT_EQ(verdicts,
+              (QStringList{"Failed 2/3: b.mp4: Invalid data found when processing input",
+                           "Not converted 1/3: a.mp4 (its part was made, but the join did not happen)",
+                           "Not converted 3/3: c.mp4 (the run ended before it)"}))
+        << run.err.toStdString();
+    EXPECT_TRUE(filesIn(out).isEmpty());
 }
 
 // A job scheduler's stop is SIGTERM to the program; Ctrl+C in a terminal is SIGINT to the whole foreground
@@ -384,6 +483,10 @@ TEST_F(ConvertCommand, OnATerminalProgressIsOneRedrawnLine) {
     EXPECT_TRUE(typescript->contains(QStringLiteral("\r[")));
     EXPECT_TRUE(typescript->contains(QStringLiteral("%  1/1 a.mp4")));
     EXPECT_FALSE(typescript->contains(QStringLiteral("Converting 1/1"))) << "no plain lines on a terminal";
+    // The finished file's name stays on screen above the bar.
+    EXPECT_TRUE(typescript->contains(QStringLiteral("Converted 1/1: a.mp4 -> ") +
+                                     QDir(out).filePath("a_graded.mp4") + QStringLiteral("\r\n")))
+        << typescript->toStdString();
     EXPECT_TRUE(typescript->contains(QStringLiteral("Done: converted 1 clip.")));
     EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath("a_graded.mp4")));
 }
