@@ -144,6 +144,9 @@ public:
     // True when the export makes one video of several clips.
     bool joinsIntoOneVideo() const;
     void showEncoderHint();
+    // The clip whose values the live grade holds: the selection's, except after a run walked the selection
+    // over the list without reloading them.
+    std::optional<ClipItem> liveGradeClip() const;
     // When set, a run hands each ffmpeg command to the recorder instead of running it (a dry run).
     void setCommandRecorder(CommandRecorder recorder) { commandRecorder_ = std::move(recorder); }
     // Off where no one looks at a picture (the command line): selecting a clip then loads nothing into the

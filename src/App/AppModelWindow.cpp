@@ -13,6 +13,14 @@ void AppModel::revealClip(const QUuid& id) {
     FileManager::showItem(*clips_.at(index).outputURL, this);
 }
 
+std::optional<ClipItem> AppModel::liveGradeClip() const {
+    const int index = liveGradeClipID_ ? indexOfClip(*liveGradeClipID_) : -1;
+    if (index < 0) {
+        return std::nullopt;
+    }
+    return clips_.at(index);
+}
+
 bool AppModel::joinsIntoOneVideo() const {
     return settings_.concatenateClips && clips_.size() > 1;
 }

@@ -23,6 +23,9 @@ class InspectorCard : public QFrame {
 public:
     InspectorCard(const QString& title, QWidget* content, QWidget* parent = nullptr);
 
+    // A button in the cards' small size, as wide as its text.
+    static QPushButton* smallButton(const QString& text);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
@@ -143,6 +146,22 @@ private:
     QWidget* group_ = nullptr;
     AdjustmentSlider* size_ = nullptr;
     AdjustmentSlider* opacity_ = nullptr;
+};
+
+// One option of a segmented choice: the chosen one is filled with the accent colour.
+class SegmentButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    enum class Edge { first, middle, last };
+
+    SegmentButton(const QString& text, Edge edge, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Edge edge_;
 };
 
 // "Export": codec, quality, joining, audio, and the note on what the export does.

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSvgRenderer>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -22,9 +23,7 @@
 namespace {
 
 QPushButton* smallButton(const QString& text) {
-    auto* button = new QPushButton(text);
-    button->setFont(TextLabel::font(TextLabel::Style::subheadline, button->font()));
-    return button;
+    return InspectorCard::smallButton(text);
 }
 
 QHBoxLayout* bareRow(QWidget* owner = nullptr) {
@@ -83,6 +82,46 @@ private:
 };
 
 } // namespace
+
+SegmentButton::SegmentButton(const QString& text, Edge edge, QWidget* parent)
+    : QPushButton(text, parent)
+    , edge_(edge) {
+    setCheckable(true);
+    setMinimumHeight(24);
+}
+
+void SegmentButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette& colours = palette();
+    const bool enabled = isEnabled();
+    QColor fill = isChecked() ? colours.color(QPalette::Highlight) : colours.color(QPalette::Button);
+    QColor text =
+        isChecked() ? colours.color(QPalette::HighlightedText) : colours.color(QPalette::ButtonText);
+    if (!enabled) {
+        fill.setAlphaF(fill.alphaF() * 0.45f);
+        text = colours.color(QPalette::Disabled, QPalette::ButtonText);
+    }
+    // Rounded only at the outer ends, so the options read as one control.
+    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = 5;
+    QPainterPath shape;
+    shape.addRoundedRect(area, radius, radius);
+    if (edge_ != Edge::first) {
+        shape.addRect(area.adjusted(0, 0, -area.width() / 2, 0));
+    }
+    if (edge_ != Edge::last) {
+        shape.addRect(area.adjusted(area.width() / 2, 0, 0, 0));
+    }
+    shape.setFillRule(Qt::WindingFill);
+    const QPainterPath outline = shape.simplified();
+    painter.fillPath(outline, fill);
+    painter.setPen(QPen(colours.color(QPalette::Mid), 1));
+    painter.drawPath(outline);
+    painter.setPen(text);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter, this->text());
+}
 
 WatermarkSection::WatermarkSection(AppModel& model, QWidget* parent)
     : QWidget(parent)
@@ -198,9 +237,13 @@ EncodeSection::EncodeSection(AppModel& model, QWidget* parent)
     codec_->setExclusive(true);
     auto* segments = new QHBoxLayout;
     segments->setSpacing(0);
-    for (VideoCodec codec : allVideoCodecs()) {
-        auto* segment = new QPushButton(codecLabel(codec));
-        segment->setCheckable(true);
+    const QList<VideoCodec> codecs = allVideoCodecs();
+    for (qsizetype i = 0; i < codecs.size(); ++i) {
+        const VideoCodec codec = codecs.at(i);
+        const auto edge = i == 0                   ? SegmentButton::Edge::first
+                          : i + 1 == codecs.size() ? SegmentButton::Edge::last
+                                                   : SegmentButton::Edge::middle;
+        auto* segment = new SegmentButton(codecLabel(codec), edge);
         segment->setFont(TextLabel::font(TextLabel::Style::subheadline, segment->font()));
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         codec_->addButton(segment, int(codec));

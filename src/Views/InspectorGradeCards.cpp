@@ -14,9 +14,7 @@
 namespace {
 
 QPushButton* smallButton(const QString& text) {
-    auto* button = new QPushButton(text);
-    button->setFont(TextLabel::font(TextLabel::Style::subheadline, button->font()));
-    return button;
+    return InspectorCard::smallButton(text);
 }
 
 QLabel* symbolLabel(Icons::Symbol symbol, int width) {
@@ -37,6 +35,15 @@ InspectorCard::InspectorCard(const QString& title, QWidget* content, QWidget* pa
     column->addWidget(new TextLabel(title, TextLabel::Style::headline));
     column->addWidget(content);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+}
+
+QPushButton* InspectorCard::smallButton(const QString& text) {
+    auto* button = new QPushButton(text);
+    button->setFont(TextLabel::font(TextLabel::Style::subheadline, button->font()));
+    // As wide as the text needs: the style's minimum width would leave a file name beside it no room.
+    const int width = button->fontMetrics().horizontalAdvance(text) + 24;
+    button->setFixedWidth(width);
+    return button;
 }
 
 void InspectorCard::paintEvent(QPaintEvent*) {
@@ -217,7 +224,9 @@ void AdjustmentsSection::refresh() {
     const auto clip = model_.selectedClip();
     hint_->setVisible(!clip);
     controls_->setVisible(clip.has_value());
-    clipName_->setText(clip ? clip->name : QString());
+    // The name of the clip the sliders edit, which is not the selection after a run moved it on.
+    const auto edited = model_.liveGradeClip();
+    clipName_->setText(edited ? edited->name : clip ? clip->name : QString());
     const bool editable = !model_.isConverting();
     for (AdjustmentSlider* slider : {exposure_, contrast_, saturation_, whiteBalance_}) {
         slider->slider()->setEnabled(editable);
