@@ -189,9 +189,19 @@ public:
     void trimEditorDisappeared();
     void toggleTrimPlayback();
     void startTrimPlayback();
+    void pauseTrimPlayback();
     void beginTrimScrubbing();
     // The editor ends a timeline drag itself (and moves the trim clock and player).
     void setTrimScrubbing(bool value) { isTrimScrubbing_ = value; }
+    // Ends a timeline drag: the trim player lands exactly where the clock was left, even after loose seeks.
+    void endTrimScrubbing();
+    // Moves the trim clock and player to a time of the file, held inside the clip; a loose seek while a
+    // drag is under way.
+    void setTrimPlayhead(double seconds);
+    // Pauses the trim player and steps its playhead by whole frames of the clip's probed rate, landing on
+    // a frame's own time, or by seconds; both stay inside the clip.
+    void stepTrimFrames(int frames);
+    void stepTrimSeconds(double seconds);
     void updateInPoint(double seconds, bool allowPush = false);
     void updateOutPoint(double seconds, bool allowPush = false);
     void applyTrimToMainPreview();
@@ -289,7 +299,6 @@ private:
     void finishClipForPlayAll();
     void playNextInSequence();
     bool isPreviewPlayable() const;
-    void pauseTrimPlayback();
     // After a probe pass: the selected clip's playhead back into its window, the player or still there.
     void restoreSelectedPlayhead();
     // The trim player's position follows the point just set.

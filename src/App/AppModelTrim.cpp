@@ -107,6 +107,47 @@ void AppModel::beginTrimScrubbing() {
     trimClock_->setIsScrubbing(true);
 }
 
+void AppModel::endTrimScrubbing() {
+    isTrimScrubbing_ = false;
+    trimClock_->setIsScrubbing(false);
+    trimPlayer_->seek(trimClock_->seconds(), true);
+}
+
+void AppModel::setTrimPlayhead(double seconds) {
+    const auto clip = selectedClip();
+    if (!clip || !clip->duration || *clip->duration <= 0) {
+        return;
+    }
+    moveTrimPlayhead(std::clamp(seconds, 0.0, *clip->duration));
+}
+
+void AppModel::stepTrimFrames(int frames) {
+    const auto clip = selectedClip();
+    if (!clip || !clip->duration || *clip->duration <= 0) {
+        return;
+    }
+    pauseTrimPlayback();
+    const double duration = *clip->duration;
+    // The probe reports 24 frames/s when the file names no rate.
+    const double fps = clip->fps && *clip->fps > 0 ? *clip->fps : 24.0;
+    // A paused precise seek shows the first frame at or after the time, so that is the frame on show; the
+    // slack absorbs times that are a frame's own time up to rounding.
+    constexpr double slack = 1e-3;
+    const double shown = std::ceil(std::max(0.0, trimClock_->seconds()) * fps - slack);
+    const double last = std::floor(duration * fps + slack);
+    const double frame = std::clamp(shown + frames, 0.0, last);
+    moveTrimPlayhead(std::min(frame / fps, duration));
+}
+
+void AppModel::stepTrimSeconds(double seconds) {
+    const auto clip = selectedClip();
+    if (!clip || !clip->duration || *clip->duration <= 0) {
+        return;
+    }
+    pauseTrimPlayback();
+    moveTrimPlayhead(std::clamp(trimClock_->seconds() + seconds, 0.0, *clip->duration));
+}
+
 void AppModel::handleTrimPlayerTime(double seconds) {
     if (!trimClock_->isPlaying() || isTrimScrubbing_) {
         return;

@@ -1,5 +1,7 @@
 #include "AppModelTestSupport.h"
 
+#include "App/PreviewClock.h"
+
 namespace {
 
 struct TrimCase {
@@ -62,6 +64,73 @@ TEST_F(TrimPoints, NeedASelectedClipWithAKnownLength) {
     model->updateInPoint(1);
     model->updateOutPoint(0.5, true);
     EXPECT_EQ(model->clips().first(), unprobed);
+}
+
+namespace {
+
+enum class Move { frames, seconds, to };
+
+struct PlayheadCase {
+    const char* what;
+    double fps;
+    double from;
+    Move move;
+    double by;
+    double expected;
+};
+
+} // namespace
+
+TEST_F(TrimPoints, PlayheadStepsLandOnFramesInsideTheClip) {
+    const double ntsc = 30000.0 / 1001;
+    const PlayheadCase cases[] = {
+        {"a frame on", 25, 2.0, Move::frames, 1, 2.04},
+        {"a frame back", 25, 2.0, Move::frames, -1, 1.96},
+        {"from between frames, back to the one before the frame on show", 25, 2.01, Move::frames, -1, 2.0},
+        {"from between frames, on past the frame on show", 25, 2.01, Move::frames, 1, 2.08},
+        {"a time a hair off a frame counts as that frame", 25, 2.04 - 1e-9, Move::frames, 1, 2.08},
+        {"no frame before the first", 25, 0, Move::frames, -1, 0},
+        {"held at the end of the file", 25, 9.99, Move::frames, 3, 10},
+        {"back from the end to the last frame", 25, 10, Move::frames, -1, 9.96},
+        {"a fractional rate", ntsc, 30 / ntsc, Move::frames, 1, 31 / ntsc},
+        {"many frames at once", ntsc, 1, Move::frames, -10, 20 / ntsc},
+        {"a second on", 25, 2.5, Move::seconds, 1, 3.5},
+        {"a second back past the start", 25, 0.5, Move::seconds, -1, 0},
+        {"a second on past the end", 25, 9.5, Move::seconds, 1, 10},
+        {"to a time before the start", 25, 4, Move::to, -2, 0},
+        {"to a time past the end", 25, 4, Move::to, 12, 10},
+        {"to a time inside", 25, 4, Move::to, 7.3, 7.3},
+    };
+    for (const PlayheadCase& c : cases) {
+        ClipItem clip(QUrl::fromLocalFile(sourcePath("a.mp4")));
+        clip.duration = 10;
+        clip.fps = c.fps;
+        model->setClips({clip});
+        model->selectClip(clip.id);
+        model->trimClock().setSeconds(c.from);
+        switch (c.move) {
+        case Move::frames:
+            model->stepTrimFrames(int(c.by));
+            break;
+        case Move::seconds:
+            model->stepTrimSeconds(c.by);
+            break;
+        case Move::to:
+            model->setTrimPlayhead(c.by);
+            break;
+        }
+        EXPECT_NEAR(model->trimClock().seconds(), c.expected, 1e-9) << c.what;
+    }
+
+    // Without a known length there is nothing to step through.
+    ClipItem unprobed(QUrl::fromLocalFile(sourcePath("a.mp4")));
+    model->setClips({unprobed});
+    model->selectClip(unprobed.id);
+    model->trimClock().setSeconds(1);
+    model->stepTrimFrames(1);
+    model->stepTrimSeconds(1);
+    model->setTrimPlayhead(3);
+    EXPECT_EQ(model->trimClock().seconds(), 1);
 }
 
 TEST(TrimGap, IsHalfTheClipWithinLimits) {
