@@ -205,6 +205,8 @@ public:
     void updateInPoint(double seconds, bool allowPush = false);
     void updateOutPoint(double seconds, bool allowPush = false);
     void applyTrimToMainPreview();
+    // The selected clip's full length again (the editor's "Reset").
+    void resetTrim();
     static double minimumTrimGap(double duration);
 
 signals:

@@ -253,3 +253,13 @@ void AppModel::updateOutPoint(double seconds, bool allowPush) {
     moveTrimPlayhead(newOut);
     applyTrimToMainPreview();
 }
+
+void AppModel::resetTrim() {
+    const bool edited = editSelectedClip([](ClipItem& c) {
+        c.inPoint = 0;
+        c.outPoint.reset();
+    });
+    if (edited) {
+        applyTrimToMainPreview();
+    }
+}
