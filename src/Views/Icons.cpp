@@ -29,6 +29,8 @@ QString themeName(Symbol symbol) {
     case Symbol::done:
     case Symbol::failed:
     case Symbol::lut:
+    case Symbol::film:
+    case Symbol::eye:
         break;
     }
     return {};
@@ -66,6 +68,12 @@ QString fallbackPath(Symbol symbol) {
         break;
     case Symbol::exportFiles:
         name = "download";
+        break;
+    case Symbol::film:
+        name = "film";
+        break;
+    case Symbol::eye:
+        name = "eye";
         break;
     }
     return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name));

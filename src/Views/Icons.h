@@ -18,10 +18,13 @@ enum class Symbol {
     image,       // a photo
     folder,      // a folder
     exportFiles, // an arrow into a tray
+    film,        // a strip of film (nothing to show yet)
+    eye,         // an eye (a picture that cannot be shown here)
 };
 
 // The freedesktop name looked up in the theme; empty for symbols that keep our own picture (the status
-// marks, whose colour is their meaning, and the LUT cube, which no theme names).
+// marks, whose colour is their meaning, the LUT cube, which no theme names, and the outline symbols drawn
+// tinted on the dark picture ground).
 QString themeName(Symbol symbol);
 // Our own picture, in the resources.
 QString fallbackPath(Symbol symbol);

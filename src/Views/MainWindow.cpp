@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "App/PreviewClock.h"
 #include "Views/ContentView.h"
+#include "Views/TrimEditorView.h"
 #include "Views/TrimEditorWindow.h"
 
 #include <QAction>
@@ -37,7 +38,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     setCentralWidget(content_);
 
     trimWindow_ = new TrimEditorWindow(this);
-    trimWindow_->setContent(new QWidget);
+    trimWindow_->setContent(new TrimEditorView(model_));
     connect(content_, &ContentView::trimEditorRequested, trimWindow_, &TrimEditorWindow::present);
 
     buildMenus();

@@ -3,6 +3,8 @@
 #include "App/AppModel.h"
 #include "App/PreviewClock.h"
 #include "Models/TimeFormatting.h"
+#include "Views/Icons.h"
+#include "Views/TextLabel.h"
 #include "Views/TrimTimeline.h"
 
 #include <QEvent>
@@ -20,30 +22,19 @@
 
 namespace {
 
-constexpr double captionScale = 0.85;
+const QColor placeholderColor = QColor(150, 150, 150);
 
 QString keyName(const QKeySequence& keys) {
     return keys.toString(QKeySequence::NativeText);
 }
 
-QColor secondaryColor(const QPalette& palette) {
-    const QColor text = palette.color(QPalette::WindowText);
-    const QColor window = palette.color(QPalette::Window);
-    return QColor::fromRgbF(0.6f * text.redF() + 0.4f * window.redF(),
-                            0.6f * text.greenF() + 0.4f * window.greenF(),
-                            0.6f * text.blueF() + 0.4f * window.blueF());
-}
-
-QFont captionFont(const QFont& body) {
-    QFont font = body;
-    font.setPointSizeF(body.pointSizeF() * captionScale);
-    return font;
-}
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
+// A symbol in one flat colour, so that the theme's pictures and ours look alike on the picture ground.
+QPixmap tinted(const QIcon& icon, int size, qreal scale, const QColor& color) {
+    QPixmap pixmap = icon.pixmap(QSize(size, size), scale);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRect(QPoint(), pixmap.size()), color);
+    return pixmap;
 }
 
 // A hairline in the text colour, faint in light and dark alike.
@@ -135,21 +126,18 @@ QWidget* TrimEditorView::makeHeader() {
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    nameLabel_ = new QLabel;
-    QFont headline = font();
-    headline.setBold(true);
-    nameLabel_->setFont(headline);
+    nameLabel_ = new TextLabel({}, TextLabel::Style::headline);
     nameLabel_->setTextFormat(Qt::PlainText);
-    // One line: a long name may not widen the window.
+    // One line: a long name is cut short rather than widening the window.
+    nameLabel_->setElided(true);
     nameLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    subtitleLabel_ = new QLabel(tr("Original video · no LUT or grade"));
-    subtitleLabel_->setFont(captionFont(font()));
+    auto* subtitle = new TextLabel(tr("Original video · no LUT or grade"), TextLabel::Style::caption,
+                                   TextLabel::Tone::secondary);
     titles->addWidget(nameLabel_);
-    titles->addWidget(subtitleLabel_);
+    titles->addWidget(subtitle);
     row->addLayout(titles, 1);
 
-    keepLabel_ = new QLabel;
-    keepLabel_->setFont(captionFont(font()));
+    keepLabel_ = new TextLabel({}, TextLabel::Style::caption, TextLabel::Tone::secondary);
     row->addWidget(keepLabel_);
 
     doneButton_ = new QPushButton(tr("Done"));
@@ -170,7 +158,7 @@ QWidget* TrimEditorView::makePicture() {
     playerView_ = new QWidget;
     padding->addWidget(playerView_);
     badge_ = new QLabel(tr("Original"), playerPage_);
-    QFont badgeFont = captionFont(font());
+    QFont badgeFont = TextLabel::font(TextLabel::Style::caption, font());
     badgeFont.setWeight(QFont::DemiBold);
     badge_->setFont(badgeFont);
     badge_->setContentsMargins(8, 4, 8, 4);
@@ -190,6 +178,10 @@ QWidget* TrimEditorView::makePicture() {
     placeholderText_ = new QLabel;
     placeholderText_->setAlignment(Qt::AlignCenter);
     placeholderText_->setWordWrap(true);
+    // The ground is dark in both schemes, so the placeholder keeps one light grey.
+    QPalette onDark = placeholderText_->palette();
+    onDark.setColor(QPalette::WindowText, placeholderColor);
+    placeholderText_->setPalette(onDark);
     column->addWidget(placeholderSymbol_);
     column->addWidget(placeholderText_);
     column->addStretch(1);
@@ -242,20 +234,14 @@ QWidget* TrimEditorView::makeControls() {
     resetButton_->setToolTip(tr("Use the full clip"));
     connect(resetButton_, &QPushButton::clicked, &model_, &AppModel::resetTrim);
 
-    const QFont caption = captionFont(font());
-    inLabel_ = new QLabel;
-    outLabel_ = new QLabel;
-    timeLabel_ = new QLabel;
-    for (QLabel* label : {inLabel_, outLabel_, timeLabel_}) {
-        label->setFont(caption);
-    }
+    inLabel_ = new TextLabel({}, TextLabel::Style::caption, TextLabel::Tone::secondary);
+    outLabel_ = new TextLabel({}, TextLabel::Style::caption, TextLabel::Tone::secondary);
+    timeLabel_ = new TextLabel({}, TextLabel::Style::caption, TextLabel::Tone::secondary);
+    timeLabel_->setMedium(true);
     inLabel_->setMinimumWidth(52);
     inLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     outLabel_->setMinimumWidth(52);
     outLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont medium = caption;
-    medium.setWeight(QFont::Medium);
-    timeLabel_->setFont(medium);
 
     points->addWidget(setInButton_);
     points->addWidget(inLabel_);
@@ -324,9 +310,8 @@ void TrimEditorView::refresh() {
         const bool none = !clip;
         placeholderText_->setText(none ? tr("Select a clip to set in and out points")
                                        : tr("This format can’t be played here"));
-        const QIcon symbol = none ? QIcon::fromTheme(QStringLiteral("video-x-generic"))
-                                  : QIcon::fromTheme(QStringLiteral("view-hidden"));
-        placeholderSymbol_->setPixmap(symbol.pixmap(32, 32));
+        placeholderSymbol_->setPixmap(tinted(Icons::icon(none ? Icons::Symbol::film : Icons::Symbol::eye), 32,
+                                             devicePixelRatioF(), placeholderColor));
     }
 
     const bool playing = clock.isPlaying();
@@ -369,12 +354,6 @@ void TrimEditorView::applyTones() {
     playButton_->setPalette(prominent);
     playButton_->setIcon(
         transportIcon(model_.trimClock().isPlaying(), prominent.color(QPalette::ButtonText)));
-    const QColor secondary = secondaryColor(palette());
-    for (QLabel* label : {subtitleLabel_, keepLabel_, inLabel_, outLabel_, timeLabel_}) {
-        setTextColor(label, secondary);
-    }
-    // The placeholder sits on the dark picture ground in both schemes.
-    setTextColor(placeholderText_, QColor::fromRgbF(1, 1, 1, 0.55f));
 }
 
 void TrimEditorView::changeEvent(QEvent* event) {

@@ -6,6 +6,7 @@ class AppModel;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
+class TextLabel;
 class TrimTimeline;
 
 // The content of the "In & Out" window: the selected clip's original picture from the trim player, the
@@ -26,11 +27,11 @@ public:
     QPushButton* resetButton() const { return resetButton_; }
     QWidget* pointsRow() const { return pointsRow_; }
     QWidget* playerView() const { return playerView_; }
-    QLabel* nameLabel() const { return nameLabel_; }
-    QLabel* keepLabel() const { return keepLabel_; }
-    QLabel* inLabel() const { return inLabel_; }
-    QLabel* outLabel() const { return outLabel_; }
-    QLabel* timeLabel() const { return timeLabel_; }
+    TextLabel* nameLabel() const { return nameLabel_; }
+    TextLabel* keepLabel() const { return keepLabel_; }
+    TextLabel* inLabel() const { return inLabel_; }
+    TextLabel* outLabel() const { return outLabel_; }
+    TextLabel* timeLabel() const { return timeLabel_; }
     QLabel* placeholderText() const { return placeholderText_; }
 
 protected:
@@ -62,12 +63,11 @@ private:
     QWidget* playerPage_ = nullptr;
     QWidget* placeholderPage_ = nullptr;
     QStackedLayout* pictureStack_ = nullptr;
-    QLabel* nameLabel_ = nullptr;
-    QLabel* subtitleLabel_ = nullptr;
-    QLabel* keepLabel_ = nullptr;
-    QLabel* inLabel_ = nullptr;
-    QLabel* outLabel_ = nullptr;
-    QLabel* timeLabel_ = nullptr;
+    TextLabel* nameLabel_ = nullptr;
+    TextLabel* keepLabel_ = nullptr;
+    TextLabel* inLabel_ = nullptr;
+    TextLabel* outLabel_ = nullptr;
+    TextLabel* timeLabel_ = nullptr;
     QLabel* placeholderSymbol_ = nullptr;
     QLabel* placeholderText_ = nullptr;
     QLabel* badge_ = nullptr;

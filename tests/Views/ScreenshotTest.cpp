@@ -4,12 +4,14 @@
 #include "WindowTestSupport.h"
 
 #include "App/LiveGrade.h"
+#include "App/PreviewClock.h"
 #include "Views/AppShell.h"
 #include "Views/ClipListView.h"
 #include "Views/ContentView.h"
 #include "Views/InspectorView.h"
 #include "Views/MainWindow.h"
 #include "Views/Palette.h"
+#include "Views/TrimEditorWindow.h"
 
 #include <QApplication>
 #include <QTest>
@@ -66,7 +68,7 @@ protected:
     MainWindow& window() const { return shell->window(); }
 
     // Every picture in both palettes; the high-density run adds its scale to the names.
-    void picture(const QString& name) {
+    void picture(const QString& name, QWidget* shown = nullptr) {
         const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
         const QString suffix = scale.isEmpty() || scale == QLatin1String("1")
                                    ? QString()
@@ -74,7 +76,7 @@ protected:
         for (bool dark : {false, true}) {
             shell->palette().apply(dark);
             QApplication::processEvents();
-            screenshot(&window(),
+            screenshot(shown != nullptr ? shown : &window(),
                        name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")) + suffix);
         }
         shell->palette().apply(false);
@@ -103,4 +105,17 @@ TEST_F(Screenshots, MainWindowBeforeDuringAndAfterARun) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return !model.isConverting(); }, 120000));
     ASSERT_EQ(model.statusMessage().value_or(QString()), QStringLiteral("Done: converted 3 clips."));
     picture(QStringLiteral("main-window-done"));
+}
+
+TEST_F(Screenshots, InAndOutWindowOnATrimmedClip) {
+    AppModel& model = shell->model();
+    model.updateInPoint(0.8, false);
+    model.updateOutPoint(2.2, false);
+    model.showTrimEditor();
+    TrimEditorWindow* trim = window().trimWindow();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return trim->isVisible() && model.trimClock().isPlayable(); }));
+    model.setTrimPlayhead(1.4);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model.trimPlayer().timeUpdatesSuppressed(); }));
+    QTest::qWait(300);
+    picture(QStringLiteral("in-and-out"), trim);
 }

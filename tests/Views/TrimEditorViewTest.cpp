@@ -3,10 +3,10 @@
 #include "App/AppModelTestSupport.h"
 #include "App/PreviewClock.h"
 #include "Models/TimeFormatting.h"
+#include "Views/TextLabel.h"
 #include "Views/TrimTimeline.h"
 #include "ViewsTestSupport.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -297,51 +297,3 @@ TEST_F(TrimEditorViewTest, WhileConvertingNothingCanBeChanged) {
 }
 
 } // namespace
-
-namespace {
-
-QPalette darkPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(40, 40, 42));
-    p.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    p.setColor(QPalette::Base, QColor(30, 30, 32));
-    p.setColor(QPalette::Text, QColor(235, 235, 235));
-    p.setColor(QPalette::Button, QColor(58, 58, 60));
-    p.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    return p;
-}
-
-// The window as a user sees it, at its own scale and at twice that, into LOOMCUT_SCREENSHOT_DIR when set.
-void screenshot(QWidget* widget, const QString& name) {
-    const QString folder = qEnvironmentVariable("LOOMCUT_SCREENSHOT_DIR");
-    if (folder.isEmpty()) {
-        return;
-    }
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget->grab().save(QDir(folder).filePath(name + ".png")));
-    QImage doubled(widget->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    doubled.setDevicePixelRatio(2);
-    widget->render(&doubled);
-    EXPECT_TRUE(doubled.save(QDir(folder).filePath(name + "@2x.png")));
-}
-
-} // namespace
-
-TEST_F(TrimEditorViewTest, Screenshots) {
-    addClip(2);
-    model->updateInPoint(0.5, false);
-    model->updateOutPoint(1.5, false);
-    open();
-    ASSERT_TRUE(waitUntilTrimPlayable());
-    model->setTrimPlayhead(1.0);
-    landedPosition();
-    QTest::qWait(200);
-    screenshot(window.get(), "trim-editor-light");
-    const QPalette light = QApplication::palette();
-    QApplication::setPalette(darkPalette());
-    QTest::qWait(100);
-    screenshot(window.get(), "trim-editor-dark");
-    QApplication::setPalette(light);
-}
