@@ -5,6 +5,7 @@
 #include "Views/MainWindow.h"
 #include "Views/StatusBarView.h"
 #include "Views/TextLabel.h"
+#include "Views/TrimEditorView.h"
 #include "Views/TrimEditorWindow.h"
 
 #include <QAction>
@@ -120,10 +121,20 @@ TEST_F(WindowTest, SetInAndOutTwiceShowsTheOneTrimWindowInFront) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return window->trimWindow()->isVisible(); }));
     EXPECT_EQ(window->trimWindow()->windowTitle(), QStringLiteral("In & Out"));
     EXPECT_EQ(window->trimWindow()->size(), QSize(920, 620));
+    auto* editor = qobject_cast<TrimEditorView*>(window->trimWindow()->content());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->nameLabel()->text(), QStringLiteral("a.mp4"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->trimClock().isPlayable(); }));
+
+    // Back in the main window, a second open brings the same window to the front.
     window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     window->setInOutAction()->trigger();
     EXPECT_EQ(trimWindows(), 1);
     EXPECT_TRUE(window->trimWindow()->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window->trimWindow()));
+    EXPECT_EQ(window->trimWindow()->content(), editor);
+    EXPECT_TRUE(model->trimClock().isPlayable()) << "raising it does not reload the clip";
 }
 
 TEST(StatusBarSummary, CountsClipsAndNamesTheLUT) {
