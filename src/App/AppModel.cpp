@@ -49,8 +49,8 @@ AppModel::AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPla
 
 AppModel::~AppModel() {
     // Runs still suspended never resume once the engine is gone; their tokens stop the tools first.
-    if (convertTask_) {
-        convertTask_->cancel();
+    if (exportRun_) {
+        exportRun_->stop();
     }
     cancelPreviewTask();
 }
@@ -78,13 +78,9 @@ void AppModel::setUpWorkspace(const QString& path) {
 }
 
 void AppModel::setClips(QList<ClipItem> clips) {
-    std::optional<ClipItem> graded;
-    if (liveGradeClipID_) {
-        if (const int index = indexOfClip(*liveGradeClipID_); index >= 0) {
-            graded = clips_.at(index);
-        }
-    }
+    const std::optional<ClipItem> graded = selectedClip();
     publish(clips_, std::move(clips), &AppModel::clipsChanged);
+    dropRemovedClipsFromRun();
     followCommittedGrade(graded);
 }
 

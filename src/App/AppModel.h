@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/ExportRun.h"
 #include "App/FileChooser.h"
 #include "Engine/CancelToken.h"
 #include "Engine/EncoderCatalog.h"
@@ -62,7 +63,7 @@ class AppModel : public QObject {
     Q_PROPERTY(bool isProbing READ isProbing NOTIFY isProbingChanged)
 
 public:
-    using CommandRecorder = std::function<void(const QString& program, const QStringList& arguments)>;
+    using CommandRecorder = ExportPlan::CommandRecorder;
 
     // Working files go to the private per-user folder; converted clips to Videos/Loomcut.
     explicit AppModel(QObject* parent = nullptr);
@@ -262,15 +263,14 @@ private:
     QCoro::Task<void> probePendingClips();
     std::optional<QList<QUrl>> runChooser(const FileChooserRequest& request);
 
-    // Conversion.
-    QCoro::Task<void> runConversion(QString folder, CancelTokenPtr cancel);
+    // Conversion: the run's reports onto the clips, the texts and the selection.
     Result<std::optional<WatermarkOverlay>> preparedExportWatermark();
-    // Free names in the folder; `claimed` holds the names this run has already given out.
-    static QString uniqueOutputPath(const ClipItem& clip, const QString& folder,
-                                    const QSet<QString>& claimed);
-    static QString uniqueCombinedOutputPath(const QString& folder, const QSet<QString>& claimed);
-    bool isCurrentRun(const CancelTokenPtr& cancel) const { return convertTask_ == cancel; }
-    void finishRun(const CancelTokenPtr& cancel, bool combined);
+    void runClipStarted(int index);
+    void runClipFinished(int index, const ExportRun::ClipResult& result, double runFraction);
+    void runJoinFinished(const ExportRun::JoinResult& result);
+    void runFinished(const ExportRun::Summary& summary);
+    // Clips that left the list are dropped from the running export.
+    void dropRemovedClipsFromRun();
 
     QCoro::Task<void> lookUpEncoder(VideoCodec codec);
 
@@ -340,7 +340,7 @@ private:
 
     // Working state.
     CancelTokenPtr previewTask_;
-    CancelTokenPtr convertTask_;
+    QPointer<ExportRun> exportRun_;
     std::optional<QString> stagedLUT_;
     std::optional<QString> stagedWatermark_;
     std::optional<QString> sourceFrameURL_;
@@ -349,9 +349,8 @@ private:
     bool trimEditorVisible_ = false;
     bool playAllAfterLoad_ = false;
     bool consumedPlayAllAdvance_ = false;
-    // The clip whose position the main clock shows, and the clip whose values the live grade holds.
+    // The clip whose position the main clock shows.
     std::optional<QUuid> previewClipID_;
-    std::optional<QUuid> liveGradeClipID_;
     // Each load of a player counts up; an answer for an older load is dropped.
     quint64 previewLoadSerial_ = 0;
     bool noAudioOutputReported_ = false;

@@ -156,6 +156,7 @@ void AppModel::removeSelected() {
     }
     clips_.removeAt(*index);
     emit clipsChanged();
+    dropRemovedClipsFromRun();
     if (clips_.isEmpty()) {
         setSelectedClipID(std::nullopt);
         clearPreview();
@@ -171,6 +172,7 @@ void AppModel::removeSelected() {
 void AppModel::removeClip(const QUuid& id) {
     clips_.removeIf([&](const ClipItem& clip) { return clip.id == id; });
     emit clipsChanged();
+    dropRemovedClipsFromRun();
     if (selectedClipID_ == id) {
         setSelectedClipID(clips_.isEmpty() ? std::nullopt : std::optional<QUuid>(clips_.first().id));
     }

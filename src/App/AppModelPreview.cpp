@@ -51,12 +51,8 @@ bool AppModel::isPreviewPlayable() const {
 }
 
 void AppModel::commitLiveGrade() {
-    // The values belong to the clip they were copied from; the selection can have moved on without a
-    // reload (a conversion run walks it over the list), and they must not land in another clip.
-    if (!liveGradeClipID_) {
-        return;
-    }
-    editClip(*liveGradeClipID_, [this](ClipItem& clip) {
+    // The live grade always holds the selected clip's values: whatever moves the selection copies them.
+    editSelectedClip([this](ClipItem& clip) {
         clip.exposure = liveGrade_->exposure();
         clip.contrast = liveGrade_->contrast();
         clip.saturation = liveGrade_->saturation();
@@ -65,14 +61,11 @@ void AppModel::commitLiveGrade() {
 }
 
 void AppModel::followCommittedGrade(const std::optional<ClipItem>& before) {
-    if (!liveGradeClipID_) {
+    const auto index = selectedIndex();
+    if (!index) {
         return;
     }
-    const int index = indexOfClip(*liveGradeClipID_);
-    if (index < 0) {
-        return;
-    }
-    const ClipItem& now = clips_.at(index);
+    const ClipItem& now = clips_.at(*index);
     // A plain reorder keeps values still being dragged; a new committed grade replaces them.
     if (before && sameGrade(*before, now)) {
         return;
@@ -133,7 +126,6 @@ void AppModel::loadSelectedPreview() {
     }
     previewClipID_ = clip->id;
     clock_->setSeconds(playAllAfterLoad_ ? clip->effectiveInPoint() : clip->playheadInWindow());
-    liveGradeClipID_ = clip->id;
     liveGrade_->copy(*clip);
     const bool autoplay = playAllAfterLoad_;
     playAllAfterLoad_ = false;

@@ -84,7 +84,7 @@ QCoro::Task<QStringList> listing(FFmpegService& service, QString ffmpegPath) {
     if (mine) {
         const QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
                                     QStringLiteral("-encoders")};
-        const Result<QString> output = co_await service.run(ffmpegPath, arguments, false);
+        const Result<QString> output = co_await service.run(ffmpegPath, arguments);
         pending->listed = output.ok() ? EncoderCatalog::listedEncoders(output.value()) : QStringList();
         pending->finish();
     }
@@ -102,7 +102,7 @@ QCoro::Task<bool> passesTrial(FFmpegService& service, QString ffmpegPath, Encode
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [stop] { stop->cancel(); });
     timer.start(EncoderCatalog::trialTimeoutMs);
-    const Result<QString> result = co_await service.run(ffmpegPath, arguments, false, {}, stop);
+    const Result<QString> result = co_await service.run(ffmpegPath, arguments, {}, stop);
     co_return result.ok();
 }
 

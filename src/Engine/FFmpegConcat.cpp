@@ -111,9 +111,10 @@ QStringList FFmpegService::concatArguments(const QString& listPath, const QStrin
     return args;
 }
 
-QCoro::Task<Result<void>> FFmpegService::concatenate(QStringList inputs, QString output, double duration,
-                                                     EncodeSettings settings, int width, int height,
-                                                     ProgressHandler onProgress, CancelTokenPtr cancel) {
+QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QString output, double duration,
+                                                        EncodeSettings settings, int width, int height,
+                                                        ProgressHandler onProgress, CancelTokenPtr cancel,
+                                                        ffmpegoutput::NameIfTaken nameIfTaken) {
     if (inputs.isEmpty()) {
         co_return FFmpegError::conversionFailed(QStringLiteral("No clips to concatenate."));
     }
@@ -152,8 +153,8 @@ QCoro::Task<Result<void>> FFmpegService::concatenate(QStringList inputs, QString
     const QString ffprobe = binaryURL(QStringLiteral("ffprobe"));
     for (const QString& input : inputs) {
         const QStringList probeArguments = streamSignatureArguments(input);
-        // Tracked, so that a stop while the parts are compared ends the join too.
-        const Result<QString> probed = co_await run(ffprobe, probeArguments, true, {}, cancel);
+        // With the join's token, so that a stop while the parts are compared ends the join too.
+        const Result<QString> probed = co_await run(ffprobe, probeArguments, {}, cancel);
         if (!self || (!probed.ok() && probed.error().isCancelled())) {
             co_return FFmpegError::cancelled();
         }
@@ -193,10 +194,11 @@ QCoro::Task<Result<void>> FFmpegService::concatenate(QStringList inputs, QString
     }
     if (!joined.ok()) {
         QFile::remove(partial);
-        co_return stopped ? FFmpegError::cancelled() : joined.error();
+        co_return stopped ? FFmpegError::cancelled()
+                          : ffmpegoutput::namingOutput(joined.error(), partial, absoluteOutput);
     }
     co_return ffmpegoutput::publish(partial, absoluteOutput,
-                                    QStringLiteral("Combined video was not created."));
+                                    QStringLiteral("Combined video was not created."), nameIfTaken);
 }
 
 QCoro::Task<Result<void>> FFmpegService::runConcat(QString listPath, QString output, double duration,
@@ -211,7 +213,7 @@ QCoro::Task<Result<void>> FFmpegService::runConcat(QString listPath, QString out
         }
     };
     const Result<QString> result =
-        co_await run(binaryURL(QStringLiteral("ffmpeg")), arguments, true, onLine, std::move(cancel));
+        co_await run(binaryURL(QStringLiteral("ffmpeg")), arguments, onLine, std::move(cancel));
     if (!result.ok()) {
         co_return result.error();
     }

@@ -113,8 +113,8 @@ std::optional<double> FFmpegService::progressFraction(const QString& line, doubl
     return std::clamp(microseconds / 1'000'000.0 / duration, 0.0, 1.0);
 }
 
-QCoro::Task<Result<void>> FFmpegService::convertClip(ConversionRequest request, ProgressHandler onProgress,
-                                                     CancelTokenPtr cancel) {
+QCoro::Task<Result<QString>> FFmpegService::convertClip(ConversionRequest request, ProgressHandler onProgress,
+                                                        CancelTokenPtr cancel) {
     QPointer<FFmpegService> self(this);
     const EncoderChoice encoder = co_await encoderFor(request.settings.codec);
     if (!self) {
@@ -123,7 +123,7 @@ QCoro::Task<Result<void>> FFmpegService::convertClip(ConversionRequest request, 
 
     // ffmpeg writes beside the output under a working name; the output's own name appears only once the
     // file is whole.
-    const QString finalOutput = request.output;
+    const QString finalOutput = ffmpegoutput::toolPath(request.output);
     ConversionRequest attempt = request;
     attempt.output = ffmpegoutput::partialPath(finalOutput);
     const double duration = request.duration;
@@ -134,8 +134,7 @@ QCoro::Task<Result<void>> FFmpegService::convertClip(ConversionRequest request, 
     };
 
     const QStringList arguments = conversionArguments(attempt, encoder);
-    Result<QString> result =
-        co_await run(binaryURL(QStringLiteral("ffmpeg")), arguments, true, onLine, cancel);
+    Result<QString> result = co_await run(binaryURL(QStringLiteral("ffmpeg")), arguments, onLine, cancel);
     if (!self) {
         co_return FFmpegError::cancelled();
     }
@@ -148,7 +147,7 @@ QCoro::Task<Result<void>> FFmpegService::convertClip(ConversionRequest request, 
         attempt.settings.copyAudio = false;
         attempt.settings.removeAudio = false;
         const QStringList retryArguments = conversionArguments(attempt, encoder);
-        result = co_await run(binaryURL(QStringLiteral("ffmpeg")), retryArguments, true, onLine, cancel);
+        result = co_await run(binaryURL(QStringLiteral("ffmpeg")), retryArguments, onLine, cancel);
         if (!self) {
             co_return FFmpegError::cancelled();
         }
@@ -156,8 +155,8 @@ QCoro::Task<Result<void>> FFmpegService::convertClip(ConversionRequest request, 
 
     if (!result.ok()) {
         QFile::remove(attempt.output);
-        co_return result.error();
+        co_return ffmpegoutput::namingOutput(result.error(), attempt.output, finalOutput);
     }
     co_return ffmpegoutput::publish(attempt.output, finalOutput,
-                                    QStringLiteral("Output file was not created."));
+                                    QStringLiteral("Output file was not created."), request.nameIfTaken);
 }

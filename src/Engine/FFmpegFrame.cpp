@@ -34,7 +34,7 @@ QCoro::Task<Result<void>> FFmpegService::extractFrame(QString from, double at, Q
     QFile::remove(output);
     const QStringList arguments = extractFrameArguments(from, at, output, width);
     const Result<QString> result =
-        co_await run(binaryURL(QStringLiteral("ffmpeg")), arguments, false, {}, std::move(cancel));
+        co_await run(binaryURL(QStringLiteral("ffmpeg")), arguments, {}, std::move(cancel));
     if (!result.ok()) {
         QFile::remove(output); // a stopped run may have written part of the image
         co_return result.error();

@@ -17,18 +17,52 @@ QString partialPath(const QString& output) {
                                suffix);
 }
 
-Result<void> publish(const QString& partial, const QString& output, const QString& missingMessage) {
+namespace {
+
+constexpr int maxNameAttempts = 10000;
+
+// A name taken by a file, a folder or even a dangling link.
+bool isTaken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+Result<QString> publish(const QString& partial, const QString& output, const QString& missingMessage,
+                        const NameIfTaken& nameIfTaken) {
     if (!QFileInfo::exists(partial)) {
         return FFmpegError::conversionFailed(missingMessage);
     }
-    if (QFileInfo::exists(output) || !QFile::rename(partial, output)) {
-        QFile::remove(partial);
-        return FFmpegError::conversionFailed(
-            QStringLiteral(
-                "Could not save %1: a file of that name already exists or the folder is not writable.")
-                .arg(QDir::toNativeSeparators(output)));
+    QString candidate = output;
+    for (int attempt = 0; attempt < maxNameAttempts && !candidate.isEmpty(); ++attempt) {
+        // QFile::rename refuses a taken name, atomically where the file system can.
+        QFile file(partial);
+        if (!isTaken(candidate) && file.rename(candidate)) {
+            return candidate;
+        }
+        if (!isTaken(candidate)) {
+            QFile::remove(partial);
+            return FFmpegError::conversionFailed(
+                QStringLiteral("Could not save %1: %2")
+                    .arg(QDir::toNativeSeparators(candidate), file.errorString()));
+        }
+        if (!nameIfTaken) {
+            break;
+        }
+        candidate = nameIfTaken(candidate);
     }
-    return {};
+    QFile::remove(partial);
+    return FFmpegError::conversionFailed(
+        QStringLiteral("Could not save %1: a file of that name already exists.")
+            .arg(QDir::toNativeSeparators(output)));
+}
+
+FFmpegError namingOutput(const FFmpegError& error, const QString& partial, const QString& output) {
+    if (error.kind() != FFmpegError::Kind::conversionFailed) {
+        return error;
+    }
+    return FFmpegError::conversionFailed(QString(error.detail()).replace(partial, output));
 }
 
 } // namespace ffmpegoutput

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // How the engine hands files to ffmpeg and takes its results back.
 namespace ffmpegoutput {
 
@@ -14,8 +16,16 @@ QString toolPath(const QString& path);
 // the container).
 QString partialPath(const QString& output);
 
-// Moves a finished working file to its final name. Fails (and removes the working file) when ffmpeg wrote
-// nothing, or when a file of the final name appeared meanwhile: nothing is overwritten.
-Result<void> publish(const QString& partial, const QString& output, const QString& missingMessage);
+// The name to try next when a file of this name appeared while ffmpeg wrote; empty gives up.
+using NameIfTaken = std::function<QString(const QString& taken)>;
+
+// Moves a finished working file to its final name, or to the next name nameIfTaken offers when that one is
+// taken: nothing is ever overwritten. Returns the name it got. Fails (and removes the working file) when
+// ffmpeg wrote nothing or no name could be had.
+Result<QString> publish(const QString& partial, const QString& output, const QString& missingMessage,
+                        const NameIfTaken& nameIfTaken = {});
+
+// ffmpeg's errors name the file it was writing; the user knows only the name it was going to get.
+FFmpegError namingOutput(const FFmpegError& error, const QString& partial, const QString& output);
 
 } // namespace ffmpegoutput

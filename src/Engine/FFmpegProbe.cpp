@@ -79,7 +79,7 @@ QCoro::Task<Result<MediaInfo>> FFmpegService::probe(QString path, CancelTokenPtr
     // An absolute path can never be read as an option or a protocol prefix.
     const QStringList arguments = probeArguments(QFileInfo(path).absoluteFilePath());
     const QString ffprobe = binaryURL(QStringLiteral("ffprobe"));
-    Result<QString> output = co_await run(ffprobe, arguments, false, {}, std::move(cancel));
+    Result<QString> output = co_await run(ffprobe, arguments, {}, std::move(cancel));
     if (!output.ok()) {
         co_return output.error();
     }

@@ -56,8 +56,9 @@ private:
 };
 
 // Runs in the child between fork and exec. The tool gets a process group of its own, so that Ctrl+C in a
-// terminal reaches only us and a stop goes through cancel() in order (ffmpeg would otherwise end by itself
-// and its run read as a failure); and it is told to end if we die first, so no tool outlives the program.
+// terminal reaches only us and a stop goes through the run's cancel token in order (ffmpeg would otherwise
+// end by itself and its run read as a failure); and it is told to end if we die first, so no tool outlives
+// the program.
 void detachFromTerminalSignals() {
     const pid_t parent = getppid();
     setpgid(0, 0);
@@ -79,7 +80,7 @@ QString crashMessage(const QString& tool, int signalNumber) {
 
 } // namespace
 
-// Everything one run shares between its coroutine, its process signals and cancel().
+// Everything one run shares between its coroutine, its process signals and its cancel token.
 struct FFmpegService::RunState {
     QProcess* process = nullptr;
     bool cancelRequested = false;
@@ -141,9 +142,7 @@ struct FFmpegService::RunState {
 };
 
 struct FFmpegService::Shared {
-    mutable std::mutex lock; // guards conversion
-    std::shared_ptr<RunState> conversion;
-    std::set<std::shared_ptr<RunState>> running; // main thread only
+    std::set<std::shared_ptr<RunState>> running;
 };
 
 // Emits ended() once, when the process finished or could not start.
@@ -186,8 +185,7 @@ QString FFmpegService::binaryURL(const QString& name) {
 }
 
 QCoro::Task<Result<QString>> FFmpegService::run(QString executable, QStringList arguments,
-                                                bool trackAsConversion, LineHandler onStdout,
-                                                CancelTokenPtr cancel) {
+                                                LineHandler onStdout, CancelTokenPtr cancel) {
     if (!isExecutableFile(executable)) {
         co_return FFmpegError::missingBinary(QFileInfo(executable).fileName());
     }
@@ -223,10 +221,6 @@ QCoro::Task<Result<QString>> FFmpegService::run(QString executable, QStringList 
                          }
                      });
 
-    if (trackAsConversion) {
-        const std::lock_guard guard(shared->lock);
-        shared->conversion = state;
-    }
     shared->running.insert(state);
     CancelHandlerScope cancelScope(cancel, [state] { state->requestStop(); });
 
@@ -236,12 +230,6 @@ QCoro::Task<Result<QString>> FFmpegService::run(QString executable, QStringList 
     }
 
     shared->running.erase(state);
-    {
-        const std::lock_guard guard(shared->lock);
-        if (shared->conversion == state) {
-            shared->conversion.reset();
-        }
-    }
 
     if (state->failedToStart) {
         state->process = nullptr;
@@ -270,23 +258,6 @@ QCoro::Task<Result<QString>> FFmpegService::run(QString executable, QStringList 
         co_return FFmpegError::conversionFailed(QStringLiteral("FFmpeg stopped with code %1.").arg(status));
     }
     co_return FFmpegError::conversionFailed(errorText);
-}
-
-void FFmpegService::cancel() {
-    std::shared_ptr<RunState> conversion;
-    {
-        const std::lock_guard guard(shared_->lock);
-        conversion = std::move(shared_->conversion);
-        shared_->conversion.reset();
-    }
-    if (conversion) {
-        conversion->requestStop();
-    }
-}
-
-bool FFmpegService::hasConversionProcess() const {
-    const std::lock_guard guard(shared_->lock);
-    return shared_->conversion != nullptr;
 }
 
 #include "FFmpegService.moc"

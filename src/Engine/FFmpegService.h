@@ -3,6 +3,7 @@
 #include "Engine/CancelToken.h"
 #include "Engine/EncoderCatalog.h"
 #include "Engine/FFmpegError.h"
+#include "Engine/FFmpegOutput.h"
 #include "Engine/MediaInfo.h"
 #include "Models/EncodeSettings.h"
 #include "Models/VideoNormalization.h"
@@ -18,7 +19,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -46,6 +46,8 @@ public:
         bool hasAudio = false;
         std::optional<VideoNormalization> normalization;
         std::optional<WatermarkOverlay> watermark;
+        // Where the finished file goes when a file of the output's name appeared while ffmpeg wrote.
+        ffmpegoutput::NameIfTaken nameIfTaken;
     };
 
     explicit FFmpegService(QObject* parent = nullptr);
@@ -55,15 +57,11 @@ public:
     // the first candidate comes back and running it fails with missingBinary.
     static QString binaryURL(const QString& name);
 
-    // Runs a tool to its end and returns its standard output. A tracked run is the conversion that cancel()
-    // stops. onStdout receives each complete line as it arrives. Cancelling the token terminates the tool
-    // (and kills it two seconds later if it is still running); the run then ends as cancelled.
-    QCoro::Task<Result<QString>> run(QString executable, QStringList arguments, bool trackAsConversion,
-                                     LineHandler onStdout = {}, CancelTokenPtr cancel = {});
-
-    // Stops the tracked conversion, if one is running.
-    void cancel();
-    bool hasConversionProcess() const;
+    // Runs a tool to its end and returns its standard output. onStdout receives each complete line as it
+    // arrives. Cancelling the token is the one way to stop a tool: it is asked to end and killed two seconds
+    // later if it is still running; the run then ends as cancelled.
+    QCoro::Task<Result<QString>> run(QString executable, QStringList arguments, LineHandler onStdout = {},
+                                     CancelTokenPtr cancel = {});
 
     // How long a tool gets to end after the terminate request before it is killed.
     static constexpr int killDelayMs = 2000;
@@ -91,24 +89,27 @@ public:
     // The encoder this machine uses for a codec, chosen once per process.
     QCoro::Task<EncoderChoice> encoderFor(VideoCodec codec);
 
-    // One clip into one graded MP4. The file appears under its name only when ffmpeg succeeded.
+    // One clip into one graded MP4. The file appears only when ffmpeg succeeded, under the output's name or
+    // the one the request's nameIfTaken gives; the result is the name it got.
     static QStringList conversionArguments(const ConversionRequest& request, const EncoderChoice& encoder);
-    QCoro::Task<Result<void>> convertClip(ConversionRequest request, ProgressHandler onProgress,
-                                          CancelTokenPtr cancel = {});
+    QCoro::Task<Result<QString>> convertClip(ConversionRequest request, ProgressHandler onProgress,
+                                             CancelTokenPtr cancel = {});
 
     // The fraction of a progress line ("out_time_ms=" in microseconds), if it is one.
     static std::optional<double> progressFraction(const QString& line, double duration);
 
     // Joining converted parts: by stream copy when their streams match, else (or when the copy fails) by
-    // encoding them again. Every part must be readable. The file appears under its name only when whole.
+    // encoding them again. Every part must be readable. The file appears only when whole, named as a
+    // conversion's output is; the result is the name it got.
     static constexpr const char* concatListName = "loomcut-concat.txt";
     static QString concatListText(const QStringList& inputs);
     static QStringList concatArguments(const QString& listPath, const QString& output, bool copyStreams,
                                        const EncodeSettings& settings, int width, int height,
                                        const EncoderChoice& encoder);
-    QCoro::Task<Result<void>> concatenate(QStringList inputs, QString output, double duration,
-                                          EncodeSettings settings, int width, int height,
-                                          ProgressHandler onProgress, CancelTokenPtr cancel = {});
+    QCoro::Task<Result<QString>> concatenate(QStringList inputs, QString output, double duration,
+                                             EncodeSettings settings, int width, int height,
+                                             ProgressHandler onProgress, CancelTokenPtr cancel = {},
+                                             ffmpegoutput::NameIfTaken nameIfTaken = {});
 
     // One still frame of a clip as an 8-bit RGB image.
     static QStringList extractFrameArguments(const QString& from, double at, const QString& output,

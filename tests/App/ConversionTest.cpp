@@ -211,7 +211,7 @@ TEST_F(Conversion, SecondOfThreeFailsAndTheRunEndsThere) {
     const ClipItem failed = model->clips().at(1);
     ASSERT_TRUE(failed.errorMessage);
     EXPECT_FALSE(failed.errorMessage->isEmpty());
-    EXPECT_FALSE(failed.errorMessage->contains(".loomcut-")) << failed.errorMessage->toStdString();
+    EXPECT_FALSE(failed.errorMessage->contains(".partial")) << failed.errorMessage->toStdString();
     EXPECT_EQ(model->errorMessage(), failed.errorMessage);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Finished: 1 succeeded, 1 failed."));
     EXPECT_EQ(outputEntries(), QStringList{"a_graded.mp4"});
@@ -238,7 +238,7 @@ TEST_F(Conversion, StopDuringTheSecondClip) {
     ASSERT_TRUE(waitUntil(
         [&] {
             return model->clips().at(1).status == ClipStatus::converting &&
-                   model->ffmpeg().hasConversionProcess();
+                   testsupport::runningChildTools("ffmpeg") > 0;
         },
         60000));
     model->cancelConversion();
@@ -251,7 +251,7 @@ TEST_F(Conversion, StopDuringTheSecondClip) {
     EXPECT_FALSE(model->errorMessage());
     EXPECT_EQ(outputEntries(), QStringList{"a_graded.mp4"});
     // No further process starts once stopped.
-    EXPECT_FALSE(waitUntil([&] { return model->ffmpeg().hasConversionProcess(); }, 500));
+    EXPECT_FALSE(waitUntil([&] { return testsupport::runningChildTools("ffmpeg") > 0; }, 500));
     expectNoLeftovers();
 }
 
@@ -265,7 +265,7 @@ TEST_F(Conversion, StopDuringAJoinPartMakesNoJoinedFile) {
     ASSERT_TRUE(waitUntil(
         [&] {
             return model->clips().at(1).status == ClipStatus::converting &&
-                   model->ffmpeg().hasConversionProcess();
+                   testsupport::runningChildTools("ffmpeg") > 0;
         },
         60000));
     model->cancelConversion();
@@ -294,7 +294,7 @@ TEST_F(Conversion, UnwritableOrVanishedTargetsFailTheClipWithAReadableError) {
         ASSERT_TRUE(model->errorMessage()) << c.what;
         EXPECT_FALSE(model->errorMessage()->isEmpty());
         EXPECT_EQ(model->clips().at(0).errorMessage, model->errorMessage());
-        EXPECT_FALSE(model->errorMessage()->contains(".loomcut-")) << model->errorMessage()->toStdString();
+        EXPECT_FALSE(model->errorMessage()->contains(".partial")) << model->errorMessage()->toStdString();
         EXPECT_EQ(model->statusMessage(), QStringLiteral("Finished: 0 succeeded, 1 failed.")) << c.what;
         expectNoLeftovers();
     }
@@ -408,7 +408,7 @@ TEST_F(Conversion, DryRunOfAJoinWritesTheListAndRecordsTheCopyJoin) {
 TEST_F(Conversion, ANewRunAfterAStopOwnsTheList) {
     addAndProbe({clip("slow.mp4", slowSpec()), clip("b.mp4")});
     model->startConversion();
-    ASSERT_TRUE(waitUntil([&] { return model->ffmpeg().hasConversionProcess(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return testsupport::runningChildTools("ffmpeg") > 0; }, 60000));
     model->cancelConversion();
     // Started again before the stopped tool has ended: the stopped run must not touch the new one's state.
     ASSERT_TRUE(convert(180000));
@@ -424,7 +424,8 @@ TEST_F(Conversion, ClipRemovedWhileItConvertsIsDroppedAndTheRunGoesOn) {
     const QUuid slow = model->clips().at(1).id;
     model->startConversion();
     ASSERT_TRUE(waitUntil(
-        [&] { return model->selectedClipID() == slow && model->ffmpeg().hasConversionProcess(); }, 60000));
+        [&] { return model->selectedClipID() == slow && testsupport::runningChildTools("ffmpeg") > 0; },
+        60000));
     model->removeClip(slow);
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::done}));

@@ -95,8 +95,8 @@ protected:
         return r.output;
     }
 
-    Result<void> join(const QStringList& parts, const QString& output, VideoCodec codec, int width,
-                      int height, std::vector<double>* fractions = nullptr) {
+    Result<QString> join(const QStringList& parts, const QString& output, VideoCodec codec, int width,
+                         int height, std::vector<double>* fractions = nullptr) {
         EncodeSettings settings;
         settings.codec = codec;
         return await(service.concatenate(parts, output, 2.0, settings, width, height, [fractions](double f) {
@@ -205,7 +205,7 @@ TEST_F(Concat, StopDuringTheCopyJoinEndsCancelledWithoutAFallBack) {
     const QString log = out.filePath("runs.log");
     ScopedFakeTool fake("ffmpeg", testsupport::supportTool("fake-hanging-ffmpeg.sh"));
     ScopedEnv logTo("LOOMCUT_FAKE_LOG", QFile::encodeName(log));
-    for (const bool byToken : {false, true}) {
+    {
         QFile::remove(log);
         auto token = makeCancelToken();
         bool listWritten = false;
@@ -214,7 +214,7 @@ TEST_F(Concat, StopDuringTheCopyJoinEndsCancelledWithoutAFallBack) {
             parts, out.filePath("stopped.mp4"), 2.0, settings, 320, 180,
             [&](double) {
                 listWritten = listFileLeft();
-                byToken ? token->cancel() : service.cancel();
+                token->cancel();
             },
             token));
         ASSERT_FALSE(result.ok());

@@ -74,8 +74,8 @@ protected:
         return r;
     }
 
-    Result<void> convert(const FFmpegService::ConversionRequest& r,
-                         FFmpegService::ProgressHandler progress = {}) {
+    Result<QString> convert(const FFmpegService::ConversionRequest& r,
+                            FFmpegService::ProgressHandler progress = {}) {
         return await(service.convertClip(r, std::move(progress)));
     }
 
@@ -195,8 +195,8 @@ TEST_F(Conversion, ProgressEndsNearOne) {
 }
 
 TEST_F(Conversion, StopMidRunEndsCancelledPromptlyAndLeavesNothing) {
-    for (const bool byToken : {false, true}) {
-        const QString output = out.filePath(QString("stopped-%1.mp4").arg(byToken));
+    {
+        const QString output = out.filePath(QString("stopped.mp4"));
         auto r = request(longClip, output, false);
         r.duration = 20;
         r.normalization = VideoNormalization{1280, 720, 25, false};
@@ -209,7 +209,7 @@ TEST_F(Conversion, StopMidRunEndsCancelledPromptlyAndLeavesNothing) {
                 fractions.push_back(f);
                 if (!sinceStop.isValid() && f > fractions.front()) { // seen it move: stop now
                     sinceStop.start();
-                    byToken ? token->cancel() : service.cancel();
+                    token->cancel();
                 }
             },
             token);
@@ -223,7 +223,6 @@ TEST_F(Conversion, StopMidRunEndsCancelledPromptlyAndLeavesNothing) {
         EXPECT_FALSE(QFileInfo::exists(output));
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).filter("stopped"), QStringList());
         EXPECT_EQ(testsupport::runningChildTools("ffmpeg"), 0);
-        EXPECT_FALSE(service.hasConversionProcess());
     }
 }
 
@@ -285,6 +284,29 @@ TEST_F(Conversion, AnExistingFileIsNeverOverwritten) {
     ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
     EXPECT_EQ(taken.readAll(), "precious");
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"taken.mp4"});
+
+    // With a next name to go to, the file takes the first free one it is offered.
+    auto r = request(withoutAudio, output, false);
+    QStringList offered;
+    r.nameIfTaken = [&](const QString& name) {
+        offered << QFileInfo(name).fileName();
+        return out.filePath(offered.size() == 1 ? "taken.mp4" : "taken-2.mp4");
+    };
+    const auto moved = convert(r);
+    ASSERT_TRUE(moved.ok()) << moved.error().message().toStdString();
+    EXPECT_EQ(moved.value(), out.filePath("taken-2.mp4"));
+    EXPECT_EQ(offered, (QStringList{"taken.mp4", "taken.mp4"}));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"taken-2.mp4", "taken.mp4"}));
+}
+
+// ffmpeg names the working file it could not write; the user reads the name the file was to get.
+TEST_F(Conversion, AnErrorNamesTheOutputNotTheWorkingFile) {
+    const QString output = out.filePath("missing folder/clip.mp4");
+    const auto result = convert(request(withoutAudio, output, false));
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().message().contains(output)) << result.error().message().toStdString();
+    EXPECT_FALSE(result.error().message().contains(".partial")) << result.error().message().toStdString();
 }
 
 TEST_F(Conversion, RotatedClipIsConvertedUprightWithTheWatermarkInItsCorner) {

@@ -26,7 +26,7 @@ TEST(FFmpegRunner, FindsToolsOnThePathAndNamesMissingOnes) {
 
     FFmpegService service;
     const QString missing = FFmpegService::binaryURL(QStringLiteral("no-such-loomcut-tool"));
-    const auto result = await(service.run(missing, {}, false));
+    const auto result = await(service.run(missing, {}));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind(), FFmpegError::Kind::missingBinary);
     EXPECT_EQ(result.error().message(),
@@ -37,10 +37,9 @@ TEST(FFmpegRunner, FindsToolsOnThePathAndNamesMissingOnes) {
     QFile file(notExecutable);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    const auto refused = await(service.run(notExecutable, {}, true));
+    const auto refused = await(service.run(notExecutable, {}));
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().kind(), FFmpegError::Kind::missingBinary);
-    EXPECT_FALSE(service.hasConversionProcess());
 }
 
 TEST(FFmpegRunner, ExitStatusesBecomeResults) {
@@ -64,12 +63,12 @@ TEST(FFmpegRunner, ExitStatusesBecomeResults) {
     };
     FFmpegService service;
     for (const auto& c : cases) {
-        const auto result = await(service.run(supportTool("fake-exit.sh"), {c.status, c.stderrText}, false));
+        const auto result = await(service.run(supportTool("fake-exit.sh"), {c.status, c.stderrText}));
         ASSERT_FALSE(result.ok()) << c.status.toStdString();
         EXPECT_EQ(result.error().kind(), c.kind) << c.status.toStdString();
         EXPECT_EQ(result.error().message(), c.message);
     }
-    EXPECT_TRUE(await(service.run(supportTool("fake-exit.sh"), {"0", "warning only"}, false)).ok());
+    EXPECT_TRUE(await(service.run(supportTool("fake-exit.sh"), {"0", "warning only"})).ok());
 }
 
 TEST(FFmpegRunner, DeliversWholeLinesAcrossReadsAndDropsInvalidUtf8) {
@@ -80,8 +79,8 @@ TEST(FFmpegRunner, DeliversWholeLinesAcrossReadsAndDropsInvalidUtf8) {
     const QStringList pieces{
         "a=1\\nb=2\\n",     "out_time_ms=12", "34567\\r\\nx\\ry\\302\\205z\\342\\200\\250w\\342\\200\\251",
         "bad\\377\\376\\n", "caf\\303",       "\\251 last"};
-    const auto result = await(service.run(supportTool("fake-output.sh"), pieces, false,
-                                          [&](const QString& line) { lines << line; }));
+    const auto result = await(
+        service.run(supportTool("fake-output.sh"), pieces, [&](const QString& line) { lines << line; }));
     ASSERT_TRUE(result.ok()) << result.error().message().toStdString();
     EXPECT_EQ(lines, (QStringList{"a=1", "b=2", "out_time_ms=1234567", "x", "y", "z", "w",
                                   QString::fromUtf8("café last")}));
@@ -110,7 +109,7 @@ TEST(FFmpegRunner, RealProgressStreamOfFfmpeg) {
                            "pipe:1",
                            "-nostats",
                            dir.filePath("out.mp4")};
-    const auto result = await(service.run(ffmpeg(), args, true, [&](const QString& line) {
+    const auto result = await(service.run(ffmpeg(), args, [&](const QString& line) {
         if (line.startsWith(QStringLiteral("out_time_ms="))) {
             progress << line;
         }
@@ -118,11 +117,10 @@ TEST(FFmpegRunner, RealProgressStreamOfFfmpeg) {
     ASSERT_TRUE(result.ok()) << result.error().message().toStdString();
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_TRUE(result.value().contains(QStringLiteral("progress=end")));
-    EXPECT_FALSE(service.hasConversionProcess());
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("out.mp4")));
 
     const auto bad =
-        await(service.run(ffmpeg(), {"-nostdin", "-v", "error", "-i", dir.filePath("none.mp4")}, false));
+        await(service.run(ffmpeg(), {"-nostdin", "-v", "error", "-i", dir.filePath("none.mp4")}));
     ASSERT_FALSE(bad.ok());
     EXPECT_TRUE(bad.error().message().contains(QStringLiteral("No such file or directory")))
         << bad.error().message().toStdString();
@@ -139,25 +137,24 @@ TEST(FFmpegRunner, StopEndsARealConversionAsCancelled) {
     QTemporaryDir dir;
     FFmpegService service;
     QElapsedTimer sinceStop;
+    auto token = makeCancelToken();
     QTimer::singleShot(600, &service, [&] {
-        EXPECT_TRUE(service.hasConversionProcess());
+        EXPECT_EQ(testsupport::runningChildTools("ffmpeg"), 1);
         sinceStop.start();
-        service.cancel();
+        token->cancel();
     });
-    const auto result = await(service.run(ffmpeg(), endlessEncode(dir.filePath("out.mp4")), true));
+    const auto result = await(service.run(ffmpeg(), endlessEncode(dir.filePath("out.mp4")), {}, token));
     ASSERT_FALSE(result.ok());
     EXPECT_TRUE(result.error().isCancelled());
     EXPECT_LT(sinceStop.elapsed(), 1000);
-    EXPECT_FALSE(service.hasConversionProcess());
     EXPECT_EQ(testsupport::runningChildTools("ffmpeg"), 0);
-    service.cancel(); // nothing running: nothing happens
 }
 
 TEST(FFmpegRunner, CancelledTokenStopsTheRunAndAnIgnoringToolIsKilled) {
     FFmpegService service;
     auto token = makeCancelToken();
     QTimer::singleShot(300, &service, [token] { token->cancel(); });
-    const auto stopped = await(service.run(supportTool("fake-hang.sh"), {}, false, {}, token));
+    const auto stopped = await(service.run(supportTool("fake-hang.sh"), {}, {}, token));
     ASSERT_FALSE(stopped.ok());
     EXPECT_TRUE(stopped.error().isCancelled());
 
@@ -172,7 +169,7 @@ TEST(FFmpegRunner, CancelledTokenStopsTheRunAndAnIgnoringToolIsKilled) {
         }
     };
     const auto killed =
-        await(service.run(supportTool("fake-hang.sh"), {"ignore-term"}, true, stopWhenStarted, stubborn));
+        await(service.run(supportTool("fake-hang.sh"), {"ignore-term"}, stopWhenStarted, stubborn));
     ASSERT_FALSE(killed.ok());
     EXPECT_TRUE(killed.error().isCancelled());
     ASSERT_TRUE(clock.isValid());
@@ -181,14 +178,14 @@ TEST(FFmpegRunner, CancelledTokenStopsTheRunAndAnIgnoringToolIsKilled) {
     EXPECT_LT(clock.elapsed(), FFmpegService::killDelayMs + 3000);
 
     // A token cancelled before the run starts launches nothing.
-    const auto early = await(service.run(supportTool("fake-hang.sh"), {}, false, {}, token));
+    const auto early = await(service.run(supportTool("fake-hang.sh"), {}, {}, token));
     ASSERT_FALSE(early.ok());
     EXPECT_TRUE(early.error().isCancelled());
 }
 
 TEST(FFmpegRunner, DestroyingTheServiceEndsItsTools) {
     auto service = std::make_unique<FFmpegService>();
-    auto task = service->run(supportTool("fake-hang.sh"), {"ignore-term"}, true);
+    auto task = service->run(supportTool("fake-hang.sh"), {"ignore-term"});
     ASSERT_TRUE(testsupport::waitUntil([] { return testsupport::runningChildTools("fake-hang.sh") > 0; }));
     service.reset();
     EXPECT_EQ(testsupport::runningChildTools("fake-hang.sh"), 0);
@@ -199,7 +196,7 @@ TEST(FFmpegRunner, DestroyingTheServiceEndsItsTools) {
 TEST(FFmpegRunner, ToolsRunInAProcessGroupOfTheirOwn) {
     FFmpegService service;
     const QStringList script{QStringLiteral("-c"), QStringLiteral("ps -o pgid= -p $$")};
-    const auto result = await(service.run(QStringLiteral("/bin/sh"), script, false));
+    const auto result = await(service.run(QStringLiteral("/bin/sh"), script));
     ASSERT_TRUE(result.ok()) << result.error().message().toStdString();
     bool parsed = false;
     const qint64 group = result.value().trimmed().toLongLong(&parsed);

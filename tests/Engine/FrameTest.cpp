@@ -43,15 +43,11 @@ TEST(Frame, WritesTheStillReplacingAnOldOneAndLeavesNoStaleImageOnFailure) {
     EXPECT_FALSE(QFileInfo::exists(png));
 }
 
-TEST(Frame, IsNotStoppedByStoppingTheConversionButByItsOwnToken) {
+TEST(Frame, IsStoppedByItsToken) {
     QTemporaryDir dir;
     const QString clip = testsupport::makeClip(dir.filePath("clip.mp4"));
     ASSERT_FALSE(clip.isEmpty());
     FFmpegService service;
-    auto task = service.extractFrame(clip, 0.5, dir.filePath("a.png"), 160);
-    service.cancel();
-    EXPECT_TRUE(await(std::move(task)).ok());
-
     auto token = makeCancelToken();
     auto stopped = service.extractFrame(clip, 0.5, dir.filePath("b.png"), 160, token);
     token->cancel();
