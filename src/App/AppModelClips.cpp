@@ -1,5 +1,7 @@
 #include "App/AppModel.h"
 
+#include "App/ClipEditing.h"
+#include "App/ExportStaging.h"
 #include "Engine/FFmpegService.h"
 #include "Grading/CubeLUT.h"
 #include "Grading/PreviewGrader.h"
@@ -92,27 +94,7 @@ QCoro::Task<void> AppModel::probePendingClips() {
         if (!self) {
             co_return;
         }
-        editClip(id, [&](ClipItem& clip) {
-            if (!result.ok()) {
-                clip.errorMessage = result.error().message();
-                return;
-            }
-            const MediaInfo& info = result.value();
-            clip.duration = info.duration;
-            clip.width = info.width;
-            clip.height = info.height;
-            clip.codecName = info.codecName;
-            clip.fps = info.fps;
-            clip.hasAudio = info.hasAudio;
-            clip.errorMessage.reset();
-            if (clip.outPoint && *clip.outPoint > info.duration) {
-                clip.outPoint = info.duration;
-            }
-            const double limit = std::max(0.0, info.duration - ClipItem::minimumTrimWindow);
-            if (clip.inPoint > limit) {
-                clip.inPoint = limit;
-            }
-        });
+        editClip(id, [&](ClipItem& clip) { ClipEditing::applyProbe(clip, result); });
     }
 
     const auto selected = selectedClip();
@@ -247,26 +229,9 @@ std::optional<QString> AppModel::preparedLUTPath(std::optional<QUrl> from) {
     if (stagedLUT_ && QFileInfo::exists(*stagedLUT_)) {
         return stagedLUT_;
     }
-    const QString sourcePath = source->toLocalFile();
-    const QString extension = QFileInfo(sourcePath).suffix().toLower();
-    const QString destination = QDir(workspace_).filePath(QStringLiteral("active-lut.") + extension);
-    QFile::remove(destination);
-
-    // ffmpeg's own .cube reader refuses or misreads files that ours reads (a lower-case size line, a byte
-    // order mark, a 1D shaper), so the export gets the very table the preview shows, written plainly.
-    if (extension == QLatin1String("cube")) {
-        const CubeLUTResult cube = CubeLUT::load(sourcePath);
-        if (const auto* table = std::get_if<CubeLUT>(&cube)) {
-            if (!table->writeCube(destination)) {
-                return sourcePath;
-            }
-            stagedLUT_ = destination;
-            return destination;
-        }
+    if (const auto staged = ExportStaging::stageLUT(source->toLocalFile(), workspace_)) {
+        stagedLUT_ = staged;
+        return staged;
     }
-    if (QFile::copy(sourcePath, destination)) {
-        stagedLUT_ = destination;
-        return destination;
-    }
-    return sourcePath;
+    return source->toLocalFile(); // ffmpeg reads the file itself
 }

@@ -1,12 +1,13 @@
 #include "App/AppModel.h"
 
+#include "App/ClipEditing.h"
 #include "App/PreviewClock.h"
 
 #include <algorithm>
 #include <cmath>
 
 double AppModel::minimumTrimGap(double duration) {
-    return std::clamp(duration * 0.5, 0.04, ClipItem::minimumTrimWindow);
+    return ClipEditing::minimumTrimGap(duration);
 }
 
 void AppModel::showTrimEditor() {
@@ -201,56 +202,28 @@ void AppModel::applyTrimToMainPreview() {
 }
 
 void AppModel::updateInPoint(double seconds, bool allowPush) {
-    const auto clip = selectedClip();
-    if (!clip || !clip->duration || *clip->duration <= 0) {
+    auto clip = selectedClip();
+    if (!clip || !ClipEditing::setInPoint(*clip, seconds, allowPush)) {
         return;
     }
-    const double duration = *clip->duration;
-    const double gap = minimumTrimGap(duration);
-    double newIn = std::min(std::max(seconds, 0.0), duration - gap);
-    const double out = clip->effectiveOutPoint();
-    std::optional<double> pushedOut;
-    if (newIn > out - gap) {
-        if (allowPush) {
-            pushedOut = std::min(newIn + gap, duration);
-        } else {
-            newIn = std::max(0.0, out - gap);
-        }
-    }
     editSelectedClip([&](ClipItem& c) {
-        if (pushedOut) {
-            c.outPoint = pushedOut;
-        }
-        c.inPoint = newIn;
+        c.inPoint = clip->inPoint;
+        c.outPoint = clip->outPoint;
     });
-    moveTrimPlayhead(newIn);
+    moveTrimPlayhead(clip->inPoint);
     applyTrimToMainPreview();
 }
 
 void AppModel::updateOutPoint(double seconds, bool allowPush) {
-    const auto clip = selectedClip();
-    if (!clip || !clip->duration || *clip->duration <= 0) {
+    auto clip = selectedClip();
+    if (!clip || !ClipEditing::setOutPoint(*clip, seconds, allowPush)) {
         return;
     }
-    const double duration = *clip->duration;
-    const double gap = minimumTrimGap(duration);
-    double newOut = std::min(duration, std::max(seconds, gap));
-    const double in = clip->effectiveInPoint();
-    std::optional<double> pulledIn;
-    if (newOut < in + gap) {
-        if (allowPush) {
-            pulledIn = std::max(0.0, newOut - gap);
-        } else {
-            newOut = std::min(in + gap, duration);
-        }
-    }
     editSelectedClip([&](ClipItem& c) {
-        if (pulledIn) {
-            c.inPoint = *pulledIn;
-        }
-        c.outPoint = newOut; // present even at the full length
+        c.inPoint = clip->inPoint;
+        c.outPoint = clip->outPoint;
     });
-    moveTrimPlayhead(newOut);
+    moveTrimPlayhead(*clip->outPoint);
     applyTrimToMainPreview();
 }
 

@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "App/ExportStaging.h"
 #include "Models/MediaType.h"
 
 #include <QDir>
@@ -11,9 +12,7 @@
 
 namespace {
 
-constexpr double defaultWidthFraction = 0.18;
 constexpr double cornerMargin = 0.04;
-constexpr int exportMaxDimension = 2048;
 
 QString watermarkFilter() {
     QStringList sorted(MediaType::watermarkExtensions().begin(), MediaType::watermarkExtensions().end());
@@ -28,14 +27,7 @@ QString watermarkFilter() {
 } // namespace
 
 double AppModel::watermarkImageAspect() const {
-    if (!watermarkPreview_) {
-        return 1;
-    }
-    const QSizeF size = WatermarkImage::pixelSize(*watermarkPreview_);
-    if (size.height() <= 0) {
-        return 1;
-    }
-    return size.width() / size.height();
+    return watermarkPreview_ ? ExportStaging::imageAspect(*watermarkPreview_) : 1;
 }
 
 double AppModel::previewVideoAspect() const {
@@ -67,16 +59,7 @@ void AppModel::setWatermark(const QUrl& url) {
     setWatermarkPreview(std::move(image));
     stagedWatermark_.reset();
 
-    WatermarkSettings settings;
-    settings.url = url;
-    settings.x = 0.78;
-    settings.y = std::max(0.0, 1 -
-                                   WatermarkSettings::heightFraction(
-                                       defaultWidthFraction, watermarkImageAspect(), previewVideoAspect()) -
-                                   cornerMargin);
-    settings.widthFraction = defaultWidthFraction;
-    settings.opacity = 1.0;
-    storeWatermarkClamped(settings);
+    storeWatermarkClamped(ExportStaging::defaultPlacement(url, watermarkImageAspect(), previewVideoAspect()));
 }
 
 void AppModel::chooseWatermark() {
@@ -133,36 +116,16 @@ void AppModel::updateWatermarkLayout(double x, double y, std::optional<double> w
 
 Result<WatermarkOverlay> AppModel::preparedWatermarkOverlay() {
     if (!watermark_.url) {
-        return FFmpegError::conversionFailed(QStringLiteral("No watermark selected."));
+        return FFmpegError::conversionFailed(tr("No watermark selected."));
     }
-    const QString destination = QDir(workspace_).filePath(QStringLiteral("active-watermark.png"));
-    if (!stagedWatermark_ || !QFileInfo::exists(destination)) {
-        const QString source = watermark_.url->toLocalFile();
-        const auto image = WatermarkImage::load(source);
-        if (!image) {
-            return FFmpegError::conversionFailed(QStringLiteral("Could not read the watermark image."));
+    if (!stagedWatermark_ || !QFileInfo::exists(*stagedWatermark_)) {
+        const Result<QString> staged =
+            ExportStaging::stageWatermark(watermark_.url->toLocalFile(), workspace_);
+        if (!staged.ok()) {
+            return staged.error();
         }
-        const QSize pixels = WatermarkImage::rasterPixelSize(*image, source, exportMaxDimension);
-        const auto png = WatermarkImage::pngData(*image, QSizeF(pixels));
-        if (!png) {
-            return FFmpegError::conversionFailed(QStringLiteral("Could not prepare the watermark as PNG."));
-        }
-        QFile::remove(destination);
-        QSaveFile file(destination);
-        if (!file.open(QIODevice::WriteOnly) || file.write(*png) != png->size() || !file.commit()) {
-            return FFmpegError::conversionFailed(
-                QStringLiteral("Could not write %1: %2").arg(destination, file.errorString()));
-        }
-        stagedWatermark_ = destination;
+        stagedWatermark_ = staged.value();
     }
-
-    const WatermarkSettings placed = watermark_.clamped(watermarkImageAspect(), previewVideoAspect());
-    WatermarkOverlay overlay;
-    overlay.imagePath = destination;
-    overlay.x = placed.x;
-    overlay.y = placed.y;
-    overlay.widthFraction = placed.widthFraction;
-    overlay.opacity = placed.opacity;
-    overlay.imageAspect = watermarkImageAspect();
-    return overlay;
+    return ExportStaging::overlay(*stagedWatermark_, watermark_, watermarkImageAspect(),
+                                  previewVideoAspect());
 }

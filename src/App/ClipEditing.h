@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Engine/FFmpegError.h"
+#include "Engine/MediaInfo.h"
+#include "Models/ClipItem.h"
+
+// The rules that change a clip record, shared by the window's model and the command line.
+namespace ClipEditing {
+
+// A probe's answer into the clip: its facts on success (with the trim points pulled inside the probed
+// length), the error's text on failure.
+void applyProbe(ClipItem& clip, const Result<MediaInfo>& result);
+
+// The smallest gap the trim points keep for a clip of this length.
+double minimumTrimGap(double duration);
+
+// Moves a trim point, keeping the gap; allowPush moves the other point instead of holding this one. Clips
+// of unknown length are left as they are. Returns false then.
+bool setInPoint(ClipItem& clip, double seconds, bool allowPush);
+bool setOutPoint(ClipItem& clip, double seconds, bool allowPush);
+
+} // namespace ClipEditing

@@ -1,0 +1,103 @@
+#include "App/ExportStaging.h"
+
+#include "Grading/CubeLUT.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <variant>
+
+namespace {
+
+constexpr double defaultWidthFraction = 0.18;
+constexpr double cornerMargin = 0.04;
+constexpr int exportMaxDimension = 2048;
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("ExportStaging", text);
+}
+
+} // namespace
+
+namespace ExportStaging {
+
+std::optional<QString> stageLUT(const QString& source, const QString& workspace) {
+    const QString extension = QFileInfo(source).suffix().toLower();
+    const QString destination = QDir(workspace).filePath(QStringLiteral("active-lut.") + extension);
+    QFile::remove(destination);
+
+    // ffmpeg's own .cube reader refuses or misreads files that ours reads (a lower-case size line, a byte
+    // order mark, a 1D shaper), so the export gets the very table the preview shows, written plainly.
+    if (extension == QLatin1String("cube")) {
+        const CubeLUTResult cube = CubeLUT::load(source);
+        if (const auto* table = std::get_if<CubeLUT>(&cube)) {
+            if (!table->writeCube(destination)) {
+                return std::nullopt;
+            }
+            return destination;
+        }
+    }
+    if (QFile::copy(source, destination)) {
+        return destination;
+    }
+    return std::nullopt;
+}
+
+Result<QString> stageWatermark(const QString& source, const QString& workspace) {
+    const QString destination = QDir(workspace).filePath(QStringLiteral("active-watermark.png"));
+    const auto image = WatermarkImage::load(source);
+    if (!image) {
+        return FFmpegError::conversionFailed(tr("Could not read the watermark image."));
+    }
+    const QSize pixels = WatermarkImage::rasterPixelSize(*image, source, exportMaxDimension);
+    const auto png = WatermarkImage::pngData(*image, QSizeF(pixels));
+    if (!png) {
+        return FFmpegError::conversionFailed(tr("Could not prepare the watermark as PNG."));
+    }
+    QFile::remove(destination);
+    QSaveFile file(destination);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*png) != png->size() || !file.commit()) {
+        return FFmpegError::conversionFailed(
+            tr("Could not write %1: %2").arg(destination, file.errorString()));
+    }
+    return destination;
+}
+
+double imageAspect(const WatermarkGraphic& image) {
+    const QSizeF size = WatermarkImage::pixelSize(image);
+    if (size.height() <= 0) {
+        return 1;
+    }
+    return size.width() / size.height();
+}
+
+WatermarkSettings defaultPlacement(const QUrl& url, double imageAspect, double videoAspect) {
+    WatermarkSettings settings;
+    settings.url = url;
+    settings.x = 0.78;
+    settings.y =
+        std::max(0.0, 1 - WatermarkSettings::heightFraction(defaultWidthFraction, imageAspect, videoAspect) -
+                          cornerMargin);
+    settings.widthFraction = defaultWidthFraction;
+    settings.opacity = 1.0;
+    return settings.clamped(imageAspect, videoAspect);
+}
+
+WatermarkOverlay overlay(const QString& png, const WatermarkSettings& settings, double imageAspect,
+                         double videoAspect) {
+    const WatermarkSettings placed = settings.clamped(imageAspect, videoAspect);
+    WatermarkOverlay result;
+    result.imagePath = png;
+    result.x = placed.x;
+    result.y = placed.y;
+    result.widthFraction = placed.widthFraction;
+    result.opacity = placed.opacity;
+    result.imageAspect = imageAspect;
+    return result;
+}
+
+} // namespace ExportStaging

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Engine/FFmpegError.h"
+#include "Grading/WatermarkImage.h"
+#include "Models/WatermarkOverlay.h"
+#include "Models/WatermarkSettings.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// The working copies an export reads, made in the working folder: the LUT and the watermark PNG. The
+// window's model and the command line stage the same way.
+namespace ExportStaging {
+
+// A copy of the LUT for ffmpeg: a .cube file as the preview reads it, written plainly; another format as it
+// is. Returns the copy's path, or absent when it could not be made (ffmpeg then reads the source itself).
+std::optional<QString> stageLUT(const QString& source, const QString& workspace);
+
+// The watermark rasterised to a PNG of at most 2048 pixels a side; its path, or why it could not be made.
+Result<QString> stageWatermark(const QString& source, const QString& workspace);
+
+// width / height of the image, 1 when unknown.
+double imageAspect(const WatermarkGraphic& image);
+
+// A newly chosen watermark: near the bottom-right corner at 18 % of the frame's width, fully opaque.
+WatermarkSettings defaultPlacement(const QUrl& url, double imageAspect, double videoAspect);
+
+// What the export burns in: the staged PNG where the settings place it, clamped into the frame.
+WatermarkOverlay overlay(const QString& png, const WatermarkSettings& settings, double imageAspect,
+                         double videoAspect);
+
+} // namespace ExportStaging
