@@ -78,7 +78,12 @@ void AppModel::setUpWorkspace(const QString& path) {
 }
 
 void AppModel::setClips(QList<ClipItem> clips) {
-    const std::optional<ClipItem> graded = selectedClip();
+    std::optional<ClipItem> graded;
+    if (liveGradeClipID_) {
+        if (const int index = indexOfClip(*liveGradeClipID_); index >= 0) {
+            graded = clips_.at(index);
+        }
+    }
     publish(clips_, std::move(clips), &AppModel::clipsChanged);
     dropRemovedClipsFromRun();
     followCommittedGrade(graded);

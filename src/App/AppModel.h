@@ -349,8 +349,9 @@ private:
     bool trimEditorVisible_ = false;
     bool playAllAfterLoad_ = false;
     bool consumedPlayAllAdvance_ = false;
-    // The clip whose position the main clock shows.
+    // The clip whose position the main clock shows, and the clip whose values the live grade holds.
     std::optional<QUuid> previewClipID_;
+    std::optional<QUuid> liveGradeClipID_;
     // Each load of a player counts up; an answer for an older load is dropped.
     quint64 previewLoadSerial_ = 0;
     bool noAudioOutputReported_ = false;

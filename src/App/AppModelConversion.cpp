@@ -97,8 +97,10 @@ void AppModel::runClipStarted(int index) {
         c.status = ClipStatus::converting;
         c.progress = 0;
     });
-    // The selection follows the run without reloading the preview; the sliders show the clip it is on.
+    // The selection follows the run without reloading the preview; the sliders show the clip it is on
+    // (whose values were committed when the run started).
     setSelectedClipID(planned.id);
+    liveGradeClipID_ = planned.id;
     liveGrade_->copy(clips_.at(position));
     const QString name = clips_.at(position).name;
     setStatusMessage(exportRun_->plan().combines() ? tr("Preparing %1…").arg(name)

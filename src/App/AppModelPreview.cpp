@@ -51,8 +51,12 @@ bool AppModel::isPreviewPlayable() const {
 }
 
 void AppModel::commitLiveGrade() {
-    // The live grade always holds the selected clip's values: whatever moves the selection copies them.
-    editSelectedClip([this](ClipItem& clip) {
+    // The values belong to the clip they were copied from, which the selection may have left already (a
+    // reload follows it), and they must not land in another clip.
+    if (!liveGradeClipID_) {
+        return;
+    }
+    editClip(*liveGradeClipID_, [this](ClipItem& clip) {
         clip.exposure = liveGrade_->exposure();
         clip.contrast = liveGrade_->contrast();
         clip.saturation = liveGrade_->saturation();
@@ -61,11 +65,14 @@ void AppModel::commitLiveGrade() {
 }
 
 void AppModel::followCommittedGrade(const std::optional<ClipItem>& before) {
-    const auto index = selectedIndex();
-    if (!index) {
+    if (!liveGradeClipID_) {
         return;
     }
-    const ClipItem& now = clips_.at(*index);
+    const int index = indexOfClip(*liveGradeClipID_);
+    if (index < 0) {
+        return;
+    }
+    const ClipItem& now = clips_.at(index);
     // A plain reorder keeps values still being dragged; a new committed grade replaces them.
     if (before && sameGrade(*before, now)) {
         return;
@@ -126,6 +133,7 @@ void AppModel::loadSelectedPreview() {
     }
     previewClipID_ = clip->id;
     clock_->setSeconds(playAllAfterLoad_ ? clip->effectiveInPoint() : clip->playheadInWindow());
+    liveGradeClipID_ = clip->id;
     liveGrade_->copy(*clip);
     const bool autoplay = playAllAfterLoad_;
     playAllAfterLoad_ = false;
