@@ -5,14 +5,14 @@
 #include "ShellQuote.h"
 #include "StopSignals.h"
 
-#include "App/AppModel.h"
-#include "Engine/FFmpegService.h"
+#include "App/ClipEditing.h"
+#include "App/ExportStaging.h"
 #include "Models/MediaType.h"
-#include "Player/ClipPreviewPlayer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <filesystem>
@@ -20,8 +20,8 @@
 
 namespace {
 
-// After a stop the model ends the run once ffmpeg has gone (it is killed two seconds after the request);
-// should that ever not happen, the program still ends and takes every tool down with the model.
+// After a stop the run ends once ffmpeg has gone (it is killed two seconds after the request); should that
+// ever not happen, the program still ends and takes every tool down with the engine.
 constexpr int stopGraceMs = 10000;
 
 QString absolute(const QString& path) {
@@ -39,9 +39,9 @@ ConvertSession::ConvertSession(CliOptions options, StopSignals* stops, QObject* 
 
 ConvertSession::~ConvertSession() {
     printer_.finish();
-    // The model goes before the workspace it writes into; its engine ends any tool still running.
-    delete model_;
-    model_ = nullptr;
+    // The run goes before the engine it runs on; the engine ends any tool still running.
+    delete run_;
+    probeStop_->cancel();
 }
 
 void ConvertSession::start() {
@@ -49,8 +49,7 @@ void ConvertSession::start() {
     // LUT or watermark. A dry run keeps them, since the printed commands read them.
     workspace_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("loomcut-cli-XXXXXX")));
     if (!workspace_->isValid()) {
-        CliOutput::printError(QStringLiteral("Could not create a working folder: ") +
-                              workspace_->errorString());
+        CliOutput::printError(tr("Could not create a working folder: ") + workspace_->errorString());
         end(CliCommands::exitFailed);
         return;
     }
@@ -60,49 +59,36 @@ void ConvertSession::start() {
         end(CliCommands::exitFailed);
         return;
     }
-    // Choosing the encoder starts ffmpeg a few times; let that happen while the model starts up and the clips
-    // are probed rather than after. The run asks the same catalog and gets this answer.
-    warmUpEngine_ = std::make_unique<FFmpegService>();
-    encoderWarmUp_.emplace(warmUpEngine_->encoderFor(options_.codec.value_or(EncodeSettings().codec)));
-
-    // Nothing is heard here: the players that the model keeps for the window get no audio device, which would
-    // only fill standard error with the sound system's complaints on a machine without one.
-    const ClipPreviewPlayer::MpvOptions players = {{QByteArrayLiteral("ao"), QByteArrayLiteral("null")}};
-    model_ = new AppModel(workspace_->path(), nullptr, players);
-    model_->setPreviewEnabled(false);
+    // Choosing the encoder starts ffmpeg a few times; let that happen while the clips are probed rather than
+    // after. The run asks the same catalog and gets this answer.
+    encoderWarmUp_.emplace(ffmpeg_.encoderFor(options_.codec.value_or(EncodeSettings().codec)));
 
     if (options_.output) {
-        model_->setOutputFolder(QUrl::fromLocalFile(absolute(*options_.output)));
-    }
-    if (!model_->outputFolder()) {
-        CliOutput::printError(
-            QStringLiteral("There is no Videos folder here; choose one with --output DIR."));
+        folder_ = absolute(*options_.output);
+    } else if (const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+               !movies.isEmpty()) {
+        folder_ = QDir(movies).filePath(QStringLiteral("Loomcut"));
+    } else {
+        CliOutput::printError(tr("There is no Videos folder here; choose one with --output DIR."));
         end(CliCommands::exitFailed);
         return;
     }
-    EncodeSettings settings = model_->settings();
     if (options_.codec) {
-        settings.codec = *options_.codec;
+        settings_.codec = *options_.codec;
     }
     if (options_.quality) {
-        settings.quality = *options_.quality;
+        settings_.quality = *options_.quality;
     }
-    if (options_.removeAudio) {
-        settings.removeAudio = true;
-    }
-    if (options_.combine) {
-        settings.concatenateClips = true;
-    }
-    model_->setSettings(settings);
+    settings_.removeAudio = settings_.removeAudio || options_.removeAudio;
+    settings_.concatenateClips = settings_.concatenateClips || options_.combine;
 
     if (!addInputs(*inputs)) {
         end(CliCommands::exitFailed);
         return;
     }
     if (options_.dryRun) {
-        // The printed commands make the folder; the dry run itself writes nothing there.
-        for (QString folder = model_->outputFolder()->toLocalFile(); !QFileInfo::exists(folder);
-             folder = QFileInfo(folder).path()) {
+        // The printed commands make the folder; the dry run itself leaves nothing there.
+        for (QString folder = folder_; !QFileInfo::exists(folder); folder = QFileInfo(folder).path()) {
             foldersToMake_ << folder;
         }
     } else if (!prepareOutputFolder()) {
@@ -110,18 +96,7 @@ void ConvertSession::start() {
         return;
     }
     phase_ = Phase::probing;
-    connect(model_, &AppModel::probePassFinished, this, [this] {
-        if (phase_ == Phase::probing && !model_->isProbing()) {
-            probed();
-        }
-    });
-    if (!model_->isProbing()) {
-        QTimer::singleShot(0, this, [this] {
-            if (phase_ == Phase::probing) {
-                probed();
-            }
-        });
-    }
+    probeClips();
 }
 
 QCoro::Task<void> ConvertSession::settle() {
@@ -138,8 +113,7 @@ std::optional<QList<QUrl>> ConvertSession::acceptedInputs() {
          {std::pair{"--lut", options_.lut}, std::pair{"--watermark", options_.watermark}}) {
         if (path && !QFileInfo(*path).isFile()) {
             CliOutput::printError(QLatin1String(option) + QStringLiteral(": ") + *path +
-                                  (QFileInfo::exists(*path) ? QStringLiteral(": Not a file.")
-                                                            : QStringLiteral(": No such file.")));
+                                  (QFileInfo::exists(*path) ? tr(": Not a file.") : tr(": No such file.")));
             return std::nullopt;
         }
     }
@@ -149,8 +123,7 @@ std::optional<QList<QUrl>> ConvertSession::acceptedInputs() {
         const QFileInfo info(file);
         const bool lookOrMark = MediaType::isLUT(file) || MediaType::isWatermark(file);
         if (!info.isFile()) {
-            CliOutput::printError(
-                file + (info.exists() ? QStringLiteral(": Not a file.") : QStringLiteral(": No such file.")));
+            CliOutput::printError(file + (info.exists() ? tr(": Not a file.") : tr(": No such file.")));
             if (lookOrMark) {
                 return std::nullopt;
             }
@@ -177,128 +150,146 @@ std::optional<QList<QUrl>> ConvertSession::acceptedInputs() {
     return urls;
 }
 
-// The files go in as one drop, the way the window takes them.
+// The files are taken as one drop is in the window: LUTs and watermarks are chosen (the last one wins),
+// videos become clips once each.
 bool ConvertSession::addInputs(const QList<QUrl>& urls) {
-    model_->addURLs(urls);
-    if (model_->errorMessage()) {
-        CliOutput::printError(*model_->errorMessage());
-        return false;
+    for (const QUrl& url : urls) {
+        const QString path = url.toLocalFile();
+        if (MediaType::isLUT(path)) {
+            lut_ = path;
+        } else if (MediaType::isWatermark(path)) {
+            if (!takeWatermark(url)) {
+                return false;
+            }
+        } else if (std::none_of(clips_.cbegin(), clips_.cend(),
+                                [&](const ClipItem& clip) { return clip.url.toLocalFile() == path; })) {
+            clips_.append(ClipItem(url));
+        }
     }
     if (options_.lut) {
-        model_->setLUT(QUrl::fromLocalFile(absolute(*options_.lut)));
+        lut_ = absolute(*options_.lut);
     }
-    if (model_->clips().isEmpty()) {
-        CliOutput::printError(QStringLiteral("convert: no clips to convert."));
+    if (clips_.isEmpty()) {
+        CliOutput::printError(tr("convert: no clips to convert."));
         return false;
     }
-    if (options_.hasWatermarkLayout() && !options_.watermark && !model_->watermark().url) {
-        CliOutput::printError(QStringLiteral("--wm-x, --wm-y, --wm-width, --wm-opacity: no watermark given "
-                                             "(use --watermark FILE)"));
+    if (options_.hasWatermarkLayout() && !options_.watermark && !watermark_.url) {
+        CliOutput::printError(
+            tr("--wm-x, --wm-y, --wm-width, --wm-opacity: no watermark given (use --watermark FILE)"));
         return false;
     }
     return true;
 }
 
-// The model would make the folder too, but then only the first clip would learn why it cannot be written.
+bool ConvertSession::takeWatermark(const QUrl& url) {
+    auto image = WatermarkImage::load(url.toLocalFile());
+    if (!image) {
+        CliOutput::printError(url.toLocalFile() + QStringLiteral(": ") +
+                              tr("Could not read that watermark. Use a PNG or SVG with transparency."));
+        return false;
+    }
+    watermarkImage_ = std::move(image);
+    watermark_.url = url; // placed once the clips are probed, on the first clip's frame
+    return true;
+}
+
+// The run would find out too, but then only the first clip would learn why it cannot be written.
 bool ConvertSession::prepareOutputFolder() {
-    const QString folder = model_->outputFolder()->toLocalFile();
     std::error_code error;
-    const std::filesystem::path path(QFile::encodeName(folder).toStdString());
+    const std::filesystem::path path(QFile::encodeName(folder_).toStdString());
     std::filesystem::create_directories(path, error);
     if (!error && std::filesystem::is_directory(path, error)) {
         return true;
     }
-    const QString reason =
-        QStringLiteral("Could not create the output folder ") + folder + QStringLiteral(": ") +
-        (error ? QString::fromLocal8Bit(error.message().c_str()) : QStringLiteral("Not a folder"));
-    const QList<ClipItem> clips = model_->clips();
-    for (qsizetype i = 0; i < clips.size(); ++i) {
-        printer_.clipFailed(int(i), int(clips.size()), clips.at(i).name, reason);
+    const QString reason = tr("Could not create the output folder ") + folder_ + QStringLiteral(": ") +
+                           (error ? QString::fromLocal8Bit(error.message().c_str()) : tr("Not a folder"));
+    for (qsizetype i = 0; i < clips_.size(); ++i) {
+        printer_.clipFailed(int(i), int(clips_.size()), clips_.at(i).name, reason);
     }
     return false;
+}
+
+// One probe at a time, in list order, as the window's probe pass goes.
+QCoro::Task<void> ConvertSession::probeClips() {
+    const QPointer<ConvertSession> self(this);
+    FFmpegService& ffmpeg = ffmpeg_;
+    const CancelTokenPtr stop = probeStop_;
+    for (qsizetype i = 0; i < clips_.size(); ++i) {
+        const Result<MediaInfo> result = co_await ffmpeg.probe(clips_.at(i).url.toLocalFile(), stop);
+        if (!self || stop->isCancelled() || phase_ != Phase::probing) {
+            co_return;
+        }
+        ClipEditing::applyProbe(clips_[i], result);
+    }
+    probed();
 }
 
 void ConvertSession::probed() {
     phase_ = Phase::preparing;
     bool trimsHold = true;
-    for (const ClipItem& clip : model_->clips()) {
+    for (const ClipItem& clip : std::as_const(clips_)) {
         if (!clip.duration && clip.errorMessage) {
             CliOutput::printError(clip.name + QStringLiteral(": ") + *clip.errorMessage);
         }
         if (clip.duration && *clip.duration > 0) {
             if (const auto problem = trimProblem(options_, clip.name, *clip.duration,
-                                                 AppModel::minimumTrimGap(*clip.duration))) {
+                                                 ClipEditing::minimumTrimGap(*clip.duration))) {
                 CliOutput::printError(*problem);
                 trimsHold = false;
             }
         }
     }
-    if (!trimsHold || !applyClipOptions() || !applyWatermark()) {
+    if (!trimsHold) {
+        end(CliCommands::exitFailed);
+        return;
+    }
+    applyClipOptions();
+    if (!applyWatermark()) {
         end(CliCommands::exitFailed);
         return;
     }
     beginRun();
 }
 
-// Trim and grade go through the same operations as the trim editor and the inspector. The selection
-// moves over each clip for its trim; the grade is written to every clip and again after the selection
-// settles back on the first, since changing the selection commits the grade being edited into the clip
-// that was selected.
-bool ConvertSession::applyClipOptions() {
-    if (options_.inPoint || options_.outPoint) {
-        for (const ClipItem& clip : model_->clips()) {
-            model_->selectClip(clip.id);
-            if (options_.inPoint) {
-                model_->updateInPoint(*options_.inPoint, false);
-            }
-            if (options_.outPoint) {
-                model_->updateOutPoint(*options_.outPoint, false);
-            }
+// Trim and grade as the trim editor and the inspector set them, each clip's once.
+void ConvertSession::applyClipOptions() {
+    for (ClipItem& clip : clips_) {
+        if (options_.inPoint) {
+            ClipEditing::setInPoint(clip, *options_.inPoint, false);
         }
-    }
-    const bool grades = options_.exposure || options_.contrast || options_.saturation || options_.temperature;
-    const auto writeGrades = [this] {
-        QList<ClipItem> clips = model_->clips();
-        for (ClipItem& clip : clips) {
-            clip.exposure = options_.exposure.value_or(clip.exposure);
-            clip.contrast = options_.contrast.value_or(clip.contrast);
-            clip.saturation = options_.saturation.value_or(clip.saturation);
-            clip.temperature = options_.temperature.value_or(clip.temperature);
+        if (options_.outPoint) {
+            ClipEditing::setOutPoint(clip, *options_.outPoint, false);
         }
-        model_->setClips(clips);
-    };
-    if (grades) {
-        writeGrades();
+        clip.exposure = options_.exposure.value_or(clip.exposure);
+        clip.contrast = options_.contrast.value_or(clip.contrast);
+        clip.saturation = options_.saturation.value_or(clip.saturation);
+        clip.temperature = options_.temperature.value_or(clip.temperature);
     }
-    if (!model_->clips().isEmpty()) {
-        model_->selectClip(model_->clips().first().id);
-    }
-    if (grades) {
-        writeGrades();
-    }
-    return true;
 }
 
-// After probing, so that the watermark is placed for the first clip's frame as it would be on screen.
+// The frame the watermark is placed on: the first clip's, as the window shows it selected.
+double ConvertSession::videoAspect() const {
+    const ClipItem& first = clips_.first();
+    if (first.width && first.height && *first.width >= 1 && *first.height >= 1) {
+        return double(*first.width) / double(*first.height);
+    }
+    return 16.0 / 9.0;
+}
+
 bool ConvertSession::applyWatermark() {
-    if (options_.watermark) {
-        const QUrl url = QUrl::fromLocalFile(absolute(*options_.watermark));
-        model_->setWatermark(url);
-        if (model_->watermark().url != url) {
-            CliOutput::printError(
-                *options_.watermark + QStringLiteral(": ") +
-                model_->errorMessage().value_or(QStringLiteral("Could not read that watermark.")));
-            return false;
-        }
+    if (options_.watermark && !takeWatermark(QUrl::fromLocalFile(absolute(*options_.watermark)))) {
+        return false;
     }
-    if (options_.wmX || options_.wmY || options_.wmWidth) {
-        const WatermarkSettings current = model_->watermark();
-        model_->updateWatermarkLayout(options_.wmX.value_or(current.x), options_.wmY.value_or(current.y),
-                                      options_.wmWidth);
+    if (!watermark_.url || !watermarkImage_) {
+        return true;
     }
-    if (options_.wmOpacity) {
-        model_->updateWatermarkOpacity(*options_.wmOpacity);
-    }
+    const double imageAspect = ExportStaging::imageAspect(*watermarkImage_);
+    watermark_ = ExportStaging::defaultPlacement(*watermark_.url, imageAspect, videoAspect());
+    watermark_.x = options_.wmX.value_or(watermark_.x);
+    watermark_.y = options_.wmY.value_or(watermark_.y);
+    watermark_.widthFraction = options_.wmWidth.value_or(watermark_.widthFraction);
+    watermark_.opacity = options_.wmOpacity.value_or(watermark_.opacity);
+    watermark_ = watermark_.clamped(imageAspect, videoAspect());
     return true;
 }
 
@@ -306,125 +297,138 @@ void ConvertSession::beginRun() {
     if (stopping_) {
         return;
     }
-    if (!model_->canConvert()) {
-        CliOutput::printError(QStringLiteral("convert: nothing can be converted."));
-        end(CliCommands::exitFailed);
-        return;
+    ExportPlan plan;
+    plan.clips = clips_;
+    plan.settings = settings_;
+    plan.folder = folder_;
+    plan.workspace = workspace_->path();
+    if (lut_) {
+        plan.lutPath = ExportStaging::stageLUT(*lut_, workspace_->path()).value_or(*lut_);
+    }
+    if (watermark_.url && watermarkImage_) {
+        const Result<QString> png =
+            ExportStaging::stageWatermark(watermark_.url->toLocalFile(), plan.workspace);
+        if (!png.ok()) {
+            printer_.message(QStringLiteral("loomcut-cli: ") + png.error().message());
+            printer_.finish();
+            CliOutput::printLine(tr("Could not prepare the watermark."));
+            end(CliCommands::exitFailed);
+            return;
+        }
+        plan.watermark = ExportStaging::overlay(png.value(), watermark_,
+                                                ExportStaging::imageAspect(*watermarkImage_), videoAspect());
     }
     if (options_.dryRun) {
+        // The run writes a join's list of parts where a real join would; printCommand moves it out again.
+        QDir().mkpath(folder_);
         // Standard output is a script that sh runs as it is: everything but the commands is a comment.
         CliOutput::printLine(QStringLiteral("#!/bin/sh"));
-        CliOutput::printLine(QStringLiteral("# ") +
-                             CliText::tr("The commands of a loomcut-cli convert run. "
-                                         "They stop at the first failure and never replace "
-                                         "a file."));
+        CliOutput::printLine(QStringLiteral("# ") + CliText::tr("The commands of a loomcut-cli convert run. "
+                                                                "They stop at the first failure and never "
+                                                                "replace a file."));
         CliOutput::printLine(QStringLiteral("set -e"));
-        CliOutput::printLine(QStringLiteral("mkdir -p -- ") +
-                             ShellQuote::word(model_->outputFolder()->toLocalFile()));
-        model_->setCommandRecorder([this](const QString& program, const QStringList& arguments) {
+        CliOutput::printLine(QStringLiteral("mkdir -p -- ") + ShellQuote::word(folder_));
+        plan.recorder = [this](const QString& program, const QStringList& arguments) {
             printCommand(program, arguments);
-        });
+        };
     }
-    combined_ = model_->settings().concatenateClips && model_->clips().size() > 1;
-    for (const ClipItem& clip : model_->clips()) {
-        lastStatus_.insert(clip.id, clip.status);
-        lastProgress_.insert(clip.id, clip.progress);
-    }
-    connect(model_, &AppModel::clipsChanged, this, &ConvertSession::followClips);
-    connect(model_, &AppModel::conversionFractionChanged, this,
-            [this] { printer_.progress(model_->conversionFraction()); });
-    connect(model_, &AppModel::isConvertingChanged, this, [this] {
-        // cancelConversion announces the end at once; the run itself ends a moment later, once ffmpeg is
-        // gone.
-        if (!model_->isConverting() && !cancelling_ && !runEndScheduled_ && phase_ == Phase::converting) {
-            runEndScheduled_ = true;
-            // The final status text is set right after; read it from the event loop.
-            QTimer::singleShot(0, this, &ConvertSession::runEnded);
+    statuses_ = QList<ClipStatus>(clips_.size(), ClipStatus::ready);
+
+    auto* run = new ExportRun(std::move(plan), ffmpeg_, this);
+    run_ = run;
+    const int count = int(clips_.size());
+    connect(run, &ExportRun::clipStarted, this, [this, count](int index) {
+        statuses_[index] = ClipStatus::converting;
+        if (!options_.dryRun) { // nothing runs, so nothing is reported as converting
+            printer_.clipStarted(index, count, clips_.at(index).name);
         }
     });
+    connect(run, &ExportRun::clipProgress, this,
+            [this](int, double, double runFraction) { printer_.progress(runFraction); });
+    connect(run, &ExportRun::clipFinished, this, &ConvertSession::clipFinished);
+    connect(run, &ExportRun::joinStarted, this, [this, count] {
+        if (!options_.dryRun) {
+            printer_.joinStarted(count);
+        }
+    });
+    connect(run, &ExportRun::joinProgress, this,
+            [this](double runFraction) { printer_.progress(runFraction); });
+    connect(run, &ExportRun::joinFinished, this, &ConvertSession::joinFinished);
+    connect(run, &ExportRun::finished, this, &ConvertSession::runEnded);
     phase_ = Phase::converting;
-    model_->startConversion();
+    run->start();
 }
 
-void ConvertSession::followClips() {
-    const QList<ClipItem> clips = model_->clips();
-    const int count = int(clips.size());
-    bool allPartsReady = combined_ && count > 0;
-    for (int i = 0; i < count; ++i) {
-        const ClipItem& clip = clips.at(i);
-        const ClipStatus before = lastStatus_.value(clip.id, ClipStatus::ready);
-        const double progressBefore = lastProgress_.value(clip.id, 0);
-        lastStatus_.insert(clip.id, clip.status);
-        lastProgress_.insert(clip.id, clip.progress);
-
-        if (options_.dryRun) {
-            continue; // nothing runs, so nothing is reported as converted
+void ConvertSession::clipFinished(int index, const ExportRun::ClipResult& result, double runFraction) {
+    const int count = int(clips_.size());
+    const QString& name = clips_.at(index).name;
+    switch (result.outcome) {
+    case ExportRun::ClipOutcome::converted:
+        statuses_[index] = ClipStatus::done;
+        if (!options_.dryRun) {
+            printer_.clipDone(index, count, name, result.output);
+            printer_.progress(runFraction);
         }
-        if (clip.status == ClipStatus::converting && before != ClipStatus::converting) {
-            printer_.clipStarted(i, count, clip.name);
-        }
+        break;
+    case ExportRun::ClipOutcome::partReady:
         // A part of a join is no result yet: its clip's one verdict comes with the join.
-        if (combined_ && clip.status == ClipStatus::converting && clip.progress >= 1 && progressBefore < 1) {
-            partsMade_.insert(clip.id);
+        partsMade_.insert(index);
+        if (!options_.dryRun) {
+            printer_.progress(runFraction);
         }
-        if (clip.status == ClipStatus::done && before != ClipStatus::done && !combined_) {
-            printer_.clipDone(i, count, clip.name,
-                              clip.outputURL ? clip.outputURL->toLocalFile() : QString());
-        }
-        if (clip.status == ClipStatus::failed && before != ClipStatus::failed) {
-            printer_.clipFailed(i, count, clip.name, clip.errorMessage.value_or(QStringLiteral("failed")));
-        }
-        if (!(clip.status == ClipStatus::converting && clip.progress >= 1)) {
-            allPartsReady = false;
-        }
-    }
-    if (allPartsReady && !joinAnnounced_ && !options_.dryRun) {
-        joinAnnounced_ = true;
-        printer_.joinStarted(count);
+        break;
+    case ExportRun::ClipOutcome::failed:
+        statuses_[index] = ClipStatus::failed;
+        printer_.clipFailed(index, count, name, result.error);
+        break;
+    case ExportRun::ClipOutcome::stopped:
+    case ExportRun::ClipOutcome::dropped:
+        statuses_[index] = ClipStatus::ready;
+        break;
     }
 }
 
-void ConvertSession::runEnded() {
+void ConvertSession::joinFinished(const ExportRun::JoinResult& result) {
+    const int count = int(clips_.size());
+    if (result.output) {
+        statuses_.fill(ClipStatus::done);
+        if (!options_.dryRun) {
+            printer_.message(tr("Combined %1 clips -> %2").arg(QString::number(count), *result.output));
+        }
+    } else if (!result.stopped) {
+        for (int i = 0; i < count; ++i) {
+            statuses_[i] = ClipStatus::failed;
+            printer_.clipFailed(i, count, clips_.at(i).name, result.error);
+        }
+    }
+}
+
+void ConvertSession::runEnded(const ExportRun::Summary& summary) {
     if (phase_ != Phase::converting) {
         return;
     }
-    followClips();
-    const QList<ClipItem> clips = model_->clips();
-    bool allDone = !clips.isEmpty();
-    bool anyFailed = false;
-    for (qsizetype i = 0; i < clips.size(); ++i) {
-        const ClipItem& clip = clips.at(i);
-        allDone = allDone && clip.status == ClipStatus::done;
-        anyFailed = anyFailed || clip.status == ClipStatus::failed;
-        if (clip.status == ClipStatus::ready && !stopping_) {
-            const QString why = partsMade_.contains(clip.id)
+    bool allDone = !statuses_.isEmpty();
+    for (qsizetype i = 0; i < statuses_.size(); ++i) {
+        // Parts converted for a join that never happened are not results.
+        const ClipStatus status =
+            statuses_.at(i) == ClipStatus::converting ? ClipStatus::ready : statuses_.at(i);
+        allDone = allDone && status == ClipStatus::done;
+        if (status == ClipStatus::ready && !stopping_) {
+            const QString why = partsMade_.contains(int(i))
                                     ? CliText::tr("its part was made, but the join did not happen")
                                     : CliText::tr("the run ended before it");
-            printer_.message(QStringLiteral("Not converted ") + QString::number(i + 1) + u'/' +
-                             QString::number(clips.size()) + QStringLiteral(": ") + clip.name +
-                             QStringLiteral(" (") + why + u')');
+            printer_.message(
+                tr("Not converted %1/%2: %3 (%4)")
+                    .arg(QString::number(i + 1), QString::number(statuses_.size()), clips_.at(i).name, why));
         }
     }
-    if (combined_ && allDone && clips.first().outputURL && !options_.dryRun) {
-        printer_.message(QStringLiteral("Combined ") + QString::number(clips.size()) +
-                         QStringLiteral(" clips -> ") + clips.first().outputURL->toLocalFile());
-    }
-    // An error of the run that no clip carries (the watermark could not be prepared).
-    if (!anyFailed && model_->errorMessage()) {
-        printer_.message(QStringLiteral("loomcut-cli: ") + *model_->errorMessage());
-    }
-    if (options_.dryRun) {
-        // Kept only when the commands read from it (the staged LUT or watermark, the parts of a join).
-        if (commandsPrinted_ &&
-            !QDir(workspace_->path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-            printer_.message(QStringLiteral("Working files for these commands are kept in ") +
-                             workspace_->path());
-        }
+    // Kept only when the commands read from it (the staged LUT or watermark, the parts of a join).
+    if (options_.dryRun && commandsPrinted_ &&
+        !QDir(workspace_->path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        printer_.message(tr("Working files for these commands are kept in ") + workspace_->path());
     }
     printer_.finish();
-    if (const auto status = model_->statusMessage()) {
-        printStatus(*status);
-    }
+    printStatus(summary.statusText());
     if (stopping_) {
         end(CliCommands::exitStopped);
     } else {
@@ -433,24 +437,23 @@ void ConvertSession::runEnded() {
 }
 
 void ConvertSession::stopRequested() {
-    if (stopping_ || phase_ == Phase::ended || runEndScheduled_) {
+    if (stopping_ || phase_ == Phase::ended) {
         return;
     }
     stopping_ = true;
     if (phase_ != Phase::converting) {
-        // Nothing converts yet: leave now; the model takes the probing tool down with it.
+        // Nothing converts yet: leave now; the probe in flight is stopped with its token.
+        probeStop_->cancel();
         printer_.finish();
-        printStatus(QStringLiteral("Conversion stopped."));
+        printStatus(tr("Conversion stopped."));
         end(CliCommands::exitStopped);
         return;
     }
-    cancelling_ = true;
-    model_->cancelConversion();
-    cancelling_ = false;
+    run_->stop();
     QTimer::singleShot(stopGraceMs, this, [this] {
         if (phase_ == Phase::converting) {
             printer_.finish();
-            printStatus(QStringLiteral("Conversion stopped."));
+            printStatus(tr("Conversion stopped."));
             end(CliCommands::exitStopped);
         }
     });
@@ -466,7 +469,6 @@ void ConvertSession::end(int status) {
     }
     QTimer::singleShot(0, this, [this, status] { emit ended(status); });
 }
-
 // In a dry run standard output is the script: the status is a comment in it.
 void ConvertSession::printStatus(const QString& text) {
     CliOutput::printLine(options_.dryRun ? QStringLiteral("# ") + text : text);

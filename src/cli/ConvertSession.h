@@ -3,28 +3,32 @@
 #include "CliOptions.h"
 #include "ProgressPrinter.h"
 
+#include "App/ExportRun.h"
+#include "Engine/CancelToken.h"
 #include "Engine/EncoderCatalog.h"
+#include "Engine/FFmpegService.h"
+#include "Grading/WatermarkImage.h"
+#include "Models/ClipItem.h"
 #include "Models/ClipStatus.h"
+#include "Models/EncodeSettings.h"
+#include "Models/WatermarkSettings.h"
 
-#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QUuid>
 
 #include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
-class AppModel;
-class FFmpegService;
 class StopSignals;
 
-// One `loomcut-cli convert`: hands the files and options to the application model, lets it probe and run,
-// follows its clips for the progress lines and reports the outcome. The model does all the work; this only
-// drives it the way the window would, and watches.
+// One `loomcut-cli convert`: takes the files and options in as the window would (the same routing, probe,
+// trim, grade and watermark rules), builds the export plan and runs it, printing the run's reports.
 class ConvertSession : public QObject {
     Q_OBJECT
 
@@ -34,8 +38,7 @@ public:
 
     // Returns at once; `ended` follows (always from the event loop, never from inside start).
     void start();
-    // Waits for work that must not outlive the model: the encoder choice started early holds on to its
-    // engine until it has an answer.
+    // Waits for work that must not outlive the engine: the encoder choice started early.
     QCoro::Task<void> settle();
 
 signals:
@@ -46,13 +49,17 @@ private:
 
     std::optional<QList<QUrl>> acceptedInputs();
     bool addInputs(const QList<QUrl>& urls);
+    bool takeWatermark(const QUrl& url);
     bool prepareOutputFolder();
+    QCoro::Task<void> probeClips();
     void probed();
-    bool applyClipOptions();
+    void applyClipOptions();
     bool applyWatermark();
+    double videoAspect() const;
     void beginRun();
-    void followClips();
-    void runEnded();
+    void clipFinished(int index, const ExportRun::ClipResult& result, double runFraction);
+    void joinFinished(const ExportRun::JoinResult& result);
+    void runEnded(const ExportRun::Summary& summary);
     void stopRequested();
     void end(int status);
     void printCommand(const QString& program, QStringList arguments);
@@ -62,22 +69,28 @@ private:
     CliOptions options_;
     Phase phase_ = Phase::preparing;
     std::unique_ptr<QTemporaryDir> workspace_;
-    AppModel* model_ = nullptr;
     ProgressPrinter printer_;
     // A named input that was not converted: missing, not a file, of a type not taken, or named again.
     bool skippedInput_ = false;
     // Output folders a dry run would have made: the printed commands make them, the dry run does not.
     QStringList foldersToMake_;
     bool commandsPrinted_ = false;
-    QSet<QUuid> partsMade_;
+    // Clips whose part of a join was made.
+    QSet<int> partsMade_;
     bool stopping_ = false;
-    bool cancelling_ = false;
-    bool runEndScheduled_ = false;
-    bool combined_ = false;
-    bool joinAnnounced_ = false;
-    QHash<QUuid, ClipStatus> lastStatus_;
-    QHash<QUuid, double> lastProgress_;
-    // Declared in this order so that an unsettled choice is let go before the engine it runs on.
-    std::unique_ptr<FFmpegService> warmUpEngine_;
+
+    // What the run is made of, as the window's model would hold it.
+    QList<ClipItem> clips_;
+    QList<ClipStatus> statuses_;
+    EncodeSettings settings_;
+    QString folder_;
+    std::optional<QString> lut_;
+    WatermarkSettings watermark_;
+    std::optional<WatermarkGraphic> watermarkImage_;
+
+    // Declared in this order so that the run and an unsettled encoder choice go before the engine.
+    FFmpegService ffmpeg_;
+    CancelTokenPtr probeStop_ = makeCancelToken();
     std::optional<QCoro::Task<EncoderChoice>> encoderWarmUp_;
+    QPointer<ExportRun> run_;
 };
