@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -131,6 +132,8 @@ ClipPreviewPlayer::ClipPreviewPlayer(bool usesGPUPreview, QObject* parent, const
     // Frames are drawn only through a render context attached by a view.
     setOption(handle_, "vo", "null");
     setOption(handle_, "gpu-hwdec-interop", "no");
+    // A view draws each frame when mpv says it is new; any offset makes the GUI thread wait for it.
+    setOption(handle_, "video-timing-offset", "0");
     setOption(handle_, "audio-fallback-to-null", "yes");
     hasAudioOutput_ = soundOutputPresent();
     if (!hasAudioOutput_) {
@@ -470,6 +473,32 @@ std::optional<double> ClipPreviewPlayer::position() const {
     return seconds;
 }
 
+QSize ClipPreviewPlayer::displaySize() const {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::int64_t rotate = 0;
+    if (!loaded_ || handle_ == nullptr ||
+        mpv_get_property(handle_, "video-out-params/dw", MPV_FORMAT_INT64, &width) < 0 ||
+        mpv_get_property(handle_, "video-out-params/dh", MPV_FORMAT_INT64, &height) < 0 || width <= 0 ||
+        height <= 0) {
+        return {};
+    }
+    mpv_get_property(handle_, "video-out-params/rotate", MPV_FORMAT_INT64, &rotate);
+    if (rotate % 180 != 0) {
+        std::swap(width, height);
+    }
+    return QSize(int(width), int(height));
+}
+
+int ClipPreviewPlayer::sourceRotation() const {
+    std::int64_t rotate = 0;
+    if (!softwareRender_ || !loaded_ || handle_ == nullptr ||
+        mpv_get_property(handle_, "current-tracks/video/demux-rotation", MPV_FORMAT_INT64, &rotate) < 0) {
+        return 0;
+    }
+    return int(((rotate % 360) + 360) % 360);
+}
+
 void ClipPreviewPlayer::reportTime() {
     if (!playing_ || ignoreTimeUpdates_) {
         return;
@@ -488,6 +517,16 @@ bool ClipPreviewPlayer::attachRenderContext(mpv_render_param* params) {
     if (handle_ == nullptr || renderContext_ != nullptr) {
         return false;
     }
+    // mpv's software renderer cannot turn frames (it stops the process on a rotated clip): there the
+    // frames come as stored and the view turns them by sourceRotation().
+    softwareRender_ = false;
+    for (const mpv_render_param* p = params; p->type != MPV_RENDER_PARAM_INVALID; ++p) {
+        if (p->type == MPV_RENDER_PARAM_API_TYPE &&
+            std::string_view(static_cast<const char*>(p->data)) == MPV_RENDER_API_TYPE_SW) {
+            softwareRender_ = true;
+        }
+    }
+    mpv_set_property_string(handle_, "video-rotate", softwareRender_ ? "no" : "0");
     mpv_set_property_string(handle_, "vo", "libmpv");
     if (const int status = mpv_render_context_create(&renderContext_, handle_, params); status < 0) {
         qCWarning(lcMpv) << "render context not created:" << mpv_error_string(status);

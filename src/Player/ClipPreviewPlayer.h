@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSize>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -99,6 +100,12 @@ public:
     // is freed then, which is only safe for the software API.
     void detachRenderContext();
     mpv_render_context* renderContext() const { return renderContext_; }
+    // The size the current frame is shown at, upright (a rotated clip's sides swapped) and with its
+    // pixel aspect applied; empty before the first frame is decoded or with no item.
+    QSize displaySize() const;
+    // Clockwise degrees (0, 90, 180, 270) by which the view must still turn the frames mpv renders: with
+    // the software render API mpv hands them over as stored; 0 otherwise.
+    int sourceRotation() const;
 
 signals:
     // Every timeReportIntervalMs while playing, with the position in seconds.
@@ -127,6 +134,7 @@ private:
     GradeState grade_;
     mpv_handle* handle_ = nullptr;
     mpv_render_context* renderContext_ = nullptr;
+    bool softwareRender_ = false;
     const bool usesGPUPreview_;
     bool hasAudioOutput_ = true;
     QUuid loadID_ = QUuid::createUuid();
