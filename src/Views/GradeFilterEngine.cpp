@@ -1,0 +1,221 @@
+#include "Views/GradeFilterEngine.h"
+
+#include "Grading/CubeLUT.h"
+#include "Grading/GradePipeline.h"
+
+#include <QFile>
+#include <QGenericMatrix>
+#include <QLoggingCategory>
+#include <QOpenGLShaderProgram>
+#include <QVector3D>
+
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcGrade, "loomcut.preview")
+
+namespace {
+
+QByteArray shaderSource(const QString& name) {
+    QFile file(QStringLiteral(":/shaders/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// White balance, contrast and saturation as one affine map, folded in doubles as the CPU grade folds them.
+struct Affine {
+    float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // rows
+    float bias[3] = {0, 0, 0};
+};
+
+Affine affine(const GradePipeline::Stages& s, double preGain) {
+    const double weights[3] = {0.2125, 0.7154, 0.0721};
+    const double wb[3] = {s.redGain, 1.0, s.blueGain};
+    const double f = s.contrastFactor;
+    const double offset = (1.0 - f) * 0.5;
+    const double sat = s.saturationFactor;
+    Affine a;
+    for (int row = 0; row < 3; ++row) {
+        double rowBias = 0;
+        for (int col = 0; col < 3; ++col) {
+            const double satEntry = (1.0 - sat) * weights[col] + (row == col ? sat : 0.0);
+            a.m[row * 3 + col] = float(satEntry * f * wb[col] * preGain);
+            rowBias += satEntry * offset;
+        }
+        a.bias[row] = float(rowBias);
+    }
+    return a;
+}
+
+} // namespace
+
+GradeFilterEngine::GradeFilterEngine() = default;
+
+GradeFilterEngine::~GradeFilterEngine() = default;
+
+bool GradeFilterEngine::initialize() {
+    if (program_) {
+        return true;
+    }
+    initializeOpenGLFunctions();
+    auto program = std::make_unique<QOpenGLShaderProgram>();
+    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex,
+                                          shaderSource(QStringLiteral("frame.vert"))) ||
+        !program->addShaderFromSourceCode(QOpenGLShader::Fragment,
+                                          shaderSource(QStringLiteral("grade.frag"))) ||
+        !program->link()) {
+        qCWarning(lcGrade) << "the preview shader does not build; clips are shown as stills:"
+                           << program->log();
+        return false;
+    }
+    program_ = std::move(program);
+    glGenVertexArrays(1, &vertexArray_);
+    glGenTextures(1, &frameTexture_);
+    glBindTexture(GL_TEXTURE_2D, frameTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
+}
+
+void GradeFilterEngine::release() {
+    if (!program_) {
+        return;
+    }
+    glDeleteVertexArrays(1, &vertexArray_);
+    glDeleteTextures(1, &frameTexture_);
+    if (cubeTexture_ != 0) {
+        glDeleteTextures(1, &cubeTexture_);
+    }
+    vertexArray_ = frameTexture_ = cubeTexture_ = 0;
+    program_.reset();
+    frameSize_ = frameTextureSize_ = {};
+    uploadedLUTData_.clear();
+    uploadedLUTSize_ = 0;
+}
+
+void GradeFilterEngine::uploadFrame(const uchar* pixels, QSize size, int bytesPerLine,
+                                    int clockwiseRotation) {
+    if (!program_ || size.isEmpty() || bytesPerLine < size.width() * 4 || bytesPerLine % 4 != 0) {
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, frameTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, bytesPerLine / 4);
+    if (size != frameTextureSize_) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels);
+        frameTextureSize_ = size;
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                        pixels);
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    frameSize_ = size;
+    quarterTurns_ = ((clockwiseRotation / 90) % 4 + 4) % 4;
+}
+
+QRect GradeFilterEngine::fitted(QSize frame, QSize target) {
+    if (frame.width() < 1 || frame.height() < 1 || target.width() < 1 || target.height() < 1) {
+        return QRect(QPoint(0, 0), target);
+    }
+    const double scale =
+        std::min(double(target.width()) / frame.width(), double(target.height()) / frame.height());
+    const int width = std::clamp(int(std::lround(frame.width() * scale)), 1, target.width());
+    const int height = std::clamp(int(std::lround(frame.height() * scale)), 1, target.height());
+    return QRect((target.width() - width) / 2, (target.height() - height) / 2, width, height);
+}
+
+bool GradeFilterEngine::prepareLUT(const CubeLUT& lut) {
+    if (lut.size == uploadedLUTSize_ && lut.data.constData() == uploadedLUTData_.constData()) {
+        return !lutFailed_;
+    }
+    uploadedLUTData_ = lut.data;
+    uploadedLUTSize_ = lut.size;
+    lutFailed_ = true;
+    const qsizetype expected = qsizetype(lut.size) * lut.size * lut.size * 4 * qsizetype(sizeof(float));
+    GLint maximum = 0;
+    glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &maximum);
+    if (lut.size < 2 || lut.data.size() != expected || lut.size > maximum) {
+        qCWarning(lcGrade) << "a LUT of size" << lut.size << "cannot be put on the GPU";
+        return false;
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (cubeTexture_ == 0) {
+        glGenTextures(1, &cubeTexture_);
+    }
+    glBindTexture(GL_TEXTURE_3D, cubeTexture_);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA32F, lut.size, lut.size, lut.size, 0, GL_RGBA, GL_FLOAT,
+                 lut.data.constData());
+    glBindTexture(GL_TEXTURE_3D, 0);
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+        qCWarning(lcGrade) << "the LUT could not be put on the GPU, GL error" << error;
+        return false;
+    }
+    lutFailed_ = false;
+    return true;
+}
+
+void GradeFilterEngine::setUniforms(const GradeState::Values* grade, bool withCube) {
+    GradePipeline::Stages s;
+    if (grade != nullptr) {
+        s = GradePipeline::stages(grade->exposure, grade->contrast, grade->saturation, grade->temperature);
+    }
+    // With a cube the exposure gain comes before the look-up; without one it folds into the matrix.
+    const Affine a = affine(s, withCube ? 1.0 : s.exposureGain);
+    const float preGain = withCube ? s.exposureGain : 1.0f;
+    program_->setUniformValue("quarterTurns", quarterTurns_);
+    program_->setUniformValue("frame", 0);
+    program_->setUniformValue("cube", 1);
+    program_->setUniformValue("useCube", withCube);
+    program_->setUniformValue("cubeEdge", float(withCube ? uploadedLUTSize_ : 2));
+    program_->setUniformValue("gain", QVector3D(preGain, preGain, preGain));
+    program_->setUniformValue("matrix", QMatrix3x3(a.m));
+    program_->setUniformValue("bias", QVector3D(a.bias[0], a.bias[1], a.bias[2]));
+}
+
+bool GradeFilterEngine::draw(QSize target, const GradeState::Values* grade) {
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glViewport(0, 0, target.width(), target.height());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!program_ || !hasFrame()) {
+        return true;
+    }
+    bool lutOK = true;
+    bool withCube = false;
+    if (grade != nullptr && grade->lut) {
+        lutOK = prepareLUT(*grade->lut);
+        withCube = lutOK;
+    }
+    const QRect area = fitted(frameSize(), target);
+    // GL counts rows from the bottom.
+    glViewport(area.x(), target.height() - area.y() - area.height(), area.width(), area.height());
+    program_->bind();
+    setUniforms(lutOK ? grade : nullptr, withCube);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_3D, withCube ? cubeTexture_ : 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, frameTexture_);
+    glBindVertexArray(vertexArray_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_3D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    program_->release();
+    glViewport(0, 0, target.width(), target.height());
+    return lutOK;
+}

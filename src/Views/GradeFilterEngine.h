@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Player/GradeState.h"
+
+#include <QByteArray>
+#include <QOpenGLExtraFunctions>
+#include <QRect>
+#include <QSize>
+
+#include <memory>
+
+class QOpenGLShaderProgram;
+
+// The live view's grade on the GPU: one frame texture, the LUT as a 3D texture, and a shader that does the
+// grade maths of the CPU grade with one cube look-up and one matrix per pixel. Every call needs the GL
+// context it was initialised in to be current.
+class GradeFilterEngine : protected QOpenGLExtraFunctions {
+public:
+    GradeFilterEngine();
+    ~GradeFilterEngine();
+    GradeFilterEngine(const GradeFilterEngine&) = delete;
+    GradeFilterEngine& operator=(const GradeFilterEngine&) = delete;
+
+    // False (with one log line) when the shaders do not build in this context.
+    bool initialize();
+    // Frees the GL objects; the next use needs initialize() again.
+    void release();
+    bool isInitialized() const { return program_ != nullptr; }
+
+    // Takes a frame of 4-byte RGB pixels (the fourth byte is ignored), rows top first, stored turned
+    // anticlockwise by `clockwiseRotation` degrees (a multiple of 90): it is drawn turned upright.
+    void uploadFrame(const uchar* pixels, QSize size, int bytesPerLine, int clockwiseRotation = 0);
+    void clearFrame() { frameSize_ = {}; }
+    bool hasFrame() const { return !frameSize_.isEmpty(); }
+    // The frame's size as shown, upright.
+    QSize frameSize() const { return quarterTurns_ % 2 == 0 ? frameSize_ : frameSize_.transposed(); }
+
+    // Clears the bound framebuffer of `target` device pixels to black and draws the frame fitted and
+    // centred in it, graded with `grade` (or as it is without one). Returns false when the grade's LUT
+    // could not be put on the GPU: the frame is then drawn ungraded, never with an older LUT.
+    bool draw(QSize target, const GradeState::Values* grade);
+
+    // The frame's rectangle inside the target: as large as fits, aspect kept, centred.
+    static QRect fitted(QSize frame, QSize target);
+
+private:
+    bool prepareLUT(const CubeLUT& lut);
+    void setUniforms(const GradeState::Values* grade, bool withCube);
+
+    std::unique_ptr<QOpenGLShaderProgram> program_;
+    GLuint vertexArray_ = 0;
+    GLuint frameTexture_ = 0;
+    GLuint cubeTexture_ = 0;
+    QSize frameSize_;
+    int quarterTurns_ = 0;
+    QSize frameTextureSize_;
+    // The LUT on the GPU, held so that its tables stay alive: a replaced LUT has other tables (even of the
+    // same size and contents), and a held one's address cannot be reused by a new one.
+    QByteArray uploadedLUTData_;
+    int uploadedLUTSize_ = 0;
+    bool lutFailed_ = false;
+};

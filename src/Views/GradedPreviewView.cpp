@@ -1,0 +1,39 @@
+#include "Views/GradedPreviewView.h"
+
+#include "Player/ClipPreviewPlayer.h"
+
+GradedPreviewView::GradedPreviewView(ClipPreviewPlayer* player, QWidget* parent)
+    : VideoFrameView(player, previewMaxDimension, parent) {
+    if (player != nullptr) {
+        connect(player, &ClipPreviewPlayer::gradeChanged, this, qOverload<>(&QWidget::update));
+    }
+}
+
+void GradedPreviewView::setCompareOriginal(bool value) {
+    if (value == compareOriginal_) {
+        return;
+    }
+    compareOriginal_ = value;
+    update();
+}
+
+std::optional<GradeState::Values> GradedPreviewView::gradeForPaint() {
+    if (player() == nullptr) {
+        return std::nullopt;
+    }
+    GradeState::Values values = player()->grade().snapshot();
+    if (!values.lut) {
+        lutFailureReported_ = false;
+    }
+    if (compareOriginal_) {
+        return std::nullopt;
+    }
+    return values;
+}
+
+void GradedPreviewView::lutFailed() {
+    if (!lutFailureReported_) {
+        lutFailureReported_ = true;
+        emit lutUnavailable();
+    }
+}

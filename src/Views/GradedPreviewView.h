@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Views/VideoFrameView.h"
+
+// The main preview's live picture: the player's frames graded with its GradeState, or as they are while
+// the comparison is held. A grade change redraws the current frame at once, also while paused.
+class GradedPreviewView : public VideoFrameView {
+    Q_OBJECT
+
+public:
+    // Frames are graded at no more than this many pixels on their longest side.
+    static constexpr int previewMaxDimension = 1280;
+
+    explicit GradedPreviewView(ClipPreviewPlayer* player, QWidget* parent = nullptr);
+
+    bool compareOriginal() const { return compareOriginal_; }
+    void setCompareOriginal(bool value);
+
+signals:
+    // The grade's LUT could not be put on the GPU: the picture is shown ungraded. Once per such LUT.
+    void lutUnavailable();
+
+protected:
+    std::optional<GradeState::Values> gradeForPaint() override;
+    void lutFailed() override;
+
+private:
+    bool compareOriginal_ = false;
+    bool lutFailureReported_ = false;
+};

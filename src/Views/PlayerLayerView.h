@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Views/VideoFrameView.h"
+
+// The trim editor's picture: the player's frames as they are, the whole frame fitted on black.
+class PlayerLayerView : public VideoFrameView {
+    Q_OBJECT
+
+public:
+    static constexpr int maxDimension = 1280;
+
+    explicit PlayerLayerView(ClipPreviewPlayer* player, QWidget* parent = nullptr)
+        : VideoFrameView(player, maxDimension, parent) {}
+};

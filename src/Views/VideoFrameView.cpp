@@ -1,0 +1,163 @@
+#include "Views/VideoFrameView.h"
+
+#include "Player/ClipPreviewPlayer.h"
+
+#include <QLoggingCategory>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+
+#include <mpv/render.h>
+
+#include <algorithm>
+#include <cmath>
+
+Q_DECLARE_LOGGING_CATEGORY(lcGrade)
+
+namespace {
+
+QSurfaceFormat viewFormat() {
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setDepthBufferSize(0);
+    format.setStencilBufferSize(0);
+    return format;
+}
+
+constexpr std::size_t rowAlignment = 64;
+
+} // namespace
+
+bool VideoFrameView::openGLAvailable() {
+    static const bool available = [] {
+        QOpenGLContext context;
+        context.setFormat(viewFormat());
+        QOffscreenSurface surface;
+        surface.setFormat(viewFormat());
+        surface.create();
+        const bool ok = context.create() && surface.isValid() && context.makeCurrent(&surface) &&
+                        context.format().version() >= qMakePair(3, 3);
+        if (ok) {
+            context.doneCurrent();
+        } else {
+            qCWarning(lcGrade) << "no OpenGL 3.3 context can be made here; clips are shown as stills";
+        }
+        return ok;
+    }();
+    return available;
+}
+
+VideoFrameView::VideoFrameView(ClipPreviewPlayer* player, int maxDimension, QWidget* parent)
+    : QOpenGLWidget(parent)
+    , player_(player)
+    , maxDimension_(std::max(16, maxDimension)) {
+    setFormat(viewFormat());
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (player_ != nullptr) {
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        attached_ = player_->attachRenderContext(params);
+        connect(player_, &ClipPreviewPlayer::frameReady, this, &VideoFrameView::frameReady);
+        shownLoadID_ = player_->loadID();
+        frameDue_ = player_->hasItem();
+    }
+}
+
+VideoFrameView::~VideoFrameView() {
+    releaseGL();
+    if (attached_ && player_ != nullptr) {
+        player_->detachRenderContext();
+    }
+}
+
+void VideoFrameView::releaseGL() {
+    if (!engine_.isInitialized() || context() == nullptr) {
+        return;
+    }
+    makeCurrent();
+    engine_.release();
+    doneCurrent();
+}
+
+void VideoFrameView::initializeGL() {
+    engine_.initialize();
+    // The context can go (the widget moves to another window); the textures go with it.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &VideoFrameView::releaseGL,
+            Qt::UniqueConnection);
+    frameDue_ = attached_ && player_ != nullptr && player_->hasItem();
+}
+
+void VideoFrameView::frameReady() {
+    if (!attached_ || player_ == nullptr || player_->renderContext() == nullptr) {
+        return;
+    }
+    const std::uint64_t flags = mpv_render_context_update(player_->renderContext());
+    if ((flags & MPV_RENDER_UPDATE_FRAME) != 0) {
+        frameDue_ = true;
+        update();
+    }
+}
+
+bool VideoFrameView::renderFrame() {
+    mpv_render_context* render = player_->renderContext();
+    const QSize display = player_->displaySize(); // as mpv renders it, before our own turn
+    if (render == nullptr || display.isEmpty()) {
+        return false;
+    }
+    const int longest = std::max(display.width(), display.height());
+    const double scale = longest > maxDimension_ ? double(maxDimension_) / longest : 1.0;
+    int size[2] = {std::max(1, int(std::lround(display.width() * scale))),
+                   std::max(1, int(std::lround(display.height() * scale)))};
+    std::size_t stride = (std::size_t(size[0]) * 4 + rowAlignment - 1) / rowAlignment * rowAlignment;
+    const std::size_t needed = stride * std::size_t(size[1]) + rowAlignment;
+    if (needed > bufferBytes_) {
+        buffer_.reset(new uchar[needed]);
+        bufferBytes_ = needed;
+    }
+    auto* pixels = reinterpret_cast<uchar*>(
+        (reinterpret_cast<std::uintptr_t>(buffer_.get()) + rowAlignment - 1) / rowAlignment * rowAlignment);
+    char format[] = "rgb0";
+    int block = 0;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SW_SIZE, size},
+        {MPV_RENDER_PARAM_SW_FORMAT, format},
+        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+        {MPV_RENDER_PARAM_SW_POINTER, pixels},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (mpv_render_context_render(render, params) < 0) {
+        return false;
+    }
+    engine_.uploadFrame(pixels, QSize(size[0], size[1]), int(stride), player_->sourceRotation());
+    ++presentedFrames_;
+    return true;
+}
+
+void VideoFrameView::paintGL() {
+    if (player_ != nullptr && player_->loadID() != shownLoadID_) {
+        // Another clip (or none): nothing of the previous one may show. mpv may still hold the previous
+        // clip's last frame, so only a frame announced after the load counts (the model seeks to the
+        // playhead after every load, which brings one).
+        shownLoadID_ = player_->loadID();
+        engine_.clearFrame();
+        frameDue_ = false;
+    }
+    bool rendered = false;
+    if (frameDue_ && attached_ && player_ != nullptr && player_->hasItem() && engine_.isInitialized()) {
+        rendered = renderFrame();
+        frameDue_ = !rendered;
+    }
+    const std::optional<GradeState::Values> grade = gradeForPaint();
+    const QSize target(int(std::lround(width() * devicePixelRatioF())),
+                       int(std::lround(height() * devicePixelRatioF())));
+    if (!engine_.draw(target, grade ? &*grade : nullptr)) {
+        lutFailed();
+    }
+    if (rendered) {
+        mpv_render_context_report_swap(player_->renderContext());
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Player/ClipPreviewPlayer.h"
+#include "Player/GradeState.h"
+#include "Views/GradeFilterEngine.h"
+
+#include <QOpenGLWidget>
+#include <QPointer>
+#include <QUuid>
+
+#include <cstdint>
+#include <memory>
+
+// Draws the current frame of a player's clip, fitted and centred on black. mpv renders each new frame,
+// upright, into memory at no more than `maxDimension` pixels on its longest side (its software renderer:
+// several times cheaper than its OpenGL one under a software GL), and the frame becomes a texture that the
+// grade shader draws. A repaint without a new frame (a grade change, a resize) draws the texture again.
+// A new clip shows black until its own first frame. The view attaches its render context to the player
+// when it is made, before any clip the player loads for it, and detaches it when it goes.
+class VideoFrameView : public QOpenGLWidget {
+    Q_OBJECT
+
+public:
+    // Whether an OpenGL 3.3 context can be made here (no display, or no GL: no). Asked once; says why not
+    // in one log line.
+    static bool openGLAvailable();
+
+    VideoFrameView(ClipPreviewPlayer* player, int maxDimension, QWidget* parent = nullptr);
+    ~VideoFrameView() override;
+
+    // False when the player took no render context (no libmpv, or another view has it).
+    bool isAttached() const { return attached_; }
+    // Frames taken from mpv and drawn, counted from the view's creation.
+    std::int64_t presentedFrames() const { return presentedFrames_; }
+    // The size the current frame was rendered at, upright, or empty with none.
+    QSize frameSize() const { return engine_.frameSize(); }
+
+protected:
+    // The grade to draw the frame with, or nothing for the frame as it is. Called once per paint.
+    virtual std::optional<GradeState::Values> gradeForPaint() { return std::nullopt; }
+    // The last paint drew `grade` without its LUT (it could not be put on the GPU).
+    virtual void lutFailed() {}
+
+    void initializeGL() override;
+    void paintGL() override;
+
+    ClipPreviewPlayer* player() const { return player_; }
+
+private:
+    void frameReady();
+    bool renderFrame();
+    void releaseGL();
+
+    QPointer<ClipPreviewPlayer> player_;
+    const int maxDimension_;
+    bool attached_ = false;
+    GradeFilterEngine engine_;
+    // mpv writes rows aligned to 64 bytes for its fast paths.
+    std::unique_ptr<uchar[]> buffer_;
+    std::size_t bufferBytes_ = 0;
+    bool frameDue_ = false;
+    QUuid shownLoadID_;
+    std::int64_t presentedFrames_ = 0;
+};

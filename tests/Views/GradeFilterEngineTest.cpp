@@ -1,0 +1,189 @@
+#include "Views/GradeFilterEngine.h"
+
+#include "Grading/CubeLUT.h"
+#include "Grading/FloatImage.h"
+#include "Grading/GradePipeline.h"
+#include "support/TestSupport.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+namespace {
+
+// A GL 3.3 core context on an offscreen surface with a framebuffer of the frame's size, so that the shader
+// draws every frame pixel once, unscaled.
+class GLGradeEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSurfaceFormat format;
+        format.setVersion(3, 3);
+        format.setProfile(QSurfaceFormat::CoreProfile);
+        context_.setFormat(format);
+        ASSERT_TRUE(context_.create()) << "no OpenGL here";
+        surface_.setFormat(context_.format());
+        surface_.create();
+        ASSERT_TRUE(context_.makeCurrent(&surface_));
+        ASSERT_TRUE(engine_.initialize());
+        frame_ = testFrame();
+        engine_.uploadFrame(frame_.constBits(), frame_.size(), int(frame_.bytesPerLine()));
+        fbo_ = std::make_unique<QOpenGLFramebufferObject>(frame_.size());
+    }
+    void TearDown() override {
+        fbo_.reset();
+        engine_.release();
+        context_.doneCurrent();
+    }
+
+    // Ramps of every value in each channel beside random colours (and a few out of gamut after grading).
+    static QImage testFrame() {
+        QImage image(256, 64, QImage::Format_RGBA8888);
+        std::mt19937 random(7);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<uchar*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                uchar* p = row + x * 4;
+                if (y < 8) {
+                    p[0] = uchar(x);
+                    p[1] = uchar(y % 2 == 0 ? x : 255 - x);
+                    p[2] = uchar(y < 4 ? 255 - x : x / 2);
+                } else {
+                    p[0] = uchar(random() & 255);
+                    p[1] = uchar(random() & 255);
+                    p[2] = uchar(random() & 255);
+                }
+                p[3] = 255;
+            }
+        }
+        return image;
+    }
+
+    QImage render(const GradeState::Values* grade, bool* lutOK = nullptr) {
+        fbo_->bind();
+        const bool ok = engine_.draw(frame_.size(), grade);
+        if (lutOK != nullptr) {
+            *lutOK = ok;
+        }
+        QImage image = fbo_->toImage().convertToFormat(QImage::Format_RGBA8888);
+        fbo_->release();
+        return image;
+    }
+
+    QImage cpu(const GradeState::Values& grade) const {
+        return GradePipeline::apply(FloatImage::fromQImage(frame_), grade.exposure, grade.contrast,
+                                    grade.saturation, grade.temperature, grade.lut ? &*grade.lut : nullptr)
+            .toQImage();
+    }
+
+    // The largest difference of one colour channel between the two pictures, in code values.
+    static int largestDifference(const QImage& a, const QImage& b) {
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            const uchar* pa = a.constScanLine(y);
+            const uchar* pb = b.constScanLine(y);
+            for (int x = 0; x < a.width() * 4; ++x) {
+                if (x % 4 != 3) {
+                    largest = std::max(largest, std::abs(int(pa[x]) - int(pb[x])));
+                }
+            }
+        }
+        return largest;
+    }
+
+    static CubeLUT lut(const QString& name) {
+        auto result = CubeLUT::load(testsupport::testdataPath(QStringLiteral("luts/") + name));
+        EXPECT_TRUE(std::holds_alternative<CubeLUT>(result)) << name.toStdString();
+        return std::holds_alternative<CubeLUT>(result) ? std::get<CubeLUT>(result) : CubeLUT{};
+    }
+
+    QOpenGLContext context_;
+    QOffscreenSurface surface_;
+    GradeFilterEngine engine_;
+    QImage frame_;
+    std::unique_ptr<QOpenGLFramebufferObject> fbo_;
+};
+
+GradeState::Values grade(double exposure, double contrast, double saturation, double temperature,
+                         std::optional<CubeLUT> lut = std::nullopt) {
+    GradeState::Values values;
+    values.exposure = exposure;
+    values.contrast = contrast;
+    values.saturation = saturation;
+    values.temperature = temperature;
+    values.lut = std::move(lut);
+    return values;
+}
+
+TEST_F(GLGradeEngine, ShaderAndCPUGradeAgreeWithinOneCodeValueOnEveryPixel) {
+    const CubeLUT arri = lut(QStringLiteral("arri_logc_to_rec709_davinci3d_33.cube"));
+    const CubeLUT agx = lut(QStringLiteral("nuke_foundry_agx_srgb_32.cube"));
+    // Random entries: every cell far from linear, so that only the same interpolation agrees.
+    QByteArray randomText = "LUT_3D_SIZE 3\n";
+    std::mt19937 random(11);
+    for (int i = 0; i < 27 * 3; ++i) {
+        randomText += QByteArray::number(double(random() % 1000) / 999.0) + (i % 3 == 2 ? "\n" : " ");
+    }
+    const CubeLUT rough = std::get<CubeLUT>(CubeLUT::parse(randomText.toStdString()));
+    const struct {
+        const char* name;
+        GradeState::Values values;
+    } cases[] = {
+        {"neutral", grade(0, 1, 1, 0)},
+        {"exposure up", grade(1.3, 1, 1, 0)},
+        {"exposure down", grade(-0.8, 1, 1, 0)},
+        {"contrast up", grade(0, 1.45, 1, 0)},
+        {"contrast down", grade(0, 0.6, 1, 0)},
+        {"saturation up", grade(0, 1, 1.8, 0)},
+        {"saturation off", grade(0, 1, 0, 0)},
+        {"warm", grade(0, 1, 1, 120)},
+        {"full cool", grade(0, 1, 1, -400)},
+        {"below every threshold", grade(0.0004, 1.0004, 0.9996, 0.4)},
+        {"all stages", grade(0.6, 1.3, 1.4, -80)},
+        {"real LUT alone", grade(0, 1, 1, 0, arri)},
+        {"second real LUT alone", grade(0, 1, 1, 0, agx)},
+        {"real LUT with all stages", grade(-0.5, 1.2, 0.7, 60, arri)},
+        {"LUT after a strong exposure", grade(2.0, 1, 1, 0, agx)},
+        {"rough LUT", grade(0, 1, 1, 0, rough)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_LE(largestDifference(render(&c.values), cpu(c.values)), 1) << c.name;
+    }
+}
+
+TEST_F(GLGradeEngine, WithoutAGradeTheFrameIsDrawnAsItIs) {
+    EXPECT_EQ(largestDifference(render(nullptr), frame_), 0);
+}
+
+// Two cubes of the same size and byte count: the second must replace the first on the GPU.
+TEST_F(GLGradeEngine, AReplacedLUTOfTheSameSizeIsUploadedAndAnUnusableOneShowsTheFrameUngraded) {
+    auto two = [](const char* text) { return std::get<CubeLUT>(CubeLUT::parse(text)); };
+    const CubeLUT identity = two("LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n");
+    const CubeLUT inverted = two("LUT_3D_SIZE 2\n1 1 1\n0 1 1\n1 0 1\n0 0 1\n1 1 0\n0 1 0\n1 0 0\n0 0 0\n");
+    const auto first = grade(0.5, 1, 1, 0, identity);
+    const auto second = grade(0.5, 1, 1, 0, inverted);
+    EXPECT_LE(largestDifference(render(&first), cpu(first)), 1);
+    EXPECT_LE(largestDifference(render(&second), cpu(second)), 1);
+    EXPECT_LE(largestDifference(render(&first), cpu(first)), 1) << "the first LUT chosen again";
+
+    CubeLUT broken = inverted;
+    broken.size = 64; // its tables hold 2³ entries
+    const auto unusable = grade(0.5, 1, 1, 0, broken);
+    bool lutOK = true;
+    const QImage shown = render(&unusable, &lutOK);
+    EXPECT_FALSE(lutOK);
+    EXPECT_EQ(largestDifference(shown, frame_), 0) << "ungraded, not with the last good LUT";
+}
+
+TEST(GradeFilterEngineFit, TheFrameIsFittedAndCentred) {
+    EXPECT_EQ(GradeFilterEngine::fitted({1920, 1080}, {800, 600}), QRect(0, 75, 800, 450));
+    EXPECT_EQ(GradeFilterEngine::fitted({720, 1280}, {1600, 900}), QRect(547, 0, 506, 900));
+    EXPECT_EQ(GradeFilterEngine::fitted({320, 180}, {320, 180}), QRect(0, 0, 320, 180));
+}
+
+} // namespace

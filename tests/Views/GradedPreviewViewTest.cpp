@@ -1,0 +1,217 @@
+#include "Views/GradedPreviewView.h"
+#include "Views/PlayerLayerView.h"
+
+#include "Grading/FloatImage.h"
+#include "Grading/GradePipeline.h"
+#include "Player/ClipPreviewPlayer.h"
+#include "support/TestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using testsupport::waitUntil;
+
+// Clips made with ffmpeg from a lavfi graph; the ffmpeg lines are the fixtures' whole description.
+QString makeVideo(const QString& path, const QString& graph, const QStringList& extra = {}) {
+    QStringList args{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", graph};
+    args << extra << QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path};
+    return testsupport::runTool(QStringLiteral("ffmpeg"), args) ? path : QString();
+}
+
+QRgb pixelAt(const QImage& image, double fx, double fy) {
+    return image.pixel(int(fx * (image.width() - 1)), int(fy * (image.height() - 1)));
+}
+
+bool near(QRgb a, QRgb b, int tolerance) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// One player drawn by one graded view in a window of 480 × 270 points.
+class GLGradedPreviewView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(VideoFrameView::openGLAvailable());
+        player_ =
+            std::make_unique<ClipPreviewPlayer>(true, nullptr, ClipPreviewPlayer::MpvOptions{{"ao", "null"}});
+        view_ = std::make_unique<GradedPreviewView>(player_.get());
+        view_->resize(480, 270);
+        view_->show();
+        ASSERT_TRUE(view_->isAttached());
+    }
+    void TearDown() override {
+        view_.reset();
+        player_.reset();
+    }
+
+    // Loads the clip and goes to its start, as the model does, and waits until the view has drawn it.
+    bool loadAndShow(const QString& path) {
+        const auto frames = view_->presentedFrames();
+        if (!testsupport::await(player_->load(QUrl::fromLocalFile(path)))) {
+            return false;
+        }
+        player_->seek(0, true);
+        return waitUntil([&] {
+            view_->update();
+            return view_->presentedFrames() > frames && !view_->frameSize().isEmpty();
+        });
+    }
+
+    QImage shown() { return view_->grabFramebuffer().convertToFormat(QImage::Format_RGBA8888); }
+
+    void setGrade(double exposure, double contrast, double saturation, double temperature) {
+        GradeState::Values values;
+        values.exposure = exposure;
+        values.contrast = contrast;
+        values.saturation = saturation;
+        values.temperature = temperature;
+        player_->setGrade(values);
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ClipPreviewPlayer> player_;
+    std::unique_ptr<GradedPreviewView> view_;
+};
+
+TEST_F(GLGradedPreviewView, ShowsTheFrameGradedAndTheOriginalWhileCompared) {
+    const QString clip = makeVideo(dir_.filePath("bars.mp4"), "smptebars=size=320x180:rate=25:duration=1");
+    ASSERT_FALSE(clip.isEmpty());
+    ASSERT_TRUE(loadAndShow(clip));
+    const QImage original = shown();
+
+    setGrade(0.7, 1.3, 1.4, 90);
+    const QImage graded = shown();
+    const QImage expected =
+        GradePipeline::apply(FloatImage::fromQImage(original), 0.7, 1.3, 1.4, 90, nullptr).toQImage();
+    int largest = 0;
+    for (int y = 0; y < graded.height(); ++y) {
+        for (int x = 0; x < graded.width(); ++x) {
+            const QRgb a = graded.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    EXPECT_LE(largest, 1);
+
+    view_->setCompareOriginal(true);
+    EXPECT_EQ(shown(), original);
+    view_->setCompareOriginal(false);
+    EXPECT_EQ(shown(), graded);
+}
+
+TEST_F(GLGradedPreviewView, AGradeChangeWhilePausedRedrawsTheSameFrame) {
+    const QString clip = makeVideo(dir_.filePath("grey.mp4"), "color=c=0x808080:size=320x180:rate=25:d=1");
+    ASSERT_TRUE(loadAndShow(clip));
+    waitUntil([] { return false; }, 300); // let the paused player settle
+    const auto frames = view_->presentedFrames();
+    const QRgb before = pixelAt(shown(), 0.5, 0.5);
+    setGrade(1.0, 1, 1, 0);
+    // The player asks for the repaint; nothing else does.
+    ASSERT_TRUE(waitUntil([&] { return pixelAt(view_->grabFramebuffer(), 0.5, 0.5) != before; }, 2000));
+    EXPECT_TRUE(near(pixelAt(shown(), 0.5, 0.5),
+                     qRgb(std::min(255, qRed(before) * 2), std::min(255, qGreen(before) * 2),
+                          std::min(255, qBlue(before) * 2)),
+                     1));
+    EXPECT_EQ(view_->presentedFrames(), frames) << "no new frame was taken";
+}
+
+TEST_F(GLGradedPreviewView, FramesAreGradedAtMost1280PixelsOnTheLongestSide) {
+    const struct {
+        const char* graph;
+        QSize expected;
+    } cases[] = {
+        {"testsrc2=size=3840x2160:rate=25:duration=0.2", QSize(1280, 720)},
+        {"testsrc2=size=1280x720:rate=25:duration=0.2", QSize(1280, 720)},
+        {"testsrc2=size=320x180:rate=25:duration=0.2", QSize(320, 180)},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const QString clip = makeVideo(dir_.filePath(QStringLiteral("size%1.mp4").arg(index++)), c.graph);
+        ASSERT_TRUE(loadAndShow(clip)) << c.graph;
+        EXPECT_EQ(view_->frameSize(), c.expected) << c.graph;
+    }
+}
+
+// The clip is stored landscape with a red top half and says it must be shown turned a quarter: it shows
+// portrait, the way ffmpeg turns it, between black bars.
+TEST_F(GLGradedPreviewView, ARotatedClipIsShownUprightAndLetterBoxed) {
+    const QString stored =
+        makeVideo(dir_.filePath("stored.mp4"),
+                  "color=c=blue:size=320x180:rate=25:d=1,drawbox=x=0:y=0:w=320:h=90:color=red:t=fill");
+    const QString clip = dir_.filePath("rotated.mp4");
+    ASSERT_TRUE(
+        testsupport::runTool(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-i", stored, "-c",
+                                                        "copy", "-metadata:s:v:0", "rotate=90", clip}));
+    const QString still = dir_.filePath("upright.png");
+    ASSERT_TRUE(testsupport::runTool(
+        QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-i", clip, "-frames:v", "1", still}));
+    const QImage upright(still);
+    ASSERT_EQ(upright.size(), QSize(180, 320));
+
+    ASSERT_TRUE(loadAndShow(clip));
+    EXPECT_EQ(view_->frameSize(), QSize(180, 320));
+    const QImage picture = shown();
+    // The 480 × 270 view holds a 152 × 270 picture in its middle.
+    EXPECT_TRUE(near(pixelAt(picture, 0.05, 0.5), qRgb(0, 0, 0), 0));
+    EXPECT_TRUE(near(pixelAt(picture, 0.95, 0.5), qRgb(0, 0, 0), 0));
+    const QRect area(164, 0, 152, 270);
+    for (const auto& [fx, fy] : {std::pair{0.2, 0.2}, {0.8, 0.2}, {0.2, 0.8}, {0.8, 0.8}}) {
+        const QRgb got = picture.pixel(area.x() + int(fx * area.width()), int(fy * area.height()));
+        const QRgb want = pixelAt(upright, fx, fy);
+        EXPECT_TRUE(near(got, want, 40))
+            << fx << "," << fy << " shown " << std::hex << got << " ffmpeg " << want;
+    }
+}
+
+TEST_F(GLGradedPreviewView, AnotherClipNeverShowsThePreviousClipsFrame) {
+    const QString red = makeVideo(dir_.filePath("red.mp4"), "color=c=red:size=320x180:rate=25:d=1");
+    const QString green = makeVideo(dir_.filePath("green.mp4"), "color=c=green:size=320x180:rate=25:d=1");
+    ASSERT_TRUE(loadAndShow(red));
+    ASSERT_GT(qRed(pixelAt(shown(), 0.5, 0.5)), 200);
+
+    bool sawRed = false;
+    bool sawGreen = false;
+    auto load = player_->load(QUrl::fromLocalFile(green));
+    const QUuid redID = player_->loadID();
+    bool sought = false;
+    waitUntil([&] {
+        if (player_->loadID() != redID) {
+            if (!sought) {
+                player_->seek(0, true);
+                sought = true;
+            }
+            const QRgb p = pixelAt(shown(), 0.5, 0.5);
+            sawRed = sawRed || qRed(p) > 100;
+            sawGreen = qGreen(p) > 100;
+        }
+        return sawGreen;
+    });
+    EXPECT_TRUE(sawGreen);
+    EXPECT_FALSE(sawRed);
+}
+
+TEST(GLPlayerLayerView, ShowsTheWholeFrameFittedOnBlack) {
+    QTemporaryDir dir;
+    const QString clip = makeVideo(dir.filePath("white.mp4"), "color=c=white:size=320x180:rate=25:d=1");
+    ClipPreviewPlayer player(false, nullptr, {{"ao", "null"}});
+    PlayerLayerView view(&player);
+    view.resize(400, 400);
+    view.show();
+    ASSERT_TRUE(testsupport::await(player.load(QUrl::fromLocalFile(clip))));
+    player.seek(0, true);
+    ASSERT_TRUE(waitUntil([&] { return qRed(view.grabFramebuffer().pixel(200, 200)) > 200; }));
+    const QImage picture = view.grabFramebuffer();
+    // 400 × 225 in the middle: bars of 87 or 88 above and below, and the frame's edges are there.
+    EXPECT_EQ(picture.pixel(200, 80), qRgb(0, 0, 0));
+    EXPECT_EQ(picture.pixel(200, 320), qRgb(0, 0, 0));
+    EXPECT_GT(qRed(picture.pixel(1, 95)), 200);
+    EXPECT_GT(qRed(picture.pixel(398, 305)), 200);
+}
+
+} // namespace
