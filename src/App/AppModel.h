@@ -153,6 +153,10 @@ public:
     // Off where no one looks at a picture (the command line): selecting a clip then loads nothing into the
     // players and makes no stills, while grades and playheads are kept as usual.
     void setPreviewEnabled(bool enabled) { previewEnabled_ = enabled; }
+    // False when no live view can be drawn (no OpenGL): clips that play are then shown as stills too.
+    void setLivePreviewAvailable(bool available) { livePreviewAvailable_ = available; }
+    // The live view could not put the LUT on the GPU and shows the clip ungraded; the user is told.
+    void livePreviewLUTFailed();
 
     // Watermark.
     void setWatermark(const QUrl& url);
@@ -360,6 +364,7 @@ private:
     FileChooser* fileChooser_ = nullptr;
     CommandRecorder commandRecorder_;
     bool previewEnabled_ = true;
+    bool livePreviewAvailable_ = true;
     // The encoders the export hint names, by codec, once known; lookups in flight.
     bool encoderHintShown_ = false;
     QHash<int, EncoderChoice> hintEncoders_;

@@ -148,7 +148,9 @@ void AppModel::loadSelectedPreview() {
 QCoro::Task<void> AppModel::finishPreviewLoad(QUuid clipID, QUrl url, bool autoplay, quint64 serial) {
     const QPointer<AppModel> self(this);
     ClipPreviewPlayer* player = previewPlayer_;
-    const bool ok = co_await player->load(url);
+    const bool loaded = co_await player->load(url);
+    // Without a live view (no OpenGL here) a playable clip is shown as stills all the same.
+    const bool ok = loaded && livePreviewAvailable_;
     // The user moved on (or the same clip was loaded again) while this load ran.
     if (!self || serial != previewLoadSerial_ || selectedClipID_ != clipID) {
         co_return;
@@ -172,6 +174,11 @@ QCoro::Task<void> AppModel::finishPreviewLoad(QUuid clipID, QUrl url, bool autop
     } else if (!ok) {
         scheduleFrameExtract(true);
     }
+}
+
+void AppModel::livePreviewLUTFailed() {
+    setErrorMessage(tr("The live preview could not use this LUT, so it shows the clip without the grade. "
+                       "The export still applies it."));
 }
 
 void AppModel::cancelPreviewTask() {

@@ -26,6 +26,14 @@ QString themeName(Symbol symbol) {
         return QStringLiteral("folder");
     case Symbol::exportFiles:
         return QStringLiteral("document-save");
+    case Symbol::play:
+        return QStringLiteral("media-playback-start");
+    case Symbol::pause:
+        return QStringLiteral("media-playback-pause");
+    case Symbol::stop:
+        return QStringLiteral("media-playback-stop");
+    case Symbol::playAll:
+        return QStringLiteral("media-playlist-play");
     case Symbol::done:
     case Symbol::failed:
     case Symbol::lut:
@@ -74,6 +82,18 @@ QString fallbackPath(Symbol symbol) {
         break;
     case Symbol::eye:
         name = "eye";
+        break;
+    case Symbol::play:
+        name = "play";
+        break;
+    case Symbol::pause:
+        name = "pause";
+        break;
+    case Symbol::stop:
+        name = "stop";
+        break;
+    case Symbol::playAll:
+        name = "play-stack";
         break;
     }
     return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name));

@@ -20,6 +20,10 @@ enum class Symbol {
     exportFiles, // an arrow into a tray
     film,        // a strip of film (nothing to show yet)
     eye,         // an eye (a picture that cannot be shown here)
+    play,        // a triangle pointing right
+    pause,       // two bars
+    stop,        // a square
+    playAll,     // a play mark on a stack
 };
 
 // The freedesktop name looked up in the theme; empty for symbols that keep our own picture (the status

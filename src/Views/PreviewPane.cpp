@@ -1,0 +1,377 @@
+#include "Views/PreviewPane.h"
+
+#include "App/AppModel.h"
+#include "App/PreviewClock.h"
+#include "Models/TimeFormatting.h"
+#include "Views/GradedPreviewView.h"
+#include "Views/Icons.h"
+#include "Views/LiveSlider.h"
+#include "Views/Palette.h"
+#include "Views/TextLabel.h"
+#include "Views/WatermarkPlacementView.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+// The picture area: black, with the live view, a still or the placeholder in it; the overlay and the badge
+// lie over the picture. A press anywhere the overlay does not take holds the comparison.
+class PreviewPicture : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int padding = 16;
+    static constexpr int badgeInset = 28;
+
+    explicit PreviewPicture(QWidget* parent)
+        : QWidget(parent) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMinimumSize(160, 120);
+    }
+
+    void setStill(std::optional<QImage> image) {
+        still_ = std::move(image);
+        update();
+    }
+    void setPlaceholder(std::optional<QString> text) {
+        placeholder_ = std::move(text);
+        update();
+    }
+    const std::optional<QString>& placeholder() const { return placeholder_; }
+    bool hasStill() const { return still_.has_value(); }
+    QRect contentRect() const { return rect().adjusted(padding, padding, -padding, -padding); }
+
+    QWidget* live = nullptr;
+    QWidget* overlay = nullptr;
+    QWidget* badge = nullptr;
+
+signals:
+    void held(bool down);
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        for (QWidget* layer : {live, overlay}) {
+            if (layer != nullptr) {
+                layer->setGeometry(contentRect());
+            }
+        }
+        if (badge != nullptr) {
+            badge->move(badgeInset, badgeInset);
+        }
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().window());
+        painter.fillRect(rect(), QColor(0, 0, 0, int(0.92 * 255)));
+        if (still_ && !still_->isNull()) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QSize fitted = still_->size().scaled(contentRect().size(), Qt::KeepAspectRatio);
+            QRect target(QPoint(0, 0), fitted);
+            target.moveCenter(contentRect().center());
+            painter.drawImage(target, *still_);
+        } else if (placeholder_) {
+            const QColor tone = Palette::secondaryText(palette());
+            const QPixmap eye = Icons::icon(Icons::Symbol::eye).pixmap(32, 32);
+            const QFont font = TextLabel::font(TextLabel::Style::body, this->font());
+            const int textHeight = QFontMetrics(font).height();
+            const int top = rect().center().y() - (32 + 8 + textHeight) / 2;
+            painter.setOpacity(0.7);
+            painter.drawPixmap(rect().center().x() - 16, top, eye);
+            painter.setOpacity(1);
+            painter.setPen(tone);
+            painter.setFont(font);
+            painter.drawText(QRect(0, top + 40, width(), textHeight), Qt::AlignHCenter, *placeholder_);
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && (still_ || (live != nullptr && live->isVisible()))) {
+            pressed_ = true;
+            emit held(true);
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && pressed_) {
+            pressed_ = false;
+            emit held(false);
+        }
+    }
+
+private:
+    std::optional<QImage> still_;
+    std::optional<QString> placeholder_;
+    bool pressed_ = false;
+};
+
+namespace {
+
+QPushButton* iconButton(Icons::Symbol symbol, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setIcon(Icons::icon(symbol));
+    button->setIconSize(QSize(18, 18));
+    button->setFixedSize(44, 32);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    setFocusPolicy(Qt::StrongFocus);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 12, 16, 12);
+    header->addWidget(
+        new TextLabel(tr("Preview"), TextLabel::Style::headline, TextLabel::Tone::primary, this));
+    header->addStretch(1);
+    spinner_ = new QProgressBar(this);
+    spinner_->setRange(0, 0);
+    spinner_->setTextVisible(false);
+    spinner_->setFixedSize(48, 8);
+    spinner_->setVisible(false);
+    header->addWidget(spinner_);
+    header->addSpacing(8);
+    header->addWidget(new TextLabel(tr("Click and hold to see the original"), TextLabel::Style::caption,
+                                    TextLabel::Tone::secondary, this));
+    column->addLayout(header);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedHeight(1);
+    divider->setForegroundRole(QPalette::Mid);
+    column->addWidget(divider);
+
+    picture_ = new PreviewPicture(this);
+    column->addWidget(picture_, 1);
+    if (VideoFrameView::openGLAvailable()) {
+        live_ = new GradedPreviewView(&model_.previewPlayer(), picture_);
+        live_->setVisible(false);
+        picture_->live = live_;
+        connect(live_, &GradedPreviewView::lutUnavailable, &model_, &AppModel::livePreviewLUTFailed);
+    } else {
+        model_.setLivePreviewAvailable(false);
+    }
+    overlay_ = new WatermarkPlacementView(model_, picture_);
+    picture_->overlay = overlay_;
+    badge_ = new QLabel(picture_);
+    QFont badgeFont = TextLabel::font(TextLabel::Style::caption, font());
+    badgeFont.setWeight(QFont::DemiBold);
+    badge_->setFont(badgeFont);
+    badge_->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 115); "
+                                         "border-radius: 9px; padding: 2px 8px; }"));
+    badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture_->badge = badge_;
+    connect(picture_, &PreviewPicture::held, this, &PreviewPane::setShowingOriginal);
+
+    bar_ = new QWidget(this);
+    auto* barColumn = new QVBoxLayout(bar_);
+    barColumn->setContentsMargins(16, 10, 16, 10);
+    barColumn->setSpacing(8);
+    auto* controls = new QHBoxLayout;
+    controls->setSpacing(12);
+    play_ = iconButton(Icons::Symbol::play, bar_);
+    play_->setDefault(true);
+    connect(play_, &QPushButton::clicked, this, [this] {
+        if (model_.clock().isPlaying()) {
+            model_.pausePlayback(true);
+        } else {
+            model_.startPlayback();
+        }
+    });
+    playAll_ = iconButton(Icons::Symbol::playAll, bar_);
+    playAll_->setIconSize(QSize(15, 15));
+    playAll_->setCheckable(true);
+    connect(playAll_, &QPushButton::clicked, this, [this] {
+        if (model_.isPlayingAll()) {
+            model_.pausePlayback(true);
+        } else {
+            model_.startPlayAll();
+        }
+        playAll_->setChecked(model_.isPlayingAll());
+    });
+    scrubber_ = new LiveSlider(bar_);
+    connect(scrubber_, &LiveSlider::editingChanged, this, [this](bool editing) {
+        if (editing) {
+            model_.beginScrubbing();
+        } else {
+            model_.endScrubbing();
+        }
+    });
+    connect(scrubber_, &LiveSlider::changed, &model_, &AppModel::updatePreviewTime);
+    time_ = new TextLabel(QString(), TextLabel::Style::caption, TextLabel::Tone::secondary, bar_);
+    QFont digits = time_->font();
+    digits.setFamily(QStringLiteral("monospace"));
+    digits.setStyleHint(QFont::Monospace);
+    time_->setFont(digits);
+    time_->setMinimumWidth(92);
+    time_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    controls->addWidget(play_);
+    controls->addWidget(playAll_);
+    controls->addWidget(scrubber_, 1);
+    controls->addWidget(time_);
+    barColumn->addLayout(controls);
+
+    auto* second = new QHBoxLayout;
+    trim_ = new QPushButton(Icons::icon(Icons::Symbol::trimmed), tr("Set In & Out…"), bar_);
+    trim_->setFocusPolicy(Qt::NoFocus);
+    trim_->setToolTip(tr("Open a window with the original clip to set in and out points"));
+    connect(trim_, &QPushButton::clicked, &model_, &AppModel::showTrimEditor);
+    trimText_ = new TextLabel(QString(), TextLabel::Style::caption, TextLabel::Tone::secondary, bar_);
+    trimText_->setFont(digits);
+    second->addWidget(trim_);
+    second->addSpacing(6);
+    second->addWidget(trimText_);
+    second->addStretch(1);
+    barColumn->addLayout(second);
+    column->addWidget(bar_);
+
+    for (auto signal :
+         {&AppModel::clipsChanged, &AppModel::selectedClipIDChanged, &AppModel::isPreviewingChanged,
+          &AppModel::isConvertingChanged, &AppModel::isPlayingAllChanged, &AppModel::gradedPreviewChanged,
+          &AppModel::sourcePreviewChanged}) {
+        connect(&model_, signal, this, &PreviewPane::refresh);
+    }
+    PreviewClock& clock = model_.clock();
+    connect(&clock, &PreviewClock::isPlayingChanged, this, &PreviewPane::refresh);
+    connect(&clock, &PreviewClock::isPlayableChanged, this, &PreviewPane::refresh);
+    connect(&clock, &PreviewClock::isScrubbingChanged, this, &PreviewPane::refresh);
+    connect(&clock, &PreviewClock::secondsChanged, this, &PreviewPane::refreshTime);
+    // Another clip starts ungraded-comparison off, even while the mouse is still held.
+    connect(&model_, &AppModel::selectedClipIDChanged, this, [this] { setShowingOriginal(false); });
+    refresh();
+}
+
+QWidget* PreviewPane::picture() const {
+    return picture_;
+}
+
+QString PreviewPane::badgeText() const {
+    return badge_->isVisible() ? badge_->text() : QString();
+}
+
+std::optional<QString> PreviewPane::placeholderText() const {
+    return picture_->placeholder();
+}
+
+double PreviewPane::timelineSeconds(const std::optional<ClipItem>& clip, double clockSeconds) {
+    if (!clip) {
+        return 0;
+    }
+    return std::max(0.0, clockSeconds - clip->effectiveInPoint());
+}
+
+double PreviewPane::timelineLength(const std::optional<ClipItem>& clip) {
+    if (!clip) {
+        return 0;
+    }
+    return clip->trimmedDuration().value_or(clip->duration.value_or(0));
+}
+
+QString PreviewPane::timeLabel(const std::optional<ClipItem>& clip, double clockSeconds) {
+    const double length = timelineLength(clip);
+    if (!clip || length <= 0) {
+        return QStringLiteral("\u2014");
+    }
+    return TimeFormatting::clock(timelineSeconds(clip, clockSeconds), true) + QStringLiteral(" / ") +
+           TimeFormatting::clock(length, true);
+}
+
+void PreviewPane::setShowingOriginal(bool value) {
+    if (showingOriginal_ == value) {
+        return;
+    }
+    showingOriginal_ = value;
+    refresh();
+}
+
+void PreviewPane::refresh() {
+    const PreviewClock& clock = model_.clock();
+    const auto clip = model_.selectedClip();
+    const bool converting = model_.isConverting();
+    spinner_->setVisible(model_.isPreviewing());
+
+    // The picture: live, else a still (the original while held), else the placeholder.
+    const bool live = clock.isPlayable() && live_ != nullptr;
+    const auto graded = model_.gradedPreview();
+    const auto source = model_.sourcePreview();
+    std::optional<QImage> still = showingOriginal_ ? (source ? source : graded) : (graded ? graded : source);
+    if (live) {
+        live_->setCompareOriginal(showingOriginal_);
+        live_->setVisible(true);
+        live_->lower();
+        picture_->setStill(std::nullopt);
+        picture_->setPlaceholder(std::nullopt);
+    } else {
+        if (live_ != nullptr) {
+            live_->setVisible(false);
+        }
+        picture_->setStill(still);
+        picture_->setPlaceholder(still ? std::nullopt
+                                       : std::optional<QString>(model_.clips().isEmpty()
+                                                                    ? tr("Add clips to see a preview")
+                                                                    : tr("Loading preview…")));
+    }
+    const bool decorated = live || still.has_value();
+    overlay_->setVisible(decorated);
+    badge_->setVisible(decorated);
+    badge_->setText(showingOriginal_ ? tr("Original") : tr("Graded"));
+    badge_->adjustSize();
+
+    bar_->setVisible(clip.has_value());
+    play_->setIcon(Icons::icon(clock.isPlaying() ? Icons::Symbol::pause : Icons::Symbol::play));
+    play_->setEnabled(clock.isPlayable() && !converting);
+    play_->setToolTip(clock.isPlayable() ? (clock.isPlaying() ? tr("Pause") : tr("Play"))
+                                         : tr("This format can\u2019t be played live; scrub the timeline for "
+                                              "stills"));
+    const bool playingAll = model_.isPlayingAll();
+    playAll_->setIcon(Icons::icon(playingAll ? Icons::Symbol::stop : Icons::Symbol::playAll));
+    playAll_->setChecked(playingAll);
+    playAll_->setEnabled(!model_.clips().isEmpty() && !converting);
+    playAll_->setToolTip(playingAll ? tr("Stop playing all clips") : tr("Play every clip in list order"));
+    const double length = timelineLength(clip);
+    scrubber_->setRange(0, std::max(length, 0.01));
+    scrubber_->setEnabled(!converting && length > 0);
+    trim_->setEnabled(clip.has_value() && !converting);
+    if (clip && clip->isTrimmed()) {
+        trimText_->setText(TimeFormatting::clock(clip->effectiveInPoint(), true) +
+                           QStringLiteral(" \u2013 ") +
+                           TimeFormatting::clock(clip->effectiveOutPoint(), true));
+        static_cast<TextLabel*>(trimText_)->setTone(TextLabel::Tone::secondary);
+    } else {
+        trimText_->setText(tr("Full clip"));
+        static_cast<TextLabel*>(trimText_)->setTone(TextLabel::Tone::tertiary);
+    }
+    refreshTime();
+}
+
+void PreviewPane::refreshTime() {
+    const auto clip = model_.selectedClip();
+    const double seconds = model_.clock().seconds();
+    scrubber_->setValue(timelineSeconds(clip, seconds));
+    time_->setText(timeLabel(clip, seconds));
+}
+
+void PreviewPane::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (model_.clock().isPlaying()) {
+            model_.pausePlayback(true);
+        } else {
+            model_.startPlayback();
+        }
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+#include "PreviewPane.moc"

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Models/ClipItem.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class AppModel;
+class GradedPreviewView;
+class LiveSlider;
+class PreviewPicture;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class WatermarkPlacementView;
+
+// The selected clip's picture: live and graded while it plays, else a still, else a placeholder; held
+// down, the picture shows the original. Below it the playback bar and the way to the trim editor. Every
+// action is a model operation; every state shown is the model's or its preview clock's.
+class PreviewPane : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PreviewPane(AppModel& model, QWidget* parent = nullptr);
+
+    // What the pane shows, for the window and the tests.
+    bool showingOriginal() const { return showingOriginal_; }
+    GradedPreviewView* liveView() const { return live_; }
+    WatermarkPlacementView* overlay() const { return overlay_; }
+    QWidget* picture() const;
+    LiveSlider* scrubber() const { return scrubber_; }
+    QWidget* playbackBar() const { return bar_; }
+    QPushButton* playButton() const { return play_; }
+    QString badgeText() const;
+    // The placeholder's text while neither a live picture nor a still is shown.
+    std::optional<QString> placeholderText() const;
+
+    // The scrubber runs from the in point: the clock's seconds past it, 0 without a clip.
+    static double timelineSeconds(const std::optional<ClipItem>& clip, double clockSeconds);
+    // The scrubber's end: the trimmed duration, else the duration, else 0 (the caller raises it to 0.01).
+    static double timelineLength(const std::optional<ClipItem>& clip);
+    // "1:02.3 / 5:30.0", or "—" while the clip's length is not known.
+    static QString timeLabel(const std::optional<ClipItem>& clip, double clockSeconds);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void refresh();
+    void refreshTime();
+    void setShowingOriginal(bool value);
+
+    AppModel& model_;
+    bool showingOriginal_ = false;
+    QLabel* spinnerLabel_ = nullptr;
+    QProgressBar* spinner_ = nullptr;
+    PreviewPicture* picture_ = nullptr;
+    GradedPreviewView* live_ = nullptr;
+    WatermarkPlacementView* overlay_ = nullptr;
+    QLabel* badge_ = nullptr;
+    QWidget* bar_ = nullptr;
+    QPushButton* play_ = nullptr;
+    QPushButton* playAll_ = nullptr;
+    LiveSlider* scrubber_ = nullptr;
+    QLabel* time_ = nullptr;
+    QPushButton* trim_ = nullptr;
+    QLabel* trimText_ = nullptr;
+};

@@ -1,0 +1,286 @@
+#include "Views/WatermarkPlacementView.h"
+
+#include "App/AppModel.h"
+#include "Grading/WatermarkImage.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double heightFor(double widthFraction, double videoAspect, double imageAspect) {
+    if (videoAspect > 0.001 && imageAspect > 0.001) {
+        return widthFraction * videoAspect / imageAspect;
+    }
+    return widthFraction;
+}
+
+bool isLeft(WatermarkCorner corner) {
+    return corner == WatermarkCorner::topLeft || corner == WatermarkCorner::bottomLeft;
+}
+
+bool isTop(WatermarkCorner corner) {
+    return corner == WatermarkCorner::topLeft || corner == WatermarkCorner::topRight;
+}
+
+QPointF cornerPoint(const QRectF& r, WatermarkCorner corner) {
+    switch (corner) {
+    case WatermarkCorner::topLeft:
+        return r.topLeft();
+    case WatermarkCorner::topRight:
+        return r.topRight();
+    case WatermarkCorner::bottomLeft:
+        return r.bottomLeft();
+    case WatermarkCorner::bottomRight:
+        return r.bottomRight();
+    }
+    return r.topLeft();
+}
+
+constexpr WatermarkCorner allCorners[] = {WatermarkCorner::topLeft, WatermarkCorner::topRight,
+                                          WatermarkCorner::bottomLeft, WatermarkCorner::bottomRight};
+
+// The watermark drawn into a transparent picture of the given pixel size.
+QImage rasterised(const WatermarkGraphic& graphic, QSize pixels) {
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
+    if (graphic.isVector()) {
+        QSvgRenderer svg(graphic.svgData);
+        svg.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    } else {
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), graphic.bitmap);
+    }
+    return image;
+}
+
+// Its silhouette in black, softened by about `radius` pixels.
+QImage shadowOf(const QImage& image, double radius) {
+    QImage silhouette = image;
+    {
+        QPainter painter(&silhouette);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(silhouette.rect(), Qt::black);
+    }
+    const int step = std::max(1, int(std::lround(radius)));
+    const QImage small =
+        silhouette.scaled(std::max(1, image.width() / step), std::max(1, image.height() / step),
+                          Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return small.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
+WatermarkPlacementView::WatermarkPlacementView(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    const auto refresh = [this] { update(); };
+    connect(&model_, &AppModel::watermarkChanged, this, refresh);
+    connect(&model_, &AppModel::watermarkPreviewChanged, this, refresh);
+    connect(&model_, &AppModel::selectedClipIDChanged, this, refresh);
+    connect(&model_, &AppModel::clipsChanged, this, refresh);
+    connect(&model_, &AppModel::isConvertingChanged, this, refresh);
+    connect(&model_, &AppModel::sourcePreviewChanged, this, refresh);
+}
+
+QRectF WatermarkPlacementView::fittedVideoRect(QSizeF overlay, std::optional<QSize> clipSize,
+                                               double videoAspect) {
+    const double w = overlay.width();
+    const double h = overlay.height();
+    const QRectF whole(0, 0, w, h);
+    if (w <= 1 || h <= 1) {
+        return whole;
+    }
+    if (clipSize && clipSize->width() >= 1 && clipSize->height() >= 1) {
+        const double s = std::min(w / clipSize->width(), h / clipSize->height());
+        const double vw = clipSize->width() * s;
+        const double vh = clipSize->height() * s;
+        return QRectF((w - vw) / 2, (h - vh) / 2, vw, vh);
+    }
+    const double a = std::max(videoAspect, 0.01);
+    const double vh = std::min(h, w / a);
+    const double vw = a * vh;
+    return QRectF((w - vw) / 2, (h - vh) / 2, vw, vh);
+}
+
+QRectF WatermarkPlacementView::placedRect(const QRectF& video, const WatermarkSettings& clamped,
+                                          double videoAspect, double imageAspect) {
+    const double hf = heightFor(clamped.widthFraction, videoAspect, imageAspect);
+    return QRectF(video.left() + video.width() * clamped.x, video.top() + video.height() * clamped.y,
+                  video.width() * clamped.widthFraction, video.height() * hf);
+}
+
+WatermarkSettings WatermarkPlacementView::resized(const WatermarkSettings& origin, WatermarkCorner corner,
+                                                  double dx, double videoAspect, double imageAspect) {
+    WatermarkSettings next = origin;
+    if (isLeft(corner)) {
+        next.x = origin.x + dx;
+        next.widthFraction = (origin.x + origin.widthFraction) - next.x;
+    } else {
+        next.widthFraction = origin.widthFraction + dx;
+    }
+    next.widthFraction = std::max(next.widthFraction, minimumWidthFraction);
+    if (isTop(corner)) {
+        next.y = origin.y + heightFor(origin.widthFraction, videoAspect, imageAspect) -
+                 heightFor(next.widthFraction, videoAspect, imageAspect);
+    }
+    return next;
+}
+
+double WatermarkPlacementView::imageAspect() const {
+    const auto graphic = model_.watermarkPreview();
+    if (!graphic) {
+        return 1;
+    }
+    const QSizeF size = WatermarkImage::pixelSize(*graphic);
+    return size.height() > 0 ? size.width() / size.height() : 1;
+}
+
+WatermarkSettings WatermarkPlacementView::shownClamped() const {
+    return model_.previewWatermarkSettings().clamped(imageAspect(), model_.previewVideoAspect());
+}
+
+QRectF WatermarkPlacementView::videoRect() const {
+    std::optional<QSize> clipSize;
+    if (const auto clip = model_.selectedClip(); clip && clip->width && clip->height) {
+        clipSize = QSize(*clip->width, *clip->height);
+    }
+    return fittedVideoRect(size(), clipSize, model_.previewVideoAspect());
+}
+
+QRectF WatermarkPlacementView::placedRect() const {
+    return placedRect(videoRect(), shownClamped(), model_.previewVideoAspect(), imageAspect());
+}
+
+bool WatermarkPlacementView::hits(QPointF point) const {
+    return placedRect().adjusted(-hitMargin, -hitMargin, hitMargin, hitMargin).contains(point);
+}
+
+std::optional<WatermarkCorner> WatermarkPlacementView::handleAt(QPointF point) const {
+    if (!model_.watermarkEditable()) {
+        return std::nullopt;
+    }
+    const QRectF placed = placedRect();
+    // A little more than the drawn circle, so the handle is easy to catch.
+    const double reach = handleSize / 2 + 3;
+    for (const WatermarkCorner corner : allCorners) {
+        const QPointF c = cornerPoint(placed, corner);
+        if (std::abs(point.x() - c.x()) <= reach && std::abs(point.y() - c.y()) <= reach) {
+            return corner;
+        }
+    }
+    return std::nullopt;
+}
+
+const WatermarkSettings& WatermarkPlacementView::beginDrag() {
+    if (!dragOrigin_) {
+        dragOrigin_ = shownClamped();
+    }
+    return *dragOrigin_;
+}
+
+void WatermarkPlacementView::paintEvent(QPaintEvent*) {
+    const WatermarkSettings shown = model_.previewWatermarkSettings();
+    const auto graphic = model_.watermarkPreview();
+    const QRectF placed = placedRect();
+    if (!graphic || !shown.isEnabled() || placed.width() <= 4) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    // The image keeps its own aspect inside the placed rectangle (the two agree unless clamped).
+    const double aspect = imageAspect();
+    QSizeF fit(placed.width(), placed.width() / aspect);
+    if (fit.height() > placed.height()) {
+        fit = QSizeF(placed.height() * aspect, placed.height());
+    }
+    const QRectF target(placed.center() - QPointF(fit.width() / 2, fit.height() / 2), fit);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(std::max(1, int(std::lround(fit.width() * ratio))),
+                       std::max(1, int(std::lround(fit.height() * ratio))));
+    const QImage image = rasterised(*graphic, pixels);
+    painter.setOpacity(0.25 * shown.opacity);
+    painter.drawImage(target.translated(0, 1), shadowOf(image, 4 * ratio));
+    painter.setOpacity(shown.opacity);
+    painter.drawImage(target, image);
+
+    if (model_.watermarkEditable()) {
+        painter.setOpacity(1);
+        painter.setPen(QPen(QColor(0, 0, 0, 140), 1));
+        painter.setBrush(Qt::white);
+        for (const WatermarkCorner corner : allCorners) {
+            const QPointF c = cornerPoint(placed, corner);
+            // The border lies inside the 10-point circle.
+            painter.drawEllipse(c, handleSize / 2 - 0.5, handleSize / 2 - 0.5);
+        }
+    }
+}
+
+void WatermarkPlacementView::updateCursor(QPointF point) {
+    if (const auto corner = handleAt(point)) {
+        const bool falling = *corner == WatermarkCorner::topLeft || *corner == WatermarkCorner::bottomRight;
+        setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+    } else if (model_.watermark().isEnabled() && hits(point)) {
+        setCursor(Qt::OpenHandCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void WatermarkPlacementView::mousePressEvent(QMouseEvent* event) {
+    const QPointF point = event->position();
+    // Away from the watermark, or with none to place, the press is the picture's.
+    if (event->button() != Qt::LeftButton || !hits(point) || !model_.watermark().isEnabled()) {
+        event->ignore();
+        return;
+    }
+    pressPoint_ = point;
+    pressCorner_ = handleAt(point);
+    dragging_ = false;
+    event->accept();
+}
+
+void WatermarkPlacementView::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressPoint_) {
+        updateCursor(event->position());
+        return;
+    }
+    const QPointF translation = event->position() - *pressPoint_;
+    const double threshold = pressCorner_ ? resizeThreshold : moveThreshold;
+    if (!dragging_ && std::hypot(translation.x(), translation.y()) < threshold) {
+        return;
+    }
+    dragging_ = true;
+    const WatermarkSettings origin = beginDrag();
+    const QRectF video = videoRect();
+    const double videoWidth = std::max(video.width(), 1.0);
+    const double videoHeight = std::max(video.height(), 1.0);
+    if (pressCorner_) {
+        // Only the horizontal movement counts: the aspect stays locked.
+        const WatermarkSettings next = resized(origin, *pressCorner_, translation.x() / videoWidth,
+                                               model_.previewVideoAspect(), imageAspect());
+        model_.updateWatermarkLayout(next.x, next.y, next.widthFraction);
+    } else {
+        model_.updateWatermarkLayout(origin.x + translation.x() / videoWidth,
+                                     origin.y + translation.y() / videoHeight);
+    }
+}
+
+void WatermarkPlacementView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressPoint_) {
+        event->ignore();
+        return;
+    }
+    pressPoint_.reset();
+    pressCorner_.reset();
+    dragOrigin_.reset();
+    dragging_ = false;
+    updateCursor(event->position());
+}

@@ -1,0 +1,144 @@
+#include "Views/PreviewPane.h"
+
+#include "../App/AppModelTestSupport.h"
+#include "App/PreviewClock.h"
+#include "Models/TimeFormatting.h"
+#include "Views/GradedPreviewView.h"
+#include "Views/LiveSlider.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::waitUntil;
+
+TEST(PreviewPaneTimes, TheScrubberRunsFromTheInPointAndTheLabelWaitsForALength) {
+    ClipItem clip;
+    clip.duration = 10;
+    clip.inPoint = 2;
+    clip.outPoint = 7.5;
+    EXPECT_DOUBLE_EQ(PreviewPane::timelineSeconds(clip, 4.25), 2.25);
+    EXPECT_DOUBLE_EQ(PreviewPane::timelineSeconds(clip, 1), 0);
+    EXPECT_DOUBLE_EQ(PreviewPane::timelineLength(clip), 5.5);
+    EXPECT_EQ(PreviewPane::timeLabel(clip, 4.25),
+              TimeFormatting::clock(2.25, true) + " / " + TimeFormatting::clock(5.5, true));
+
+    ClipItem unknown;
+    EXPECT_EQ(PreviewPane::timeLabel(unknown, 3), QStringLiteral("\u2014"));
+    unknown.duration = 0;
+    EXPECT_EQ(PreviewPane::timeLabel(unknown, 3), QStringLiteral("\u2014"));
+    EXPECT_EQ(PreviewPane::timeLabel(std::nullopt, 3), QStringLiteral("\u2014"));
+    EXPECT_DOUBLE_EQ(PreviewPane::timelineSeconds(std::nullopt, 3), 0);
+}
+
+// The pane over a test model, made before any clip so that its live view is there for the first load.
+class GLPreviewPane : public AppModelTest {
+protected:
+    void SetUp() override {
+        AppModelTest::SetUp();
+        pane = std::make_unique<PreviewPane>(*model);
+        pane->resize(720, 520);
+        pane->show();
+    }
+    void TearDown() override {
+        pane.reset();
+        AppModelTest::TearDown();
+    }
+    void addAndSelect(const QString& path) {
+        addAndProbe({path});
+        model->selectClip(model->clips().last().id);
+    }
+
+    std::unique_ptr<PreviewPane> pane;
+};
+
+TEST_F(GLPreviewPane, WithoutClipsAPlaceholderAndNoPlaybackBar) {
+    EXPECT_EQ(pane->placeholderText(), QStringLiteral("Add clips to see a preview"));
+    EXPECT_FALSE(pane->playbackBar()->isVisible());
+    EXPECT_EQ(pane->badgeText(), QString());
+}
+
+TEST_F(GLPreviewPane, AClipPlaysLiveGradedAndHoldingShowsTheOriginal) {
+    addAndSelect(clip(QStringLiteral("a.mp4")));
+    ASSERT_TRUE(waitUntil([&] { return model->clock().isPlayable(); }));
+    ASSERT_NE(pane->liveView(), nullptr);
+    EXPECT_TRUE(pane->liveView()->isVisible());
+    EXPECT_TRUE(pane->playbackBar()->isVisible());
+    EXPECT_TRUE(pane->playButton()->isEnabled());
+    EXPECT_EQ(pane->playButton()->toolTip(), QStringLiteral("Play"));
+    ASSERT_TRUE(waitUntil([&] { return pane->liveView()->presentedFrames() > 0; }));
+    EXPECT_EQ(pane->badgeText(), QStringLiteral("Graded"));
+
+    QTest::mousePress(pane->picture(), Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_EQ(pane->badgeText(), QStringLiteral("Original"));
+    EXPECT_TRUE(pane->liveView()->compareOriginal());
+    QTest::mouseRelease(pane->picture(), Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_EQ(pane->badgeText(), QStringLiteral("Graded"));
+    EXPECT_FALSE(pane->liveView()->compareOriginal());
+
+    pane->setFocus();
+    QTest::keyClick(pane.get(), Qt::Key_Space);
+    EXPECT_TRUE(model->clock().isPlaying());
+    const auto frames = pane->liveView()->presentedFrames();
+    EXPECT_TRUE(waitUntil([&] { return pane->liveView()->presentedFrames() > frames + 5; }, 5000));
+    QTest::keyClick(pane.get(), Qt::Key_Space);
+    EXPECT_FALSE(model->clock().isPlaying());
+}
+
+TEST_F(GLPreviewPane, AnotherClipEndsTheComparisonEvenWhileHeld) {
+    addAndProbe({clip(QStringLiteral("a.mp4")), clip(QStringLiteral("b.mp4"))});
+    model->selectClip(model->clips().first().id);
+    ASSERT_TRUE(waitUntil([&] { return model->clock().isPlayable(); }));
+    QTest::mousePress(pane->picture(), Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_TRUE(pane->showingOriginal());
+    model->selectClip(model->clips().last().id);
+    EXPECT_FALSE(pane->showingOriginal());
+    ASSERT_TRUE(waitUntil([&] { return model->clock().isPlayable(); }));
+    EXPECT_EQ(pane->badgeText(), QStringLiteral("Graded"));
+    QTest::mouseRelease(pane->picture(), Qt::LeftButton, {}, QPoint(40, 40));
+}
+
+TEST_F(GLPreviewPane, AClipThatCannotPlayLiveShowsItsStillAndTheScrubberStillWorks) {
+    // An image renamed as a video: ffmpeg reads a frame of it, mpv does not play it live.
+    addAndSelect(png(QStringLiteral("frame.mp4"), 320, 180));
+    ASSERT_TRUE(waitUntil([&] { return model->sourcePreview().has_value() || model->errorMessage(); }));
+    if (!model->sourcePreview()) {
+        GTEST_SKIP() << "ffmpeg made no still of the picture";
+    }
+    EXPECT_FALSE(pane->liveView()->isVisible());
+    EXPECT_FALSE(pane->placeholderText());
+    EXPECT_FALSE(pane->playButton()->isEnabled());
+    EXPECT_EQ(pane->playButton()->toolTip(),
+              QStringLiteral("This format can\u2019t be played live; scrub the timeline for stills"));
+    QTest::mousePress(pane->picture(), Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_EQ(pane->badgeText(), QStringLiteral("Original"));
+    QTest::mouseRelease(pane->picture(), Qt::LeftButton, {}, QPoint(40, 40));
+}
+
+} // namespace
+
+namespace {
+
+// The offscreen platform has no OpenGL: the pane stays on stills, also for a clip that plays.
+using PreviewPaneWithoutOpenGL = AppModelTest;
+
+TEST_F(PreviewPaneWithoutOpenGL, ShowsStillsForAClipThatPlays) {
+    if (VideoFrameView::openGLAvailable()) {
+        GTEST_SKIP() << "this platform has OpenGL";
+    }
+    PreviewPane pane(*model);
+    pane.resize(720, 520);
+    pane.show();
+    EXPECT_EQ(pane.liveView(), nullptr);
+    addAndProbe({clip(QStringLiteral("a.mp4"))});
+    model->selectClip(model->clips().first().id);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->gradedPreview().has_value(); }));
+    EXPECT_FALSE(model->clock().isPlayable());
+    EXPECT_FALSE(pane.placeholderText());
+    EXPECT_EQ(pane.badgeText(), QStringLiteral("Graded"));
+}
+
+} // namespace
