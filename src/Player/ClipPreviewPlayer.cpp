@@ -54,6 +54,7 @@ std::uint64_t makeTag(Reply kind, std::uint64_t value) {
 }
 
 constexpr std::uint64_t eofObservation = 1;
+constexpr std::uint64_t colourMatrixObservation = 2;
 
 // Demuxers without an index (MPEG transport and program streams) find a seek target by searching
 // timestamps and often land past the keyframe before it, so the exact seek shows a later frame. Such files
@@ -158,6 +159,7 @@ ClipPreviewPlayer::ClipPreviewPlayer(bool usesGPUPreview, QObject* parent, const
     }
     mpv_request_log_messages(handle_, "error");
     mpv_observe_property(handle_, eofObservation, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(handle_, colourMatrixObservation, "video-dec-params/colormatrix", MPV_FORMAT_STRING);
     mpv_set_wakeup_callback(handle_, &ClipPreviewPlayer::wakeupCallback, this);
 
     timeObserver_.setInterval(timeReportIntervalMs);
@@ -286,6 +288,15 @@ void ClipPreviewPlayer::handleEvent(const mpv_event& event) {
         break;
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto* property = static_cast<const mpv_event_property*>(event.data);
+        if (event.reply_userdata == colourMatrixObservation) {
+            // A clip that does not say how its YUV is to be read: ffmpeg (stills, export) reads it as
+            // BT.601, where mpv would guess BT.709 for HD. The preview reads it as the export does.
+            if (property->format == MPV_FORMAT_STRING &&
+                std::string_view(*static_cast<char* const*>(property->data)) == "auto") {
+                mpv_set_property_string(handle_, "file-local-options/vf", "format=colormatrix=bt.601");
+            }
+            break;
+        }
         if (event.reply_userdata != eofObservation || property->format != MPV_FORMAT_FLAG ||
             *static_cast<const int*>(property->data) == 0) {
             break;
@@ -490,6 +501,14 @@ QSize ClipPreviewPlayer::displaySize() const {
     return QSize(int(width), int(height));
 }
 
+std::optional<std::int64_t> ClipPreviewPlayer::counter(const char* name) const {
+    std::int64_t value = 0;
+    if (handle_ == nullptr || mpv_get_property(handle_, name, MPV_FORMAT_INT64, &value) < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 int ClipPreviewPlayer::sourceRotation() const {
     std::int64_t rotate = 0;
     if (!softwareRender_ || !loaded_ || handle_ == nullptr ||
@@ -527,6 +546,11 @@ bool ClipPreviewPlayer::attachRenderContext(mpv_render_param* params) {
         }
     }
     mpv_set_property_string(handle_, "video-rotate", softwareRender_ ? "no" : "0");
+    // The same converter as ffmpeg's stills and export (swscale, bicubic), so that the live picture
+    // shows the pixels they will have.
+    mpv_set_property_string(handle_, "sws-allow-zimg", softwareRender_ ? "no" : "yes");
+    mpv_set_property_string(handle_, "sws-scaler", "bicubic");
+    mpv_set_property_string(handle_, "sws-fast", softwareRender_ ? "yes" : "no");
     mpv_set_property_string(handle_, "vo", "libmpv");
     if (const int status = mpv_render_context_create(&renderContext_, handle_, params); status < 0) {
         qCWarning(lcMpv) << "render context not created:" << mpv_error_string(status);

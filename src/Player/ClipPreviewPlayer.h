@@ -106,6 +106,9 @@ public:
     // Clockwise degrees (0, 90, 180, 270) by which the view must still turn the frames mpv renders: with
     // the software render API mpv hands them over as stored; 0 otherwise.
     int sourceRotation() const;
+    // One of mpv's integer counters ("frame-drop-count", "decoder-frame-drop-count", …); nothing when
+    // mpv has none of that name now.
+    std::optional<std::int64_t> counter(const char* name) const;
 
 signals:
     // Every timeReportIntervalMs while playing, with the position in seconds.

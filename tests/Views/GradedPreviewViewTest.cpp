@@ -1,6 +1,8 @@
 #include "Views/GradedPreviewView.h"
 #include "Views/PlayerLayerView.h"
 
+#include "Engine/FFmpegService.h"
+#include "Grading/CubeLUT.h"
 #include "Grading/FloatImage.h"
 #include "Grading/GradePipeline.h"
 #include "Player/ClipPreviewPlayer.h"
@@ -10,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -212,6 +218,63 @@ TEST(GLPlayerLayerView, ShowsTheWholeFrameFittedOnBlack) {
     EXPECT_EQ(picture.pixel(200, 320), qRgb(0, 0, 0));
     EXPECT_GT(qRed(picture.pixel(1, 95)), 200);
     EXPECT_GT(qRed(picture.pixel(398, 305)), 200);
+}
+
+} // namespace
+
+namespace {
+
+// What you see is what you export: a paused frame of a smooth 1280 × 720 clip, read back from the live
+// view with a LUT, against the graded still of the same frame that ffmpeg extracts for the model.
+TEST(GLWhatYouSeeIsWhatYouExport, TheLiveFrameMatchesTheGradedStill) {
+    QTemporaryDir dir;
+    const QString clip =
+        makeVideo(dir.filePath("smooth.mp4"), "gradients=size=1280x720:rate=25:duration=1:speed=0.01");
+    ASSERT_FALSE(clip.isEmpty());
+    auto loaded = CubeLUT::load(testsupport::testdataPath("luts/arri_logc_to_rec709_davinci3d_33.cube"));
+    ASSERT_TRUE(std::holds_alternative<CubeLUT>(loaded));
+    GradeState::Values grade;
+    grade.lut = std::get<CubeLUT>(loaded);
+
+    ClipPreviewPlayer player(true, nullptr, {{"ao", "null"}});
+    GradedPreviewView view(&player);
+    view.resize(1280, 720);
+    view.show();
+    ASSERT_TRUE(testsupport::await(player.load(QUrl::fromLocalFile(clip))));
+    player.setGrade(grade);
+    player.seek(0.4, true);
+    ASSERT_TRUE(waitUntil([&] { return view.presentedFrames() > 0 && !player.timeUpdatesSuppressed(); }));
+    waitUntil([] { return false; }, 300);
+    const QImage live = view.grabFramebuffer().convertToFormat(QImage::Format_RGBA8888);
+    ASSERT_EQ(view.frameSize(), QSize(1280, 720));
+    ASSERT_EQ(live.size(), QSize(1280, 720));
+
+    const QString still = dir.filePath("still.png");
+    ASSERT_TRUE(testsupport::runTool(
+        QStringLiteral("ffmpeg"),
+        FFmpegService::extractFrameArguments(clip, player.position().value_or(0.4), still, 1280)));
+    const QImage graded =
+        GradePipeline::apply(FloatImage::fromQImage(QImage(still)), 0, 1, 1, 0, &*grade.lut).toQImage();
+    ASSERT_EQ(graded.size(), live.size());
+
+    std::vector<int> differences;
+    differences.reserve(std::size_t(live.width()) * live.height() * 3);
+    for (int y = 0; y < live.height(); ++y) {
+        const uchar* a = live.constScanLine(y);
+        const uchar* b = graded.constScanLine(y);
+        for (int x = 0; x < live.width() * 4; ++x) {
+            if (x % 4 != 3) {
+                differences.push_back(std::abs(int(a[x]) - int(b[x])));
+            }
+        }
+    }
+    const double mean = std::accumulate(differences.begin(), differences.end(), 0.0) / differences.size();
+    std::nth_element(differences.begin(), differences.begin() + differences.size() * 99 / 100,
+                     differences.end());
+    const int p99 = differences[differences.size() * 99 / 100];
+    std::printf("live view against the graded still: mean %.3f, 99th percentile %d code values\n", mean, p99);
+    EXPECT_LE(mean, 1.5);
+    EXPECT_LE(p99, 4);
 }
 
 } // namespace

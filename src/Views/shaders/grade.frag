@@ -13,32 +13,31 @@ uniform mat3 matrix;
 uniform vec3 bias;
 
 // From the cell's lower corner one step along the axis that lies furthest into the cell, then along the
-// next, then to the upper corner: four entries, as the export's lut3d filter reads them.
+// next, then to the upper corner: four entries, as the export's lut3d filter reads them. Written without
+// branches: a software GL runs every branch of a group of pixels, which made this six times dearer.
 vec3 lookUp(vec3 x) {
     vec3 position = x * (cubeEdge - 1.0);
     vec3 low = min(floor(position), vec3(cubeEdge - 2.0));
     vec3 f = position - low;
     ivec3 base = ivec3(low);
-    ivec3 first;
-    ivec3 second;
-    vec4 w;
-    if (f.r > f.g) {
-        if (f.g > f.b) {
-            first = ivec3(1, 0, 0); second = ivec3(1, 1, 0); w = vec4(1.0 - f.r, f.r - f.g, f.g - f.b, f.b);
-        } else if (f.r > f.b) {
-            first = ivec3(1, 0, 0); second = ivec3(1, 0, 1); w = vec4(1.0 - f.r, f.r - f.b, f.b - f.g, f.g);
-        } else {
-            first = ivec3(0, 0, 1); second = ivec3(1, 0, 1); w = vec4(1.0 - f.b, f.b - f.r, f.r - f.g, f.g);
-        }
-    } else if (f.b > f.g) {
-        first = ivec3(0, 0, 1); second = ivec3(0, 1, 1); w = vec4(1.0 - f.b, f.b - f.g, f.g - f.r, f.r);
-    } else if (f.b > f.r) {
-        first = ivec3(0, 1, 0); second = ivec3(0, 1, 1); w = vec4(1.0 - f.g, f.g - f.b, f.b - f.r, f.r);
-    } else {
-        first = ivec3(0, 1, 0); second = ivec3(1, 1, 0); w = vec4(1.0 - f.g, f.g - f.r, f.r - f.b, f.b);
-    }
-    return w.x * texelFetch(cube, base, 0).rgb + w.y * texelFetch(cube, base + first, 0).rgb +
-           w.z * texelFetch(cube, base + second, 0).rgb + w.w * texelFetch(cube, base + ivec3(1), 0).rgb;
+    // The order of the three fractions, ties broken as the CPU grade breaks them.
+    float rg = float(f.r > f.g);
+    float gb = float(f.g > f.b);
+    float rb = float(f.r > f.b);
+    float bg = float(f.b > f.g);
+    float br = float(f.b > f.r);
+    vec3 largest = vec3(rg * rb, (1.0 - rg) * (1.0 - bg),
+                        rg * (1.0 - rb) + (1.0 - rg) * bg);
+    vec3 smallest = vec3((1.0 - rg) * max(bg, br), rg * (1.0 - gb),
+                         rg * gb + (1.0 - rg) * (1.0 - bg) * (1.0 - br));
+    vec3 middle = vec3(1.0) - largest - smallest;
+    float fLargest = dot(f, largest);
+    float fMiddle = dot(f, middle);
+    float fSmallest = dot(f, smallest);
+    ivec3 first = base + ivec3(largest);
+    ivec3 second = base + ivec3(vec3(1.0) - smallest);
+    return (1.0 - fLargest) * texelFetch(cube, base, 0).rgb + (fLargest - fMiddle) * texelFetch(cube, first, 0).rgb +
+           (fMiddle - fSmallest) * texelFetch(cube, second, 0).rgb + fSmallest * texelFetch(cube, base + ivec3(1), 0).rgb;
 }
 
 void main() {
