@@ -222,7 +222,7 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     barColumn->addLayout(controls);
 
     auto* second = new QHBoxLayout;
-    trim_ = new QPushButton(Icons::icon(Icons::Symbol::trimmed), tr("Set In & Out…"), bar_);
+    trim_ = new QPushButton(Icons::icon(Icons::Symbol::trimmed), tr("Set In && Out…"), bar_);
     trim_->setFocusPolicy(Qt::NoFocus);
     trim_->setToolTip(tr("Open a window with the original clip to set in and out points"));
     connect(trim_, &QPushButton::clicked, &model_, &AppModel::showTrimEditor);

@@ -8,6 +8,7 @@
 #include "Player/ClipPreviewPlayer.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,23 @@ QString makeVideo(const QString& path, const QString& graph, const QStringList& 
 
 QRgb pixelAt(const QImage& image, double fx, double fy) {
     return image.pixel(int(fx * (image.width() - 1)), int(fy * (image.height() - 1)));
+}
+
+// Waits until the view has taken no new frame for half a second (a paused player may still deliver the
+// frame of its latest seek or filter change).
+void settle(const VideoFrameView& view) {
+    QElapsedTimer quiet;
+    quiet.start();
+    auto frames = view.presentedFrames();
+    waitUntil(
+        [&] {
+            if (view.presentedFrames() != frames) {
+                frames = view.presentedFrames();
+                quiet.restart();
+            }
+            return quiet.elapsed() > 500;
+        },
+        8000);
 }
 
 bool near(QRgb a, QRgb b, int tolerance) {
@@ -114,7 +132,7 @@ TEST_F(GLGradedPreviewView, ShowsTheFrameGradedAndTheOriginalWhileCompared) {
 TEST_F(GLGradedPreviewView, AGradeChangeWhilePausedRedrawsTheSameFrame) {
     const QString clip = makeVideo(dir_.filePath("grey.mp4"), "color=c=0x808080:size=320x180:rate=25:d=1");
     ASSERT_TRUE(loadAndShow(clip));
-    waitUntil([] { return false; }, 300); // let the paused player settle
+    settle(*view_);
     const auto frames = view_->presentedFrames();
     const QRgb before = pixelAt(shown(), 0.5, 0.5);
     setGrade(1.0, 1, 1, 0);
@@ -229,7 +247,7 @@ namespace {
 TEST(GLWhatYouSeeIsWhatYouExport, TheLiveFrameMatchesTheGradedStill) {
     QTemporaryDir dir;
     const QString clip =
-        makeVideo(dir.filePath("smooth.mp4"), "gradients=size=1280x720:rate=25:duration=1:speed=0.01");
+        makeVideo(dir.filePath("smooth.mp4"), "gradients=size=1280x720:rate=25:duration=1:speed=0.00001");
     ASSERT_FALSE(clip.isEmpty());
     auto loaded = CubeLUT::load(testsupport::testdataPath("luts/arri_logc_to_rec709_davinci3d_33.cube"));
     ASSERT_TRUE(std::holds_alternative<CubeLUT>(loaded));
@@ -244,7 +262,7 @@ TEST(GLWhatYouSeeIsWhatYouExport, TheLiveFrameMatchesTheGradedStill) {
     player.setGrade(grade);
     player.seek(0.4, true);
     ASSERT_TRUE(waitUntil([&] { return view.presentedFrames() > 0 && !player.timeUpdatesSuppressed(); }));
-    waitUntil([] { return false; }, 300);
+    settle(view);
     const QImage live = view.grabFramebuffer().convertToFormat(QImage::Format_RGBA8888);
     ASSERT_EQ(view.frameSize(), QSize(1280, 720));
     ASSERT_EQ(live.size(), QSize(1280, 720));

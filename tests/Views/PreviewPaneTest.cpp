@@ -1,6 +1,8 @@
 #include "Views/PreviewPane.h"
 
-#include "../App/AppModelTestSupport.h"
+#include "WindowTestSupport.h"
+
+#include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
 #include "Models/TimeFormatting.h"
 #include "Views/GradedPreviewView.h"
@@ -116,6 +118,35 @@ TEST_F(GLPreviewPane, AClipThatCannotPlayLiveShowsItsStillAndTheScrubberStillWor
     QTest::mousePress(pane->picture(), Qt::LeftButton, {}, QPoint(40, 40));
     EXPECT_EQ(pane->badgeText(), QStringLiteral("Original"));
     QTest::mouseRelease(pane->picture(), Qt::LeftButton, {}, QPoint(40, 40));
+}
+
+// The picture the README shows: a graded clip with a LUT and a watermark, in the pane's own window.
+TEST_F(GLPreviewPane, PictureOfAGradedClipWithAWatermark) {
+    testsupport::ClipSpec spec;
+    spec.videoSource = QStringLiteral("testsrc2");
+    spec.width = 1280;
+    spec.height = 720;
+    addAndSelect(clip(QStringLiteral("bars.mp4"), spec));
+    model->setLUT(
+        QUrl::fromLocalFile(testsupport::testdataPath("luts/colour_foundry_colour_correct_4.cube")));
+    model->setWatermark(QUrl::fromLocalFile(
+        file(QStringLiteral("badge.svg"),
+             "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='80'>"
+             "<rect x='2' y='2' width='196' height='76' rx='18' fill='#ffffff' fill-opacity='0.85'/>"
+             "<circle cx='40' cy='40' r='22' fill='#e8833a'/>"
+             "<rect x='76' y='26' width='100' height='10' rx='5' fill='#333'/>"
+             "<rect x='76' y='46' width='70' height='8' rx='4' fill='#777'/></svg>")));
+    model->liveGrade().setExposure(0.2);
+    model->liveGrade().setSaturation(1.25);
+    model->liveGrade().setTemperature(40);
+    model->pushLiveGradeToPreview();
+    pane->resize(900, 620);
+    ASSERT_TRUE(
+        waitUntil([&] { return model->clock().isPlayable() && pane->liveView()->presentedFrames() > 0; }));
+    ASSERT_TRUE(model->watermarkPreview());
+    EXPECT_EQ(pane->badgeText(), QStringLiteral("Graded"));
+    waitUntil([] { return false; }, 300);
+    screenshot(pane.get(), QStringLiteral("preview-pane"));
 }
 
 } // namespace
