@@ -32,7 +32,7 @@ ffmpeg -nostdin -hide_banner -loglevel error -y \
 options=(--codec "$codec" --quality high --exposure 0.3 --saturation 1.2)
 
 # The command a real run starts, exactly as the program builds it; it writes to $work/direct.
-command="$("$cli" convert --dry-run --output "$work/direct" "${options[@]}" "$clip" 2>/dev/null | head -n 1)"
+command="$("$cli" convert --dry-run --output "$work/direct" "${options[@]}" "$clip" 2>/dev/null | grep -v -e "^#" -e "^set " -e "^mkdir " | head -n 1)"
 # What the program itself costs before ffmpeg starts: start-up, probing, choosing the encoder.
 start=$(date +%s%N)
 "${pin[@]}" "$cli" convert --dry-run --output "$work/dry" "${options[@]}" "$clip" >/dev/null 2>&1
