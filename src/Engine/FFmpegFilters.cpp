@@ -23,6 +23,31 @@ QString backslashed(const QString& text, QStringView special) {
     return result;
 }
 
+// Saturation as eq would scale the chroma of BT.601 YUV, done on the RGB picture instead: eq's 8-bit
+// chroma path moves neutral chroma from 128 to 127 for any saturation but 1, which turns grey green.
+// Each row keeps BT.601 luma and sums to exactly one, so a grey pixel stays the same grey.
+QString saturationMixer(double s) {
+    const double weights[3] = {0.299, 0.587, 0.114};
+    static const char* const channels = "rgb";
+    QStringList terms;
+    for (int row = 0; row < 3; ++row) {
+        double coefficients[3];
+        double others = 0;
+        for (int column = 0; column < 3; ++column) {
+            if (column != row) {
+                coefficients[column] = std::round(weights[column] * (1 - s) * 1e6) / 1e6;
+                others += coefficients[column];
+            }
+        }
+        coefficients[row] = 1 - others;
+        for (int column = 0; column < 3; ++column) {
+            terms << QString(QLatin1Char(channels[row])) + QLatin1Char(channels[column]) + QLatin1Char('=') +
+                         fixed(coefficients[column], 6);
+        }
+    }
+    return QStringLiteral("colorchannelmixer=") + terms.join(QLatin1Char(':'));
+}
+
 int roundHalfAway(double value) {
     return int(std::lround(value));
 }
@@ -55,15 +80,11 @@ QString FFmpegService::filterGraph(std::optional<QString> lutPath, double exposu
         const QString b = fixed(-t, 4);
         filters << QStringLiteral("colorbalance=rs=%1:rm=%1:rh=%1:bs=%2:bm=%2:bh=%2").arg(a, b);
     }
-    QStringList eq;
-    if (std::abs(contrast - 1) > 0.001) {
-        eq << QStringLiteral("contrast=") + fixed(contrast, 4);
-    }
     if (std::abs(saturation - 1) > 0.001) {
-        eq << QStringLiteral("saturation=") + fixed(std::clamp(saturation, 0.0, 3.0), 4);
+        filters << saturationMixer(std::clamp(saturation, 0.0, 3.0));
     }
-    if (!eq.isEmpty()) {
-        filters << QStringLiteral("eq=") + eq.join(QLatin1Char(':'));
+    if (std::abs(contrast - 1) > 0.001) {
+        filters << QStringLiteral("eq=contrast=") + fixed(contrast, 4);
     }
     if (normalization) {
         const QString w = QString::number(normalization->width);

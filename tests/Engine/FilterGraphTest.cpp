@@ -33,13 +33,23 @@ TEST(FilterGraph, GradeStepsAppearOnlyWhenTheyChangeSomething) {
          "format=gbrp16le,colorbalance=rs=-1.0000:rm=-1.0000:rh=-1.0000:bs=1.0000:bm=1.0000:bh=1.0000," +
              neutralTail},
         {0, 1.2, 0, 1, "format=gbrp16le,eq=contrast=1.2000," + neutralTail},
-        {0, 1, 0, 5, "format=gbrp16le,eq=saturation=3.0000," + neutralTail},
-        {0, 1, 0, -2, "format=gbrp16le,eq=saturation=0.0000," + neutralTail},
-        {0, 5, 0, 0.5, "format=gbrp16le,eq=contrast=5.0000:saturation=0.5000," + neutralTail},
+        {0, 1, 0, 5,
+         "format=gbrp16le,colorchannelmixer=rr=2.402000:rg=-1.174000:rb=-0.228000:gr=-0.598000:gg=1.826000:"
+         "gb=-0.228000:br=-0.598000:bg=-1.174000:bb=2.772000," +
+             neutralTail},
+        {0, 1, 0, -2,
+         "format=gbrp16le,colorchannelmixer=rr=0.299000:rg=0.587000:rb=0.114000:gr=0.299000:gg=0.587000:gb=0."
+         "114000:br=0.299000:bg=0.587000:bb=0.114000," +
+             neutralTail},
+        {0, 5, 0, 0.5,
+         "format=gbrp16le,colorchannelmixer=rr=0.649500:rg=0.293500:rb=0.057000:gr=0.149500:gg=0.793500:gb=0."
+         "057000:br=0.149500:bg=0.293500:bb=0.557000,eq=contrast=5.0000," +
+             neutralTail},
         {0.5, 0.8, 50, 1.5,
          "format=gbrp16le,exposure=exposure=0.5000,colorbalance=rs=0.2000:rm=0.2000:rh=0.2000:bs=-0.2000:bm=-"
          "0.2000:"
-         "bh=-0.2000,eq=contrast=0.8000:saturation=1.5000," +
+         "bh=-0.2000,colorchannelmixer=rr=1.350500:rg=-0.293500:rb=-0.057000:gr=-0.149500:gg=1.206500:gb=-0."
+         "057000:br=-0.149500:bg=-0.293500:bb=1.443000,eq=contrast=0.8000," +
              neutralTail},
     };
     for (const bool german : {false, true}) {

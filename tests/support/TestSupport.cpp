@@ -62,20 +62,16 @@ std::optional<QString> runTool(const QString& program, const QStringList& argume
 }
 
 QString makeClip(const QString& path, const ClipSpec& spec) {
-    QStringList args{"-nostdin",
-                     "-hide_banner",
-                     "-loglevel",
-                     "error",
-                     "-y",
-                     "-f",
-                     "lavfi",
-                     "-i",
-                     QStringLiteral("%1=size=%2x%3:rate=%4:duration=%5")
-                         .arg(spec.videoSource)
-                         .arg(spec.width)
-                         .arg(spec.height)
-                         .arg(spec.fps)
-                         .arg(spec.seconds)};
+    QStringList args{
+        "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+        // A source given with options of its own ("color=c=gray") takes the rest after them.
+        QStringLiteral("%1%2size=%3x%4:rate=%5:duration=%6")
+            .arg(spec.videoSource)
+            .arg(spec.videoSource.contains(QLatin1Char('=')) ? QLatin1Char(':') : QLatin1Char('='))
+            .arg(spec.width)
+            .arg(spec.height)
+            .arg(spec.fps)
+            .arg(spec.seconds)};
     if (spec.audio) {
         args << "-f"
              << "lavfi"
