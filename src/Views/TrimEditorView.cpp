@@ -4,6 +4,7 @@
 #include "App/PreviewClock.h"
 #include "Models/TimeFormatting.h"
 #include "Views/Icons.h"
+#include "Views/PlayerLayerView.h"
 #include "Views/TextLabel.h"
 #include "Views/TrimTimeline.h"
 
@@ -154,8 +155,12 @@ QWidget* TrimEditorView::makePicture() {
     playerPage_ = new QWidget;
     auto* padding = new QVBoxLayout(playerPage_);
     padding->setContentsMargins(16, 16, 16, 16);
-    // Stands in for the trim player's picture.
-    playerView_ = new QWidget;
+    // Without OpenGL the trim player still plays and sets points; the picture stays dark.
+    if (VideoFrameView::openGLAvailable()) {
+        playerView_ = new PlayerLayerView(&model_.trimPlayer());
+    } else {
+        playerView_ = new QWidget;
+    }
     padding->addWidget(playerView_);
     badge_ = new QLabel(tr("Original"), playerPage_);
     QFont badgeFont = TextLabel::font(TextLabel::Style::caption, font());

@@ -8,10 +8,12 @@
 #include "ViewsTestSupport.h"
 
 #include <QLabel>
+#include <QOpenGLWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 using testsupport::waitUntil;
@@ -297,3 +299,29 @@ TEST_F(TrimEditorViewTest, WhileConvertingNothingCanBeChanged) {
 }
 
 } // namespace
+
+// The picture itself needs OpenGL: the editor draws the trim player's frame, ungraded, fitted on black.
+using GLTrimEditorView = TrimEditorViewTest;
+
+TEST_F(GLTrimEditorView, ShowsTheOriginalPictureFittedOnBlack) {
+    testsupport::ClipSpec bars;
+    bars.videoSource = QStringLiteral("smptebars");
+    addAndProbe({clip(QStringLiteral("bars.mp4"), bars)});
+    open();
+    ASSERT_TRUE(waitUntilTrimPlayable());
+    auto* view = qobject_cast<QOpenGLWidget*>(editor->playerView());
+    ASSERT_NE(view, nullptr);
+    const auto centre = [&] {
+        const QImage shown = view->grabFramebuffer();
+        return shown.pixel(shown.width() / 2, shown.height() / 3);
+    };
+    // A bar of the test card, not the black of no frame yet.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::max({qRed(centre()), qGreen(centre()), qBlue(centre())}) > 150;
+    }));
+    // The view is wider than 16:9, so black bars stand left and right of the frame.
+    const QImage picture = view->grabFramebuffer();
+    EXPECT_GT(double(view->width()) / view->height(), 16.0 / 9);
+    EXPECT_EQ(picture.pixel(2, picture.height() / 2), qRgb(0, 0, 0));
+    EXPECT_EQ(picture.pixel(picture.width() - 3, picture.height() / 2), qRgb(0, 0, 0));
+}
