@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "App/PreviewClock.h"
 #include "Views/ContentView.h"
+#include "Views/PreviewPane.h"
 #include "Views/TrimEditorView.h"
 #include "Views/TrimEditorWindow.h"
 
@@ -12,21 +13,6 @@
 #include <QLabel>
 #include <QMenuBar>
 
-namespace {
-
-// Stands where the preview goes until the picture pane is in.
-QWidget* makePreviewPlaceholder() {
-    auto* placeholder = new QLabel;
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setAutoFillBackground(true);
-    QPalette black = placeholder->palette();
-    black.setColor(QPalette::Window, QColor(0, 0, 0, 235));
-    placeholder->setPalette(black);
-    return placeholder;
-}
-
-} // namespace
-
 MainWindow::MainWindow(AppModel& model, QWidget* parent)
     : QMainWindow(parent)
     , model_(model) {
@@ -34,7 +20,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     setMinimumSize(1080, 680);
     resize(1280, 820);
 
-    content_ = new ContentView(model_, makePreviewPlaceholder());
+    content_ = new ContentView(model_, new PreviewPane(model_));
     setCentralWidget(content_);
 
     trimWindow_ = new TrimEditorWindow(this);

@@ -3,6 +3,7 @@
 #include "Player/ClipPreviewPlayer.h"
 
 #include <QLoggingCategory>
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
@@ -31,6 +32,12 @@ constexpr std::size_t rowAlignment = 64;
 
 bool VideoFrameView::openGLAvailable() {
     static const bool available = [] {
+        // The offscreen platform may hand out a context (through the X display, when one is set), but a
+        // QOpenGLWidget on it crashes: there it is stills only.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            qCWarning(lcGrade) << "no OpenGL on the offscreen platform; clips are shown as stills";
+            return false;
+        }
         QOpenGLContext context;
         context.setFormat(viewFormat());
         QOffscreenSurface surface;
