@@ -198,7 +198,7 @@ void gradeFrame(benchmark::State& state, bool noise) {
         state.PauseTiming();
         std::copy(source.pixels(), source.pixels() + source.floatCount(), work.pixels());
         state.ResumeTiming();
-        work = GradePipeline::apply(std::move(work), 0.4, 1.15, 1.2, 60, lut, threads);
+        work = GradePipeline::apply(std::move(work), {0.4, 1.15, 1.2, 60}, lut, threads);
         benchmark::DoNotOptimize(work.pixels());
     }
     state.SetLabel(std::to_string(threads) + " threads");
@@ -296,7 +296,7 @@ void BM_RenderStill(benchmark::State& state) {
     grader.setLUT(real33Cube());
     grader.sourceImage = frame720p().toQImage();
     for (auto _ : state) {
-        auto image = grader.render(0.4, 1.15, 1.2, 60);
+        auto image = grader.render({0.4, 1.15, 1.2, 60});
         benchmark::DoNotOptimize(image);
     }
 }

@@ -28,10 +28,10 @@ namespace {
 
 GradeState::Values fullGrade(std::optional<CubeLUT> lut) {
     GradeState::Values values;
-    values.exposure = 0.4;
-    values.contrast = 1.2;
-    values.saturation = 1.3;
-    values.temperature = 40;
+    values.grade.exposure = 0.4;
+    values.grade.contrast = 1.2;
+    values.grade.saturation = 1.3;
+    values.grade.temperature = 40;
     values.lut = std::move(lut);
     return values;
 }
@@ -100,7 +100,7 @@ QCoro::Task<void> play(QApplication& app, const QString& clip, double seconds, s
     std::vector<double> latencies;
     for (int i = 0; i < 20; ++i) {
         auto grade = fullGrade(lut);
-        grade.exposure = 0.1 * (i % 5);
+        grade.grade.exposure = 0.1 * (i % 5);
         QElapsedTimer latency;
         bool painted = false;
         const auto connection = QObject::connect(&view, &QOpenGLWidget::frameSwapped, &view, [&] {

@@ -101,7 +101,7 @@ void AppModel::runClipStarted(int index) {
     // (whose values were committed when the run started).
     setSelectedClipID(planned.id);
     liveGradeClipID_ = planned.id;
-    liveGrade_->copy(clips_.at(position));
+    liveGrade_->setGrade(clips_.at(position).grade);
     const QString name = clips_.at(position).name;
     setStatusMessage(exportRun_->plan().combines() ? tr("Preparing %1…").arg(name)
                                                    : tr("Converting %1…").arg(name));

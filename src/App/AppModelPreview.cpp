@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 
 // Grade editing and the preview of the selected clip: live in the main player when it plays, otherwise a
 // still that ffmpeg extracts and the still grader grades.
@@ -21,16 +20,6 @@
 namespace {
 
 constexpr int stillWidth = 1280;
-
-bool isNeutral(double exposure, double contrast, double saturation, double temperature) {
-    return std::abs(exposure) < 0.0005 && std::abs(contrast - 1) < 0.0005 &&
-           std::abs(saturation - 1) < 0.0005 && std::abs(temperature) < 0.5;
-}
-
-bool sameGrade(const ClipItem& a, const ClipItem& b) {
-    return a.exposure == b.exposure && a.contrast == b.contrast && a.saturation == b.saturation &&
-           a.temperature == b.temperature;
-}
 
 } // namespace
 
@@ -56,12 +45,7 @@ void AppModel::commitLiveGrade() {
     if (!liveGradeClipID_) {
         return;
     }
-    editClip(*liveGradeClipID_, [this](ClipItem& clip) {
-        clip.exposure = liveGrade_->exposure();
-        clip.contrast = liveGrade_->contrast();
-        clip.saturation = liveGrade_->saturation();
-        clip.temperature = liveGrade_->temperature();
-    });
+    editClip(*liveGradeClipID_, [this](ClipItem& clip) { clip.grade = liveGrade_->grade(); });
 }
 
 void AppModel::followCommittedGrade(const std::optional<ClipItem>& before) {
@@ -74,31 +58,22 @@ void AppModel::followCommittedGrade(const std::optional<ClipItem>& before) {
     }
     const ClipItem& now = clips_.at(index);
     // A plain reorder keeps values still being dragged; a new committed grade replaces them.
-    if (before && sameGrade(*before, now)) {
+    if (before && before->grade == now.grade) {
         return;
     }
-    liveGrade_->copy(now);
+    liveGrade_->setGrade(now.grade);
     pushLiveGradeToPreview();
 }
 
 void AppModel::pushLiveGradeToPreview() {
-    GradeState::Values values;
-    values.exposure = liveGrade_->exposure();
-    values.contrast = liveGrade_->contrast();
-    values.saturation = liveGrade_->saturation();
-    values.temperature = liveGrade_->temperature();
-    values.lut = grader_->lut();
-    previewPlayer_->setGrade(std::move(values));
+    previewPlayer_->setGrade({liveGrade_->grade(), grader_->lut()});
     if (!clock_->isPlayable()) {
         refreshFallbackStill();
     }
 }
 
 void AppModel::resetAdjustments() {
-    liveGrade_->setExposure(0);
-    liveGrade_->setContrast(1);
-    liveGrade_->setSaturation(1);
-    liveGrade_->setTemperature(0);
+    liveGrade_->setGrade(Grade{});
     commitLiveGrade();
     pushLiveGradeToPreview();
 }
@@ -106,10 +81,7 @@ void AppModel::resetAdjustments() {
 void AppModel::applyAdjustmentsToAll() {
     commitLiveGrade();
     for (ClipItem& clip : clips_) {
-        clip.exposure = liveGrade_->exposure();
-        clip.contrast = liveGrade_->contrast();
-        clip.saturation = liveGrade_->saturation();
-        clip.temperature = liveGrade_->temperature();
+        clip.grade = liveGrade_->grade();
     }
     emit clipsChanged();
     setStatusMessage(QStringLiteral("Adjustments applied to all clips."));
@@ -134,7 +106,7 @@ void AppModel::loadSelectedPreview() {
     previewClipID_ = clip->id;
     clock_->setSeconds(playAllAfterLoad_ ? clip->effectiveInPoint() : clip->playheadInWindow());
     liveGradeClipID_ = clip->id;
-    liveGrade_->copy(*clip);
+    liveGrade_->setGrade(clip->grade);
     const bool autoplay = playAllAfterLoad_;
     playAllAfterLoad_ = false;
     // Nothing plays while the clip loads.
@@ -319,15 +291,12 @@ bool AppModel::installStill(const QString& path) {
 }
 
 void AppModel::refreshFallbackStill() {
-    const double exposure = liveGrade_->exposure();
-    const double contrast = liveGrade_->contrast();
-    const double saturation = liveGrade_->saturation();
-    const double temperature = liveGrade_->temperature();
-    if (!lutURL_ && isNeutral(exposure, contrast, saturation, temperature)) {
+    const Grade& grade = liveGrade_->grade();
+    if (!lutURL_ && grade.isNeutralForPreview()) {
         setGradedPreview(sourcePreview_);
         return;
     }
-    if (std::optional<QImage> graded = grader_->render(exposure, contrast, saturation, temperature)) {
+    if (std::optional<QImage> graded = grader_->render(grade)) {
         setGradedPreview(std::move(graded));
     } else if (sourcePreview_) {
         setGradedPreview(sourcePreview_);

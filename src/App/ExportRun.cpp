@@ -210,10 +210,7 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QString joinFol
     request.input = clip.url.toLocalFile();
     request.output = output;
     request.lutPath = plan_.lutPath;
-    request.exposure = clip.exposure;
-    request.contrast = clip.contrast;
-    request.temperature = clip.temperature;
-    request.saturation = clip.saturation;
+    request.grade = clip.grade;
     request.settings = plan_.settings;
     request.duration = playedLength(clip);
     request.startTime = clip.effectiveInPoint();

@@ -1,33 +1,31 @@
 #include "App/LiveGrade.h"
 
-#include "Models/ClipItem.h"
-
 LiveGrade::LiveGrade(QObject* parent)
     : QObject(parent) {}
 
 void LiveGrade::setExposure(double value) {
-    exposure_ = value;
+    grade_.exposure = value;
     emit exposureChanged(value);
 }
 
 void LiveGrade::setContrast(double value) {
-    contrast_ = value;
+    grade_.contrast = value;
     emit contrastChanged(value);
 }
 
 void LiveGrade::setSaturation(double value) {
-    saturation_ = value;
+    grade_.saturation = value;
     emit saturationChanged(value);
 }
 
 void LiveGrade::setTemperature(double value) {
-    temperature_ = value;
+    grade_.temperature = value;
     emit temperatureChanged(value);
 }
 
-void LiveGrade::copy(const ClipItem& from) {
-    setExposure(from.exposure);
-    setContrast(from.contrast);
-    setSaturation(from.saturation);
-    setTemperature(from.temperature);
+void LiveGrade::setGrade(const Grade& grade) {
+    setExposure(grade.exposure);
+    setContrast(grade.contrast);
+    setSaturation(grade.saturation);
+    setTemperature(grade.temperature);
 }

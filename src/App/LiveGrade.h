@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QObject>
+#include "Models/Grade.h"
 
-struct ClipItem;
+#include <QObject>
 
 // The grade values of the clip being edited, as the inspector sliders move them and before they are
 // committed to the clip record. Every assignment notifies, even of an equal value.
@@ -16,18 +16,19 @@ class LiveGrade : public QObject {
 public:
     explicit LiveGrade(QObject* parent = nullptr);
 
-    double exposure() const { return exposure_; }
-    double contrast() const { return contrast_; }
-    double saturation() const { return saturation_; }
-    double temperature() const { return temperature_; }
+    double exposure() const { return grade_.exposure; }
+    double contrast() const { return grade_.contrast; }
+    double saturation() const { return grade_.saturation; }
+    double temperature() const { return grade_.temperature; }
+    const Grade& grade() const { return grade_; }
 
     void setExposure(double value);
     void setContrast(double value);
     void setSaturation(double value);
     void setTemperature(double value);
 
-    // Takes the clip's committed values: exposure, contrast, saturation, temperature, in that order.
-    void copy(const ClipItem& from);
+    // Sets all four values: exposure, contrast, saturation, temperature, in that order.
+    void setGrade(const Grade& grade);
 
 signals:
     void exposureChanged(double value);
@@ -36,8 +37,5 @@ signals:
     void temperatureChanged(double value);
 
 private:
-    double exposure_ = 0;
-    double contrast_ = 1;
-    double saturation_ = 1;
-    double temperature_ = 0;
+    Grade grade_;
 };

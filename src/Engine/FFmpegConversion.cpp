@@ -53,8 +53,7 @@ QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
 
     // VA-API encodes from surfaces on the card: the picture is uploaded as the last step of the chain.
     const QString finalFormat = encoder.vaapi ? QStringLiteral("nv12,hwupload") : QStringLiteral("yuv420p");
-    const QString chain = filterGraph(request.lutPath, request.exposure, request.contrast,
-                                      request.temperature, request.saturation, request.normalization,
+    const QString chain = filterGraph(request.lutPath, request.grade, request.normalization,
                                       request.watermark ? QStringLiteral("gbrp16le") : finalFormat);
     if (request.watermark) {
         args << QStringLiteral("-filter_complex")

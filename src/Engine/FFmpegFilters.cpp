@@ -62,29 +62,28 @@ QString FFmpegService::escapeFilterPath(const QString& path) {
     return backslashed(optionLevel, u"\\'[],; \t\n\r");
 }
 
-QString FFmpegService::filterGraph(std::optional<QString> lutPath, double exposure, double contrast,
-                                   double temperature, double saturation,
+QString FFmpegService::filterGraph(std::optional<QString> lutPath, const Grade& grade,
                                    std::optional<VideoNormalization> normalization,
                                    const QString& outputPixelFormat) {
     QStringList filters{QStringLiteral("format=gbrp16le")};
-    if (std::abs(exposure) > 0.001) {
-        filters << QStringLiteral("exposure=exposure=") + fixed(exposure, 4);
+    if (std::abs(grade.exposure) > Grade::exportThreshold) {
+        filters << QStringLiteral("exposure=exposure=") + fixed(grade.exposure, 4);
     }
     if (lutPath && !lutPath->isEmpty()) {
         filters << QStringLiteral("lut3d=file=") + escapeFilterPath(*lutPath) +
                        QStringLiteral(":interp=tetrahedral");
     }
-    if (std::abs(temperature) > 0.5) {
-        const double t = std::clamp(temperature / 250.0, -1.0, 1.0);
+    if (std::abs(grade.temperature) > Grade::temperatureThreshold) {
+        const double t = grade.whiteBalanceShift();
         const QString a = fixed(t, 4);
         const QString b = fixed(-t, 4);
         filters << QStringLiteral("colorbalance=rs=%1:rm=%1:rh=%1:bs=%2:bm=%2:bh=%2").arg(a, b);
     }
-    if (std::abs(saturation - 1) > 0.001) {
-        filters << saturationMixer(std::clamp(saturation, 0.0, 3.0));
+    if (std::abs(grade.saturation - 1) > Grade::exportThreshold) {
+        filters << saturationMixer(std::clamp(grade.saturation, 0.0, 3.0));
     }
-    if (std::abs(contrast - 1) > 0.001) {
-        filters << QStringLiteral("eq=contrast=") + fixed(contrast, 4);
+    if (std::abs(grade.contrast - 1) > Grade::exportThreshold) {
+        filters << QStringLiteral("eq=contrast=") + fixed(grade.contrast, 4);
     }
     if (normalization) {
         const QString w = QString::number(normalization->width);

@@ -6,6 +6,7 @@
 #include "Engine/FFmpegOutput.h"
 #include "Engine/MediaInfo.h"
 #include "Models/EncodeSettings.h"
+#include "Models/Grade.h"
 #include "Models/VideoNormalization.h"
 #include "Models/WatermarkOverlay.h"
 
@@ -37,7 +38,7 @@ public:
         QString input;
         QString output;
         std::optional<QString> lutPath;
-        double exposure = 0, contrast = 1, temperature = 0, saturation = 1;
+        Grade grade;
         EncodeSettings settings;
         double duration = 0; // of the output: the trimmed length when trimming; the base of progress
         double startTime = 0;
@@ -77,8 +78,7 @@ public:
 
     // Filter texts. A path inside a filter argument survives both levels of ffmpeg's unescaping.
     static QString escapeFilterPath(const QString& path);
-    static QString filterGraph(std::optional<QString> lutPath, double exposure, double contrast,
-                               double temperature, double saturation,
+    static QString filterGraph(std::optional<QString> lutPath, const Grade& grade,
                                std::optional<VideoNormalization> normalization,
                                const QString& outputPixelFormat);
     // Input 0 is the clip, input 1 the watermark PNG; the result ends in [vout] with outputFormat.

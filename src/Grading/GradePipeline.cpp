@@ -291,32 +291,31 @@ int availableThreads() {
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-Stages stages(double exposure, double contrast, double saturation, double temperature) {
+Stages stages(const Grade& grade) {
     Stages s;
-    if (std::abs(exposure) > exposureThreshold) {
+    if (std::abs(grade.exposure) > Grade::previewThreshold) {
         s.exposure = true;
-        s.exposureGain = float(std::exp2(exposure));
+        s.exposureGain = float(std::exp2(grade.exposure));
     }
-    if (std::abs(temperature) > temperatureThreshold) {
-        const double t = std::clamp(temperature / temperatureFullStrength, -1.0, 1.0);
+    if (std::abs(grade.temperature) > Grade::temperatureThreshold) {
+        const double t = grade.whiteBalanceShift();
         s.whiteBalance = true;
         s.redGain = float(1.0 + t);
         s.blueGain = float(1.0 - t);
     }
-    if (std::abs(contrast - 1.0) > contrastThreshold) {
+    if (std::abs(grade.contrast - 1.0) > Grade::previewThreshold) {
         s.contrast = true;
-        s.contrastFactor = float(contrast);
+        s.contrastFactor = float(grade.contrast);
     }
-    if (std::abs(saturation - 1.0) > saturationThreshold) {
+    if (std::abs(grade.saturation - 1.0) > Grade::previewThreshold) {
         s.saturation = true;
-        s.saturationFactor = float(saturation);
+        s.saturationFactor = float(grade.saturation);
     }
     return s;
 }
 
-FloatImage apply(FloatImage image, double exposure, double contrast, double saturation, double temperature,
-                 const CubeLUT* lut, int threads) {
-    const Stages s = stages(exposure, contrast, saturation, temperature);
+FloatImage apply(FloatImage image, const Grade& grade, const CubeLUT* lut, int threads) {
+    const Stages s = stages(grade);
     if ((!s.anyColourStage() && lut == nullptr) || image.isNull()) {
         return image;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Grading/FloatImage.h"
+#include "Models/Grade.h"
 
 class CubeLUT;
 
@@ -8,14 +9,8 @@ class CubeLUT;
 // stored values (no linearisation). The GPU shader implements the same stages with the same parameters.
 namespace GradePipeline {
 
-// Each stage runs only when it changes something.
-constexpr double exposureThreshold = 0.0005;
-constexpr double contrastThreshold = 0.0005;
-constexpr double saturationThreshold = 0.0005;
-constexpr double temperatureThreshold = 0.5;
-constexpr double temperatureFullStrength = 250.0;
-
-// The per-stage parameters of one set of grade values; a stage that does not run holds its identity.
+// The per-stage parameters of one grade; a stage runs only when it changes something (beyond the preview's
+// thresholds), and one that does not run holds its identity.
 struct Stages {
     bool exposure = false;
     float exposureGain = 1; // 2^EV
@@ -29,7 +24,7 @@ struct Stages {
 
     bool anyColourStage() const { return exposure || whiteBalance || contrast || saturation; }
 };
-Stages stages(double exposure, double contrast, double saturation, double temperature);
+Stages stages(const Grade& grade);
 
 // The cores this process may run on (its CPU affinity), at least 1.
 int availableThreads();
@@ -37,7 +32,6 @@ int availableThreads();
 // Grades the image in place and returns it; with every stage off and no LUT the image comes back as it
 // went in. `threads` splits the rows among that many threads (1 = the calling thread only, 0 = one per
 // available core).
-FloatImage apply(FloatImage image, double exposure, double contrast, double saturation, double temperature,
-                 const CubeLUT* lut, int threads = 1);
+FloatImage apply(FloatImage image, const Grade& grade, const CubeLUT* lut, int threads = 1);
 
 } // namespace GradePipeline

@@ -2,8 +2,6 @@
 
 #include "Grading/GradePipeline.h"
 
-#include <cmath>
-
 void PreviewGrader::setLUT(const std::optional<QString>& path) {
     lut_.reset();
     if (!path) {
@@ -15,16 +13,11 @@ void PreviewGrader::setLUT(const std::optional<QString>& path) {
     }
 }
 
-std::optional<QImage> PreviewGrader::render(double exposure, double contrast, double saturation,
-                                            double temperature) const {
+std::optional<QImage> PreviewGrader::render(const Grade& grade) const {
     if (!sourceImage) {
         return std::nullopt;
     }
-    const bool neutral = std::abs(exposure) < GradePipeline::exposureThreshold &&
-                         std::abs(contrast - 1.0) < GradePipeline::contrastThreshold &&
-                         std::abs(saturation - 1.0) < GradePipeline::saturationThreshold &&
-                         std::abs(temperature) < GradePipeline::temperatureThreshold;
-    if (neutral && !lut_) {
+    if (grade.isNeutralForPreview() && !lut_) {
         return std::nullopt;
     }
     if (sourceImage->width() <= 1 || sourceImage->height() <= 1) {
@@ -32,8 +25,8 @@ std::optional<QImage> PreviewGrader::render(double exposure, double contrast, do
     }
     // Re-grading follows a moving slider, so the rows are shared among all cores.
     const FloatImage graded =
-        GradePipeline::apply(FloatImage::fromQImage(*sourceImage), exposure, contrast, saturation,
-                             temperature, lut_ ? &*lut_ : nullptr, GradePipeline::availableThreads());
+        GradePipeline::apply(FloatImage::fromQImage(*sourceImage), grade, lut_ ? &*lut_ : nullptr,
+                             GradePipeline::availableThreads());
     QImage image = graded.toQImage();
     if (image.isNull()) {
         return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Grading/CubeLUT.h"
+#include "Models/Grade.h"
 
 #include <QImage>
 #include <QString>
@@ -19,8 +20,7 @@ public:
 
     // The graded still, or nothing when there is no source, when every value is neutral and there is no
     // LUT (the caller shows the ungraded still), or when the source is too small to show.
-    std::optional<QImage> render(double exposure, double contrast, double saturation,
-                                 double temperature) const;
+    std::optional<QImage> render(const Grade& grade) const;
 
 private:
     std::optional<CubeLUT> lut_;

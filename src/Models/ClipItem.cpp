@@ -94,7 +94,8 @@ size_t qHash(const ClipItem& clip, size_t seed) noexcept {
     seed = hashOptional(clip.codecName, seed, plain);
     seed = hashOptional(clip.fps, seed, hashDouble);
     seed = combine(seed, qHash(clip.hasAudio));
-    for (double value : {clip.exposure, clip.contrast, clip.saturation, clip.temperature, clip.inPoint}) {
+    const Grade& grade = clip.grade;
+    for (double value : {grade.exposure, grade.contrast, grade.saturation, grade.temperature, clip.inPoint}) {
         seed = combine(seed, hashDouble(value, 0));
     }
     seed = hashOptional(clip.outPoint, seed, hashDouble);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipStatus.h"
+#include "Grade.h"
 
 #include <QString>
 #include <QUrl>
@@ -27,10 +28,7 @@ struct ClipItem {
     std::optional<QString> codecName;
     std::optional<double> fps;
     bool hasAudio = true;
-    double exposure = 0;
-    double contrast = 1;
-    double saturation = 1;
-    double temperature = 0;
+    Grade grade;
     double inPoint = 0;
     std::optional<double> outPoint;
     double previewFraction = 0.2;

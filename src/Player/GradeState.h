@@ -1,19 +1,18 @@
 #pragma once
 
 #include "Grading/CubeLUT.h"
+#include "Models/Grade.h"
 
 #include <mutex>
 #include <optional>
 
 // The grade the live view applies to every frame of one player. The renderer reads it once per frame from
-// its own call path while the model writes it, so the five values only ever change and are read together.
+// its own call path while the model writes it, so the grade and the LUT only ever change and are read
+// together.
 class GradeState {
 public:
     struct Values {
-        double exposure = 0;    // stops
-        double contrast = 1;    // factor around 1
-        double saturation = 1;  // factor around 1
-        double temperature = 0; // white-balance shift, ±250 is full strength
+        Grade grade;
         std::optional<CubeLUT> lut;
     };
 
@@ -21,9 +20,9 @@ public:
     GradeState(const GradeState&) = delete;
     GradeState& operator=(const GradeState&) = delete;
 
-    // All five values as one consistent set; the LUT's tables are shared, not copied.
+    // The grade and the LUT as one consistent set; the LUT's tables are shared, not copied.
     Values snapshot() const;
-    // The one write path: replaces all five values at once.
+    // The one write path: replaces the grade and the LUT at once.
     void assign(Values values);
 
 private:

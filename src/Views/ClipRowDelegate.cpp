@@ -57,23 +57,22 @@ ClipRowDelegate::ClipRowDelegate(QObject* parent)
     : QStyledItemDelegate(parent) {}
 
 bool ClipRowDelegate::isNeutral(const ClipItem& clip) {
-    return std::abs(clip.exposure) < 0.0005 && std::abs(clip.contrast - 1) < 0.0005 &&
-           std::abs(clip.saturation - 1) < 0.0005 && std::abs(clip.temperature) < 0.5;
+    return clip.grade.isNeutralForPreview();
 }
 
 QString ClipRowDelegate::adjustmentLabel(const ClipItem& clip) {
     QStringList parts;
-    if (std::abs(clip.exposure) > 0.01) {
-        parts << tr("%1 EV").arg(QString::asprintf("%+.1f", clip.exposure));
+    if (std::abs(clip.grade.exposure) > 0.01) {
+        parts << tr("%1 EV").arg(QString::asprintf("%+.1f", clip.grade.exposure));
     }
-    if (std::abs(clip.contrast - 1) > 0.01) {
-        parts << tr("%1×").arg(QString::asprintf("%.2f", clip.contrast));
+    if (std::abs(clip.grade.contrast - 1) > 0.01) {
+        parts << tr("%1×").arg(QString::asprintf("%.2f", clip.grade.contrast));
     }
-    if (std::abs(clip.saturation - 1) > 0.01) {
-        parts << tr("Sat %1×").arg(QString::asprintf("%.2f", clip.saturation));
+    if (std::abs(clip.grade.saturation - 1) > 0.01) {
+        parts << tr("Sat %1×").arg(QString::asprintf("%.2f", clip.grade.saturation));
     }
-    if (std::abs(clip.temperature) > 0.5) {
-        parts << tr("WB %1").arg(QString::asprintf("%+.0f", clip.temperature));
+    if (std::abs(clip.grade.temperature) > 0.5) {
+        parts << tr("WB %1").arg(QString::asprintf("%+.0f", clip.grade.temperature));
     }
     return parts.join(QStringLiteral(" \u00b7 "));
 }

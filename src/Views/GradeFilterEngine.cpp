@@ -168,7 +168,7 @@ bool GradeFilterEngine::prepareLUT(const CubeLUT& lut) {
 void GradeFilterEngine::setUniforms(const GradeState::Values* grade, bool withCube) {
     GradePipeline::Stages s;
     if (grade != nullptr) {
-        s = GradePipeline::stages(grade->exposure, grade->contrast, grade->saturation, grade->temperature);
+        s = GradePipeline::stages(grade->grade);
     }
     // With a cube the exposure gain comes before the look-up; without one it folds into the matrix.
     const Affine a = affine(s, withCube ? 1.0 : s.exposureGain);

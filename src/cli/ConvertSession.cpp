@@ -260,10 +260,11 @@ void ConvertSession::applyClipOptions() {
         if (options_.outPoint) {
             ClipEditing::setOutPoint(clip, *options_.outPoint, false);
         }
-        clip.exposure = options_.exposure.value_or(clip.exposure);
-        clip.contrast = options_.contrast.value_or(clip.contrast);
-        clip.saturation = options_.saturation.value_or(clip.saturation);
-        clip.temperature = options_.temperature.value_or(clip.temperature);
+        Grade& grade = clip.grade;
+        grade.exposure = options_.exposure.value_or(grade.exposure);
+        grade.contrast = options_.contrast.value_or(grade.contrast);
+        grade.saturation = options_.saturation.value_or(grade.saturation);
+        grade.temperature = options_.temperature.value_or(grade.temperature);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Grading/GradePipeline.h"
 #include "Grading/PixelImage.h"
 #include "Grading/PreviewGrader.h"
+#include "Models/Grade.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -18,16 +19,11 @@
 
 namespace {
 
-struct Grade {
-    double exposure = 0;
-    double contrast = 1;
-    double saturation = 1;
-    double temperature = 0;
-};
-
 Grade gradeOf(const CliOptions& options) {
-    return {options.exposure.value_or(0), options.contrast.value_or(1), options.saturation.value_or(1),
-            options.temperature.value_or(0)};
+    const Grade neutral;
+    return {options.exposure.value_or(neutral.exposure), options.contrast.value_or(neutral.contrast),
+            options.saturation.value_or(neutral.saturation),
+            options.temperature.value_or(neutral.temperature)};
 }
 
 // The LUT the user named, or an error line. The preview itself would quietly show no LUT for a file it
@@ -160,10 +156,8 @@ QCoro::Task<int> still(CliOptions options, StopSignals* stops) {
     PreviewGrader grader;
     grader.sourceImage = *frame;
     grader.setLUT(lutPath);
-    const Grade grade = gradeOf(options);
     // No result means a neutral grade without a LUT: the preview then shows the still as it is.
-    const std::optional<QImage> graded =
-        grader.render(grade.exposure, grade.contrast, grade.saturation, grade.temperature);
+    const std::optional<QImage> graded = grader.render(gradeOf(options));
     co_return write(graded ? *graded : *frame, options) ? exitOK : exitFailed;
 }
 
@@ -188,10 +182,9 @@ int grade(const CliOptions& options) {
         CliOutput::printError(input + QStringLiteral(": Could not read the image (PNG or JPEG)."));
         return exitFailed;
     }
-    const Grade values = gradeOf(options);
-    const FloatImage graded = GradePipeline::apply(
-        FloatImage::fromQImage(*image), values.exposure, values.contrast, values.saturation,
-        values.temperature, lut ? &*lut : nullptr, std::max(1, QThread::idealThreadCount()));
+    const FloatImage graded =
+        GradePipeline::apply(FloatImage::fromQImage(*image), gradeOf(options), lut ? &*lut : nullptr,
+                             std::max(1, QThread::idealThreadCount()));
     return write(graded.toQImage(), options) ? exitOK : exitFailed;
 }
 

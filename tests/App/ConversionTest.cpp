@@ -320,8 +320,8 @@ TEST_F(Conversion, GradeLUTAndWatermarkReachTheExport) {
     addAndProbe({clip("a.mp4"), testdataPath("luts/colour_alexa_logc_video_1d16_3d4.cube"),
                  png("logo.png", 200, 100)});
     QList<ClipItem> clips = model->clips();
-    clips[0].exposure = 0.5;
-    clips[0].saturation = 1.4;
+    clips[0].grade.exposure = 0.5;
+    clips[0].grade.saturation = 1.4;
     clips[0].inPoint = 0.2;
     clips[0].outPoint = 0.8;
     model->setClips(clips);

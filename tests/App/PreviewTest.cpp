@@ -36,25 +36,25 @@ TEST_F(GradeEditing, LiveValuesReachThePlayerAtOnceAndTheClipOnlyOnCommit) {
     model->liveGrade().setTemperature(-80);
     model->pushLiveGradeToPreview();
     const GradeState::Values shown = model->previewPlayer().grade().snapshot();
-    EXPECT_EQ(shown.exposure, 1.5);
-    EXPECT_EQ(shown.temperature, -80);
+    EXPECT_EQ(shown.grade.exposure, 1.5);
+    EXPECT_EQ(shown.grade.temperature, -80);
     EXPECT_FALSE(shown.lut.has_value());
     EXPECT_EQ(redraws, 1);
-    EXPECT_EQ(clipAt(0).exposure, 0) << "moving a slider leaves the record alone";
+    EXPECT_EQ(clipAt(0).grade.exposure, 0) << "moving a slider leaves the record alone";
 
     model->commitLiveGrade();
-    EXPECT_EQ(clipAt(0).exposure, 1.5);
-    EXPECT_EQ(clipAt(0).temperature, -80);
+    EXPECT_EQ(clipAt(0).grade.exposure, 1.5);
+    EXPECT_EQ(clipAt(0).grade.temperature, -80);
 
     // Values still pending when another clip is selected go to the clip being left.
     model->liveGrade().setContrast(1.3);
     model->pushLiveGradeToPreview();
     model->selectClip(idAt(1));
-    EXPECT_EQ(clipAt(0).contrast, 1.3);
-    EXPECT_EQ(clipAt(1).contrast, 1);
+    EXPECT_EQ(clipAt(0).grade.contrast, 1.3);
+    EXPECT_EQ(clipAt(1).grade.contrast, 1);
     EXPECT_EQ(model->liveGrade().exposure(), 0) << "the sliders show the new clip";
     ASSERT_TRUE(waitUntilPlayable());
-    EXPECT_EQ(model->previewPlayer().grade().snapshot().exposure, 0);
+    EXPECT_EQ(model->previewPlayer().grade().snapshot().grade.exposure, 0);
 
     // The LUT reaches the live grade with the values.
     model->setLUT(QUrl::fromLocalFile(
@@ -69,14 +69,14 @@ TEST_F(GradeEditing, PendingValuesSurviveAddingAndRemovingClips) {
     addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1)});
     model->liveGrade().setExposure(1.5);
     addAndProbe({clipOf("c.mp4", 1)});
-    EXPECT_EQ(clipAt(0).exposure, 1.5);
+    EXPECT_EQ(clipAt(0).grade.exposure, 1.5);
     EXPECT_EQ(model->liveGrade().exposure(), 1.5);
 
     model->liveGrade().setSaturation(0.4);
     model->removeClip(idAt(2));
-    EXPECT_EQ(clipAt(0).saturation, 0.4);
+    EXPECT_EQ(clipAt(0).grade.saturation, 0.4);
     EXPECT_EQ(model->liveGrade().saturation(), 0.4);
-    EXPECT_EQ(clipAt(1).saturation, 1);
+    EXPECT_EQ(clipAt(1).grade.saturation, 1);
 }
 
 TEST_F(GradeEditing, ResetAndApplyToAll) {
@@ -85,8 +85,8 @@ TEST_F(GradeEditing, ResetAndApplyToAll) {
     model->liveGrade().setSaturation(0.4);
     model->applyAdjustmentsToAll();
     for (const ClipItem& clip : model->clips()) {
-        EXPECT_EQ(clip.exposure, 1.5);
-        EXPECT_EQ(clip.saturation, 0.4);
+        EXPECT_EQ(clip.grade.exposure, 1.5);
+        EXPECT_EQ(clip.grade.saturation, 0.4);
     }
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Adjustments applied to all clips."));
 
@@ -98,18 +98,18 @@ TEST_F(GradeEditing, ResetAndApplyToAll) {
     EXPECT_EQ(model->liveGrade().saturation(), 1);
     EXPECT_EQ(model->liveGrade().temperature(), 0);
     const ClipItem reset = clipAt(1);
-    EXPECT_EQ(reset.exposure, 0);
-    EXPECT_EQ(reset.saturation, 1);
-    EXPECT_EQ(model->previewPlayer().grade().snapshot().exposure, 0);
-    EXPECT_EQ(clipAt(0).exposure, 1.5) << "the others keep theirs";
+    EXPECT_EQ(reset.grade.exposure, 0);
+    EXPECT_EQ(reset.grade.saturation, 1);
+    EXPECT_EQ(model->previewPlayer().grade().snapshot().grade.exposure, 0);
+    EXPECT_EQ(clipAt(0).grade.exposure, 1.5) << "the others keep theirs";
 }
 
 TEST_F(GradeEditing, GradesWrittenIntoTheListSurviveTheCommitsOfSelectionAndConversion) {
     // As the command-line program does it: every clip's grade written into the list, then a run.
     addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1)});
     QList<ClipItem> clips = model->clips();
-    clips[0].exposure = 1;
-    clips[1].exposure = -1;
+    clips[0].grade.exposure = 1;
+    clips[1].grade.exposure = -1;
     model->setClips(clips);
     EXPECT_EQ(model->liveGrade().exposure(), 1) << "the sliders follow the selected clip's new grade";
 
@@ -119,8 +119,8 @@ TEST_F(GradeEditing, GradesWrittenIntoTheListSurviveTheCommitsOfSelectionAndConv
         filters << (vf >= 0 ? arguments.value(vf + 1) : arguments.join(' '));
     });
     ASSERT_TRUE(convert());
-    EXPECT_EQ(clipAt(0).exposure, 1);
-    EXPECT_EQ(clipAt(1).exposure, -1);
+    EXPECT_EQ(clipAt(0).grade.exposure, 1);
+    EXPECT_EQ(clipAt(1).grade.exposure, -1);
     ASSERT_EQ(filters.size(), 2);
     EXPECT_NE(filters.at(0), filters.at(1));
 
@@ -128,8 +128,8 @@ TEST_F(GradeEditing, GradesWrittenIntoTheListSurviveTheCommitsOfSelectionAndConv
     // clip's values, and selecting must not write them into the last one.
     EXPECT_EQ(model->selectedClipID(), idAt(1));
     model->selectClip(idAt(0));
-    EXPECT_EQ(clipAt(0).exposure, 1);
-    EXPECT_EQ(clipAt(1).exposure, -1);
+    EXPECT_EQ(clipAt(0).grade.exposure, 1);
+    EXPECT_EQ(clipAt(1).grade.exposure, -1);
 
     // Reordering the list keeps values that are still being dragged.
     model->liveGrade().setExposure(0.25);
@@ -170,7 +170,7 @@ TEST_F(Stills, AClipThatDoesNotPlayShowsAGradedStillAtItsRememberedPlace) {
     model->liveGrade().setExposure(1);
     model->pushLiveGradeToPreview();
     ASSERT_TRUE(model->gradedPreview());
-    const auto expected = model->grader().render(1, 1, 1, 0);
+    const auto expected = model->grader().render({1, 1, 1, 0});
     ASSERT_TRUE(expected);
     EXPECT_EQ(*model->gradedPreview(), *expected);
     EXPECT_NE(rgb(*model->gradedPreview()), atFifth);
@@ -243,7 +243,7 @@ TEST_F(GradeEditing, WithThePreviewOffNothingIsLoadedOrExtractedAndGradesStillCo
     addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1)});
     model->liveGrade().setExposure(0.7);
     model->selectClip(idAt(1));
-    EXPECT_EQ(clipAt(0).exposure, 0.7) << "the clip being left keeps its pending grade";
+    EXPECT_EQ(clipAt(0).grade.exposure, 0.7) << "the clip being left keeps its pending grade";
     model->updatePreviewTime(0.5);
     // Give a load or a debounced still every chance to start.
     waitUntil([] { return false; }, 300);

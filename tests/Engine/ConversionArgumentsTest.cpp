@@ -118,8 +118,7 @@ TEST(ConversionArguments, WatermarkMakesTheImageInputOneAndTheSilenceInputTwo) {
                                            "anullsrc=channel_layout=stereo:sample_rate=48000"}));
     const QStringList graph = after(args, "-filter_complex");
     ASSERT_GE(graph.size(), 3);
-    const QString grade =
-        FFmpegService::filterGraph(std::nullopt, 0, 1, 0, 1, request.normalization, "gbrp16le");
+    const QString grade = FFmpegService::filterGraph(std::nullopt, {}, request.normalization, "gbrp16le");
     EXPECT_TRUE(grade.endsWith("format=gbrp16le"));
     EXPECT_EQ(graph[0], FFmpegService::watermarkFilterComplex(grade, *request.watermark, 1280, 720));
     EXPECT_EQ(graph.mid(1, 2), (QStringList{"-map", "[vout]"}));

@@ -8,44 +8,44 @@ namespace {
 
 const QString neutralTail = QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p");
 
-QString chain(double exposure, double contrast, double temperature, double saturation,
-              std::optional<QString> lut = std::nullopt,
+QString chain(const Grade& grade, std::optional<QString> lut = std::nullopt,
               std::optional<VideoNormalization> norm = std::nullopt) {
-    return FFmpegService::filterGraph(lut, exposure, contrast, temperature, saturation, norm, "yuv420p");
+    return FFmpegService::filterGraph(lut, grade, norm, "yuv420p");
 }
 
 TEST(FilterGraph, GradeStepsAppearOnlyWhenTheyChangeSomething) {
     struct Case {
-        double exposure, contrast, temperature, saturation;
+        Grade grade;
         QString expected;
     };
     const Case cases[] = {
-        {0, 1, 0, 1, "format=gbrp16le," + neutralTail},
-        {0.0005, 1.0005, 0.4, 0.9995, "format=gbrp16le," + neutralTail},
-        {-1, 1, 0, 1, "format=gbrp16le,exposure=exposure=-1.0000," + neutralTail},
-        {0, 1, 100, 1,
+        {{0, 1, 1, 0}, "format=gbrp16le," + neutralTail},
+        {{0.0005, 1.0005, 0.9995, 0.4}, "format=gbrp16le," + neutralTail},
+        {{0.001, 1, 1, 0.5}, "format=gbrp16le," + neutralTail},
+        {{-1, 1, 1, 0}, "format=gbrp16le,exposure=exposure=-1.0000," + neutralTail},
+        {{0, 1, 1, 100},
          "format=gbrp16le,colorbalance=rs=0.4000:rm=0.4000:rh=0.4000:bs=-0.4000:bm=-0.4000:bh=-0.4000," +
              neutralTail},
-        {0, 1, 400, 1,
+        {{0, 1, 1, 400},
          "format=gbrp16le,colorbalance=rs=1.0000:rm=1.0000:rh=1.0000:bs=-1.0000:bm=-1.0000:bh=-1.0000," +
              neutralTail},
-        {0, 1, -250, 1,
+        {{0, 1, 1, -250},
          "format=gbrp16le,colorbalance=rs=-1.0000:rm=-1.0000:rh=-1.0000:bs=1.0000:bm=1.0000:bh=1.0000," +
              neutralTail},
-        {0, 1.2, 0, 1, "format=gbrp16le,eq=contrast=1.2000," + neutralTail},
-        {0, 1, 0, 5,
+        {{0, 1.2, 1, 0}, "format=gbrp16le,eq=contrast=1.2000," + neutralTail},
+        {{0, 1, 5, 0},
          "format=gbrp16le,colorchannelmixer=rr=2.402000:rg=-1.174000:rb=-0.228000:gr=-0.598000:gg=1.826000:"
          "gb=-0.228000:br=-0.598000:bg=-1.174000:bb=2.772000," +
              neutralTail},
-        {0, 1, 0, -2,
+        {{0, 1, -2, 0},
          "format=gbrp16le,colorchannelmixer=rr=0.299000:rg=0.587000:rb=0.114000:gr=0.299000:gg=0.587000:gb=0."
          "114000:br=0.299000:bg=0.587000:bb=0.114000," +
              neutralTail},
-        {0, 5, 0, 0.5,
+        {{0, 5, 0.5, 0},
          "format=gbrp16le,colorchannelmixer=rr=0.649500:rg=0.293500:rb=0.057000:gr=0.149500:gg=0.793500:gb=0."
          "057000:br=0.149500:bg=0.293500:bb=0.557000,eq=contrast=5.0000," +
              neutralTail},
-        {0.5, 0.8, 50, 1.5,
+        {{0.5, 0.8, 1.5, 50},
          "format=gbrp16le,exposure=exposure=0.5000,colorbalance=rs=0.2000:rm=0.2000:rh=0.2000:bs=-0.2000:bm=-"
          "0.2000:"
          "bh=-0.2000,colorchannelmixer=rr=1.350500:rg=-0.293500:rb=-0.057000:gr=-0.149500:gg=1.206500:gb=-0."
@@ -58,9 +58,12 @@ TEST(FilterGraph, GradeStepsAppearOnlyWhenTheyChangeSomething) {
             locale.emplace();
         }
         for (const auto& c : cases) {
-            EXPECT_EQ(chain(c.exposure, c.contrast, c.temperature, c.saturation), c.expected)
-                << "exposure " << c.exposure << " contrast " << c.contrast << " temperature " << c.temperature
-                << " saturation " << c.saturation << (german ? " (de_DE)" : "");
+            const Grade& g = c.grade;
+            EXPECT_EQ(chain(g), c.expected)
+                << "exposure " << g.exposure << " contrast " << g.contrast << " saturation " << g.saturation
+                << " temperature " << g.temperature << (german ? " (de_DE)" : "");
+            EXPECT_EQ(g.isNeutralForExport(), c.expected == "format=gbrp16le," + neutralTail)
+                << "the export's neutral test agrees with the chain, exposure " << g.exposure;
         }
     }
 }
@@ -68,7 +71,7 @@ TEST(FilterGraph, GradeStepsAppearOnlyWhenTheyChangeSomething) {
 TEST(FilterGraph, NormalizationFitsPadsAndResamplesWithTheRateClamped) {
     ScopedGermanLocale locale;
     const auto normalized = [](double fps) {
-        return chain(0, 1, 0, 1, std::nullopt, VideoNormalization{1920, 1080, fps, true});
+        return chain({}, std::nullopt, VideoNormalization{1920, 1080, fps, true});
     };
     const QString sizing = "format=gbrp16le,scale=1920:1080:force_original_aspect_ratio=decrease,"
                            "pad=1920:1080:(ow-iw)/2:(oh-ih)/2,setsar=1,fps=";
@@ -82,14 +85,14 @@ TEST(FilterGraph, LutPathIsEscapedForBothLevelsAndAnEmptyPathAddsNothing) {
     EXPECT_EQ(FFmpegService::escapeFilterPath("/l/a:b'c.cube"), R"(/l/a\\:b\\\'c.cube)");
     EXPECT_EQ(FFmpegService::escapeFilterPath(R"(/l/x,y;[z]\w.cube)"), R"(/l/x\,y\;\[z\]\\\\w.cube)");
     EXPECT_EQ(FFmpegService::escapeFilterPath("/l/plain-name_1.cube"), "/l/plain-name_1.cube");
-    EXPECT_EQ(chain(0, 1, 0, 1, QString("/l/a.cube")),
+    EXPECT_EQ(chain({}, QString("/l/a.cube")),
               "format=gbrp16le,lut3d=file=/l/a.cube:interp=tetrahedral," + neutralTail);
-    EXPECT_EQ(chain(0, 1, 0, 1, QString()), "format=gbrp16le," + neutralTail);
+    EXPECT_EQ(chain({}, QString()), "format=gbrp16le," + neutralTail);
 }
 
 TEST(FilterGraph, WatermarkIsPlacedInsideTheFrameWithItsOpacity) {
     ScopedGermanLocale locale;
-    const QString grade = chain(0, 1, 0, 1);
+    const QString grade = chain({});
     WatermarkOverlay square{"/w/mark.png", 0.78, 0.82, 0.18, 1.0, 1.0};
     EXPECT_EQ(FFmpegService::watermarkFilterComplex(grade, square, 1920, 1080),
               "[0:v]" + grade +

@@ -62,19 +62,19 @@ TEST(NeutralGrey, EveryCombinationOfTheNeutralStagesKeepsGreyNeutral) {
             r.duration = 1;
             r.width = 320;
             r.height = 180;
-            r.exposure = (stages & 1) ? 0.4 : 0;
+            r.grade.exposure = (stages & 1) ? 0.4 : 0;
             if (stages & 2) {
                 r.lutPath = lut;
             }
-            r.contrast = (stages & 4) ? 1.3 : 1;
-            r.saturation = (stages & 8) ? saturation : 1;
+            r.grade.contrast = (stages & 4) ? 1.3 : 1;
+            r.grade.saturation = (stages & 8) ? saturation : 1;
             const auto result = await(service.convertClip(r, {}));
             ASSERT_TRUE(result.ok()) << result.error().message().toStdString();
             const auto rgb = meanRGB(r.output);
             const double spread =
                 *std::max_element(rgb.begin(), rgb.end()) - *std::min_element(rgb.begin(), rgb.end());
-            EXPECT_LE(spread, 0.5) << "stages " << stages << " saturation " << r.saturation << ": " << rgb[0]
-                                   << " " << rgb[1] << " " << rgb[2];
+            EXPECT_LE(spread, 0.5) << "stages " << stages << " saturation " << r.grade.saturation << ": "
+                                   << rgb[0] << " " << rgb[1] << " " << rgb[2];
         }
     }
 }

@@ -95,8 +95,8 @@ TEST(GradePipeline, EachStageFollowsItsFormula) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const FloatImage out = GradePipeline::apply(imageOf(samples), c.exposure, c.contrast, c.saturation,
-                                                    c.temperature, nullptr);
+        const FloatImage out = GradePipeline::apply(
+            imageOf(samples), {c.exposure, c.contrast, c.saturation, c.temperature}, nullptr);
         for (std::size_t i = 0; i < samples.size(); ++i) {
             const Px want = c.expected(samples[i]);
             const Px got = pixel(out, i);
@@ -106,7 +106,7 @@ TEST(GradePipeline, EachStageFollowsItsFormula) {
         }
     }
     // Contrast 1.2 maps 0.5, 0 and 1 as stated.
-    const FloatImage contrast = GradePipeline::apply(imageOf(samples), 0, 1.2, 1, 0, nullptr);
+    const FloatImage contrast = GradePipeline::apply(imageOf(samples), {0, 1.2, 1, 0}, nullptr);
     EXPECT_NEAR(pixel(contrast, 0)[0], -0.1f, 1e-6f);
     EXPECT_NEAR(pixel(contrast, 1)[0], 1.1f, 1e-6f);
     EXPECT_NEAR(pixel(contrast, 2)[0], 0.5f, 1e-6f);
@@ -116,14 +116,14 @@ TEST(GradePipeline, NeutralValuesWithoutALUTReturnTheImageUntouched) {
     FloatImage image = imageOf(samples);
     const FloatImage copy = image;
     const float* storage = image.pixels();
-    const FloatImage out = GradePipeline::apply(std::move(image), 0.0004, 1.0004, 0.9996, -0.4, nullptr);
+    const FloatImage out = GradePipeline::apply(std::move(image), {0.0004, 1.0004, 0.9996, -0.4}, nullptr);
     EXPECT_EQ(out.pixels(), storage);
     EXPECT_EQ(out, copy);
 }
 
 TEST(GradePipeline, TheLUTStageClampsItsInputAndInterpolates) {
     const CubeLUT identity = cubeFrom(2, grading::identity(2));
-    const FloatImage same = GradePipeline::apply(imageOf(samples), 0, 1, 1, 0, &identity);
+    const FloatImage same = GradePipeline::apply(imageOf(samples), {0, 1, 1, 0}, &identity);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         for (std::size_t ch = 0; ch < 4; ++ch) {
             EXPECT_NEAR(pixel(same, i)[ch], samples[i][ch], 1e-6f);
@@ -133,7 +133,8 @@ TEST(GradePipeline, TheLUTStageClampsItsInputAndInterpolates) {
     const CubeLUT squares = cubeFrom(5, [](int r, int g, int b) {
         return std::array<float, 3>{(r / 4.0f) * (r / 4.0f), 1.0f - g / 4.0f, b / 4.0f + 0.5f};
     });
-    const FloatImage out = GradePipeline::apply(imageOf({{0.6f, 0.3f, -0.2f, 0.25f}}), 1, 1, 1, 0, &squares);
+    const FloatImage out =
+        GradePipeline::apply(imageOf({{0.6f, 0.3f, -0.2f, 0.25f}}), {1, 1, 1, 0}, &squares);
     const auto p = pixel(out, 0);
     EXPECT_NEAR(p[0], 1.0f, 1e-6f);
     // 0.6 on a 5-grid: between 0.5 and 0.75.
@@ -141,7 +142,7 @@ TEST(GradePipeline, TheLUTStageClampsItsInputAndInterpolates) {
     EXPECT_NEAR(p[2], 0.5f, 1e-6f);
     EXPECT_EQ(p[3], 0.25f);
     // Between the grid points the cube interpolates linearly: 0.625 lies halfway between 0.25 and 0.5625.
-    const FloatImage mid = GradePipeline::apply(imageOf({{0.625f, 0, 0, 1}}), 0, 1, 1, 0, &squares);
+    const FloatImage mid = GradePipeline::apply(imageOf({{0.625f, 0, 0, 1}}), {0, 1, 1, 0}, &squares);
     EXPECT_NEAR(pixel(mid, 0)[0], (0.25f + 0.5625f) / 2, 1e-6f);
 }
 
@@ -154,10 +155,10 @@ TEST(GradePipeline, ExtremeValuesNeverReadOutsideTheCube) {
         FloatImage image = imageOf(samples);
         image.pixels()[0] = std::nanf("");
         image.pixels()[1] = INFINITY;
-        const FloatImage out = GradePipeline::apply(image, value, value, value, value, &lut);
+        const FloatImage out = GradePipeline::apply(image, {value, value, value, value}, &lut);
         const QImage bytes = out.toQImage();
         ASSERT_EQ(bytes.size(), QSize(int(samples.size()), 1));
-        const FloatImage noLut = GradePipeline::apply(image, value, value, value, value, nullptr);
+        const FloatImage noLut = GradePipeline::apply(image, {value, value, value, value}, nullptr);
         EXPECT_EQ(noLut.toQImage().size(), QSize(int(samples.size()), 1));
     }
 }
@@ -262,7 +263,7 @@ TEST(GradePipeline, FullGradeMatchesTheStageByStageDefinitionOnEveryThreadCount)
     for (const auto& v : settings) {
         SCOPED_TRACE(v.ev);
         const CubeLUT* cube = v.withLut ? &lut : nullptr;
-        const FloatImage single = GradePipeline::apply(image, v.ev, v.f, v.s, v.temp, cube, 1);
+        const FloatImage single = GradePipeline::apply(image, {v.ev, v.f, v.s, v.temp}, cube, 1);
         double worst = 0;
         for (std::size_t px = 0; px < std::size_t(image.width() * image.height()); ++px) {
             const float* in = image.pixels() + px * 4;
@@ -275,7 +276,8 @@ TEST(GradePipeline, FullGradeMatchesTheStageByStageDefinitionOnEveryThreadCount)
         }
         EXPECT_LT(worst, 1e-5);
         for (int threads : {2, 3, 8, 0, 500}) {
-            EXPECT_EQ(GradePipeline::apply(image, v.ev, v.f, v.s, v.temp, cube, threads), single) << threads;
+            EXPECT_EQ(GradePipeline::apply(image, {v.ev, v.f, v.s, v.temp}, cube, threads), single)
+                << threads;
         }
     }
 }
@@ -321,7 +323,7 @@ TEST(GradePipeline, LUTStageAgreesWithFfmpegOnRealFiles) {
         ASSERT_EQ(theirs.size(), 128 * 128 * 3);
 
         const CubeLUT lut = std::get<CubeLUT>(CubeLUT::load(lutPath));
-        const QImage ours = GradePipeline::apply(source, 0, 1, 1, 0, &lut).toQImage();
+        const QImage ours = GradePipeline::apply(source, {0, 1, 1, 0}, &lut).toQImage();
         int worst = 0;
         for (int y = 0; y < 128; ++y) {
             const uchar* line = ours.constScanLine(y);

@@ -34,29 +34,29 @@ std::string swappingCube() {
 
 TEST(PreviewGrader, RendersOnlyWhenThereIsSomethingToShow) {
     PreviewGrader grader;
-    EXPECT_FALSE(grader.render(1, 1, 1, 0));
+    EXPECT_FALSE(grader.render({1, 1, 1, 0}));
 
     grader.sourceImage = still(8, 6);
-    EXPECT_FALSE(grader.render(0, 1, 1, 0)) << "neutral values and no LUT show the ungraded still";
-    EXPECT_FALSE(grader.render(0.0004, 1.0004, 0.9996, 0.4));
+    EXPECT_FALSE(grader.render({0, 1, 1, 0})) << "neutral values and no LUT show the ungraded still";
+    EXPECT_FALSE(grader.render({0.0004, 1.0004, 0.9996, 0.4}));
 
     // 0.0005 is not neutral here, but the grade maths skip it: an ungraded copy.
-    const auto copy = grader.render(0.0005, 1, 1, 0);
+    const auto copy = grader.render({0.0005, 1, 1, 0});
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->size(), QSize(8, 6));
     EXPECT_EQ(*copy, grader.sourceImage->convertToFormat(QImage::Format_RGBA8888));
 
-    const auto brighter = grader.render(1, 1, 1, 0);
+    const auto brighter = grader.render({1, 1, 1, 0});
     ASSERT_TRUE(brighter);
     EXPECT_EQ(brighter->pixelColor(1, 1), QColor(60, 80, 200));
     EXPECT_EQ(brighter->pixelColor(7, 5), QColor(255, 255, 200)); // 420 and 400 clamp
 
     for (QSize tiny : {QSize(1, 1), QSize(2, 1), QSize(1, 5)}) {
         grader.sourceImage = still(tiny.width(), tiny.height());
-        EXPECT_FALSE(grader.render(1, 1, 1, 0)) << tiny.width() << "x" << tiny.height();
+        EXPECT_FALSE(grader.render({1, 1, 1, 0})) << tiny.width() << "x" << tiny.height();
     }
     grader.sourceImage.reset();
-    EXPECT_FALSE(grader.render(1, 1, 1, 0));
+    EXPECT_FALSE(grader.render({1, 1, 1, 0}));
 }
 
 TEST(PreviewGrader, AppliesTheChosenLUTAndForgetsABadOne) {
@@ -72,14 +72,14 @@ TEST(PreviewGrader, AppliesTheChosenLUTAndForgetsABadOne) {
 
     grader.setLUT(good);
     ASSERT_TRUE(grader.lut());
-    const auto graded = grader.render(0, 1, 1, 0);
+    const auto graded = grader.render({0, 1, 1, 0});
     ASSERT_TRUE(graded) << "a LUT with neutral values still grades";
     EXPECT_EQ(graded->pixelColor(2, 2), QColor(0, 255, 255));
 
     grader.setLUT(bad);
     EXPECT_FALSE(grader.lut());
-    EXPECT_FALSE(grader.render(0, 1, 1, 0));
-    const auto withoutLut = grader.render(-1, 1, 1, 0);
+    EXPECT_FALSE(grader.render({0, 1, 1, 0}));
+    const auto withoutLut = grader.render({-1, 1, 1, 0});
     ASSERT_TRUE(withoutLut);
     EXPECT_EQ(withoutLut->pixelColor(0, 0), QColor(128, 0, 0));
 

@@ -100,10 +100,10 @@ TEST(ClipItem, EqualityAndHashCoverEveryField) {
         [](ClipItem& c) { c.codecName = "h264"; },
         [](ClipItem& c) { c.fps = 25; },
         [](ClipItem& c) { c.hasAudio = false; },
-        [](ClipItem& c) { c.exposure = 1; },
-        [](ClipItem& c) { c.contrast = 1.1; },
-        [](ClipItem& c) { c.saturation = 0.5; },
-        [](ClipItem& c) { c.temperature = 20; },
+        [](ClipItem& c) { c.grade.exposure = 1; },
+        [](ClipItem& c) { c.grade.contrast = 1.1; },
+        [](ClipItem& c) { c.grade.saturation = 0.5; },
+        [](ClipItem& c) { c.grade.temperature = 20; },
         [](ClipItem& c) { c.inPoint = 1; },
         [](ClipItem& c) { c.outPoint = 2.0; },
         [](ClipItem& c) { c.previewFraction = 0.3; },
@@ -119,7 +119,7 @@ TEST(ClipItem, EqualityAndHashCoverEveryField) {
         EXPECT_NE(qHash(changed), qHash(base)) << "change " << i;
     }
     ClipItem negativeZero = base;
-    negativeZero.exposure = -0.0;
+    negativeZero.grade.exposure = -0.0;
     EXPECT_EQ(negativeZero, base);
     EXPECT_EQ(qHash(negativeZero), qHash(base));
     // An absent optional and a present zero differ.

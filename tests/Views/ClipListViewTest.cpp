@@ -176,10 +176,10 @@ TEST(ClipRowText, AdjustmentLabelListsWhatDiffersNoticeably) {
     };
     for (const Case& c : cases) {
         ClipItem clip;
-        clip.exposure = c.exposure;
-        clip.contrast = c.contrast;
-        clip.saturation = c.saturation;
-        clip.temperature = c.temperature;
+        clip.grade.exposure = c.exposure;
+        clip.grade.contrast = c.contrast;
+        clip.grade.saturation = c.saturation;
+        clip.grade.temperature = c.temperature;
         EXPECT_EQ(ClipRowDelegate::isNeutral(clip), c.neutral) << c.exposure;
         EXPECT_EQ(ClipRowDelegate::adjustmentLabel(clip), c.label) << c.exposure;
     }
@@ -191,6 +191,6 @@ TEST(ClipRowText, SecondLineHasDurationSizeAndTheGradeWhenNotNeutral) {
     EXPECT_EQ(ClipRowDelegate::detailTexts(clip), (QStringList{"1:01"}));
     clip.width = 320;
     clip.height = 180;
-    clip.exposure = 1;
+    clip.grade.exposure = 1;
     EXPECT_EQ(ClipRowDelegate::detailTexts(clip), (QStringList{"1:01", "320×180", "+1.0 EV"}));
 }

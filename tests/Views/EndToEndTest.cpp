@@ -195,11 +195,11 @@ TEST_F(NewUserTest, GradesThreeClipsIntoThreeFiles) {
     ASSERT_EQ(shell->model().outputFolder()->toLocalFile(), graded());
 
     dragExposureUp();
-    const double exposure = shell->model().selectedClip()->exposure;
+    const double exposure = shell->model().selectedClip()->grade.exposure;
     EXPECT_GT(exposure, 0.6);
     EXPECT_LT(exposure, 1.4);
     // Exposure is the first clip's own: the others stay as they were.
-    EXPECT_EQ(shell->model().clips().at(1).exposure, 0);
+    EXPECT_EQ(shell->model().clips().at(1).grade.exposure, 0);
 
     pressConvert();
     screenshot(&window(), QStringLiteral("new-user-converting"));
@@ -242,6 +242,6 @@ TEST_F(NewUserTest, JoinsThreeClipsIntoOneVideo) {
     const Means joined = firstFrameMeans(graded() + QLatin1Char('/') + files.first(), root.path());
     const Means source = firstFrameMeans(clips.at(0), root.path());
     EXPECT_LT(joined.blue, 8);
-    EXPECT_NEAR(joined.red, std::min(255.0, source.red * std::exp2(shell->model().clips().at(0).exposure)),
-                12);
+    EXPECT_NEAR(joined.red,
+                std::min(255.0, source.red * std::exp2(shell->model().clips().at(0).grade.exposure)), 12);
 }

@@ -76,8 +76,8 @@ protected:
     }
 
     QImage cpu(const GradeState::Values& grade) const {
-        return GradePipeline::apply(FloatImage::fromQImage(frame_), grade.exposure, grade.contrast,
-                                    grade.saturation, grade.temperature, grade.lut ? &*grade.lut : nullptr)
+        return GradePipeline::apply(FloatImage::fromQImage(frame_), grade.grade,
+                                    grade.lut ? &*grade.lut : nullptr)
             .toQImage();
     }
 
@@ -112,10 +112,10 @@ protected:
 GradeState::Values grade(double exposure, double contrast, double saturation, double temperature,
                          std::optional<CubeLUT> lut = std::nullopt) {
     GradeState::Values values;
-    values.exposure = exposure;
-    values.contrast = contrast;
-    values.saturation = saturation;
-    values.temperature = temperature;
+    values.grade.exposure = exposure;
+    values.grade.contrast = contrast;
+    values.grade.saturation = saturation;
+    values.grade.temperature = temperature;
     values.lut = std::move(lut);
     return values;
 }

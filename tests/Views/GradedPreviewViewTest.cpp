@@ -90,10 +90,10 @@ protected:
 
     void setGrade(double exposure, double contrast, double saturation, double temperature) {
         GradeState::Values values;
-        values.exposure = exposure;
-        values.contrast = contrast;
-        values.saturation = saturation;
-        values.temperature = temperature;
+        values.grade.exposure = exposure;
+        values.grade.contrast = contrast;
+        values.grade.saturation = saturation;
+        values.grade.temperature = temperature;
         player_->setGrade(values);
     }
 
@@ -111,7 +111,7 @@ TEST_F(GLGradedPreviewView, ShowsTheFrameGradedAndTheOriginalWhileCompared) {
     setGrade(0.7, 1.3, 1.4, 90);
     const QImage graded = shown();
     const QImage expected =
-        GradePipeline::apply(FloatImage::fromQImage(original), 0.7, 1.3, 1.4, 90, nullptr).toQImage();
+        GradePipeline::apply(FloatImage::fromQImage(original), {0.7, 1.3, 1.4, 90}, nullptr).toQImage();
     int largest = 0;
     for (int y = 0; y < graded.height(); ++y) {
         for (int x = 0; x < graded.width(); ++x) {
@@ -272,7 +272,7 @@ TEST(GLWhatYouSeeIsWhatYouExport, TheLiveFrameMatchesTheGradedStill) {
         QStringLiteral("ffmpeg"),
         FFmpegService::extractFrameArguments(clip, player.position().value_or(0.4), still, 1280)));
     const QImage graded =
-        GradePipeline::apply(FloatImage::fromQImage(QImage(still)), 0, 1, 1, 0, &*grade.lut).toQImage();
+        GradePipeline::apply(FloatImage::fromQImage(QImage(still)), {}, &*grade.lut).toQImage();
     ASSERT_EQ(graded.size(), live.size());
 
     std::vector<int> differences;

@@ -122,7 +122,7 @@ TEST_F(InspectorTest, DraggingExposureMovesTheLiveGradeAndCommitsOnceOnRelease) 
     QObject::connect(slider, &LiveSlider::changed, [&](double) {
         events << "change";
         // The clip keeps its committed value until the release.
-        EXPECT_EQ(model->selectedClip()->exposure, 0);
+        EXPECT_EQ(model->selectedClip()->grade.exposure, 0);
     });
     int commits = 0;
     QObject::connect(model.get(), &AppModel::clipsChanged, [&] { ++commits; });
@@ -149,8 +149,8 @@ TEST_F(InspectorTest, DraggingExposureMovesTheLiveGradeAndCommitsOnceOnRelease) 
     EXPECT_EQ(events.count(QStringLiteral("end")), 1);
     EXPECT_GE(events.count(QStringLiteral("change")), 1);
     EXPECT_GE(commits, 1);
-    EXPECT_NEAR(model->selectedClip()->exposure, model->liveGrade().exposure(), 1e-9);
-    EXPECT_GT(model->selectedClip()->exposure, 0.1);
+    EXPECT_NEAR(model->selectedClip()->grade.exposure, model->liveGrade().exposure(), 1e-9);
+    EXPECT_GT(model->selectedClip()->grade.exposure, 0.1);
     EXPECT_EQ(exposure->valueLabel()->text(), InspectorFormat::exposure(model->liveGrade().exposure()));
 }
 
