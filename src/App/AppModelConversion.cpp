@@ -1,14 +1,10 @@
 #include "App/AppModel.h"
+#include "App/FileManager.h"
 
 #include "App/ExportRun.h"
 #include "App/LiveGrade.h"
 #include "Engine/FFmpegService.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QDir>
 
 // The conversion run as the window sees it: the model builds the plan from its state, and the run's reports
@@ -206,24 +202,7 @@ void AppModel::cancelConversion() {
 }
 
 void AppModel::revealOutput() {
-    if (!outputFolder_) {
-        return;
+    if (outputFolder_) {
+        FileManager::showFolder(*outputFolder_, this);
     }
-    const QUrl folder = *outputFolder_;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        QDesktopServices::openUrl(folder);
-        return;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowFolders"));
-    call << QStringList{folder.toString()} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [folder](QDBusPendingCallWatcher* finished) {
-        if (finished->isError()) {
-            QDesktopServices::openUrl(folder); // no file manager on the bus: let the desktop open the folder
-        }
-        finished->deleteLater();
-    });
 }
