@@ -68,13 +68,15 @@ void AppModel::setUpWorkspace(const QString& path) {
     if (lstat(encoded.constData(), &info) != 0) {
         mkdir(encoded.constData(), 0700);
     }
-    if (isPrivateFolder(candidate)) {
-        workspace_ = candidate;
-        return;
+    // Each window has a folder of its own inside it: two programs running at once (or a second window's
+    // model) must never stage their LUTs and stills over each other's. Someone else's folder, a link or
+    // a folder others can read is never used at all.
+    const QString parent = isPrivateFolder(candidate) ? candidate : QDir::tempPath();
+    sessionWorkspace_ = std::make_unique<QTemporaryDir>(QDir(parent).filePath(QStringLiteral("session-XXXXXX")));
+    if (!sessionWorkspace_->isValid()) {
+        sessionWorkspace_ = std::make_unique<QTemporaryDir>();
     }
-    // Someone else's folder, a link or a folder others can read: never put our files there.
-    fallbackWorkspace_ = std::make_unique<QTemporaryDir>();
-    workspace_ = fallbackWorkspace_->path();
+    workspace_ = sessionWorkspace_->path();
 }
 
 void AppModel::setClips(QList<ClipItem> clips) {

@@ -340,7 +340,7 @@ private:
     PreviewClock* trimClock_ = nullptr;
     ClipPreviewPlayer* trimPlayer_ = nullptr;
     QString workspace_;
-    std::unique_ptr<QTemporaryDir> fallbackWorkspace_;
+    std::unique_ptr<QTemporaryDir> sessionWorkspace_;
 
     // Working state.
     CancelTokenPtr previewTask_;

@@ -236,13 +236,39 @@ TEST_F(ClipList, WorkingFolderIsNeverOneOthersCanReachOrALink) {
         c.arrange();
         AppModel fresh;
         const QFileInfo info(fresh.workspace());
-        EXPECT_EQ(fresh.workspace() == expected, c.used) << c.what;
+        EXPECT_EQ(QFileInfo(fresh.workspace()).path() == expected, c.used) << c.what;
         EXPECT_TRUE(info.isDir() && !info.isSymLink()) << c.what;
         EXPECT_EQ(info.permissions() &
                       (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
                   QFile::Permissions())
             << c.what;
     }
+    qputenv("TMPDIR", savedTmp);
+}
+
+TEST_F(ClipList, TwoModelsAtOnceNeverShareTheirWorkingFiles) {
+    // Two windows (or two programs) converting at the same time, each with its own look: one staging its
+    // LUT must not change the table the other's run reads.
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(QDir(root.path()).filePath("tmp")));
+    QDir(root.path()).mkpath("tmp");
+    auto first = std::make_unique<AppModel>();
+    AppModel second;
+    first->setLUT(QUrl::fromLocalFile(testdataPath("luts/colour_foundry_colour_correct_4.cube")));
+    const auto firstStaged = first->preparedLUTPath();
+    ASSERT_TRUE(firstStaged);
+    const QByteArray firstTable = contents(*firstStaged);
+    second.setLUT(QUrl::fromLocalFile(testdataPath("luts/ocio_iridas_3d_domain.cube")));
+    const auto secondStaged = second.preparedLUTPath();
+    ASSERT_TRUE(secondStaged);
+    EXPECT_NE(first->workspace(), second.workspace());
+    EXPECT_NE(*firstStaged, *secondStaged);
+    EXPECT_EQ(contents(*firstStaged), firstTable);
+    // A window that closes takes its own working files with it, and only those.
+    const QString firstWorkspace = first->workspace();
+    first.reset();
+    EXPECT_FALSE(QFileInfo::exists(firstWorkspace));
+    EXPECT_TRUE(QFileInfo::exists(*secondStaged));
     qputenv("TMPDIR", savedTmp);
 }
 
