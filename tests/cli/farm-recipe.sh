@@ -17,7 +17,7 @@ export PATH="$cli_dir:$PATH" FARM_ROOT="$work/hosts"
 options=(--lut look.cube --exposure 0.3 --temperature 40 --codec h264 --quality small)
 
 # As docs/FARM.md gives it, with the stand-in ssh and two jobs on each of two hosts.
-parallel --will-cite --ssh "$support/fake-ssh.sh" -S 2/hostA,2/hostB --workdir ... \
+parallel --will-cite --joblog jobs.log --ssh "$support/fake-ssh.sh" -S 2/hostA,2/hostB --workdir ... \
     --transferfile {} --transferfile look.cube --return graded/{/.}_graded.mp4 --cleanup \
     loomcut-cli convert "${options[@]}" --output graded {} ::: clips/*.mov >farm.log 2>&1 ||
     { cat farm.log >&2; exit 1; }
@@ -29,6 +29,9 @@ local_names="$(ls local)"
 if [[ "$farm_names" != "$local_names" ]]; then
     echo "the farm made other files than the local run:" >&2
     diff <(echo "$local_names") <(echo "$farm_names") >&2 || true
+    # parallel exits 0 when a job succeeded but its file could not be fetched back: show why.
+    { echo "--- parallel's output"; cat farm.log; echo "--- its job log"; cat jobs.log
+      echo "--- left on the hosts"; find hosts; } >&2
     exit 1
 fi
 [[ "$(echo "$farm_names" | wc -l)" == 6 ]] || { echo "expected six files: $farm_names" >&2; exit 1; }
