@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QFrame>
+#include "Views/FileChoiceRow.h"
+#include "Views/InspectorCard.h"
+
 #include <QPushButton>
 #include <QWidget>
 
@@ -15,20 +17,6 @@ class QTextEdit;
 class QTimer;
 class QVBoxLayout;
 class TextLabel;
-
-// A titled card of the inspector: the title, then the content's rows, on a rounded window-coloured shape.
-class InspectorCard : public QFrame {
-    Q_OBJECT
-
-public:
-    InspectorCard(const QString& title, QWidget* content, QWidget* parent = nullptr);
-
-    // A button in the cards' small size, as wide as its text.
-    static QPushButton* smallButton(const QString& text);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 // A titled slider with its value shown beside the title: every move is reported, and so are the press and
 // the release.
@@ -71,17 +59,15 @@ class LutSection : public QWidget {
 public:
     explicit LutSection(AppModel& model, QWidget* parent = nullptr);
 
-    TextLabel* fileName() const { return name_; }
-    QPushButton* chooseButton() const { return choose_; }
-    QPushButton* clearButton() const { return clear_; }
+    TextLabel* fileName() const { return row_->fileName(); }
+    QPushButton* chooseButton() const { return row_->chooseButton(); }
+    QPushButton* clearButton() const { return row_->clearButton(); }
 
 private:
     void refresh();
 
     AppModel& model_;
-    TextLabel* name_ = nullptr;
-    QPushButton* choose_ = nullptr;
-    QPushButton* clear_ = nullptr;
+    FileChoiceRow* row_ = nullptr;
 };
 
 // "Per clip": the selected clip's four grade sliders, Reset and Apply to all clips; a hint without a clip.
@@ -125,10 +111,10 @@ class WatermarkSection : public QWidget {
 public:
     explicit WatermarkSection(AppModel& model, QWidget* parent = nullptr);
 
-    TextLabel* fileName() const { return name_; }
+    TextLabel* fileName() const { return row_->fileName(); }
     QLabel* thumbnail() const { return thumbnail_; }
-    QPushButton* chooseButton() const { return choose_; }
-    QPushButton* clearButton() const { return clear_; }
+    QPushButton* chooseButton() const { return row_->chooseButton(); }
+    QPushButton* clearButton() const { return row_->clearButton(); }
     QWidget* settingsGroup() const { return group_; }
     AdjustmentSlider* size() const { return size_; }
     AdjustmentSlider* opacity() const { return opacity_; }
@@ -138,30 +124,11 @@ private:
     void refreshThumbnail();
 
     AppModel& model_;
-    QWidget* row_ = nullptr;
+    FileChoiceRow* row_ = nullptr;
     QLabel* thumbnail_ = nullptr;
-    TextLabel* name_ = nullptr;
-    QPushButton* choose_ = nullptr;
-    QPushButton* clear_ = nullptr;
     QWidget* group_ = nullptr;
     AdjustmentSlider* size_ = nullptr;
     AdjustmentSlider* opacity_ = nullptr;
-};
-
-// One option of a segmented choice: the chosen one is filled with the accent colour.
-class SegmentButton : public QPushButton {
-    Q_OBJECT
-
-public:
-    enum class Edge { first, middle, last };
-
-    SegmentButton(const QString& text, Edge edge, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Edge edge_;
 };
 
 // "Export": codec, quality, joining, audio, and the note on what the export does.

@@ -1,8 +1,10 @@
 #include "App/AppModel.h"
+#include "Views/FileChoiceRow.h"
 #include "Views/Icons.h"
 #include "Views/InspectorCards.h"
 #include "Views/LiveSlider.h"
-#include "Views/Palette.h"
+#include "Views/PathText.h"
+#include "Views/SegmentButton.h"
 #include "Views/TextLabel.h"
 
 #include <QButtonGroup>
@@ -11,27 +13,11 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSvgRenderer>
-#include <QTextDocument>
-#include <QTextEdit>
-
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
-
-QPushButton* smallButton(const QString& text) {
-    return InspectorCard::smallButton(text);
-}
-
-QHBoxLayout* bareRow(QWidget* owner = nullptr) {
-    auto* row = owner ? new QHBoxLayout(owner) : new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    return row;
-}
 
 QString codecLabel(VideoCodec codec) {
     return codec == VideoCodec::h264 ? QCoreApplication::translate("EncodeSection", "H.264")
@@ -50,107 +36,22 @@ QString qualityLabel(QualityPreset quality) {
     return QCoreApplication::translate("EncodeSection", "Small file");
 }
 
-// The folder's path: selectable, wrapped anywhere (paths have few spaces), at most three lines tall.
-class PathText : public QTextEdit {
-public:
-    PathText() {
-        setReadOnly(true);
-        setFrameShape(QFrame::NoFrame);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        viewport()->setAutoFillBackground(false);
-        setAutoFillBackground(false);
-        document()->setDocumentMargin(0);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(document(), &QTextDocument::contentsChanged, this, &PathText::fit);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QTextEdit::resizeEvent(event);
-        fit();
-    }
-
-private:
-    void fit() {
-        document()->setTextWidth(viewport()->width());
-        const int lines = QFontMetrics(font()).lineSpacing();
-        setFixedHeight(std::clamp(int(std::ceil(document()->size().height())), lines, lines * 3));
-    }
-};
-
 } // namespace
-
-SegmentButton::SegmentButton(const QString& text, Edge edge, QWidget* parent)
-    : QPushButton(text, parent)
-    , edge_(edge) {
-    setCheckable(true);
-    setMinimumHeight(24);
-}
-
-void SegmentButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette& colours = palette();
-    const bool enabled = isEnabled();
-    QColor fill = isChecked() ? colours.color(QPalette::Highlight) : colours.color(QPalette::Button);
-    QColor text =
-        isChecked() ? colours.color(QPalette::HighlightedText) : colours.color(QPalette::ButtonText);
-    if (!enabled) {
-        fill.setAlphaF(fill.alphaF() * 0.45f);
-        text = colours.color(QPalette::Disabled, QPalette::ButtonText);
-    }
-    // Rounded only at the outer ends, so the options read as one control.
-    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double radius = 5;
-    QPainterPath shape;
-    shape.addRoundedRect(area, radius, radius);
-    if (edge_ != Edge::first) {
-        shape.addRect(area.adjusted(0, 0, -area.width() / 2, 0));
-    }
-    if (edge_ != Edge::last) {
-        shape.addRect(area.adjusted(area.width() / 2, 0, 0, 0));
-    }
-    shape.setFillRule(Qt::WindingFill);
-    const QPainterPath outline = shape.simplified();
-    painter.fillPath(outline, fill);
-    painter.setPen(QPen(colours.color(QPalette::Mid), 1));
-    painter.drawPath(outline);
-    painter.setPen(text);
-    painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter, this->text());
-}
 
 WatermarkSection::WatermarkSection(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-
-    row_ = new QWidget;
-    auto* row = bareRow(row_);
+    auto* column = InspectorCard::column(this);
     thumbnail_ = new QLabel;
     thumbnail_->setFixedSize(22, 22);
     thumbnail_->setAlignment(Qt::AlignCenter);
-    row->addWidget(thumbnail_);
-    name_ = new TextLabel({}, TextLabel::Style::subheadline);
-    name_->setElided(true);
-    row->addWidget(name_, 1);
-    choose_ = smallButton(tr("Choose…"));
-    clear_ = smallButton(tr("Clear"));
-    row->addWidget(choose_);
-    row->addWidget(clear_);
+    row_ = new FileChoiceRow(thumbnail_);
     column->addWidget(row_);
-    connect(choose_, &QPushButton::clicked, this, [this] { model_.chooseWatermark(); });
-    connect(clear_, &QPushButton::clicked, this, [this] { model_.clearWatermark(); });
+    connect(row_, &FileChoiceRow::chooseRequested, this, [this] { model_.chooseWatermark(); });
+    connect(row_, &FileChoiceRow::clearRequested, this, [this] { model_.clearWatermark(); });
 
     group_ = new QWidget;
-    auto* groupColumn = new QVBoxLayout(group_);
-    groupColumn->setContentsMargins(0, 0, 0, 0);
-    groupColumn->setSpacing(10);
+    auto* groupColumn = InspectorCard::column(group_);
     size_ = new AdjustmentSlider(tr("Size"), 0.05, 0.8, &InspectorFormat::percent);
     opacity_ = new AdjustmentSlider(tr("Opacity"), 0.1, 1.0, &InspectorFormat::percent);
     groupColumn->addWidget(size_);
@@ -160,8 +61,8 @@ WatermarkSection::WatermarkSection(AppModel& model, QWidget* parent)
             [this](double value) { model_.updateWatermarkSize(value); });
     connect(opacity_, &AdjustmentSlider::changed, this,
             [this](double value) { model_.updateWatermarkOpacity(value); });
-    auto* resetRow = bareRow();
-    auto* reset = smallButton(tr("Reset position"));
+    auto* resetRow = InspectorCard::row();
+    auto* reset = InspectorCard::smallButton(tr("Reset position"));
     connect(reset, &QPushButton::clicked, this, [this] { model_.resetWatermarkPlacement(); });
     resetRow->addWidget(reset);
     resetRow->addStretch(1);
@@ -182,10 +83,7 @@ WatermarkSection::WatermarkSection(AppModel& model, QWidget* parent)
 void WatermarkSection::refresh() {
     const WatermarkSettings watermark = model_.watermark();
     const bool editable = !model_.isConverting();
-    name_->setText(watermark.url ? watermark.url->fileName() : tr("None"));
-    name_->setToolTip(watermark.url ? watermark.url->toLocalFile() : QString());
-    name_->setTone(watermark.url ? TextLabel::Tone::primary : TextLabel::Tone::secondary);
-    clear_->setVisible(watermark.url.has_value());
+    row_->showFile(watermark.url);
     row_->setEnabled(editable);
     group_->setVisible(watermark.isEnabled());
     group_->setEnabled(editable);
@@ -225,12 +123,10 @@ void WatermarkSection::refreshThumbnail() {
 EncodeSection::EncodeSection(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto* column = InspectorCard::column(this);
 
     codecRow_ = new QWidget;
-    auto* codecRow = bareRow(codecRow_);
+    auto* codecRow = InspectorCard::row(codecRow_);
     codecRow->addWidget(new TextLabel(tr("Codec"), TextLabel::Style::subheadline));
     codecRow->addSpacing(8);
     codec_ = new QButtonGroup(this);
@@ -257,7 +153,7 @@ EncodeSection::EncodeSection(AppModel& model, QWidget* parent)
         model_.setSettings(settings);
     });
 
-    auto* qualityRow = bareRow();
+    auto* qualityRow = InspectorCard::row();
     qualityRow->addWidget(new TextLabel(tr("Quality"), TextLabel::Style::subheadline));
     qualityRow->addSpacing(8);
     quality_ = new QComboBox;
@@ -318,11 +214,9 @@ void EncodeSection::refresh() {
 OutputSection::OutputSection(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto* column = InspectorCard::column(this);
 
-    auto* pathRow = bareRow();
+    auto* pathRow = InspectorCard::row();
     pathRow->setAlignment(Qt::AlignTop);
     auto* folder = new QLabel;
     folder->setPixmap(Icons::icon(Icons::Symbol::folder).pixmap(QSize(16, 16), folder->devicePixelRatioF()));
@@ -334,9 +228,9 @@ OutputSection::OutputSection(AppModel& model, QWidget* parent)
     pathRow->addWidget(path_, 1);
     column->addLayout(pathRow);
 
-    auto* buttons = bareRow();
-    choose_ = smallButton(tr("Choose folder…"));
-    show_ = smallButton(tr("Show in Folder"));
+    auto* buttons = InspectorCard::row();
+    choose_ = InspectorCard::smallButton(tr("Choose folder…"));
+    show_ = InspectorCard::smallButton(tr("Show in Folder"));
     buttons->addWidget(choose_);
     buttons->addWidget(show_);
     buttons->addStretch(1);

@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 #include "App/LiveGrade.h"
+#include "Views/FileChoiceRow.h"
 #include "Views/Icons.h"
 #include "Views/InspectorCards.h"
 #include "Views/LiveSlider.h"
@@ -7,15 +8,9 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton* smallButton(const QString& text) {
-    return InspectorCard::smallButton(text);
-}
 
 QLabel* symbolLabel(Icons::Symbol symbol, int width) {
     auto* label = new QLabel;
@@ -26,33 +21,6 @@ QLabel* symbolLabel(Icons::Symbol symbol, int width) {
 }
 
 } // namespace
-
-InspectorCard::InspectorCard(const QString& title, QWidget* content, QWidget* parent)
-    : QFrame(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(10);
-    column->addWidget(new TextLabel(title, TextLabel::Style::headline));
-    column->addWidget(content);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-}
-
-QPushButton* InspectorCard::smallButton(const QString& text) {
-    auto* button = new QPushButton(text);
-    button->setFont(TextLabel::font(TextLabel::Style::subheadline, button->font()));
-    // As wide as the text needs: the style's minimum width would leave a file name beside it no room.
-    const int width = button->fontMetrics().horizontalAdvance(text) + 24;
-    button->setFixedWidth(width);
-    return button;
-}
-
-void InspectorCard::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(shape, palette().color(QPalette::Window));
-}
 
 namespace InspectorFormat {
 
@@ -78,11 +46,8 @@ AdjustmentSlider::AdjustmentSlider(const QString& title, double minimum, double 
                                    QWidget* parent)
     : QWidget(parent)
     , format_(format) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto* labels = new QHBoxLayout;
-    labels->setSpacing(8);
+    auto* column = InspectorCard::column(this, 4);
+    auto* labels = InspectorCard::row();
     labels->addWidget(new TextLabel(title, TextLabel::Style::subheadline));
     labels->addStretch(1);
     valueLabel_ = new TextLabel({}, TextLabel::Style::subheadline, TextLabel::Tone::secondary);
@@ -105,39 +70,24 @@ void AdjustmentSlider::setValue(double value) {
 LutSection::LutSection(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(symbolLabel(Icons::Symbol::lut, 16));
-    name_ = new TextLabel({}, TextLabel::Style::subheadline);
-    name_->setElided(true);
-    row->addWidget(name_, 1);
-    choose_ = smallButton(tr("Choose…"));
-    clear_ = smallButton(tr("Clear"));
-    row->addWidget(choose_);
-    row->addWidget(clear_);
-    connect(choose_, &QPushButton::clicked, this, [this] { model_.chooseLUT(); });
-    connect(clear_, &QPushButton::clicked, this, [this] { model_.clearLUT(); });
+    row_ = new FileChoiceRow(symbolLabel(Icons::Symbol::lut, 16));
+    InspectorCard::column(this)->addWidget(row_);
+    connect(row_, &FileChoiceRow::chooseRequested, this, [this] { model_.chooseLUT(); });
+    connect(row_, &FileChoiceRow::clearRequested, this, [this] { model_.clearLUT(); });
     connect(&model_, &AppModel::lutURLChanged, this, &LutSection::refresh);
     connect(&model_, &AppModel::isConvertingChanged, this, &LutSection::refresh);
     refresh();
 }
 
 void LutSection::refresh() {
-    const auto lut = model_.lutURL();
-    name_->setText(lut ? lut->fileName() : tr("None"));
-    name_->setToolTip(lut ? lut->toLocalFile() : QString());
-    name_->setTone(lut ? TextLabel::Tone::primary : TextLabel::Tone::secondary);
-    clear_->setVisible(lut.has_value());
+    row_->showFile(model_.lutURL());
     setEnabled(!model_.isConverting());
 }
 
 AdjustmentsSection::AdjustmentsSection(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto* outer = InspectorCard::column(this, 0);
 
     auto* hint = new TextLabel(tr("Select a clip to set exposure, contrast, saturation, and white balance."),
                                TextLabel::Style::subheadline, TextLabel::Tone::secondary);
@@ -147,9 +97,7 @@ AdjustmentsSection::AdjustmentsSection(AppModel& model, QWidget* parent)
     outer->addWidget(hint_);
 
     controls_ = new QWidget;
-    auto* column = new QVBoxLayout(controls_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto* column = InspectorCard::column(controls_);
     clipName_ = new TextLabel({}, TextLabel::Style::subheadline);
     clipName_->setMedium(true);
     clipName_->setElided(true);
@@ -162,9 +110,7 @@ AdjustmentsSection::AdjustmentsSection(AppModel& model, QWidget* parent)
                             [](AppModel& m, double v) { m.liveGrade().setSaturation(v); });
 
     auto* balance = new QWidget;
-    auto* balanceColumn = new QVBoxLayout(balance);
-    balanceColumn->setContentsMargins(0, 0, 0, 0);
-    balanceColumn->setSpacing(4);
+    auto* balanceColumn = InspectorCard::column(balance, 4);
     whiteBalance_ =
         addSlider(balanceColumn, tr("White balance"), -100.0, 100.0, &InspectorFormat::temperature,
                   [](AppModel& m, double v) { m.liveGrade().setTemperature(v); });
@@ -175,9 +121,9 @@ AdjustmentsSection::AdjustmentsSection(AppModel& model, QWidget* parent)
     balanceColumn->addLayout(legend);
     column->addWidget(balance);
 
-    auto* buttons = new QHBoxLayout;
-    reset_ = smallButton(tr("Reset"));
-    applyAll_ = smallButton(tr("Apply to all clips"));
+    auto* buttons = InspectorCard::row();
+    reset_ = InspectorCard::smallButton(tr("Reset"));
+    applyAll_ = InspectorCard::smallButton(tr("Apply to all clips"));
     buttons->addWidget(reset_);
     buttons->addStretch(1);
     buttons->addWidget(applyAll_);

@@ -1,0 +1,44 @@
+#include "Views/SegmentButton.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+SegmentButton::SegmentButton(const QString& text, Edge edge, QWidget* parent)
+    : QPushButton(text, parent)
+    , edge_(edge) {
+    setCheckable(true);
+    setMinimumHeight(24);
+}
+
+void SegmentButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette& colours = palette();
+    const bool enabled = isEnabled();
+    QColor fill = isChecked() ? colours.color(QPalette::Highlight) : colours.color(QPalette::Button);
+    QColor text =
+        isChecked() ? colours.color(QPalette::HighlightedText) : colours.color(QPalette::ButtonText);
+    if (!enabled) {
+        fill.setAlphaF(fill.alphaF() * 0.45f);
+        text = colours.color(QPalette::Disabled, QPalette::ButtonText);
+    }
+    // Rounded only at the outer ends, so the options read as one control.
+    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = 5;
+    QPainterPath shape;
+    shape.addRoundedRect(area, radius, radius);
+    if (edge_ != Edge::first) {
+        shape.addRect(area.adjusted(0, 0, -area.width() / 2, 0));
+    }
+    if (edge_ != Edge::last) {
+        shape.addRect(area.adjusted(area.width() / 2, 0, 0, 0));
+    }
+    shape.setFillRule(Qt::WindingFill);
+    const QPainterPath outline = shape.simplified();
+    painter.fillPath(outline, fill);
+    painter.setPen(QPen(colours.color(QPalette::Mid), 1));
+    painter.drawPath(outline);
+    painter.setPen(text);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter, this->text());
+}
