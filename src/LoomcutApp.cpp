@@ -1,3 +1,4 @@
+#include "App/Translation.h"
 #include "Views/AppShell.h"
 #include "Views/MainWindow.h"
 #include "Views/SingleInstance.h"
@@ -17,6 +18,8 @@ int main(int argc, char* argv[]) {
                                                  QIcon(QStringLiteral(":/app/org.loomcut.Loomcut.svg"))));
     // Qt took the locale from the environment; libmpv refuses to start unless numbers are C.
     std::setlocale(LC_NUMERIC, "C");
+    // The menus and messages in the desktop's language, where there is a catalogue for it.
+    const Translation translation{QLocale()};
 
     // A second start gives its files to the Loomcut already running and ends.
     const QStringList files = QApplication::arguments().mid(1);

@@ -28,7 +28,7 @@ QString nameFilter(const QString& title, const QSet<QString>& extensions) {
 }
 
 QString allFilesFilter() {
-    return QStringLiteral("All files (*)");
+    return AppModel::tr("All files (*)");
 }
 
 QUrl standardised(const QUrl& url) {
@@ -110,9 +110,8 @@ void AppModel::chooseVideos() {
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::files;
     request.allowsMultiple = true;
-    request.message = QStringLiteral("Select video clips");
-    request.nameFilters = {nameFilter(QStringLiteral("Video clips"), MediaType::videoExtensions()),
-                           allFilesFilter()};
+    request.message = tr("Select video clips");
+    request.nameFilters = {nameFilter(tr("Video clips"), MediaType::videoExtensions()), allFilesFilter()};
     if (const auto urls = runChooser(request)) {
         addURLs(*urls);
     }
@@ -188,9 +187,8 @@ void AppModel::clearLUT() {
 void AppModel::chooseLUT() {
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::files;
-    request.message = QStringLiteral("Select a LUT (.cube)");
-    request.nameFilters = {nameFilter(QStringLiteral("LUT files"), MediaType::lutExtensions()),
-                           allFilesFilter()};
+    request.message = tr("Select a LUT (.cube)");
+    request.nameFilters = {nameFilter(tr("LUT files"), MediaType::lutExtensions()), allFilesFilter()};
     const auto urls = runChooser(request);
     if (urls && !urls->isEmpty()) {
         setLUT(urls->first());
@@ -201,8 +199,8 @@ void AppModel::chooseOutputFolder() {
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::folder;
     request.canCreateDirectories = true;
-    request.prompt = QStringLiteral("Choose");
-    request.message = QStringLiteral("Folder for converted clips");
+    request.prompt = tr("Choose");
+    request.message = tr("Folder for converted clips");
     const auto urls = runChooser(request);
     if (urls && !urls->isEmpty()) {
         setOutputFolder(urls->first());

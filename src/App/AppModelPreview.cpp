@@ -84,7 +84,7 @@ void AppModel::applyAdjustmentsToAll() {
         clip.grade = liveGrade_->grade();
     }
     emit clipsChanged();
-    setStatusMessage(QStringLiteral("Adjustments applied to all clips."));
+    setStatusMessage(tr("Adjustments applied to all clips."));
 }
 
 void AppModel::loadSelectedPreview() {

@@ -21,7 +21,7 @@ QString watermarkFilter() {
     for (const QString& extension : sorted) {
         patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
     }
-    return QStringLiteral("Watermark images (%1)").arg(patterns.join(QLatin1Char(' ')));
+    return AppModel::tr("Watermark images (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
 } // namespace
@@ -53,7 +53,7 @@ void AppModel::storeWatermarkClamped(WatermarkSettings settings) {
 void AppModel::setWatermark(const QUrl& url) {
     auto image = WatermarkImage::load(url.toLocalFile());
     if (!image) {
-        setErrorMessage(QStringLiteral("Could not read that watermark. Use a PNG or SVG with transparency."));
+        setErrorMessage(tr("Could not read that watermark. Use a PNG or SVG with transparency."));
         return;
     }
     setWatermarkPreview(std::move(image));
@@ -65,8 +65,8 @@ void AppModel::setWatermark(const QUrl& url) {
 void AppModel::chooseWatermark() {
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::files;
-    request.message = QStringLiteral("Select a transparent PNG or SVG");
-    request.nameFilters = {watermarkFilter(), QStringLiteral("All files (*)")};
+    request.message = tr("Select a transparent PNG or SVG");
+    request.nameFilters = {watermarkFilter(), tr("All files (*)")};
     const auto urls = runChooser(request);
     if (urls && !urls->isEmpty()) {
         setWatermark(urls->first());

@@ -17,9 +17,9 @@ constexpr double defaultWidthFraction = 0.18;
 constexpr double cornerMargin = 0.04;
 constexpr int exportMaxDimension = 2048;
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("ExportStaging", text);
-}
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(ExportStaging)
+};
 
 } // namespace
 
@@ -51,18 +51,18 @@ Result<QString> stageWatermark(const QString& source, const QString& workspace) 
     const QString destination = QDir(workspace).filePath(QStringLiteral("active-watermark.png"));
     const auto image = WatermarkImage::load(source);
     if (!image) {
-        return FFmpegError::conversionFailed(tr("Could not read the watermark image."));
+        return FFmpegError::conversionFailed(Text::tr("Could not read the watermark image."));
     }
     const QSize pixels = WatermarkImage::rasterPixelSize(*image, source, exportMaxDimension);
     const auto png = WatermarkImage::pngData(*image, QSizeF(pixels));
     if (!png) {
-        return FFmpegError::conversionFailed(tr("Could not prepare the watermark as PNG."));
+        return FFmpegError::conversionFailed(Text::tr("Could not prepare the watermark as PNG."));
     }
     QFile::remove(destination);
     QSaveFile file(destination);
     if (!file.open(QIODevice::WriteOnly) || file.write(*png) != png->size() || !file.commit()) {
         return FFmpegError::conversionFailed(
-            tr("Could not write %1: %2").arg(destination, file.errorString()));
+            Text::tr("Could not write %1: %2").arg(destination, file.errorString()));
     }
     return destination;
 }

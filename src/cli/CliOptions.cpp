@@ -169,7 +169,7 @@ std::optional<QString> parseValue(const OptionSpec& spec, const QString& text, V
         return std::nullopt;
     case ValueKind::text:
         if (text.isEmpty()) {
-            return name + QStringLiteral(": the value is empty");
+            return CliText::tr("%1: the value is empty").arg(name);
         }
         return std::nullopt;
     case ValueKind::number: {
@@ -177,7 +177,7 @@ std::optional<QString> parseValue(const OptionSpec& spec, const QString& text, V
         // QString::toDouble reads the C locale whatever the user's locale is.
         value.number = text.toDouble(&ok);
         if (!ok || !std::isfinite(value.number)) {
-            return name + QStringLiteral(": \"") + text + QStringLiteral("\" is not a number");
+            return CliText::tr("%1: \"%2\" is not a number").arg(name, text);
         }
         return outOfRange(spec, value.number, text);
     }
@@ -185,7 +185,7 @@ std::optional<QString> parseValue(const OptionSpec& spec, const QString& text, V
         bool ok = false;
         value.integer = text.toInt(&ok, 10);
         if (!ok) {
-            return name + QStringLiteral(": \"") + text + QStringLiteral("\" is not a whole number");
+            return CliText::tr("%1: \"%2\" is not a whole number").arg(name, text);
         }
         return outOfRange(spec, value.integer, text);
     }
@@ -196,7 +196,7 @@ std::optional<QString> parseValue(const OptionSpec& spec, const QString& text, V
             : text == QLatin1String("hevc") ? std::optional(VideoCodec::hevc)
                                             : std::nullopt;
         if (!codec) {
-            return name + QStringLiteral(": \"") + text + QStringLiteral("\" is not one of h264, hevc");
+            return CliText::tr("%1: \"%2\" is not one of h264, hevc").arg(name, text);
         }
         value.codec = *codec;
         return std::nullopt;
@@ -208,8 +208,7 @@ std::optional<QString> parseValue(const OptionSpec& spec, const QString& text, V
             : text == QLatin1String("small")    ? std::optional(QualityPreset::small)
                                                 : std::nullopt;
         if (!quality) {
-            return name + QStringLiteral(": \"") + text +
-                   QStringLiteral("\" is not one of high, balanced, small");
+            return CliText::tr("%1: \"%2\" is not one of high, balanced, small").arg(name, text);
         }
         value.quality = *quality;
         return std::nullopt;
@@ -223,12 +222,12 @@ std::optional<QString> checkOperands(const CliOptions& options) {
     switch (options.command) {
     case CliCommand::probe:
         if (options.files.isEmpty()) {
-            return name + QStringLiteral(": no FILE given");
+            return CliText::tr("%1: no FILE given").arg(name);
         }
         break;
     case CliCommand::convert: {
         if (options.files.isEmpty()) {
-            return name + QStringLiteral(": no FILE given");
+            return CliText::tr("%1: no FILE given").arg(name);
         }
         if (options.inPoint && options.outPoint && *options.inPoint >= *options.outPoint) {
             return CliText::tr("--in: %1 is not before --out %2")
@@ -259,14 +258,15 @@ std::optional<QString> checkOperands(const CliOptions& options) {
     case CliCommand::still:
     case CliCommand::grade:
         if (options.files.size() != 1) {
-            return name + (options.files.isEmpty() ? QStringLiteral(": no FILE given")
-                                                   : QStringLiteral(": takes exactly one FILE"));
+            return (options.files.isEmpty() ? CliText::tr("%1: no FILE given")
+                                            : CliText::tr("%1: takes exactly one FILE"))
+                .arg(name);
         }
         if (!options.output) {
-            return QStringLiteral("--output: missing (") + name + QStringLiteral(" needs OUT.png)");
+            return CliText::tr("--output: missing (%1 needs OUT.png)").arg(name);
         }
         if (options.command == CliCommand::still && !options.at) {
-            return QStringLiteral("--at: missing (still needs the time of the frame)");
+            return CliText::tr("--at: missing (still needs the time of the frame)");
         }
         if (!imageFormatOf(*options.output)) {
             return CliText::tr("--output: %1: name a .png, .jpg or .jpeg file (PNG or JPEG is written)")
@@ -293,7 +293,7 @@ std::optional<QString> checkOperands(const CliOptions& options) {
 std::variant<CliOptions, CliUsageError> parseCliArguments(const QStringList& arguments) {
     CliOptions options;
     if (arguments.isEmpty()) {
-        return CliUsageError{QStringLiteral("no command given")};
+        return CliUsageError{CliText::tr("no command given")};
     }
     // --help and --version win wherever they stand, so that they always answer.
     for (const QString& argument : arguments) {
@@ -320,9 +320,9 @@ std::variant<CliOptions, CliUsageError> parseCliArguments(const QStringList& arg
     } else if (first == QLatin1String("grade")) {
         options.command = CliCommand::grade;
     } else if (first.startsWith(u'-')) {
-        return CliUsageError{QStringLiteral("unknown option ") + first};
+        return CliUsageError{CliText::tr("unknown option %1").arg(first)};
     } else {
-        return CliUsageError{QStringLiteral("unknown command \"") + first + u'"'};
+        return CliUsageError{CliText::tr("unknown command \"%1\"").arg(first)};
     }
     const unsigned mask = maskOf(options.command);
 
@@ -342,10 +342,11 @@ std::variant<CliOptions, CliUsageError> parseCliArguments(const QStringList& arg
         const QString name = equals > 0 ? argument.left(equals) : argument;
         const OptionSpec* spec = findOption(name);
         if (spec == nullptr) {
-            return CliUsageError{QStringLiteral("unknown option ") + name};
+            return CliUsageError{CliText::tr("unknown option %1").arg(name)};
         }
         if ((spec->commands & mask) == 0) {
-            return CliUsageError{name + QStringLiteral(": not an option of ") + commandName(options.command)};
+            return CliUsageError{
+                CliText::tr("%1: not an option of %2").arg(name, commandName(options.command))};
         }
         if (takenOnce(name) && given.contains(name)) {
             return CliUsageError{CliText::tr("%1: given more than once; a run takes one").arg(name)};
@@ -354,7 +355,7 @@ std::variant<CliOptions, CliUsageError> parseCliArguments(const QStringList& arg
         QString text;
         if (spec->kind == ValueKind::flag) {
             if (equals > 0) {
-                return CliUsageError{name + QStringLiteral(": takes no value")};
+                return CliUsageError{CliText::tr("%1: takes no value").arg(name)};
             }
         } else if (equals > 0) {
             text = argument.mid(equals + 1);
@@ -362,7 +363,7 @@ std::variant<CliOptions, CliUsageError> parseCliArguments(const QStringList& arg
             // A following option is not taken as the value: "--output --dry-run" is a missing folder.
             const bool hasNext = i + 1 < arguments.size();
             if (!hasNext || arguments.at(i + 1).startsWith(QLatin1String("--"))) {
-                return CliUsageError{name + QStringLiteral(": missing value")};
+                return CliUsageError{CliText::tr("%1: missing value").arg(name)};
             }
             text = arguments.at(++i);
         }
@@ -411,77 +412,4 @@ std::optional<QString> trimProblem(const CliOptions& options, const QString& cli
             .arg(length);
     }
     return std::nullopt;
-}
-
-QString cliUsage() {
-    return QStringLiteral(
-        "Usage: loomcut-cli probe FILE...\n"
-        "       loomcut-cli convert [OPTIONS] FILE...\n"
-        "       loomcut-cli still FILE --at SECONDS --output OUT.png [--width N] [--overwrite] [--lut FILE]\n"
-        "                         [GRADE]\n"
-        "       loomcut-cli grade IMAGE --output OUT.png [--overwrite] [--lut FILE] [GRADE]\n"
-        "       loomcut-cli --help | --version\n");
-}
-
-QString cliHelp() {
-    return QStringLiteral("loomcut-cli grades and exports video clips without a window, with the same steps "
-                          "as Loomcut.\n"
-                          "\n") +
-           cliUsage() +
-           QStringLiteral(
-               "\n"
-               "Commands:\n"
-               "  probe FILE...        One line of JSON per file on standard output: duration, width,\n"
-               "                       height, codecName, pixFmt, fps, hasAudio, or the error.\n"
-               "  convert FILE...      Adds the files as a drop on the window would (a .cube or other LUT\n"
-               "                       becomes the LUT, a .png or .svg the watermark), probes the clips and\n"
-               "                       converts every clip into a graded MP4 in the output folder.\n"
-               "  still FILE           Writes the preview still of a clip at a time as a graded PNG or\n"
-               "                       JPEG.\n"
-               "  grade IMAGE          Grades a PNG or JPEG with the preview's grade and writes a PNG or\n"
-               "                       JPEG.\n"
-               "\n"
-               "Grade options (convert, still, grade):\n"
-               "  --lut FILE           3D LUT (.cube; convert also takes .3dl, .dat, .m3d, .csp); one per "
-               "run\n"
-               "  --exposure EV        exposure change in stops, -3 to 3 (default 0)\n"
-               "  --contrast F         contrast factor, 0 to 3 (default 1)\n"
-               "  --saturation F       saturation factor, 0 to 3 (default 1)\n"
-               "  --temperature T      white balance, -250 (cooler) to 250 (warmer) (default 0)\n"
-               "\n"
-               "Convert options:\n"
-               "  --output DIR         folder for the converted files (default: Videos/Loomcut)\n"
-               "  --in S, --out S      trim every clip to start at S and end at S seconds, 0 or more;\n"
-               "                       the in point must lie before the out point and the clip's end,\n"
-               "                       leaving at least 0.12 s (an out point past the end means the end)\n"
-               "  --codec h264|hevc    video codec (default hevc)\n"
-               "  --quality high|balanced|small   bitrate preset (default high)\n"
-               "  --remove-audio       leave the audio out\n"
-               "  --combine            join the converted clips into one video\n"
-               "  --watermark FILE     PNG or SVG drawn over every clip; one per run\n"
-               "  --wm-x F, --wm-y F   its top-left corner as fractions of the frame, 0 to 1\n"
-               "  --wm-width F         its width as a fraction of the frame width, 0.05 to 0.8\n"
-               "  --wm-opacity F       its opacity, 0.05 to 1\n"
-               "                       (placement values are corrected to keep the watermark in the frame)\n"
-               "  --dry-run            probe, then print the run as a script for sh instead of running it:\n"
-               "                       its commands never replace a file, its status lines are comments;\n"
-               "                       working files that they read are kept in a folder named on\n"
-               "                       standard error\n"
-               "\n"
-               "Still and grade options:\n"
-               "  --at SECONDS         time of the frame, 0 or more and before the clip's end (required;\n"
-               "                       still only)\n"
-               "  --width N            width of the still in pixels, 2 to 4096 (default 1280; still only)\n"
-               "  --output OUT.png     the picture to write (required): PNG, or JPEG for a .jpg or .jpeg\n"
-               "                       name\n"
-               "  --overwrite          replace a file already at OUT (never one of the inputs)\n"
-               "\n"
-               "Other options:\n"
-               "  --help               this text\n"
-               "  --version            the version\n"
-               "\n"
-               "Values may also be written as --option=VALUE. Numbers use a decimal point.\n"
-               "Progress goes to standard error; the final status is the last line on standard output.\n"
-               "Exit status: 0 when everything was done, 1 when something failed or the command line was\n"
-               "wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).\n");
 }

@@ -58,8 +58,3 @@ std::optional<const char*> imageFormatOf(const QString& path);
 // when it can. minimumWindow is the shortest piece the trim rules allow for that clip.
 std::optional<QString> trimProblem(const CliOptions& options, const QString& clip, double duration,
                                    double minimumWindow);
-
-// The synopsis printed after a usage error.
-QString cliUsage();
-// Every command and option, for --help.
-QString cliHelp();

@@ -105,8 +105,8 @@ QCoro::Task<int> still(CliOptions options, StopSignals* stops) {
     // The raw frame never sits under the final name: it is extracted into a private folder first.
     QTemporaryDir workspace;
     if (!workspace.isValid()) {
-        CliOutput::printError(QStringLiteral("Could not create a temporary folder: ") +
-                              workspace.errorString());
+        CliOutput::printError(
+            CliText::tr("Could not create a temporary folder: %1").arg(workspace.errorString()));
         co_return exitFailed;
     }
     const QString framePath = workspace.filePath(QStringLiteral("frame.png"));

@@ -1,5 +1,6 @@
 #include "ProgressPrinter.h"
 
+#include "CliOutput.h"
 #include "Models/TimeFormatting.h"
 
 #include <sys/ioctl.h>
@@ -51,9 +52,10 @@ QString ProgressPrinter::progressLine(double fraction, int index, int count, con
     QString line = QStringLiteral("[") + QString(filled, u'#') + QString(barCells - filled, u'-') +
                    QStringLiteral("] ") + QString::number(percent).rightJustified(3) + QStringLiteral("%  ");
     const QString position = QString::number(index + 1) + u'/' + QString::number(count) + u' ';
-    const QString left = secondsLeft ? QStringLiteral("  ") + TimeFormatting::clock(*secondsLeft, false) +
-                                           QStringLiteral(" left")
-                                     : QString();
+    const QString left =
+        secondsLeft
+            ? QStringLiteral("  ") + CliText::tr("%1 left").arg(TimeFormatting::clock(*secondsLeft, false))
+            : QString();
 
     // The name gives way first; the bar, percentage and time left always fit on a normal terminal.
     const int room = columns - 1 - int(line.size() + position.size() + left.size());
@@ -78,14 +80,14 @@ void ProgressPrinter::clipStarted(int index, int count, const QString& name) {
     if (terminal_) {
         redraw(true);
     } else {
-        writeLine(QStringLiteral("Converting ") + QString::number(index + 1) + u'/' + QString::number(count) +
-                  QStringLiteral(": ") + name);
+        writeLine(CliText::tr("Converting %1/%2: %3")
+                      .arg(QString::number(index + 1), QString::number(count), name));
     }
 }
 
 void ProgressPrinter::clipDone(int index, int count, const QString& name, const QString& output) {
-    QString text = QStringLiteral("Converted ") + QString::number(index + 1) + u'/' + QString::number(count) +
-                   QStringLiteral(": ") + name;
+    QString text =
+        CliText::tr("Converted %1/%2: %3").arg(QString::number(index + 1), QString::number(count), name);
     if (!output.isEmpty()) {
         text += QStringLiteral(" -> ") + output;
     }
@@ -99,8 +101,8 @@ void ProgressPrinter::clipDone(int index, int count, const QString& name, const 
 }
 
 void ProgressPrinter::clipFailed(int index, int count, const QString& name, const QString& reason) {
-    message(QStringLiteral("Failed ") + QString::number(index + 1) + u'/' + QString::number(count) +
-            QStringLiteral(": ") + name + QStringLiteral(": ") + reason);
+    message(CliText::tr("Failed %1/%2: %3: %4")
+                .arg(QString::number(index + 1), QString::number(count), name, reason));
 }
 
 void ProgressPrinter::joinStarted(int count) {
@@ -110,7 +112,7 @@ void ProgressPrinter::joinStarted(int count) {
     if (terminal_) {
         redraw(true);
     } else {
-        writeLine(QStringLiteral("Combining ") + QString::number(count) + QStringLiteral(" clips"));
+        writeLine(CliText::tr("Combining %1 clips").arg(QString::number(count)));
     }
 }
 

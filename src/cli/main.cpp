@@ -1,7 +1,10 @@
 #include "CliCommands.h"
+#include "CliHelp.h"
 #include "CliOptions.h"
 #include "CliOutput.h"
 #include "StopSignals.h"
+
+#include "App/Translation.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -52,6 +55,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setApplicationVersion(QStringLiteral(LOOMCUT_VERSION));
     // Qt took the process locale from the environment; libmpv and our number texts need C numerics.
     std::setlocale(LC_NUMERIC, "C");
+    const Translation translation{QLocale()};
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "App/PreviewClock.h"
+#include "App/Translation.h"
 #include "Views/ContentView.h"
 #include "Views/MainWindow.h"
 #include "Views/StatusBarView.h"
@@ -69,6 +70,26 @@ TEST_F(WindowTest, MenusOfferTheirCommandsWithShortcutsAndNoSecondWindow) {
     EXPECT_EQ(itemTexts(*window, 3), (QStringList{"Convert All|Ctrl+R", "Stop|Ctrl+."}));
     EXPECT_EQ(window->minimumSize(), QSize(1080, 680));
     EXPECT_EQ(window->size(), QSize(1280, 820));
+}
+
+// The program takes its catalogue from the locale; a language without one keeps the English texts.
+TEST_F(WindowTest, AGermanLocaleShowsTheMenusInGerman) {
+    {
+        const Translation french{QLocale(QLocale::French, QLocale::France)};
+        EXPECT_FALSE(french.hasCatalogue());
+        const MainWindow untranslated(*model);
+        EXPECT_EQ(menuTitles(untranslated), (QStringList{"&File", "Clip", "Preview", "Export"}));
+    }
+    const Translation german{QLocale(QLocale::German, QLocale::Germany)};
+    ASSERT_TRUE(german.hasCatalogue());
+    const MainWindow translated(*model);
+    EXPECT_EQ(menuTitles(translated), (QStringList{"&Datei", "Clip", "Vorschau", "Exportieren"}));
+    EXPECT_EQ(itemTexts(translated, 0),
+              (QStringList{"Clips hinzufügen…|Ctrl+O", "LUT wählen…|Ctrl+L",
+                           "Wasserzeichen wählen…|Ctrl+Shift+W", "Beenden|Ctrl+Q"}));
+    EXPECT_EQ(itemTexts(translated, 1), (QStringList{"In- und Out-Punkt setzen…|Ctrl+T"}));
+    EXPECT_EQ(itemTexts(translated, 2), (QStringList{"Abspielen|", "Alle abspielen|Ctrl+Shift+P"}));
+    EXPECT_EQ(itemTexts(translated, 3), (QStringList{"Alle konvertieren|Ctrl+R", "Stopp|Ctrl+."}));
 }
 
 TEST_F(WindowTest, MenuStatesFollowTheModelBeforeDuringAndAfterARun) {
