@@ -17,7 +17,8 @@ export PATH="$cli_dir:$PATH" FARM_ROOT="$work/hosts"
 options=(--lut look.cube --exposure 0.3 --temperature 40 --codec h264 --quality small)
 
 # As docs/FARM.md gives it, with the stand-in ssh and two jobs on each of two hosts.
-parallel --will-cite --joblog jobs.log --ssh "$support/fake-ssh.sh" -S 2/hostA,2/hostB --workdir ... \
+parallel --will-cite --joblog jobs.log --ssh "$support/fake-ssh.sh" -S 2/hostA,2/hostB \
+    --workdir "loomcut-$HOSTNAME-$$-{#}" \
     --transferfile {} --transferfile look.cube --return graded/{/.}_graded.mp4 --cleanup \
     loomcut-cli convert "${options[@]}" --output graded {} ::: clips/*.mov >farm.log 2>&1 ||
     { cat farm.log >&2; exit 1; }
