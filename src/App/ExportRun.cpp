@@ -235,7 +235,7 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QString joinFol
             co_return ClipResult{ClipOutcome::stopped, {}, {}};
         }
         plan_.recorder(FFmpegService::binaryURL(QStringLiteral("ffmpeg")),
-                       FFmpegService::conversionArguments(request, encoder));
+                       FFmpegService::conversionArguments(request, encoder), QString());
         claimed_.insert(output);
         co_return ClipResult{success, output, {}};
     }
@@ -296,18 +296,20 @@ QCoro::Task<ExportRun::JoinResult> ExportRun::join(QStringList parts, QPointer<E
         if (!self) {
             co_return JoinResult{true, std::nullopt, {}};
         }
-        // The list goes where a real join writes it, so that the printed command reads it there.
-        const QString listPath =
-            QDir(plan_.folder).filePath(QString::fromLatin1(FFmpegService::concatListName));
+        // The list goes where a real join writes it, beside the parts, and the command reads it there.
+        const QString listFolder = QFileInfo(parts.first()).absolutePath();
+        const QString listName = FFmpegService::uniqueConcatListName();
+        const QString listPath = QDir(listFolder).filePath(listName);
         QSaveFile list(listPath);
         if (!list.open(QIODevice::WriteOnly) ||
-            list.write(FFmpegService::concatListText(parts).toUtf8()) < 0 || !list.commit()) {
+            list.write(FFmpegService::concatListText(parts, listFolder).toUtf8()) < 0 || !list.commit()) {
             co_return JoinResult{false, std::nullopt,
                                  tr("Could not write %1: %2").arg(listPath, list.errorString())};
         }
-        plan_.recorder(
-            FFmpegService::binaryURL(QStringLiteral("ffmpeg")),
-            FFmpegService::concatArguments(listPath, output, true, plan_.settings, width_, height_, encoder));
+        plan_.recorder(FFmpegService::binaryURL(QStringLiteral("ffmpeg")),
+                       FFmpegService::concatArguments(QStringLiteral("./") + listName, output, true,
+                                                      plan_.settings, width_, height_, encoder),
+                       listFolder);
         claimed_.insert(output);
         co_return JoinResult{false, output, {}};
     }

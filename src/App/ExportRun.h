@@ -22,7 +22,9 @@ class FFmpegService;
 
 // Everything one export is made of, fixed when it starts.
 struct ExportPlan {
-    using CommandRecorder = std::function<void(const QString& program, const QStringList& arguments)>;
+    // workingFolder: where the command must run (empty: anywhere); a join reads its list of parts there.
+    using CommandRecorder = std::function<void(const QString& program, const QStringList& arguments,
+                                               const QString& workingFolder)>;
 
     // In list order, with their committed grades and trims.
     QList<ClipItem> clips;

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QSaveFile>
+#include <QUuid>
 
 namespace {
 
@@ -61,16 +62,30 @@ std::optional<QJsonArray> streamSignature(const QString& probeOutput) {
     return streams.toArray();
 }
 
+// How the list names a part: by its name when it lies in the list's folder ("./" keeps a name with a colon
+// from being read as a protocol), else by its absolute path.
+QString listEntry(const QString& input, const QString& listFolder) {
+    const QFileInfo info(ffmpegoutput::toolPath(input));
+    const bool beside = !listFolder.isEmpty() && QDir::cleanPath(info.absolutePath()) ==
+                                                     QDir::cleanPath(ffmpegoutput::toolPath(listFolder));
+    return beside ? QStringLiteral("./") + info.fileName() : info.absoluteFilePath();
+}
+
 } // namespace
 
-QString FFmpegService::concatListText(const QStringList& inputs) {
+QString FFmpegService::concatListText(const QStringList& inputs, const QString& listFolder) {
     QString text;
     for (const QString& input : inputs) {
-        QString quoted = ffmpegoutput::toolPath(input);
-        quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-        text += QStringLiteral("file '") + quoted + QStringLiteral("'\n");
+        QString entry = listEntry(input, listFolder);
+        entry.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+        text += QStringLiteral("file '") + entry + QStringLiteral("'\n");
     }
     return text;
+}
+
+QString FFmpegService::uniqueConcatListName() {
+    return QStringLiteral(".concat-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+           QStringLiteral(".txt");
 }
 
 QStringList FFmpegService::concatArguments(const QString& listPath, const QString& output, bool copyStreams,
@@ -82,7 +97,7 @@ QStringList FFmpegService::concatArguments(const QString& listPath, const QStrin
         args << QStringLiteral("-vaapi_device") << QString::fromLatin1(EncoderCatalog::vaapiDevice);
     }
     args << QStringLiteral("-f") << QStringLiteral("concat") << QStringLiteral("-safe") << QStringLiteral("0")
-         << QStringLiteral("-i") << ffmpegoutput::toolPath(listPath);
+         << QStringLiteral("-i") << listPath;
     if (copyStreams) {
         args << QStringLiteral("-c") << QStringLiteral("copy");
     } else {
@@ -118,9 +133,14 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
     if (inputs.isEmpty()) {
         co_return FFmpegError::conversionFailed(QStringLiteral("No clips to concatenate."));
     }
-    // The list holds one path a line: a line break inside a name would become a line of its own.
+    // The list is a working file of this join, beside the parts (the run's own folder), never in the
+    // output folder. ffmpeg runs there and reads the list and those parts by name.
+    const QString listFolder = QFileInfo(ffmpegoutput::toolPath(inputs.first())).absolutePath();
+    const QString listName = uniqueConcatListName();
+    const QString listPath = QDir(listFolder).filePath(listName);
+    // The list holds one part a line: a line break inside a name would become a line of its own.
     for (const QString& input : inputs) {
-        if (hasLineBreak(input)) {
+        if (hasLineBreak(listEntry(input, listFolder))) {
             co_return FFmpegError::conversionFailed(
                 QStringLiteral("Cannot join %1: its name contains a line break.")
                     .arg(QFileInfo(input).fileName()));
@@ -128,10 +148,9 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
     }
 
     const QString absoluteOutput = ffmpegoutput::toolPath(output);
-    const QString listPath = QFileInfo(absoluteOutput).dir().filePath(QString::fromLatin1(concatListName));
     {
         QSaveFile list(listPath);
-        if (!list.open(QIODevice::WriteOnly) || list.write(concatListText(inputs).toUtf8()) < 0 ||
+        if (!list.open(QIODevice::WriteOnly) || list.write(concatListText(inputs, listFolder).toUtf8()) < 0 ||
             !list.commit()) {
             co_return FFmpegError::conversionFailed(
                 QStringLiteral("Could not write %1: %2")
@@ -177,8 +196,8 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
     const QString partial = ffmpegoutput::partialPath(absoluteOutput);
     Result<void> joined = FFmpegError::conversionFailed(QStringLiteral("The parts differ in their streams."));
     if (copyable) {
-        joined = co_await runConcat(listPath, partial, duration, true, settings, width, height, encoder,
-                                    onProgress, cancel);
+        joined = co_await runConcat(listFolder, listName, partial, duration, true, settings, width, height,
+                                    encoder, onProgress, cancel);
         if (!self) {
             co_return FFmpegError::cancelled();
         }
@@ -186,8 +205,8 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
     const bool stopped = !joined.ok() && (joined.error().isCancelled() || (cancel && cancel->isCancelled()));
     if (!joined.ok() && !stopped) {
         // Parts that differ in their streams cannot be copied into one file: encode them afresh.
-        joined = co_await runConcat(listPath, partial, duration, false, settings, width, height, encoder,
-                                    onProgress, cancel);
+        joined = co_await runConcat(listFolder, listName, partial, duration, false, settings, width, height,
+                                    encoder, onProgress, cancel);
         if (!self) {
             co_return FFmpegError::cancelled();
         }
@@ -201,19 +220,19 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
                                     QStringLiteral("Combined video was not created."), nameIfTaken);
 }
 
-QCoro::Task<Result<void>> FFmpegService::runConcat(QString listPath, QString output, double duration,
-                                                   bool copyStreams, EncodeSettings settings, int width,
-                                                   int height, EncoderChoice encoder,
+QCoro::Task<Result<void>> FFmpegService::runConcat(QString listFolder, QString listName, QString output,
+                                                   double duration, bool copyStreams, EncodeSettings settings,
+                                                   int width, int height, EncoderChoice encoder,
                                                    ProgressHandler onProgress, CancelTokenPtr cancel) {
-    const QStringList arguments =
-        concatArguments(listPath, output, copyStreams, settings, width, height, encoder);
+    const QStringList arguments = concatArguments(QStringLiteral("./") + listName, output, copyStreams,
+                                                  settings, width, height, encoder);
     const LineHandler onLine = [onProgress, duration](const QString& line) {
         if (const auto fraction = progressFraction(line, duration); fraction && onProgress) {
             onProgress(*fraction);
         }
     };
     const Result<QString> result =
-        co_await run(binaryURL(QStringLiteral("ffmpeg")), arguments, onLine, std::move(cancel));
+        co_await run(binaryURL(QStringLiteral("ffmpeg")), arguments, onLine, std::move(cancel), listFolder);
     if (!result.ok()) {
         co_return result.error();
     }

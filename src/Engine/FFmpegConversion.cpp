@@ -62,6 +62,12 @@ QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
     } else {
         args << QStringLiteral("-vf") << chain << QStringLiteral("-map") << QStringLiteral("0:v:0");
     }
+    // A clip of varying frame rate keeps its frames and their times; left to itself ffmpeg would write
+    // every frame at the stream's nominal (highest) rate and repeat frames to fill it. A join's parts are
+    // made at the join's one rate by the chain.
+    if (!request.normalization) {
+        args << QStringLiteral("-fps_mode") << QStringLiteral("vfr");
+    }
 
     args << QStringLiteral("-c:v") << encoder.encoderName << QStringLiteral("-b:v")
          << QString::number(bitrateKbps(settings.quality, outW, outH, settings.codec)) + QLatin1Char('k')

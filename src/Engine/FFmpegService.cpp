@@ -185,7 +185,8 @@ QString FFmpegService::binaryURL(const QString& name) {
 }
 
 QCoro::Task<Result<QString>> FFmpegService::run(QString executable, QStringList arguments,
-                                                LineHandler onStdout, CancelTokenPtr cancel) {
+                                                LineHandler onStdout, CancelTokenPtr cancel,
+                                                QString workingDirectory) {
     if (!isExecutableFile(executable)) {
         co_return FFmpegError::missingBinary(QFileInfo(executable).fileName());
     }
@@ -202,6 +203,9 @@ QCoro::Task<Result<QString>> FFmpegService::run(QString executable, QStringList 
     process->setChildProcessModifier(detachFromTerminalSignals);
     process->setProgram(executable);
     process->setArguments(arguments);
+    if (!workingDirectory.isEmpty()) {
+        process->setWorkingDirectory(workingDirectory);
+    }
 
     ProcessEndSignal endSignal;
     QObject::connect(process.get(), &QProcess::readyReadStandardOutput, process.get(),

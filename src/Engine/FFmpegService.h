@@ -60,9 +60,10 @@ public:
 
     // Runs a tool to its end and returns its standard output. onStdout receives each complete line as it
     // arrives. Cancelling the token is the one way to stop a tool: it is asked to end and killed two seconds
-    // later if it is still running; the run then ends as cancelled.
+    // later if it is still running; the run then ends as cancelled. workingDirectory, when given, is where
+    // the tool runs (relative names in its arguments are read from there).
     QCoro::Task<Result<QString>> run(QString executable, QStringList arguments, LineHandler onStdout = {},
-                                     CancelTokenPtr cancel = {});
+                                     CancelTokenPtr cancel = {}, QString workingDirectory = {});
 
     // How long a tool gets to end after the terminate request before it is killed.
     static constexpr int killDelayMs = 2000;
@@ -100,9 +101,15 @@ public:
 
     // Joining converted parts: by stream copy when their streams match, else (or when the copy fails) by
     // encoding them again. Every part must be readable. The file appears only when whole, named as a
-    // conversion's output is; the result is the name it got.
-    static constexpr const char* concatListName = "loomcut-concat.txt";
-    static QString concatListText(const QStringList& inputs);
+    // conversion's output is; the result is the name it got. The list of parts is a working file of its
+    // own beside the first part, and ffmpeg runs there.
+    //
+    // The list's text: parts in listFolder by their names (so that no folder path, whatever characters
+    // it holds, is ever written into the list or read back as a URL), others by their absolute paths.
+    static QString concatListText(const QStringList& inputs, const QString& listFolder = {});
+    // A name for a list of parts that no other join uses.
+    static QString uniqueConcatListName();
+    // listPath is passed as it is: relative to where ffmpeg runs.
     static QStringList concatArguments(const QString& listPath, const QString& output, bool copyStreams,
                                        const EncodeSettings& settings, int width, int height,
                                        const EncoderChoice& encoder);
@@ -118,9 +125,10 @@ public:
                                            CancelTokenPtr cancel = {});
 
 private:
-    QCoro::Task<Result<void>> runConcat(QString listPath, QString output, double duration, bool copyStreams,
-                                        EncodeSettings settings, int width, int height, EncoderChoice encoder,
-                                        ProgressHandler onProgress, CancelTokenPtr cancel);
+    QCoro::Task<Result<void>> runConcat(QString listFolder, QString listName, QString output, double duration,
+                                        bool copyStreams, EncodeSettings settings, int width, int height,
+                                        EncoderChoice encoder, ProgressHandler onProgress,
+                                        CancelTokenPtr cancel);
 
     struct RunState;
     struct Shared;

@@ -320,8 +320,6 @@ void ConvertSession::beginRun() {
                                                 ExportStaging::imageAspect(*watermarkImage_), videoAspect());
     }
     if (options_.dryRun) {
-        // The run writes a join's list of parts where a real join would; printCommand moves it out again.
-        QDir().mkpath(folder_);
         // Standard output is a script that sh runs as it is: everything but the commands is a comment.
         CliOutput::printLine(QStringLiteral("#!/bin/sh"));
         CliOutput::printLine(QStringLiteral("# ") + CliText::tr("The commands of a loomcut-cli convert run. "
@@ -329,8 +327,9 @@ void ConvertSession::beginRun() {
                                                                 "replace a file."));
         CliOutput::printLine(QStringLiteral("set -e"));
         CliOutput::printLine(QStringLiteral("mkdir -p -- ") + ShellQuote::word(folder_));
-        plan.recorder = [this](const QString& program, const QStringList& arguments) {
-            printCommand(program, arguments);
+        plan.recorder = [this](const QString& program, const QStringList& arguments,
+                               const QString& workingFolder) {
+            printCommand(program, arguments, workingFolder);
         };
     }
     statuses_ = QList<ClipStatus>(clips_.size(), ClipStatus::ready);
@@ -477,9 +476,10 @@ void ConvertSession::printStatus(const QString& text) {
 
 // The engine's commands as the script runs them. "-n" in place of "-y": run twice, the script stops at the
 // first file that is already there instead of replacing it; no progress report for a bar that is not there.
-// The join's list of parts is written by the script itself, into the working folder, rather than left in the
-// output folder.
-void ConvertSession::printCommand(const QString& program, QStringList arguments) {
+// A command that reads files by name from its working folder (a join's list of parts, kept with the parts in
+// the working folder) runs there.
+void ConvertSession::printCommand(const QString& program, QStringList arguments,
+                                  const QString& workingFolder) {
     commandsPrinted_ = true;
     for (QString& argument : arguments) {
         if (argument == QLatin1String("-y")) {
@@ -491,27 +491,13 @@ void ConvertSession::printCommand(const QString& program, QStringList arguments)
     if (progress >= 0 && progress + 1 < arguments.size()) {
         arguments.remove(progress, 2);
     }
-    const QString listName = QString::fromLatin1(FFmpegService::concatListName);
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments.at(i - 1) != QLatin1String("-i") || QFileInfo(arguments.at(i)).fileName() != listName) {
-            continue;
-        }
-        QFile list(arguments.at(i));
-        if (!list.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        const QStringList lines = QString::fromUtf8(list.readAll()).split(u'\n', Qt::SkipEmptyParts);
-        list.close();
-        list.remove();
-        const QString moved = QDir(workspace_->path()).filePath(listName);
-        QString write = QStringLiteral("printf '%s\\n'");
-        for (const QString& line : lines) {
-            write += u' ' + ShellQuote::word(line);
-        }
-        CliOutput::printLine(write + QStringLiteral(" > ") + ShellQuote::word(moved));
-        arguments[i] = moved;
+    const QString command = ShellQuote::commandLine(program, arguments);
+    if (workingFolder.isEmpty()) {
+        CliOutput::printLine(command);
+    } else {
+        CliOutput::printLine(QStringLiteral("(cd -- ") + ShellQuote::word(workingFolder) +
+                             QStringLiteral(" && ") + command + u')');
     }
-    CliOutput::printLine(ShellQuote::commandLine(program, arguments));
 }
 
 // What a dry run made that its commands do not need goes: the output folders the model made (the script

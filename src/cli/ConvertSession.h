@@ -62,7 +62,7 @@ private:
     void runEnded(const ExportRun::Summary& summary);
     void stopRequested();
     void end(int status);
-    void printCommand(const QString& program, QStringList arguments);
+    void printCommand(const QString& program, QStringList arguments, const QString& workingFolder);
     void printStatus(const QString& text);
     void tidyDryRun(int status);
 

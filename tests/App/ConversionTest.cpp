@@ -349,9 +349,11 @@ TEST_F(Conversion, UnreadableWatermarkStopsTheRunBeforeAnyClip) {
 TEST_F(Conversion, DryRunRecordsTheCommandsThatMakeTheFiles) {
     addAndProbe({clip("one/a.mp4"), clip("two/a.mp4"), clip("b.mp4")});
     QList<QStringList> commands;
-    model->setCommandRecorder([&](const QString& program, const QStringList& arguments) {
-        commands << (QStringList{program} + arguments);
-    });
+    model->setCommandRecorder(
+        [&](const QString& program, const QStringList& arguments, const QString& folder) {
+            EXPECT_TRUE(folder.isEmpty()) << "a conversion runs anywhere";
+            commands << (QStringList{program} + arguments);
+        });
 
     ASSERT_TRUE(convert());
     ASSERT_EQ(commands.size(), 3);
@@ -372,35 +374,45 @@ TEST_F(Conversion, DryRunRecordsTheCommandsThatMakeTheFiles) {
     EXPECT_EQ(outputEntries(), (QStringList{"a_graded-2.mp4", "a_graded.mp4", "b_graded.mp4"}));
 }
 
-TEST_F(Conversion, DryRunOfAJoinWritesTheListAndRecordsTheCopyJoin) {
+// The list of parts is a working file beside the parts, never in the output folder, and names them so that
+// no working-folder path is written into it: a line break or a "?" in the temporary folder joins all the
+// same.
+TEST_F(Conversion, DryRunOfAJoinWritesTheListBesideThePartsAndRecordsTheCopyJoin) {
     addAndProbe({clip("a.mp4"), clip("b.mp4")});
     EncodeSettings settings = model->settings();
     settings.concatenateClips = true;
     model->setSettings(settings);
     QList<QStringList> commands;
-    model->setCommandRecorder([&](const QString& program, const QStringList& arguments) {
-        commands << (QStringList{program} + arguments);
-    });
+    QStringList folders;
+    model->setCommandRecorder(
+        [&](const QString& program, const QStringList& arguments, const QString& folder) {
+            commands << (QStringList{program} + arguments);
+            folders << folder;
+        });
 
     ASSERT_TRUE(convert());
     ASSERT_EQ(commands.size(), 3);
-    const QString list = QDir(outputDir()).filePath("loomcut-concat.txt");
-    ASSERT_TRUE(QFileInfo::exists(list));
+    const QString partsFolder = QFileInfo(commands.at(0).last()).absolutePath();
+    EXPECT_TRUE(partsFolder.startsWith(model->workspace())) << partsFolder.toStdString();
+    EXPECT_EQ(folders, (QStringList{"", "", partsFolder}));
     const QString joined = commands.at(2).last();
     EXPECT_TRUE(QFileInfo(joined).fileName().startsWith("Loomcut_"));
     EXPECT_EQ(QFileInfo(joined).absolutePath(), outputDir());
-    EXPECT_TRUE(commands.at(2).contains(list));
     EXPECT_TRUE(commands.at(2).contains("copy"));
-    EXPECT_EQ(QString::fromUtf8(contents(list)),
-              FFmpegService::concatListText({commands.at(0).last(), commands.at(1).last()}));
+    const QString listArgument = commands.at(2).at(commands.at(2).indexOf("-i") + 1);
+    const QString list = QDir(partsFolder).filePath(listArgument);
+    ASSERT_TRUE(QFileInfo::exists(list)) << listArgument.toStdString();
+    EXPECT_EQ(QString::fromUtf8(contents(list)), "file './000.mp4'\nfile './001.mp4'\n");
+    EXPECT_TRUE(outputEntries().isEmpty()) << outputEntries().join(' ').toStdString();
     for (const ClipItem& clip : model->clips()) {
         EXPECT_EQ(clip.status, ClipStatus::done);
         EXPECT_EQ(clip.outputURL, QUrl::fromLocalFile(joined));
     }
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Done: combined 2 clips into one video."));
 
-    for (const QStringList& command : commands) {
-        EXPECT_TRUE(runTool(command.first(), command.mid(1)).has_value()) << command.join(' ').toStdString();
+    for (int i = 0; i < commands.size(); ++i) {
+        EXPECT_TRUE(runTool(commands.at(i).first(), commands.at(i).mid(1), 120000, folders.at(i)).has_value())
+            << commands.at(i).join(' ').toStdString();
     }
     EXPECT_NEAR(probeFile(joined).duration, 2.0, 0.25);
 }

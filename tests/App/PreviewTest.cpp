@@ -114,7 +114,7 @@ TEST_F(GradeEditing, GradesWrittenIntoTheListSurviveTheCommitsOfSelectionAndConv
     EXPECT_EQ(model->liveGrade().exposure(), 1) << "the sliders follow the selected clip's new grade";
 
     QStringList filters;
-    model->setCommandRecorder([&](const QString&, const QStringList& arguments) {
+    model->setCommandRecorder([&](const QString&, const QStringList& arguments, const QString&) {
         const auto vf = arguments.indexOf(QStringLiteral("-vf"));
         filters << (vf >= 0 ? arguments.value(vf + 1) : arguments.join(' '));
     });

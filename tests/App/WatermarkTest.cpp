@@ -95,7 +95,7 @@ TEST_F(Watermark, VideoAspectComesFromTheSelectedClip) {
 
 TEST_F(Watermark, PreparedPNGIsReusedUntilAnotherImageIsChosen) {
     model->setClips({ClipItem(QUrl::fromLocalFile(sourcePath("a.mp4")))});
-    model->setCommandRecorder([](const QString&, const QStringList&) {});
+    model->setCommandRecorder([](const QString&, const QStringList&, const QString&) {});
     model->setWatermark(QUrl::fromLocalFile(png("logo.png", 300, 100)));
     ASSERT_TRUE(convert());
     const QString staged = QDir(workspaceDir()).filePath("active-watermark.png");

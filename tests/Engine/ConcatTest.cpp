@@ -11,27 +11,26 @@ namespace {
 
 const EncoderChoice x264 = EncoderCatalog::softwareEncoder(VideoCodec::h264);
 
-TEST(ConcatLists, QuotesEachPathOnItsOwnLine) {
-    EXPECT_EQ(FFmpegService::concatListText({"/a/one.mp4", "/a/it's.mp4"}),
-              "file '/a/one.mp4'\nfile '/a/it'\\''s.mp4'\n");
+TEST(ConcatLists, NamesThePartsBesideTheListAndQuotesEachOnItsOwnLine) {
+    EXPECT_EQ(FFmpegService::concatListText({"/a/one.mp4", "/a/it's.mp4", "/b/a:b.mp4"}, "/a"),
+              "file './one.mp4'\nfile './it'\\''s.mp4'\nfile '/b/a:b.mp4'\n");
+    EXPECT_EQ(FFmpegService::concatListText({"/b/a:b.mp4"}, "/b/"), "file './a:b.mp4'\n");
     EXPECT_EQ(FFmpegService::concatListText({"part.mp4"}),
               "file '" + QDir::current().absoluteFilePath("part.mp4") + "'\n");
+    EXPECT_NE(FFmpegService::uniqueConcatListName(), FFmpegService::uniqueConcatListName());
 }
 
 TEST(ConcatLists, CopyAndReencodingArguments) {
     ScopedGermanLocale locale;
-    const QStringList opening{
-        "-nostdin", "-hide_banner",         "-loglevel", "error", "-y", "-f", "concat", "-safe", "0",
-        "-i",       "/o/loomcut-concat.txt"};
+    const QStringList opening{"-nostdin", "-hide_banner", "-loglevel", "error", "-y",        "-f",
+                              "concat",   "-safe",        "0",         "-i",    "./list.txt"};
     const QStringList closing{"-movflags", "+faststart", "-progress", "pipe:1", "-nostats", "/o/all.mp4"};
     EncodeSettings settings;
     settings.codec = VideoCodec::h264;
     settings.quality = QualityPreset::high;
-    EXPECT_EQ(FFmpegService::concatArguments("/o/loomcut-concat.txt", "/o/all.mp4", true, settings, 1920,
-                                             1080, x264),
+    EXPECT_EQ(FFmpegService::concatArguments("./list.txt", "/o/all.mp4", true, settings, 1920, 1080, x264),
               (opening + QStringList{"-c", "copy"} + closing));
-    EXPECT_EQ(FFmpegService::concatArguments("/o/loomcut-concat.txt", "/o/all.mp4", false, settings, 1920,
-                                             1080, x264),
+    EXPECT_EQ(FFmpegService::concatArguments("./list.txt", "/o/all.mp4", false, settings, 1920, 1080, x264),
               (opening +
                QStringList{"-c:v", "libx264", "-b:v", "18662k", "-preset", "fast", "-pix_fmt", "yuv420p",
                            "-c:a", "aac", "-b:a", "192k"} +
@@ -41,16 +40,15 @@ TEST(ConcatLists, CopyAndReencodingArguments) {
     settings.quality = QualityPreset::balanced;
     settings.removeAudio = true;
     const EncoderChoice x265 = EncoderCatalog::softwareEncoder(VideoCodec::hevc);
-    EXPECT_EQ(FFmpegService::concatArguments("/o/loomcut-concat.txt", "/o/all.mp4", false, settings, 1920,
-                                             1080, x265),
+    EXPECT_EQ(FFmpegService::concatArguments("./list.txt", "/o/all.mp4", false, settings, 1920, 1080, x265),
               (opening +
                QStringList{"-c:v", "libx265", "-b:v", "7880k", "-preset", "fast", "-x265-params",
                            "log-level=error", "-pix_fmt", "yuv420p", "-tag:v", "hvc1", "-an"} +
                closing));
 
     const EncoderChoice vaapi = EncoderCatalog::candidates(VideoCodec::hevc).at(2);
-    const QStringList uploaded = FFmpegService::concatArguments("/o/loomcut-concat.txt", "/o/all.mp4", false,
-                                                                settings, 1920, 1080, vaapi);
+    const QStringList uploaded =
+        FFmpegService::concatArguments("./list.txt", "/o/all.mp4", false, settings, 1920, 1080, vaapi);
     EXPECT_EQ(uploaded.mid(5, 2), (QStringList{"-vaapi_device", "/dev/dri/renderD128"}));
     EXPECT_EQ(uploaded.mid(uploaded.indexOf("-vf"), 4),
               (QStringList{"-vf", "format=nv12,hwupload", "-c:v", "hevc_vaapi"}));
@@ -106,7 +104,9 @@ protected:
         }));
     }
 
-    bool listFileLeft() const { return QFileInfo::exists(out.filePath(FFmpegService::concatListName)); }
+    bool listFileLeft() const {
+        return !QDir(out.path()).entryList({".concat-*"}, QDir::Files | QDir::Hidden).isEmpty();
+    }
 
     static inline QTemporaryDir* dir = nullptr;
     static inline QString source, rotated;
@@ -155,7 +155,39 @@ TEST_F(Concat, PartsThatDifferAreEncodedAgainAndPlayThrough) {
         EXPECT_NEAR(streams.duration, 2.0, 0.1) << c.name;
         EXPECT_TRUE(decodesWholly(output)) << c.name;
         EXPECT_FALSE(listFileLeft()) << c.name;
+        // Every frame of both parts has the joined size: a copy would keep the second part's 256x256.
+        if (c.second == VideoCodec::h264) {
+            const Frames frames = framesOf(output);
+            EXPECT_NEAR(frames.sizes.size(), 50, 1) << c.name;
+            EXPECT_EQ(frames.sizes.count(QSize(320, 180)), frames.sizes.size()) << c.name;
+        }
     }
+}
+
+// No folder path is written into the list or read back from it as a URL: parts in a folder whose name holds
+// a line break, "?" and "#" are joined, by copy and by encoding, and leave nothing beside them.
+TEST_F(Concat, PartsInAFolderOfAnyNameAreJoined) {
+    const QString folder = out.filePath("tmp\nwith?odd#name");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString first = part("first.mp4", source, VideoCodec::h264, small);
+    const QString second =
+        part("second.mp4", source, VideoCodec::h264, VideoNormalization{256, 256, 25, true});
+    const QStringList parts{folder + "/a:1.mp4", folder + "/it's 2.mp4", folder + "/3.mp4"};
+    ASSERT_TRUE(QFile::copy(first, parts[0]) && QFile::copy(first, parts[1]) &&
+                QFile::copy(second, parts[2]));
+    const QString outputs = out.filePath("joined");
+    ASSERT_TRUE(QDir().mkpath(outputs));
+    for (const bool copyable : {true, false}) {
+        const QString output = QDir(outputs).filePath(copyable ? "copied.mp4" : "encoded.mp4");
+        const auto result = join(copyable ? parts.mid(0, 2) : parts, output, VideoCodec::h264, 320, 180);
+        ASSERT_TRUE(result.ok()) << result.error().message().toStdString();
+        EXPECT_NEAR(streamsOf(output).duration, copyable ? 2.0 : 3.0, 0.1);
+        EXPECT_TRUE(decodesWholly(output));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"3.mp4", "a:1.mp4", "it's 2.mp4"}));
+    EXPECT_EQ(QDir(outputs).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"copied.mp4", "encoded.mp4"}));
 }
 
 TEST_F(Concat, RotatedClipJoinsAtItsUprightSize) {
@@ -190,7 +222,9 @@ TEST_F(Concat, FailuresAreReportedAndLeaveNoListFileAndNoOutput) {
     const auto unwritable =
         join({out.filePath("ok.mp4")}, out.filePath("no/such/folder/all.mp4"), VideoCodec::h264, 320, 180);
     ASSERT_FALSE(unwritable.ok());
-    EXPECT_TRUE(unwritable.error().message().contains("loomcut-concat.txt"));
+    EXPECT_TRUE(unwritable.error().message().contains("all.mp4"))
+        << unwritable.error().message().toStdString();
+    EXPECT_FALSE(listFileLeft());
 
     const auto lineBreak = join({out.filePath("ok.mp4"), out.filePath("a\nfile '/etc/passwd'.mp4")},
                                 out.filePath("injected.mp4"), VideoCodec::h264, 320, 180);

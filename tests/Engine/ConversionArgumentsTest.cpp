@@ -42,13 +42,14 @@ TEST(ConversionArguments, PlainConversionIsExactlyTheExpectedList) {
         "-nostdin",     "-hide_banner", "-loglevel",
         "error",        "-y",           "-i",
         "/in/clip.mov", "-vf",          "format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p",
-        "-map",         "0:v:0",        "-c:v",
-        "libx264",      "-b:v",         "18662k",
-        "-preset",      "fast",         "-pix_fmt",
-        "yuv420p",      "-sn",          "-map",
-        "0:a:0?",       "-c:a",         "copy",
-        "-movflags",    "+faststart",   "-progress",
-        "pipe:1",       "-nostats",     "/out/clip.mp4"};
+        "-map",         "0:v:0",        "-fps_mode",
+        "vfr",          "-c:v",         "libx264",
+        "-b:v",         "18662k",       "-preset",
+        "fast",         "-pix_fmt",     "yuv420p",
+        "-sn",          "-map",         "0:a:0?",
+        "-c:a",         "copy",         "-movflags",
+        "+faststart",   "-progress",    "pipe:1",
+        "-nostats",     "/out/clip.mp4"};
     EXPECT_EQ(FFmpegService::conversionArguments(hdClip(), x264), expected);
 }
 
@@ -121,7 +122,7 @@ TEST(ConversionArguments, WatermarkMakesTheImageInputOneAndTheSilenceInputTwo) {
     const QString grade = FFmpegService::filterGraph(std::nullopt, {}, request.normalization, "gbrp16le");
     EXPECT_TRUE(grade.endsWith("format=gbrp16le"));
     EXPECT_EQ(graph[0], FFmpegService::watermarkFilterComplex(grade, *request.watermark, 1280, 720));
-    EXPECT_EQ(graph.mid(1, 2), (QStringList{"-map", "[vout]"}));
+    EXPECT_EQ(graph.mid(1, 3), (QStringList{"-map", "[vout]", "-c:v"})); // a join's one rate: no -fps_mode
     EXPECT_FALSE(args.contains("-vf"));
     EXPECT_EQ(after(args, "-b:v").first(), "8294k"); // the bitrate of the normalized frame
     EXPECT_EQ(audioPart(args).mid(0, 2), (QStringList{"-map", "2:a:0"}));

@@ -183,6 +183,40 @@ TEST_F(Conversion, InvertingLutInvertsThePicture) {
     EXPECT_LT(error / (3 * samples), 12);
 }
 
+// Frames at varying times (35 a second on average, on a 60 a second grid) are kept with their times: the
+// export does not fill the nominal 60 with repeats. A join's part is still made at the join's one rate.
+TEST_F(Conversion, VariableFrameRateKeepsItsFramesUnlessJoined) {
+    const QString vfr = out.filePath("vfr.mp4");
+    ASSERT_TRUE(testsupport::runTool(
+        "ffmpeg",
+        {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+         "testsrc2=size=320x180:rate=60:duration=2,select='lt(mod(n\\,60)\\,23)+eq(mod(n\\,3)\\,0)'",
+         "-fps_mode", "vfr", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", vfr}));
+    const auto probed = await(service.probe(vfr));
+    ASSERT_TRUE(probed.ok());
+    const Frames source = framesOf(vfr);
+    ASSERT_EQ(source.times.size(), 70);
+
+    auto kept = request(vfr, out.filePath("kept.mp4"), false);
+    kept.duration = 2;
+    ASSERT_TRUE(convert(kept).ok());
+    const Frames exported = framesOf(kept.output);
+    ASSERT_EQ(exported.times.size(), source.times.size());
+    for (qsizetype i = 0; i < source.times.size(); ++i) {
+        EXPECT_NEAR(exported.times[i], source.times[i], 0.001) << "frame " << i;
+    }
+
+    auto part = kept;
+    part.output = out.filePath("part.mp4");
+    part.normalization = VideoNormalization{320, 180, 30, false};
+    ASSERT_TRUE(convert(part).ok());
+    const Frames resampled = framesOf(part.output);
+    ASSERT_NEAR(resampled.times.size(), 60, 1);
+    for (qsizetype i = 1; i < resampled.times.size(); ++i) {
+        EXPECT_NEAR(resampled.times[i] - resampled.times[i - 1], 1.0 / 30, 0.001) << "frame " << i;
+    }
+}
+
 TEST_F(Conversion, ProgressEndsNearOne) {
     std::vector<double> fractions;
     ASSERT_TRUE(convert(request(withAudio, out.filePath("progress.mp4"), true), [&](double f) {

@@ -84,6 +84,24 @@ inline bool decodesWholly(const QString& path) {
         .has_value();
 }
 
+// The presentation time of every video frame of a file, in order, and the size of each.
+struct Frames {
+    QList<double> times;
+    QList<QSize> sizes;
+};
+inline Frames framesOf(const QString& path) {
+    const auto json = testsupport::runTool(QStringLiteral("ffprobe"),
+                                           {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                            "frame=pts_time,width,height", "-of", "json", path});
+    Frames frames;
+    for (const QJsonValue& value : QJsonDocument::fromJson(json.value_or("").toUtf8())["frames"].toArray()) {
+        const QJsonObject frame = value.toObject();
+        frames.times << frame["pts_time"].toString().toDouble();
+        frames.sizes << QSize(frame["width"].toInt(), frame["height"].toInt());
+    }
+    return frames;
+}
+
 // A still of a file through the engine's own extraction, at its own width.
 inline QImage stillOf(FFmpegService& service, const QString& clip, double at, int width, const QString& png) {
     const auto result = testsupport::await(service.extractFrame(clip, at, png, width));

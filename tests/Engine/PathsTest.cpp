@@ -58,7 +58,7 @@ TEST(Paths, AwkwardNamesWorkThroughRealFfmpegForConversionJoinAndStill) {
             await(service.concatenate({r.output, r.output}, joined, 2, r.settings, 320, 180, {}));
         ASSERT_TRUE(join.ok()) << join.error().message().toStdString();
         EXPECT_NEAR(streamsOf(joined).duration, 2.0, 0.1);
-        EXPECT_FALSE(QFileInfo::exists(folder.filePath(FFmpegService::concatListName)));
+        EXPECT_TRUE(QDir(folder.path()).entryList({".concat-*"}, QDir::Files | QDir::Hidden).isEmpty());
 
         // The LUT turned black to white and the black watermark sits where it was put.
         const QImage still = stillOf(service, joined, 1.5, 320, folder.filePath(name + " still.png"));

@@ -48,9 +48,13 @@ QString testdataPath(const QString& relative) {
     return path;
 }
 
-std::optional<QString> runTool(const QString& program, const QStringList& arguments, int timeoutMs) {
+std::optional<QString> runTool(const QString& program, const QStringList& arguments, int timeoutMs,
+                               const QString& workingDirectory) {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
+    if (!workingDirectory.isEmpty()) {
+        process.setWorkingDirectory(workingDirectory);
+    }
     process.start(program, arguments);
     if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {

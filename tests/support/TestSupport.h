@@ -36,7 +36,9 @@ QString supportTool(const QString& name);
 QString testdataPath(const QString& relative);
 
 // Runs a tool synchronously (for fixtures and checks); returns its standard output, or nullopt on failure.
-std::optional<QString> runTool(const QString& program, const QStringList& arguments, int timeoutMs = 120000);
+// workingDirectory: where it runs (empty: here).
+std::optional<QString> runTool(const QString& program, const QStringList& arguments, int timeoutMs = 120000,
+                               const QString& workingDirectory = {});
 
 // Generates a short test clip with ffmpeg's lavfi sources. extraArgs go before the output (codec options).
 // Returns the path, or an empty text when ffmpeg failed.
