@@ -53,7 +53,7 @@ Result<QString> stageWatermark(const QString& source, const QString& workspace) 
     if (!image) {
         return FFmpegError::conversionFailed(Text::tr("Could not read the watermark image."));
     }
-    const QSize pixels = WatermarkImage::rasterPixelSize(*image, source, exportMaxDimension);
+    const QSize pixels = WatermarkImage::rasterPixelSize(*image, exportMaxDimension);
     const auto png = WatermarkImage::pngData(*image, QSizeF(pixels));
     if (!png) {
         return FFmpegError::conversionFailed(Text::tr("Could not prepare the watermark as PNG."));

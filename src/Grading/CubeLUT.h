@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 class CubeLUT;
 using CubeLUTResult = std::variant<CubeLUT, LUTParseError>;
@@ -18,7 +19,7 @@ using CubeLUTResult = std::variant<CubeLUT, LUTParseError>;
 class CubeLUT {
 public:
     static constexpr int maximumSize = 64;
-    // Edge of the cube a 1D table (alone or as a shaper) is baked into, at the least.
+    // Edge of the cube a 1D table (alone or as a shaper) or an input range is baked into, at the least.
     static constexpr int bakedSize = 33;
 
     // Edge N of `data`, 2 … 64.
@@ -26,7 +27,8 @@ public:
     // N³ × 4 native-endian floats.
     QByteArray data;
 
-    // The table as read, before any resampling to 64, with a 1D table or shaper already baked in:
+    // The table as read, before any resampling to 64, with a 1D table or shaper and the input range
+    // already baked in (it applies to inputs 0 … 1):
     // sourceSize³ × 3 native-endian floats (red, green, blue). This is what the export hands to ffmpeg.
     int sourceSize = 0;
     QByteArray sourceData;
@@ -34,6 +36,8 @@ public:
     static CubeLUTResult load(const QString& path);
     // The same rules on bytes already in memory (the file's whole contents).
     static CubeLUTResult parse(std::string_view text);
+    // A table read some other way (ffmpeg's reading of another format): edge³ RGB triples, red fastest.
+    static CubeLUTResult fromTable(int edge, std::vector<float> rgb);
 
     std::span<const float> entries() const;       // size³ × 4
     std::span<const float> sourceEntries() const; // sourceSize³ × 3

@@ -1,13 +1,23 @@
 #include "Grading/LUTParseError.h"
 
+#include <QCoreApplication>
+
 QString message(LUTParseError error) {
     switch (error) {
     case LUTParseError::unreadable:
-        return QStringLiteral("The LUT file could not be read.");
+        return QCoreApplication::translate("LUTParseError", "The LUT file could not be read.");
     case LUTParseError::missingSize:
-        return QStringLiteral("The LUT has no valid 3D size.");
+        return QCoreApplication::translate("LUTParseError", "The LUT has no valid 3D size.");
     case LUTParseError::incomplete:
-        return QStringLiteral("The LUT data is incomplete.");
+        return QCoreApplication::translate("LUTParseError", "The LUT data is incomplete.");
+    case LUTParseError::tooManyRows:
+        return QCoreApplication::translate("LUTParseError",
+                                           "The LUT holds more rows than its size calls for.");
+    case LUTParseError::badRow:
+        return QCoreApplication::translate("LUTParseError",
+                                           "The LUT has a data line that is not three numbers.");
+    case LUTParseError::badDomain:
+        return QCoreApplication::translate("LUTParseError", "The LUT's input range is not valid.");
     }
     return {};
 }

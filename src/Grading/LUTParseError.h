@@ -3,7 +3,7 @@
 #include <QString>
 
 // Why a .cube file gave no LUT.
-enum class LUTParseError { unreadable, missingSize, incomplete };
+enum class LUTParseError { unreadable, missingSize, incomplete, tooManyRows, badRow, badDomain };
 
 // The text the user reads.
 QString message(LUTParseError error);

@@ -73,11 +73,10 @@ QSizeF pixelSize(const WatermarkGraphic& image) {
     return QSizeF(std::max(1, points.width()), std::max(1, points.height()));
 }
 
-QSize rasterPixelSize(const WatermarkGraphic& image, const QString& path, int maxDimension) {
+QSize rasterPixelSize(const WatermarkGraphic& image, int maxDimension) {
     const QSizeF size = pixelSize(image);
     const double longSide = std::max(size.width(), size.height());
-    const bool vector = QFileInfo(path).suffix().toLower() == QLatin1String("svg");
-    const double target = vector ? double(maxDimension) : std::min(double(maxDimension), longSide);
+    const double target = image.isVector() ? double(maxDimension) : std::min(double(maxDimension), longSide);
     const double scale = longSide > 0 ? target / longSide : 1.0;
     auto side = [&](double length) {
         const double rounded = std::round(length * scale);

@@ -29,7 +29,7 @@ QSizeF pixelSize(const WatermarkGraphic& image);
 
 // The size to rasterise at for export: bitmaps only shrink to fit maxDimension, SVGs always fill it.
 // Each side at least 2.
-QSize rasterPixelSize(const WatermarkGraphic& image, const QString& path, int maxDimension);
+QSize rasterPixelSize(const WatermarkGraphic& image, int maxDimension);
 
 // A PNG of the image stretched to `pixels`, transparency kept; nothing when it cannot be made.
 std::optional<QByteArray> pngData(const WatermarkGraphic& image, QSizeF pixels);

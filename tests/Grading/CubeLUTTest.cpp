@@ -51,25 +51,19 @@ TEST(CubeLUT, ReadsTheTextRules) {
          {0, 0, 0},
          {1, 0, 0}},
         {"commas", "LUT_3D_SIZE 2\n0.1,0.2,0.3\n" + twoCube.substr(6), {0.1f, 0.2f, 0.3f}, {1, 0, 0}},
-        {"two numbers ignored, four give three",
-         "LUT_3D_SIZE 2\n0.5 0.5\n0.1 0.2 0.3 0.4\n" + twoCube.substr(6),
-         {0.1f, 0.2f, 0.3f},
-         {1, 0, 0}},
         {"trailing comment words dropped",
          "LUT_3D_SIZE 2\n0.1 0.2 0.3 # warm\n" + twoCube.substr(6),
          {0.1f, 0.2f, 0.3f},
          {1, 0, 0}},
-        {"title, domain, comments, tabs and blank lines skipped",
-         "TITLE \"1 2 3\"\n# 9 9 9\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 2 2 2\n\n\tLUT_3D_SIZE 2 \n" + twoCube,
+        {"title, unit domain, other keywords, comments, tabs and blank lines skipped",
+         "TITLE \"1 2 3\"\n# 9 9 9\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\nLUT_IN_VIDEO_RANGE\n\n\tLUT_3D_SIZE "
+         "2 \n" +
+             twoCube,
          {0, 0, 0},
          {1, 0, 0}},
         {"scientific notation, signs and bare points",
          "LUT_3D_SIZE 2\n1e-1 +0.5 -.25\n1. 0 0\n" + twoCube.substr(12),
          {0.1f, 0.5f, -0.25f},
-         {1, 0, 0}},
-        {"NaN and infinity are not numbers",
-         "LUT_3D_SIZE 2\nnan 0 0\n0.2 inf 0.3 -infinity 0.4\n1 0 0\n" + twoCube.substr(12),
-         {0.2f, 0.3f, 0.4f},
          {1, 0, 0}},
         {"byte-order mark", "\xEF\xBB\xBFLUT_3D_SIZE 2\n" + twoCube, {0, 0, 0}, {1, 0, 0}},
         {"CR line ends",
@@ -169,9 +163,26 @@ TEST(CubeLUT, RejectsBadFilesWithTheirError) {
         {"size 100000", "LUT_3D_SIZE 100000\n" + twoCube},
         {"size whose cube overflows", "LUT_3D_SIZE 9223372036854775807\n" + twoCube},
         {"size 3000000", "LUT_3D_SIZE 3000000\n" + twoCube},
-        {"NaN rows do not count", "LUT_3D_SIZE 2\nnan nan nan\n" + twoCube.substr(6)},
         {"1D rows missing", "LUT_1D_SIZE 4\n0 0 0\n1 1 1\n"},
         {"shaper takes rows from the cube", "LUT_1D_SIZE 2\nLUT_3D_SIZE 2\n" + twoCube},
+    };
+    // A size line that does not fit its data would shift every colour if the first rows were taken.
+    const std::pair<const char*, std::string> tooManyRows[] = {
+        {"size 16 with 17³ rows", cubeText(17, grading::identity(17)).replace(0, 14, "LUT_3D_SIZE 16")},
+        {"one extra row", "LUT_3D_SIZE 2\n" + twoCube + "0.5 0.5 0.5\n"},
+    };
+    const std::pair<const char*, std::string> badRows[] = {
+        {"NaN row", "LUT_3D_SIZE 2\nnan nan nan\n" + twoCube.substr(6)},
+        {"infinity in a row", "LUT_3D_SIZE 2\n0.2 inf 0.3\n" + twoCube.substr(6)},
+        {"two numbers", "LUT_3D_SIZE 2\n0.5 0.5\n" + twoCube},
+        {"four numbers", "LUT_3D_SIZE 2\n0.1 0.2 0.3 0.4\n" + twoCube.substr(6)},
+        {"a word after the numbers", "LUT_3D_SIZE 2\n0.1 0.2 0.3 warm\n" + twoCube.substr(6)},
+    };
+    const std::pair<const char*, std::string> badDomains[] = {
+        {"maximum below the minimum", "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 0 1\nLUT_3D_SIZE 2\n" + twoCube},
+        {"two values", "LUT_3D_SIZE 2\nDOMAIN_MAX 2 2\n" + twoCube},
+        {"empty range", "LUT_3D_SIZE 2\nLUT_3D_INPUT_RANGE 1 1\n" + twoCube},
+        {"range of NaN", "LUT_1D_SIZE 2\nLUT_1D_INPUT_RANGE nan 1\n0 0 0\n1 1 1\n"},
     };
     const std::pair<const char*, std::string> unreadable[] = {
         {"UTF-16", utf16},
@@ -190,6 +201,9 @@ TEST(CubeLUT, RejectsBadFilesWithTheirError) {
     };
     check(missingSize, LUTParseError::missingSize);
     check(incomplete, LUTParseError::incomplete);
+    check(tooManyRows, LUTParseError::tooManyRows);
+    check(badRows, LUTParseError::badRow);
+    check(badDomains, LUTParseError::badDomain);
     check(unreadable, LUTParseError::unreadable);
 
     EXPECT_EQ(message(LUTParseError::unreadable), QStringLiteral("The LUT file could not be read."));
@@ -210,12 +224,12 @@ TEST(CubeLUT, FilesThatCannotBeReadFailWithoutBlocking) {
     }
 }
 
-TEST(CubeLUT, ExtraRowsAreDroppedAndTheLayoutIsRedFastest) {
+TEST(CubeLUT, TheLayoutIsRedFastest) {
     const int n = 5;
     auto f = [](int r, int g, int b) {
         return std::array<float, 3>{r * 0.1f, g * 0.01f + 0.5f, 1.0f - b * 0.2f};
     };
-    const CubeLUTResult result = loadText(cubeText(n, f) + "0.9 0.9 0.9\n");
+    const CubeLUTResult result = loadText(cubeText(n, f));
     const auto* lut = std::get_if<CubeLUT>(&result);
     ASSERT_NE(lut, nullptr);
     ASSERT_EQ(lut->entries().size(), std::size_t(n * n * n * 4));
@@ -288,8 +302,19 @@ std::vector<std::array<float, 3>> numericRows(const QString& path) {
     return rows;
 }
 
-float shaperByHand(const std::vector<std::array<float, 3>>& table, float x, int channel) {
-    const float p = std::clamp(x, 0.0f, 1.0f) * float(table.size() - 1);
+// An input range, per channel.
+struct Range {
+    std::array<float, 3> min{0, 0, 0};
+    std::array<float, 3> max{1, 1, 1};
+
+    float position(float x, int channel) const {
+        const auto c = std::size_t(channel);
+        return std::clamp((x - min[c]) / (max[c] - min[c]), 0.0f, 1.0f);
+    }
+};
+
+float shaperByHand(const std::vector<std::array<float, 3>>& table, const Range& range, float x, int channel) {
+    const float p = range.position(x, channel) * float(table.size() - 1);
     const std::size_t i0 = std::size_t(p);
     const std::size_t i1 = std::min(table.size() - 1, i0 + 1);
     const float f = p - float(i0);
@@ -298,12 +323,12 @@ float shaperByHand(const std::vector<std::array<float, 3>>& table, float x, int 
 }
 
 std::array<float, 3> cubeByHand(const std::vector<std::array<float, 3>>& rows, std::size_t offset, int n,
-                                std::array<float, 3> in) {
+                                const Range& range, std::array<float, 3> in) {
     std::array<double, 3> out{};
     int i0[3];
     double f[3];
     for (int a = 0; a < 3; ++a) {
-        const double p = std::clamp(double(in[std::size_t(a)]), 0.0, 1.0) * (n - 1);
+        const double p = double(range.position(in[std::size_t(a)], a)) * (n - 1);
         i0[a] = std::min(int(p), n - 2);
         f[a] = p - i0[a];
     }
@@ -318,17 +343,24 @@ std::array<float, 3> cubeByHand(const std::vector<std::array<float, 3>>& rows, s
     return {float(out[0]), float(out[1]), float(out[2])};
 }
 
-TEST(CubeLUT, OneDimensionalTablesAreBakedIntoTheCube) {
+// Each table over the input range its file gives (LUT_1D_INPUT_RANGE, DOMAIN_MAX, LUT_3D_INPUT_RANGE).
+TEST(CubeLUT, OneDimensionalTablesAreBakedIntoTheCubeOverTheirRanges) {
     struct Case {
         QString file;
         int rows1D;
         int size3D; // 0: no 3D table
+        Range range1D;
+        Range range3D;
     };
     const Case cases[] = {
-        {"clfutil_sony_tone_1d4096_tabs.cube", 4096, 0},
-        {"colour_demo_1d_comments_domain.cube", 3, 0},
-        {"colour_alexa_logc_video_1d16_3d4.cube", 16, 4},
-        {"ocio_resolve_1d3d_input_range.cube", 6, 3},
+        {"clfutil_sony_tone_1d4096_tabs.cube",
+         4096,
+         0,
+         {{0, 0, 0}, {1.4679964f, 1.4679964f, 1.4679964f}},
+         {}},
+        {"colour_demo_1d_comments_domain.cube", 3, 0, {{0, 0, 0}, {1, 2, 3}}, {}},
+        {"colour_alexa_logc_video_1d16_3d4.cube", 16, 4, {}, {}},
+        {"ocio_resolve_1d3d_input_range.cube", 6, 3, {{-1, -1, -1}, {3, 3, 3}}, {{0, 0, 0}, {4, 4, 4}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -345,11 +377,11 @@ TEST(CubeLUT, OneDimensionalTablesAreBakedIntoTheCube) {
         for (int b = 0; b < 33; ++b) {
             for (int g = 0; g < 33; ++g) {
                 for (int r = 0; r < 33; ++r) {
-                    std::array<float, 3> want{shaperByHand(shaper, r / 32.0f, 0),
-                                              shaperByHand(shaper, g / 32.0f, 1),
-                                              shaperByHand(shaper, b / 32.0f, 2)};
+                    std::array<float, 3> want{shaperByHand(shaper, c.range1D, r / 32.0f, 0),
+                                              shaperByHand(shaper, c.range1D, g / 32.0f, 1),
+                                              shaperByHand(shaper, c.range1D, b / 32.0f, 2)};
                     if (c.size3D > 0) {
-                        want = cubeByHand(rows, std::size_t(c.rows1D), c.size3D, want);
+                        want = cubeByHand(rows, std::size_t(c.rows1D), c.size3D, c.range3D, want);
                     }
                     const auto got = entry(*lut, std::size_t(r + g * 33 + b * 33 * 33));
                     for (int ch = 0; ch < 3; ++ch) {
@@ -362,22 +394,116 @@ TEST(CubeLUT, OneDimensionalTablesAreBakedIntoTheCube) {
     }
 }
 
+std::string fileText(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll().toStdString();
+}
+
+// The text with `lines` put right after its size line.
+std::string withLinesAfterSize(std::string text, const std::string& lines) {
+    const std::size_t size = text.find("LUT_3D_SIZE");
+    const std::size_t end = text.find('\n', size);
+    return text.insert(end + 1, lines);
+}
+
+TEST(CubeLUT, ThreeDimensionalInputRangesAreBakedIn) {
+    // 2 × identity over red 0 … 2, green 1 … 2, blue 0 … 1: inputs 0 … 1 give red as it is, no green (all
+    // below the range) and blue doubled.
+    const auto iridas = std::get<CubeLUT>(CubeLUT::load(testdataPath("luts/ocio_iridas_3d_domain.cube")));
+    // Red everywhere but blue at the top corner, over 0 … 0.1, the range given before the size line: the
+    // top corner's weight is the smallest of the three positions.
+    const auto openshot =
+        std::get<CubeLUT>(CubeLUT::load(testdataPath("luts/libopenshot_domain_max_0p1_before_size.cube")));
+    ASSERT_EQ(iridas.sourceSize, CubeLUT::bakedSize);
+    ASSERT_EQ(openshot.sourceSize, CubeLUT::bakedSize);
+    const int n = CubeLUT::bakedSize;
+    for (int b = 0; b < n; ++b) {
+        for (int g = 0; g < n; ++g) {
+            for (int r = 0; r < n; ++r) {
+                const float x[3] = {r / float(n - 1), g / float(n - 1), b / float(n - 1)};
+                const auto index = std::size_t(r + g * n + b * n * n);
+                const auto i = entry(iridas, index);
+                ASSERT_NEAR(i[0], x[0], 1e-6f);
+                ASSERT_NEAR(i[1], 0.0f, 1e-6f);
+                ASSERT_NEAR(i[2], 2 * x[2], 1e-6f);
+                const float top = std::min({x[0], x[1], x[2]}) / 0.1f;
+                const auto o = entry(openshot, index);
+                ASSERT_NEAR(o[0], 1 - std::min(top, 1.0f), 1e-5f) << r << ' ' << g << ' ' << b;
+                ASSERT_NEAR(o[2], std::min(top, 1.0f), 1e-5f) << r << ' ' << g << ' ' << b;
+            }
+        }
+    }
+
+    // Before or after the size line, as DOMAIN_ or as LUT_3D_INPUT_RANGE: the same table.
+    const std::string table = cubeText(5, [](int r, int g, int b) {
+        return std::array<float, 3>{r * r / 16.0f, 0.25f * g + 0.1f * b, 1.0f - b * b / 16.0f};
+    });
+    const auto before = std::get<CubeLUT>(CubeLUT::parse("DOMAIN_MIN 0 0 0\nDOMAIN_MAX 2 2 2\n" + table));
+    const auto after = std::get<CubeLUT>(CubeLUT::parse(withLinesAfterSize(table, "DOMAIN_MAX 2 2 2\n")));
+    const auto range = std::get<CubeLUT>(CubeLUT::parse("LUT_3D_INPUT_RANGE 0 2\n" + table));
+    const auto unit = std::get<CubeLUT>(CubeLUT::parse(table));
+    EXPECT_EQ(before.sourceData, after.sourceData);
+    EXPECT_EQ(before.sourceData, range.sourceData);
+    EXPECT_NE(before.sourceData, unit.sourceData);
+}
+
+// ffmpeg honours a range that follows the size line and starts at 0: there the staged cube, which has the
+// range baked in, must look the same in ffmpeg.
+TEST(CubeLUT, TheStagedCubeAppliesTheRangeAsFFmpegDoesWhereItReadsOne) {
+    QTemporaryDir dir;
+    const std::string original = fileText(testdataPath("luts/colour_foundry_colour_correct_4.cube"));
+    const std::string range = "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 2 1.5 1.25\n";
+    const QString direct = dir.filePath(QStringLiteral("after-size.cube"));
+    ASSERT_TRUE(writeFile(direct, QByteArray::fromStdString(withLinesAfterSize(original, range))));
+    const QString staged = dir.filePath(QStringLiteral("active-lut.cube"));
+    ASSERT_TRUE(std::get<CubeLUT>(CubeLUT::parse(range + original)).writeCube(staged));
+    const QString ignored = dir.filePath(QStringLiteral("no-range.cube"));
+    ASSERT_TRUE(writeFile(ignored, QByteArray::fromStdString(original)));
+
+    auto apply = [&](const QString& lut) {
+        const QString output = dir.filePath(QStringLiteral("out.rgb"));
+        const QStringList args{
+            "-nostdin",  "-v",       "error",    "-y",
+            "-f",        "lavfi",    "-i",       "testsrc2=size=128x72:rate=1",
+            "-frames:v", "1",        "-vf",      "lut3d=file=" + lut + ":interp=tetrahedral",
+            "-f",        "rawvideo", "-pix_fmt", "rgb24",
+            output};
+        EXPECT_TRUE(testsupport::runTool(QStringLiteral("ffmpeg"), args));
+        QFile raw(output);
+        EXPECT_TRUE(raw.open(QIODevice::ReadOnly));
+        return raw.readAll();
+    };
+    auto worstDifference = [](const QByteArray& a, const QByteArray& b) {
+        EXPECT_EQ(a.size(), 128 * 72 * 3);
+        EXPECT_EQ(a.size(), b.size());
+        int worst = 0;
+        for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
+            worst = std::max(worst, std::abs(int(uchar(a[i])) - int(uchar(b[i]))));
+        }
+        return worst;
+    };
+    const QByteArray theirs = apply(direct);
+    EXPECT_LE(worstDifference(apply(staged), theirs), 1);
+    EXPECT_GT(worstDifference(apply(ignored), theirs), 20) << "the range changes the picture";
+}
+
 TEST(CubeLUT, EveryCollectedFileLoadsOrIsRejected) {
-    // Edge per file, or the error; formats other than .cube have no size line.
+    // Edge per file, or the error; the other formats' rows are not rows of three numbers.
     const std::map<QString, std::variant<int, LUTParseError>> expected{
         {"arri_logc_to_rec709_davinci3d_33.cube", 33},
         {"clfutil_sony_tone_1d4096_tabs.cube", 33},
         {"colour_alexa_logc_video_1d16_3d4.cube", 33},
         {"colour_demo_1d_comments_domain.cube", 33},
         {"colour_foundry_colour_correct_4.cube", 4},
-        {"libopenshot_domain_max_0p1_before_size.cube", 2},
+        {"libopenshot_domain_max_0p1_before_size.cube", 33},
         {"nuke_foundry_agx_srgb_32.cube", 32},
-        {"ocio_cinespace_arbitrary.csp", LUTParseError::missingSize},
-        {"ocio_discreet_mesh_17.3dl", LUTParseError::missingSize},
-        {"ocio_foundry_crosstalk_17.3dl", LUTParseError::missingSize},
-        {"ocio_iridas_3d_domain.cube", 2},
+        {"ocio_cinespace_arbitrary.csp", LUTParseError::badRow},
+        {"ocio_discreet_mesh_17.3dl", LUTParseError::badRow},
+        {"ocio_foundry_crosstalk_17.3dl", LUTParseError::badRow},
+        {"ocio_iridas_3d_domain.cube", 33},
         {"ocio_lustre_33x33x33.3dl", LUTParseError::missingSize},
-        {"ocio_pandora_3d.m3d", LUTParseError::missingSize},
+        {"ocio_pandora_3d.m3d", LUTParseError::badRow},
         {"ocio_resolve_1d3d_input_range.cube", 33},
         {"opendrt_rec1886_48_sci.cube", 48},
         {"red_ipp2_log3g10_to_rec709_33.cube", 33},

@@ -1,6 +1,7 @@
 #include "Grading/WatermarkImage.h"
 
 #include "GradingFixtures.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -51,20 +52,29 @@ TEST(WatermarkImage, ChoosesTheRasterSize) {
         {"odd.png", {3001, 999}, {3001, 999}, {2048, 682}}, // 681.77 rounds up
         {"logo.svg", {100, 50}, {100, 50}, {2048, 1024}},
         {"tall.svg", {10, 400}, {10, 400}, {51, 2048}}, // 51.2
+        {"logo.svgz", {100, 50}, {100, 50}, {2048, 1024}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         const QString path = dir.filePath(c.file);
-        if (c.file.endsWith(QLatin1String(".svg"))) {
+        const bool vector = c.file.endsWith(QLatin1String(".svg")) || c.file.endsWith(QLatin1String(".svgz"));
+        if (c.file.endsWith(QLatin1String(".svgz"))) {
+            // gzip names its result: logo.svg becomes logo.svgz.
+            const QString plain = path.chopped(1);
+            ASSERT_TRUE(writeFile(plain, svg(c.size.width(), c.size.height())));
+            ASSERT_TRUE(testsupport::runTool(QStringLiteral("gzip"),
+                                             {QStringLiteral("-S"), QStringLiteral("z"), plain}));
+            ASSERT_TRUE(QFile::exists(path));
+        } else if (vector) {
             ASSERT_TRUE(writeFile(path, svg(c.size.width(), c.size.height())));
         } else {
             ASSERT_TRUE(halfLogo(c.size.width(), c.size.height()).save(path));
         }
         const auto image = WatermarkImage::load(path);
         ASSERT_TRUE(image);
-        EXPECT_EQ(image->isVector(), c.file.endsWith(QLatin1String(".svg")));
+        EXPECT_EQ(image->isVector(), vector);
         EXPECT_EQ(WatermarkImage::pixelSize(*image), c.pixelSize);
-        EXPECT_EQ(WatermarkImage::rasterPixelSize(*image, path, 2048), c.raster);
+        EXPECT_EQ(WatermarkImage::rasterPixelSize(*image, 2048), c.raster);
     }
 }
 
@@ -78,7 +88,7 @@ TEST(WatermarkImage, RasterisesWithTransparencyKept) {
         SCOPED_TRACE(path.toStdString());
         const auto image = WatermarkImage::load(path);
         ASSERT_TRUE(image);
-        const QSize size = WatermarkImage::rasterPixelSize(*image, path, 2048);
+        const QSize size = WatermarkImage::rasterPixelSize(*image, 2048);
         const auto bytes = WatermarkImage::pngData(*image, size);
         ASSERT_TRUE(bytes);
         ASSERT_TRUE(bytes->startsWith("\x89PNG"));
