@@ -11,14 +11,12 @@
 #include <qcoro/qcorosignal.h>
 
 #include <map>
-#include <memory>
 #include <vector>
 
 namespace {
 
-EncoderChoice hardwareChoice(VideoCodec codec, const char* name, QStringList options, const char* label,
-                             bool vaapi = false) {
-    return {codec, QString::fromLatin1(name), std::move(options), QString::fromLatin1(label), true, vaapi};
+EncoderChoice hardwareChoice(VideoCodec codec, const char* name, const char* label, bool vaapi = false) {
+    return {codec, QString::fromLatin1(name), {}, QString::fromLatin1(label), true, vaapi};
 }
 
 // One answer being worked out, shared by everyone who asked for it meanwhile: the encoder listing of an
@@ -38,29 +36,6 @@ signals:
     void finished();
 };
 
-struct Cache {
-    std::map<QString, std::shared_ptr<Pending>> listings;
-    std::map<std::pair<QString, VideoCodec>, std::shared_ptr<Pending>> choices;
-};
-
-std::function<bool(const QString&)>& deviceCheck() {
-    static std::function<bool(const QString&)> check; // main thread only; empty = the file system
-    return check;
-}
-
-bool deviceAvailable(const EncoderChoice& encoder) {
-    const QString device = EncoderCatalog::requiredDevice(encoder);
-    if (device.isEmpty()) {
-        return true;
-    }
-    return deviceCheck() ? deviceCheck()(device) : QFileInfo::exists(device);
-}
-
-Cache& cache() {
-    static Cache entries; // main thread only
-    return entries;
-}
-
 // The entry for a key, and whether the caller is the one who must work it out.
 template <typename Map, typename Key>
 std::pair<std::shared_ptr<Pending>, bool> entryFor(Map& map, const Key& key) {
@@ -79,21 +54,6 @@ QCoro::Task<void> untilReady(std::shared_ptr<Pending> pending) {
     }
 }
 
-QCoro::Task<QStringList> listing(FFmpegService& service, QString ffmpegPath) {
-    auto [pending, mine] = entryFor(cache().listings, ffmpegPath);
-    if (mine) {
-        const QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
-                                    QStringLiteral("-encoders")};
-        const Result<QString> output = co_await service.run(ffmpegPath, arguments);
-        pending->listed = output.ok() ? EncoderCatalog::listedEncoders(output.value()) : QStringList();
-        pending->finish();
-    }
-    co_await untilReady(pending);
-    // A copy: QCoro moves from whatever co_return is given, and the cache must keep its entry.
-    QStringList listed = pending->listed;
-    co_return listed;
-}
-
 QCoro::Task<bool> passesTrial(FFmpegService& service, QString ffmpegPath, EncoderChoice encoder) {
     const QStringList arguments = EncoderCatalog::trialArguments(encoder);
     // A driver that hangs must not hold up every export: a slow trial counts as a failed one.
@@ -108,14 +68,22 @@ QCoro::Task<bool> passesTrial(FFmpegService& service, QString ffmpegPath, Encode
 
 } // namespace
 
+// Entries are shared with the coroutines working them out, which may outlast a dropped catalog.
+struct EncoderCatalog::Cache {
+    std::map<QString, std::shared_ptr<Pending>> listings;
+    std::map<std::pair<QString, VideoCodec>, std::shared_ptr<Pending>> choices;
+};
+
+EncoderCatalog::EncoderCatalog()
+    : cache_(std::make_unique<Cache>()) {}
+
+EncoderCatalog::~EncoderCatalog() = default;
+
 QList<EncoderChoice> EncoderCatalog::candidates(VideoCodec codec) {
     const bool h264 = codec == VideoCodec::h264;
-    const QStringList videoToolbox{QStringLiteral("-allow_sw"), QStringLiteral("1")};
-    return {
-        hardwareChoice(codec, h264 ? "h264_videotoolbox" : "hevc_videotoolbox", videoToolbox, "VideoToolbox"),
-        hardwareChoice(codec, h264 ? "h264_nvenc" : "hevc_nvenc", {}, "NVENC"),
-        hardwareChoice(codec, h264 ? "h264_vaapi" : "hevc_vaapi", {}, "VA-API", true),
-        softwareEncoder(codec)};
+    return {hardwareChoice(codec, h264 ? "h264_nvenc" : "hevc_nvenc", "NVENC"),
+            hardwareChoice(codec, h264 ? "h264_vaapi" : "hevc_vaapi", "VA-API", true),
+            softwareEncoder(codec)};
 }
 
 EncoderChoice EncoderCatalog::softwareEncoder(VideoCodec codec) {
@@ -139,7 +107,7 @@ EncoderChoice EncoderCatalog::softwareEncoder(VideoCodec codec) {
 QStringList EncoderCatalog::listedEncoders(const QString& encodersOutput) {
     // The legend above the dashed line describes the flag columns; the encoders follow it, one a line:
     // " V....D libx264              libx264 H.264 / AVC ..."
-    static const QRegularExpression row(QStringLiteral("^\\s*([VAS][A-Z.]{5})\\s+(\\S+)"));
+    const QRegularExpression row(QStringLiteral("^\\s*([VAS][A-Z.]{5})\\s+(\\S+)"));
     QStringList names;
     bool inTable = false;
     for (const QString& line : encodersOutput.split(QLatin1Char('\n'))) {
@@ -153,16 +121,6 @@ QStringList EncoderCatalog::listedEncoders(const QString& encodersOutput) {
         }
     }
     return names;
-}
-
-EncoderChoice EncoderCatalog::select(VideoCodec codec, const QStringList& listed,
-                                     const std::function<bool(const EncoderChoice&)>& passesTrial) {
-    for (const EncoderChoice& candidate : candidates(codec)) {
-        if (listed.contains(candidate.encoderName) && passesTrial(candidate)) {
-            return candidate;
-        }
-    }
-    return softwareEncoder(codec);
 }
 
 QStringList EncoderCatalog::trialArguments(const EncoderChoice& encoder) {
@@ -185,16 +143,27 @@ QStringList EncoderCatalog::trialArguments(const EncoderChoice& encoder) {
     return arguments;
 }
 
-QString EncoderCatalog::hint(const EncoderChoice& encoder) {
-    return QStringLiteral("%1 encoding via %2.")
-        .arg(encoder.hardware ? QStringLiteral("Hardware") : QStringLiteral("Software"), encoder.label);
+QCoro::Task<QStringList> EncoderCatalog::listing(FFmpegService& service, QString ffmpegPath) {
+    auto [pending, mine] = entryFor(cache_->listings, ffmpegPath);
+    if (mine) {
+        const QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
+                                    QStringLiteral("-encoders")};
+        const Result<QString> output = co_await service.run(ffmpegPath, arguments);
+        pending->listed = output.ok() ? listedEncoders(output.value()) : QStringList();
+        pending->finish();
+    }
+    co_await untilReady(pending);
+    // A copy: QCoro moves from whatever co_return is given, and the cache must keep its entry.
+    QStringList listed = pending->listed;
+    co_return listed;
 }
 
 QCoro::Task<EncoderChoice> EncoderCatalog::choose(FFmpegService& service, QString ffmpegPath,
                                                   VideoCodec codec) {
-    auto [pending, mine] = entryFor(cache().choices, std::make_pair(ffmpegPath, codec));
+    auto [pending, mine] = entryFor(cache_->choices, std::make_pair(ffmpegPath, codec));
     if (mine) {
-        // The service may be destroyed while the listing runs (a program ending early); then no trial runs.
+        // The service may be destroyed while the listing runs (a program ending early); then no trial runs,
+        // and this catalog, which outlives the service, is not touched again.
         const QPointer<FFmpegService> alive(&service);
         const QStringList listed = co_await listing(service, ffmpegPath);
         // The hardware trials run side by side and the first that passes, in table order, wins. The software
@@ -235,13 +204,16 @@ QString EncoderCatalog::requiredDevice(const EncoderChoice& encoder) {
     return {};
 }
 
-void EncoderCatalog::setDeviceCheck(std::function<bool(const QString& path)> exists) {
-    deviceCheck() = std::move(exists);
+bool EncoderCatalog::deviceAvailable(const EncoderChoice& encoder) const {
+    const QString device = requiredDevice(encoder);
+    if (device.isEmpty()) {
+        return true;
+    }
+    return deviceCheck_ ? deviceCheck_(device) : QFileInfo::exists(device);
 }
 
-void EncoderCatalog::clearCache() {
-    cache().listings.clear();
-    cache().choices.clear();
+void EncoderCatalog::setDeviceCheck(std::function<bool(const QString& path)> exists) {
+    deviceCheck_ = std::move(exists);
 }
 
 #include "EncoderCatalog.moc"

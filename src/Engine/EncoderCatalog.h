@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 class FFmpegService;
 
@@ -25,9 +26,16 @@ struct EncoderChoice {
 };
 
 // Which encoder each codec uses on this machine: the first of its candidates that `ffmpeg -encoders` lists
-// and that encodes one frame. Chosen once per process and ffmpeg executable.
+// and that encodes one frame. Each answer is worked out once per ffmpeg executable and kept for as long as
+// the catalog lives; its owner hands it to the services that export (a service given none keeps its own).
+// Main thread only.
 class EncoderCatalog {
 public:
+    EncoderCatalog();
+    ~EncoderCatalog();
+    EncoderCatalog(const EncoderCatalog&) = delete;
+    EncoderCatalog& operator=(const EncoderCatalog&) = delete;
+
     static constexpr const char* vaapiDevice = "/dev/dri/renderD128";
 
     // The candidates of a codec, most preferred first; the last is the software encoder.
@@ -37,30 +45,29 @@ public:
     // Encoder names in the listing of `ffmpeg -hide_banner -encoders`.
     static QStringList listedEncoders(const QString& encodersOutput);
 
-    // The first candidate that is listed and passes the trial; the software encoder when none does.
-    static EncoderChoice select(VideoCodec codec, const QStringList& listed,
-                                const std::function<bool(const EncoderChoice&)>& passesTrial);
-
     // A one-frame encode of a black 256x256 picture into the null muxer.
     static QStringList trialArguments(const EncoderChoice& encoder);
 
-    // The export hint's first sentence, e.g. "Hardware encoding via NVENC."
-    static QString hint(const EncoderChoice& encoder);
-
     // Lists and trials with the given ffmpeg on first need; later calls (and calls made while the first is
-    // still running) get the same answer.
-    static QCoro::Task<EncoderChoice> choose(FFmpegService& service, QString ffmpegPath, VideoCodec codec);
-
-    // Forgets what was chosen (tests swap the ffmpeg they drive).
-    static void clearCache();
+    // still running) get the same answer. The service runs the tools; it must not outlive this catalog.
+    QCoro::Task<EncoderChoice> choose(FFmpegService& service, QString ffmpegPath, VideoCodec codec);
 
     // The device node a hardware encoder cannot work without; empty when there is none to look for. A
     // candidate whose node is absent gets no trial: it could only fail, and trials cost every export start.
     static QString requiredDevice(const EncoderChoice& encoder);
     // How the presence of a node is told (QFileInfo::exists unless set; an empty function restores that).
     // Tests stand in for machines with other hardware.
-    static void setDeviceCheck(std::function<bool(const QString& path)> exists);
+    void setDeviceCheck(std::function<bool(const QString& path)> exists);
 
     // How long a trial may take before it counts as failed.
     static constexpr int trialTimeoutMs = 15000;
+
+private:
+    struct Cache;
+
+    bool deviceAvailable(const EncoderChoice& encoder) const;
+    QCoro::Task<QStringList> listing(FFmpegService& service, QString ffmpegPath);
+
+    std::unique_ptr<Cache> cache_;
+    std::function<bool(const QString&)> deviceCheck_; // empty: the file system
 };

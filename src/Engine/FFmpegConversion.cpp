@@ -21,7 +21,7 @@ bool mentionsAudioTrouble(const FFmpegError& error) {
 } // namespace
 
 QCoro::Task<EncoderChoice> FFmpegService::encoderFor(VideoCodec codec) {
-    return EncoderCatalog::choose(*this, binaryURL(QStringLiteral("ffmpeg")), codec);
+    return encoders_->choose(*this, binaryURL(QStringLiteral("ffmpeg")), codec);
 }
 
 QStringList FFmpegService::conversionArguments(const ConversionRequest& request,

@@ -154,7 +154,14 @@ signals:
 
 FFmpegService::FFmpegService(QObject* parent)
     : QObject(parent)
-    , shared_(std::make_shared<Shared>()) {}
+    , shared_(std::make_shared<Shared>())
+    , ownEncoders_(std::make_unique<EncoderCatalog>())
+    , encoders_(ownEncoders_.get()) {}
+
+FFmpegService::FFmpegService(EncoderCatalog& encoders, QObject* parent)
+    : QObject(parent)
+    , shared_(std::make_shared<Shared>())
+    , encoders_(&encoders) {}
 
 FFmpegService::~FFmpegService() {
     // Nothing of ours outlives us: end every tool still running. Their runs never resume.

@@ -51,7 +51,10 @@ public:
         ffmpegoutput::NameIfTaken nameIfTaken;
     };
 
+    // A service that keeps an encoder catalog of its own, or one that uses the given catalog, which must
+    // outlive it (one answer for every service of a program).
     explicit FFmpegService(QObject* parent = nullptr);
+    explicit FFmpegService(EncoderCatalog& encoders, QObject* parent = nullptr);
     ~FFmpegService() override;
 
     // Path of a tool: beside the program (helpers/, ../libexec/loomcut/), then PATH. When nothing is found
@@ -87,8 +90,9 @@ public:
                                           int outputWidth, int outputHeight,
                                           const QString& outputFormat = QStringLiteral("yuv420p"));
 
-    // The encoder this machine uses for a codec, chosen once per process.
+    // The encoder this machine uses for a codec, chosen once by the service's catalog.
     QCoro::Task<EncoderChoice> encoderFor(VideoCodec codec);
+    EncoderCatalog& encoders() const { return *encoders_; }
 
     // One clip into one graded MP4. The file appears only when ffmpeg succeeded, under the output's name or
     // the one the request's nameIfTaken gives; the result is the name it got.
@@ -134,4 +138,6 @@ private:
     struct Shared;
 
     std::shared_ptr<Shared> shared_;
+    std::unique_ptr<EncoderCatalog> ownEncoders_;
+    EncoderCatalog* encoders_ = nullptr;
 };

@@ -46,7 +46,7 @@ TEST(ConcatLists, CopyAndReencodingArguments) {
                            "log-level=error", "-pix_fmt", "yuv420p", "-tag:v", "hvc1", "-an"} +
                closing));
 
-    const EncoderChoice vaapi = EncoderCatalog::candidates(VideoCodec::hevc).at(2);
+    const EncoderChoice vaapi = EncoderCatalog::candidates(VideoCodec::hevc).at(1);
     const QStringList uploaded =
         FFmpegService::concatArguments("./list.txt", "/o/all.mp4", false, settings, 1920, 1080, vaapi);
     EXPECT_EQ(uploaded.mid(5, 2), (QStringList{"-vaapi_device", "/dev/dri/renderD128"}));

@@ -140,12 +140,12 @@ TEST(ConversionArguments, EachEncoderBringsItsOwnOptions) {
               (QStringList{"-c:v", "libx265", "-b:v", "13478k", "-preset", "fast", "-x265-params",
                            "log-level=error", "-pix_fmt", "yuv420p", "-tag:v", "hvc1"}));
 
-    const EncoderChoice nvenc = EncoderCatalog::candidates(VideoCodec::hevc).at(1);
+    const EncoderChoice nvenc = EncoderCatalog::candidates(VideoCodec::hevc).at(0);
     EXPECT_EQ(videoPart(FFmpegService::conversionArguments(request, nvenc)),
               (QStringList{"-c:v", "hevc_nvenc", "-b:v", "13478k", "-pix_fmt", "yuv420p", "-tag:v", "hvc1"}));
 
     // VA-API: the render node before the inputs, an upload closing the chain, no -pix_fmt.
-    const EncoderChoice vaapi = EncoderCatalog::candidates(VideoCodec::hevc).at(2);
+    const EncoderChoice vaapi = EncoderCatalog::candidates(VideoCodec::hevc).at(1);
     ASSERT_TRUE(vaapi.vaapi);
     const QStringList args = FFmpegService::conversionArguments(request, vaapi);
     EXPECT_EQ(args.mid(5, 3), (QStringList{"-vaapi_device", "/dev/dri/renderD128", "-i"}));
