@@ -70,7 +70,7 @@ QCoro::Task<void> play(QApplication& app, const QString& clip, double seconds, s
         co_return;
     }
     player.setGrade(fullGrade(lut));
-    player.seek(0, true);
+    player.seek(0);
     QEventLoop wait;
     QTimer::singleShot(1000, &wait, &QEventLoop::quit);
     wait.exec();

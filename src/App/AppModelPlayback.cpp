@@ -40,7 +40,7 @@ void AppModel::restoreSelectedPlayhead() {
     clock_->setSeconds(clip->playheadInWindow());
     persistPlayhead();
     if (clock_->isPlayable()) {
-        previewPlayer_->seek(clock_->seconds(), true);
+        previewPlayer_->seek(clock_->seconds());
     } else {
         scheduleFrameExtract(true);
     }
@@ -59,7 +59,7 @@ void AppModel::startPlayback() {
     if (clock_->seconds() < in + 0.02 || clock_->seconds() >= out - 0.05) {
         clock_->setSeconds(in);
         persistPlayhead();
-        previewPlayer_->seek(in, true);
+        previewPlayer_->seek(in);
     }
     previewPlayer_->play();
     clock_->setIsPlaying(true);
@@ -87,7 +87,7 @@ void AppModel::updatePreviewTime(double value) {
     clock_->setSeconds(position);
     if (clock_->isPlayable()) {
         // While dragging, landing near the spot is enough.
-        previewPlayer_->seek(position, !isScrubbing_);
+        previewPlayer_->seek(position);
     } else {
         scheduleFrameExtract(true);
     }
@@ -109,7 +109,7 @@ void AppModel::endScrubbing() {
     isScrubbing_ = false;
     clock_->setIsScrubbing(false);
     if (clock_->isPlayable()) {
-        previewPlayer_->seek(clock_->seconds(), true);
+        previewPlayer_->seek(clock_->seconds());
     } else {
         scheduleFrameExtract(true);
     }
@@ -137,7 +137,7 @@ void AppModel::handlePlayerTime(double seconds) {
     clock_->setIsPlaying(false);
     persistPlayhead();
     clock_->setSeconds(out);
-    previewPlayer_->seek(out, true);
+    previewPlayer_->seek(out);
     persistPlayhead();
 }
 
@@ -197,7 +197,7 @@ void AppModel::startPlayAll() {
         clock_->setSeconds(first.effectiveInPoint());
         persistPlayhead();
         if (clock_->isPlayable()) {
-            previewPlayer_->seek(clock_->seconds(), true);
+            previewPlayer_->seek(clock_->seconds());
             startPlayback();
         } else {
             playAllAfterLoad_ = true;

@@ -136,7 +136,7 @@ QCoro::Task<void> AppModel::finishPreviewLoad(QUuid clipID, QUrl url, bool autop
         }
     }
     pushLiveGradeToPreview();
-    previewPlayer_->seek(clock_->seconds(), true);
+    previewPlayer_->seek(clock_->seconds());
     if (autoplay && isPlayingAll_) {
         if (ok) {
             startPlayback();

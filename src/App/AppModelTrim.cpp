@@ -57,7 +57,7 @@ QCoro::Task<void> AppModel::finishTrimLoad(QUuid clipID, QUrl url, quint64 seria
         trimClock_->setSeconds(std::min(*clip->duration, trimClock_->seconds()));
     }
     if (ok) {
-        trimPlayer_->seek(trimClock_->seconds(), true);
+        trimPlayer_->seek(trimClock_->seconds());
     }
 }
 
@@ -94,7 +94,7 @@ void AppModel::startTrimPlayback() {
     persistPlayhead();
     if (clip->duration && *clip->duration > 0 && trimClock_->seconds() >= *clip->duration - 0.04) {
         trimClock_->setSeconds(0);
-        trimPlayer_->seek(0, true);
+        trimPlayer_->seek(0);
     }
     trimPlayer_->play();
     trimClock_->setIsPlaying(true);
@@ -111,7 +111,7 @@ void AppModel::beginTrimScrubbing() {
 void AppModel::endTrimScrubbing() {
     isTrimScrubbing_ = false;
     trimClock_->setIsScrubbing(false);
-    trimPlayer_->seek(trimClock_->seconds(), true);
+    trimPlayer_->seek(trimClock_->seconds());
 }
 
 void AppModel::setTrimPlayhead(double seconds) {
@@ -173,7 +173,7 @@ void AppModel::handleTrimPlaybackEnded() {
 void AppModel::moveTrimPlayhead(double seconds) {
     trimClock_->setSeconds(seconds);
     if (trimEditorVisible_) {
-        trimPlayer_->seek(seconds, !isTrimScrubbing_);
+        trimPlayer_->seek(seconds);
     }
 }
 
@@ -188,7 +188,7 @@ void AppModel::applyTrimToMainPreview() {
     if (std::abs(position - clock_->seconds()) > 0.001) {
         clock_->setSeconds(position);
         if (clock_->isPlayable()) {
-            previewPlayer_->seek(position, true);
+            previewPlayer_->seek(position);
         } else {
             scheduleFrameExtract(true);
         }

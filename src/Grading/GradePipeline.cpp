@@ -2,9 +2,12 @@
 
 #include "Grading/CubeLUT.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <sched.h>
 #include <thread>
 #include <vector>
@@ -332,20 +335,15 @@ FloatImage apply(FloatImage image, const Grade& grade, const CubeLUT* lut, int t
         run(kernel, image.pixels(), width * std::size_t(rows));
         return image;
     }
-    std::vector<std::thread> workers;
-    workers.reserve(std::size_t(threads - 1));
-    auto band = [&](int index) {
+    // Bands of rows on Qt's shared pool (the calling thread takes its share): re-grading a still as a slider
+    // moves would otherwise start and end a thread per core on every step.
+    std::vector<int> bands(std::size_t(threads), 0);
+    std::iota(bands.begin(), bands.end(), 0);
+    QtConcurrent::blockingMap(bands, [&](int index) {
         const int first = int(std::int64_t(rows) * index / threads);
         const int last = int(std::int64_t(rows) * (index + 1) / threads);
         run(kernel, image.row(first), width * std::size_t(last - first));
-    };
-    for (int t = 1; t < threads; ++t) {
-        workers.emplace_back(band, t);
-    }
-    band(0);
-    for (auto& worker : workers) {
-        worker.join();
-    }
+    });
     return image;
 }
 

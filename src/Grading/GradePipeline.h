@@ -6,7 +6,8 @@
 class CubeLUT;
 
 // The grade maths of the preview: exposure, LUT, white balance, contrast, saturation, in that order, on the
-// stored values (no linearisation). The GPU shader implements the same stages with the same parameters.
+// stored values (no linearisation). The live view's shader (src/Views/shaders/grade.frag) draws the same
+// grade from these Stages, folded into one matrix after the LUT.
 namespace GradePipeline {
 
 // The per-stage parameters of one grade; a stage runs only when it changes something (beyond the preview's

@@ -8,7 +8,6 @@
 #include <QPair>
 #include <QPointer>
 #include <QSize>
-#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
@@ -38,7 +37,6 @@ public:
     using MpvOptions = QList<QPair<QByteArray, QByteArray>>;
 
     static constexpr int defaultLoadTimeoutMs = 10000;
-    static constexpr int timeReportIntervalMs = 33;
 
     explicit ClipPreviewPlayer(bool usesGPUPreview, QObject* parent = nullptr,
                                const MpvOptions& options = {});
@@ -67,11 +65,11 @@ public:
     // Stops playback and drops the current item.
     void unload();
 
-    // Seeks the current item. precise asks for the exact frame (the first frame at or after the time, as
-    // ffmpeg's trimming picks it); otherwise 0.05 s either side will do. Negative and NaN times go to 0,
-    // +infinity is ignored, and so is a seek with no item. Time reports stay off until the latest seek
-    // has landed.
-    void seek(double seconds, bool precise);
+    // Seeks the current item to the exact frame: the first frame at or after the time, as ffmpeg's
+    // trimming picks it (mpv's keyframe seeks may land a whole GOP away; the exact one is quick on clips of
+    // preview size, so scrubbing uses it too). Negative and NaN times go to 0, +infinity is ignored, and so
+    // is a seek with no item. Time reports stay off until the latest seek has landed.
+    void seek(double seconds);
     // True while a load, an unload or a seek is under way: no time report is made then.
     bool timeUpdatesSuppressed() const { return ignoreTimeUpdates_; }
 
@@ -111,7 +109,7 @@ public:
     std::optional<std::int64_t> counter(const char* name) const;
 
 signals:
-    // Every timeReportIntervalMs while playing, with the position in seconds.
+    // While playing, as mpv's position moves (about once a frame), with the position in seconds.
     void timeReported(double seconds);
     // Once each time the current item plays to its end.
     void ended();
@@ -124,7 +122,7 @@ private:
     void handleWakeup();
     void handleEvent(const mpv_event& event);
     void handleRenderUpdate();
-    void reportTime();
+    void handlePlaybackRestart();
     void dropItem();
     void finishPendingLoad(bool ok);
     void command(std::uint64_t tag, const QList<QByteArray>& arguments);
@@ -141,12 +139,13 @@ private:
     const bool usesGPUPreview_;
     bool hasAudioOutput_ = true;
     QUuid loadID_ = QUuid::createUuid();
-    QTimer timeObserver_;
     int loadTimeoutMs_ = defaultLoadTimeoutMs;
 
     bool loaded_ = false;
     bool playing_ = false;
     bool ignoreTimeUpdates_ = false;
+    // The latest position mpv told in the event drain under way, reported when it ends.
+    std::optional<double> reportedTime_;
     std::int64_t seekGeneration_ = 0;
     std::int64_t seekRepliedGeneration_ = 0;
     double seekTarget_ = 0;

@@ -135,7 +135,7 @@ std::unique_ptr<ClipPreviewPlayer> makePlayer(bool untimed, bool usesGPUPreview 
 
 // Seeks and waits until the seek has landed (time reports allowed again).
 bool seekAndSettle(ClipPreviewPlayer& player, double seconds) {
-    player.seek(seconds, true);
+    player.seek(seconds);
     return waitUntil([&] { return !player.timeUpdatesSuppressed(); }, 5000);
 }
 
@@ -229,7 +229,7 @@ TEST_P(UnplayableFile, LoadsFalseAndLeavesThePlayerEmpty) {
 
     // Nothing left to play, seek or report.
     player->play();
-    player->seek(0.5, true);
+    player->seek(0.5);
     EXPECT_FALSE(player->timeUpdatesSuppressed());
     spin(150);
     EXPECT_EQ(reports, 0);
@@ -292,7 +292,7 @@ TEST(ClipPreviewPlayer, ALaterLoadOvertakesAnEarlierOne) {
 
 TEST(ClipPreviewPlayer, SeekClampsOddTimesAndIgnoresWhatCannotBeReached) {
     auto player = makePlayer(true);
-    player->seek(0.5, true); // no item yet
+    player->seek(0.5); // no item yet
     EXPECT_FALSE(player->timeUpdatesSuppressed());
 
     ASSERT_TRUE(await(player->load(Clips::shared().url("h264.mp4"))));
@@ -302,7 +302,7 @@ TEST(ClipPreviewPlayer, SeekClampsOddTimesAndIgnoresWhatCannotBeReached) {
         EXPECT_NEAR(player->position().value_or(-1), 0.0, 0.002) << odd;
     }
     ASSERT_TRUE(seekAndSettle(*player, 0.6));
-    player->seek(std::numeric_limits<double>::infinity(), true);
+    player->seek(std::numeric_limits<double>::infinity());
     EXPECT_FALSE(player->timeUpdatesSuppressed());
     spin(100);
     EXPECT_NEAR(player->position().value_or(-1), 0.6, 0.002);
@@ -322,7 +322,7 @@ TEST(ClipPreviewPlayer, ReportsTimeWhilePlayingAndNoneOfAnOldItemOnceALoadBegins
     player->play();
     EXPECT_TRUE(player->isPlaying());
     spin(400);
-    // About 30 a second, moving forward.
+    // About one a frame of the 25 fps clip, moving forward.
     EXPECT_GE(reports.size(), 6u);
     EXPECT_LE(reports.size(), 16u);
     for (size_t i = 1; i < reports.size(); ++i) {
@@ -356,11 +356,11 @@ TEST(ClipPreviewPlayer, ThreeQuickSeeksKeepReportsOffUntilTheLastLands) {
     // Issued faster than mpv lands them: the earlier seeks complete (and their completions are
     // delivered) while the last one is still pending, and none of them may let a report through.
     reports.clear();
-    player->seek(0.2, false);
+    player->seek(0.2);
     QThread::msleep(40);
-    player->seek(0.6, false);
+    player->seek(0.6);
     QThread::msleep(40);
-    player->seek(1.2, true);
+    player->seek(1.2);
     EXPECT_TRUE(player->timeUpdatesSuppressed());
     bool clearedEarly = false;
     ASSERT_TRUE(waitUntil(

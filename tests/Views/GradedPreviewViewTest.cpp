@@ -79,7 +79,7 @@ protected:
         if (!testsupport::await(player_->load(QUrl::fromLocalFile(path)))) {
             return false;
         }
-        player_->seek(0, true);
+        player_->seek(0);
         return waitUntil([&] {
             view_->update();
             return view_->presentedFrames() > frames && !view_->frameSize().isEmpty();
@@ -207,7 +207,7 @@ TEST_F(GLGradedPreviewView, AnotherClipNeverShowsThePreviousClipsFrame) {
     waitUntil([&] {
         if (player_->loadID() != redID) {
             if (!sought) {
-                player_->seek(0, true);
+                player_->seek(0);
                 sought = true;
             }
             const QRgb p = pixelAt(shown(), 0.5, 0.5);
@@ -228,7 +228,7 @@ TEST(GLPlayerLayerView, ShowsTheWholeFrameFittedOnBlack) {
     view.resize(400, 400);
     view.show();
     ASSERT_TRUE(testsupport::await(player.load(QUrl::fromLocalFile(clip))));
-    player.seek(0, true);
+    player.seek(0);
     ASSERT_TRUE(waitUntil([&] { return qRed(view.grabFramebuffer().pixel(200, 200)) > 200; }));
     const QImage picture = view.grabFramebuffer();
     // 400 × 225 in the middle: bars of 87 or 88 above and below, and the frame's edges are there.
@@ -260,7 +260,7 @@ TEST(GLWhatYouSeeIsWhatYouExport, TheLiveFrameMatchesTheGradedStill) {
     view.show();
     ASSERT_TRUE(testsupport::await(player.load(QUrl::fromLocalFile(clip))));
     player.setGrade(grade);
-    player.seek(0.4, true);
+    player.seek(0.4);
     ASSERT_TRUE(waitUntil([&] { return view.presentedFrames() > 0 && !player.timeUpdatesSuppressed(); }));
     settle(view);
     const QImage live = view.grabFramebuffer().convertToFormat(QImage::Format_RGBA8888);
