@@ -129,7 +129,7 @@ public:
     void chooseLUT();
     void chooseOutputFolder();
     // The LUT file the export reads: a clean copy in the working folder, made once per chosen file.
-    std::optional<QString> preparedLUTPath(std::optional<QUrl> from = std::nullopt);
+    std::optional<QString> preparedLUTPath();
 
     // Conversion run.
     void startConversion();

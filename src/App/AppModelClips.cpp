@@ -219,8 +219,8 @@ std::optional<QList<QUrl>> AppModel::runChooser(const FileChooserRequest& reques
     return urls;
 }
 
-std::optional<QString> AppModel::preparedLUTPath(std::optional<QUrl> from) {
-    const std::optional<QUrl> source = from ? from : lutURL_;
+std::optional<QString> AppModel::preparedLUTPath() {
+    const std::optional<QUrl>& source = lutURL_;
     if (!source) {
         return std::nullopt;
     }

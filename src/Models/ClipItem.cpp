@@ -2,8 +2,6 @@
 
 #include "TimeFormatting.h"
 
-#include <QHashFunctions>
-
 #include <algorithm>
 
 ClipItem::ClipItem(const QUrl& source)
@@ -62,47 +60,4 @@ QString ClipItem::resolutionLabel() const {
         return {};
     }
     return QString::number(*width) + QChar(0x00D7) + QString::number(*height);
-}
-
-namespace {
-
-// -0 and +0 are equal, so they must hash alike.
-size_t hashDouble(double value, size_t seed) {
-    return qHash(value == 0 ? 0.0 : value, seed);
-}
-
-template <typename T, typename HashValue>
-size_t hashOptional(const std::optional<T>& value, size_t seed, HashValue hashValue) {
-    seed = QtPrivate::QHashCombine{}(seed, qHash(value.has_value() ? 1 : 0));
-    if (value) {
-        seed = QtPrivate::QHashCombine{}(seed, hashValue(*value, 0));
-    }
-    return seed;
-}
-
-} // namespace
-
-size_t qHash(const ClipItem& clip, size_t seed) noexcept {
-    QtPrivate::QHashCombine combine;
-    const auto plain = [](const auto& value, size_t s) { return qHash(value, s); };
-    seed = combine(seed, qHash(clip.id));
-    seed = combine(seed, qHash(clip.url));
-    seed = combine(seed, qHash(clip.name));
-    seed = hashOptional(clip.duration, seed, hashDouble);
-    seed = hashOptional(clip.width, seed, plain);
-    seed = hashOptional(clip.height, seed, plain);
-    seed = hashOptional(clip.codecName, seed, plain);
-    seed = hashOptional(clip.fps, seed, hashDouble);
-    seed = combine(seed, qHash(clip.hasAudio));
-    const Grade& grade = clip.grade;
-    for (double value : {grade.exposure, grade.contrast, grade.saturation, grade.temperature, clip.inPoint}) {
-        seed = combine(seed, hashDouble(value, 0));
-    }
-    seed = hashOptional(clip.outPoint, seed, hashDouble);
-    seed = combine(seed, hashDouble(clip.previewFraction, 0));
-    seed = combine(seed, qHash(clip.status));
-    seed = combine(seed, hashDouble(clip.progress, 0));
-    seed = hashOptional(clip.errorMessage, seed, plain);
-    seed = hashOptional(clip.outputURL, seed, plain);
-    return seed;
 }

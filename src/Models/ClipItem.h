@@ -50,5 +50,3 @@ struct ClipItem {
 private:
     bool hasPositiveDuration() const { return duration.has_value() && *duration > 0; }
 };
-
-size_t qHash(const ClipItem& clip, size_t seed = 0) noexcept;
