@@ -1,5 +1,6 @@
 #include "App/ExportRun.h"
 
+#include "App/ExportJobs.h"
 #include "Engine/FFmpegService.h"
 #include "Models/VideoNormalization.h"
 
@@ -10,6 +11,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -39,6 +42,16 @@ QString combinedOutputPath(const QString& folder, const QSet<QString>& claimed) 
     const QString stamp =
         QDateTime::currentDateTimeUtc().toString(Qt::ISODate).replace(QLatin1Char(':'), QLatin1Char('-'));
     return freeName(folder, QStringLiteral("Loomcut_") + stamp, QStringLiteral("-"), claimed);
+}
+
+// Photo and video libraries sort by the file's date: the result sorts where its source did. (The
+// container's creation_time tag travels inside the file, through the conversion's metadata map.)
+void keepSourceDate(const QString& source, const QString& output) {
+    const QDateTime modified = QFileInfo(source).fileTime(QFileDevice::FileModificationTime);
+    QFile file(output);
+    if (modified.isValid() && file.open(QIODevice::ReadWrite)) {
+        file.setFileTime(modified, QFileDevice::FileModificationTime);
+    }
 }
 
 double playedLength(const ClipItem& clip) {
@@ -71,6 +84,14 @@ QString ExportRun::Summary::statusText() const {
     if (stopped) {
         return tr("Conversion stopped.");
     }
+    if (endedEarly) {
+        if (failed > 0) {
+            return tr("Stopped after the running clips: %1 converted, %2 failed, %3 left.")
+                .arg(QString::number(succeeded), QString::number(failed), QString::number(left));
+        }
+        return tr("Stopped after the running clips: %1 converted, %2 left.")
+            .arg(QString::number(succeeded), QString::number(left));
+    }
     if (failed > 0) {
         return tr("Finished: %1 succeeded, %2 failed.")
             .arg(QString::number(succeeded), QString::number(failed));
@@ -99,6 +120,10 @@ ExportRun::ExportRun(ExportPlan plan, FFmpegService& ffmpeg, QObject* parent)
         width_ = std::max(width - width % 2, 2);
         height_ = std::max(height - height % 2, 2);
     }
+    // A dry run runs nothing: its commands are recorded one after another, in list order.
+    jobs_ = plan_.recorder ? 1 : ExportJobs::jobsFor(plan_.jobs, plan_.clips, ExportJobs::availableCores());
+    fractions_ = QList<double>(plan_.clips.size(), 0.0);
+    outputs_ = QStringList(plan_.clips.size(), QString());
 }
 
 ExportRun::~ExportRun() {
@@ -117,16 +142,46 @@ void ExportRun::stop() {
     token_->cancel();
 }
 
+void ExportRun::finishRunning() {
+    finishRunning_ = true;
+}
+
+QString ExportRun::estimateText() const {
+    return clock_.isValid() ? estimate_.text(now()) : QString();
+}
+
 void ExportRun::dropClip(const QUuid& id) {
     dropped_.insert(id);
-    if (current_ == id && currentToken_) {
-        currentToken_->cancel();
+    if (const auto found = running_.constFind(id); found != running_.cend()) {
+        found.value()->cancel();
+    }
+    for (qsizetype i = 0; i < plan_.clips.size(); ++i) {
+        if (plan_.clips.at(i).id == id) {
+            estimate_.skip(int(i));
+            // Counted as passed, so that the run's fraction still reaches the end.
+            fractions_[i] = 1;
+        }
     }
 }
 
-double ExportRun::runFraction(double clipFraction, int index) const {
+double ExportRun::runFraction() const {
     const double total = double(std::max<qsizetype>(plan_.clips.size(), 1) + (plan_.combines() ? 1 : 0));
-    return (clipFraction + double(index)) / total;
+    double sum = 0;
+    for (const double fraction : fractions_) {
+        sum += fraction;
+    }
+    return sum / total;
+}
+
+void ExportRun::decideNames(const QString& joinFolder) {
+    for (qsizetype i = 0; i < plan_.clips.size(); ++i) {
+        if (isDropped(int(i))) {
+            continue;
+        }
+        outputs_[i] = plan_.combines() ? QDir(joinFolder).filePath(QString::asprintf("%03d.mp4", int(i)))
+                                       : clipOutputPath(plan_.clips.at(i), plan_.folder, claimed_);
+        claimed_.insert(outputs_.at(i));
+    }
 }
 
 QCoro::Task<void> ExportRun::run() {
@@ -143,68 +198,136 @@ QCoro::Task<void> ExportRun::run() {
         QDir().mkpath(joinFolder); // a failure shows up as the first part's own error
     }
 
-    Summary summary;
-    summary.combined = combine;
-    QStringList parts;
-    bool ended = false;
-    for (int i = 0; i < plan_.clips.size() && !ended; ++i) {
-        if (token_->isCancelled()) {
-            break;
-        }
-        if (isDropped(i)) {
-            continue;
-        }
-        emit clipStarted(i);
-        const ClipResult result = co_await convert(i, joinFolder, self);
+    decideNames(joinFolder);
+    summary_.combined = combine;
+    QList<double> lengths;
+    for (const ClipItem& clip : plan_.clips) {
+        lengths << playedLength(clip);
+    }
+    clock_.start();
+    estimate_.start(lengths, now());
+
+    std::vector<QCoro::Task<void>> workers;
+    const int count = std::min<int>(jobs_, std::max<int>(int(plan_.clips.size()), 1));
+    for (int w = 0; w < count; ++w) {
+        workers.push_back(worker(self));
+    }
+    // Awaiting them one by one waits for all: a worker already done answers at once.
+    for (QCoro::Task<void>& task : workers) {
+        co_await std::move(task);
         if (!self) {
             co_return;
         }
-        switch (result.outcome) {
-        case ClipOutcome::converted:
-            ++summary.succeeded;
-            break;
-        case ClipOutcome::partReady:
-            parts << result.output;
-            break;
-        case ClipOutcome::failed:
-            ++summary.failed;
-            ended = true;
-            break;
-        case ClipOutcome::stopped:
-            ended = true;
-            break;
-        case ClipOutcome::dropped:
-            break;
-        }
-        emit clipFinished(i, result, runFraction(1, i));
     }
 
-    if (combine && !ended && !token_->isCancelled() && !parts.isEmpty()) {
+    int planned = 0;
+    for (qsizetype i = 0; i < plan_.clips.size(); ++i) {
+        planned += isDropped(int(i)) ? 0 : 1;
+    }
+    const bool everyPart = !parts_.isEmpty() && parts_.size() == planned;
+    if (combine && everyPart && !failed_ && !token_->isCancelled()) {
         emit joinStarted();
-        const JoinResult joined = co_await join(parts, self);
+        estimate_.start({std::accumulate(lengths.cbegin(), lengths.cend(), 0.0)}, now());
+        const JoinResult joined = co_await join(parts_.values(), self);
         if (!self) {
             co_return;
         }
         if (joined.output) {
-            summary.succeeded = int(parts.size());
+            summary_.succeeded = int(parts_.size());
         } else if (!joined.stopped) {
-            summary.failed = int(parts.size());
+            summary_.failed = int(parts_.size());
         }
         emit joinFinished(joined);
     }
     // The run lets go of its files before it says it has ended.
     joinFolderCleanup.removeNow();
-    summary.stopped = token_->isCancelled();
-    emit finished(summary);
+    summary_.stopped = token_->isCancelled();
+    int notStarted = 0;
+    for (qsizetype i = 0; i < plan_.clips.size(); ++i) {
+        if (!isDropped(int(i)) && !startedClips_.contains(int(i))) {
+            ++notStarted;
+        }
+    }
+    summary_.left = planned - summary_.succeeded - summary_.failed;
+    summary_.endedEarly = finishRunning_ && notStarted > 0 && !failed_;
+    emit finished(summary_);
 }
 
-QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QString joinFolder,
-                                                      QPointer<ExportRun> self) {
+int ExportRun::takeNext() {
+    if (token_->isCancelled() || failed_ || finishRunning_) {
+        return -1;
+    }
+    while (next_ < plan_.clips.size() && isDropped(next_)) {
+        ++next_;
+    }
+    if (next_ >= plan_.clips.size()) {
+        return -1;
+    }
+    startedClips_.insert(next_);
+    return next_++;
+}
+
+QCoro::Task<void> ExportRun::worker(QPointer<ExportRun> self) {
+    for (int index = takeNext(); index >= 0; index = takeNext()) {
+        emit clipStarted(index);
+        if (!self) {
+            co_return;
+        }
+        const ClipResult result = co_await convert(index, self);
+        if (!self) {
+            co_return;
+        }
+        record(index, result);
+        emit clipFinished(index, result, runFraction());
+        if (!self) {
+            co_return;
+        }
+    }
+}
+
+void ExportRun::record(int index, const ClipResult& result) {
+    switch (result.outcome) {
+    case ClipOutcome::converted:
+        ++summary_.succeeded;
+        fractions_[index] = 1;
+        break;
+    case ClipOutcome::partReady:
+        parts_.insert(index, result.output);
+        fractions_[index] = 1;
+        break;
+    case ClipOutcome::failed:
+        ++summary_.failed;
+        failed_ = true;
+        fractions_[index] = 1;
+        estimate_.skip(index);
+        if (plan_.combines()) {
+            // No join will be made of the others: their parts would only be thrown away.
+            for (const CancelTokenPtr& token : std::as_const(running_)) {
+                token->cancel();
+            }
+        }
+        break;
+    case ClipOutcome::stopped:
+        // A stop of the whole run, or of a part after another failed: nothing new starts either way.
+        estimate_.skip(index);
+        break;
+    case ClipOutcome::dropped:
+        break;
+    }
+    if (failed_ || finishRunning_ || token_->isCancelled()) {
+        for (qsizetype i = 0; i < plan_.clips.size(); ++i) {
+            if (!startedClips_.contains(int(i))) {
+                estimate_.skip(int(i));
+            }
+        }
+    }
+}
+
+QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<ExportRun> self) {
     const ClipItem& clip = plan_.clips.at(index);
     const QUuid id = clip.id;
     const bool combine = plan_.combines();
-    const QString output = combine ? QDir(joinFolder).filePath(QString::asprintf("%03d.mp4", index))
-                                   : clipOutputPath(clip, plan_.folder, claimed_);
+    const QString output = outputs_.at(index);
 
     FFmpegService::ConversionRequest request;
     request.input = clip.url.toLocalFile();
@@ -236,7 +359,6 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QString joinFol
         }
         plan_.recorder(FFmpegService::binaryURL(QStringLiteral("ffmpeg")),
                        FFmpegService::conversionArguments(request, encoder), QString());
-        claimed_.insert(output);
         co_return ClipResult{success, output, {}};
     }
 
@@ -250,19 +372,19 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QString joinFol
     };
     const auto onProgress = [self, index](double fraction) {
         if (self) {
-            emit self->clipProgress(index, fraction, self->runFraction(fraction, index));
+            self->fractions_[index] = std::clamp(fraction, 0.0, 1.0);
+            self->estimate_.setProgress(index, fraction, self->now());
+            emit self->clipProgress(index, fraction, self->runFraction());
         }
     };
-    current_ = id;
-    currentToken_ = makeCancelToken();
-    const CancelTokenPtr clipToken = currentToken_;
+    const CancelTokenPtr clipToken = makeCancelToken();
+    running_.insert(id, clipToken);
     const CancelHandlerScope stopWithRun(token_, [clipToken] { clipToken->cancel(); });
     const Result<QString> result = co_await service.convertClip(request, onProgress, clipToken);
     if (!self) {
         co_return ClipResult{ClipOutcome::stopped, {}, {}};
     }
-    current_.reset();
-    currentToken_.reset();
+    running_.remove(id);
 
     if (dropped_.contains(id)) {
         // Whatever it made is not wanted any more; a stop of the whole run still ends it.
@@ -273,9 +395,10 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QString joinFol
     }
     if (result.ok()) {
         claimed_.insert(result.value());
+        keepSourceDate(clip.url.toLocalFile(), result.value());
         co_return ClipResult{success, result.value(), {}};
     }
-    if (result.error().isCancelled() || token_->isCancelled()) {
+    if (result.error().isCancelled() || token_->isCancelled() || clipToken->isCancelled()) {
         co_return ClipResult{ClipOutcome::stopped, {}, {}};
     }
     co_return ClipResult{ClipOutcome::failed, {}, result.error().message()};
@@ -290,6 +413,17 @@ QCoro::Task<ExportRun::JoinResult> ExportRun::join(QStringList parts, QPointer<E
         }
     }
     FFmpegService& service = ffmpeg_;
+    // The joined video is dated as its first clip.
+    const auto first = std::find_if(plan_.clips.cbegin(), plan_.clips.cend(),
+                                    [this](const ClipItem& c) { return !dropped_.contains(c.id); });
+    const QString firstSource = first != plan_.clips.cend() ? first->url.toLocalFile() : QString();
+    QString created;
+    if (!firstSource.isEmpty()) {
+        created = co_await service.creationTime(firstSource, token_);
+        if (!self) {
+            co_return JoinResult{true, std::nullopt, {}};
+        }
+    }
 
     if (plan_.recorder) {
         const EncoderChoice encoder = co_await service.encoderFor(plan_.settings.codec);
@@ -308,7 +442,7 @@ QCoro::Task<ExportRun::JoinResult> ExportRun::join(QStringList parts, QPointer<E
         }
         plan_.recorder(FFmpegService::binaryURL(QStringLiteral("ffmpeg")),
                        FFmpegService::concatArguments(QStringLiteral("./") + listName, output, true,
-                                                      plan_.settings, width_, height_, encoder),
+                                                      plan_.settings, width_, height_, encoder, created),
                        listFolder);
         claimed_.insert(output);
         co_return JoinResult{false, output, {}};
@@ -316,6 +450,7 @@ QCoro::Task<ExportRun::JoinResult> ExportRun::join(QStringList parts, QPointer<E
 
     const auto onProgress = [self, count = double(plan_.clips.size())](double fraction) {
         if (self) {
+            self->estimate_.setProgress(0, fraction, self->now());
             emit self->joinProgress((fraction + count) / (count + 1));
         }
     };
@@ -327,12 +462,15 @@ QCoro::Task<ExportRun::JoinResult> ExportRun::join(QStringList parts, QPointer<E
         return combinedOutputPath(self->plan_.folder, self->claimed_);
     };
     const Result<QString> result = co_await service.concatenate(
-        parts, output, duration, plan_.settings, width_, height_, onProgress, token_, nameIfTaken);
+        parts, output, duration, plan_.settings, width_, height_, onProgress, token_, nameIfTaken, created);
     if (!self) {
         co_return JoinResult{true, std::nullopt, {}};
     }
     if (result.ok()) {
         claimed_.insert(result.value());
+        if (!firstSource.isEmpty()) {
+            keepSourceDate(firstSource, result.value());
+        }
         co_return JoinResult{false, result.value(), {}};
     }
     if (result.error().isCancelled() || token_->isCancelled()) {

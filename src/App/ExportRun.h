@@ -1,11 +1,15 @@
 #pragma once
 
+#include "App/RunEstimate.h"
 #include "Engine/CancelToken.h"
 #include "Models/ClipItem.h"
 #include "Models/EncodeSettings.h"
 #include "Models/WatermarkOverlay.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -38,14 +42,18 @@ struct ExportPlan {
     // When set, a dry run: each ffmpeg command is handed over instead of run, naming the files a real run
     // would write (the parts of a join are left in the workspace for them).
     CommandRecorder recorder;
+    // Clips converted at once: 1 converts them one after another, 0 picks from the cores and the frames.
+    int jobs = 1;
 
     // Joining was asked for and there is more than one clip to join.
     bool combines() const { return settings.concatenateClips && clips.size() > 1; }
 };
 
-// One export: every clip of a plan converted in turn into a free name in the folder, and joined into one
-// video when the plan combines. It reports what happens through its signals; clips are named by their
-// index in the plan. Lives on the main thread; the engine is its owner's.
+// One export: every clip of a plan converted into a free name in the folder, up to jobs() of them at once,
+// and joined into one video when the plan combines. The names are all decided, in list order, before the
+// first clip starts, so they never depend on which clip finished first; clips start in list order. It
+// reports what happens through its signals; clips are named by their index in the plan. Lives on the main
+// thread; the engine is its owner's.
 class ExportRun : public QObject {
     Q_OBJECT
 
@@ -53,7 +61,7 @@ public:
     enum class ClipOutcome {
         converted, // output is the finished file
         partReady, // output is a part waiting for the join
-        failed,    // error says why; the run ends here
+        failed,    // error says why; no further clip starts
         stopped,   // the run was stopped during this clip
         dropped,   // the clip was dropped from the run; nothing of it is kept
     };
@@ -73,6 +81,10 @@ public:
         int failed = 0;
         bool stopped = false;
         bool combined = false;
+        // The run was asked to end after the running clips, and clips were left that never started.
+        bool endedEarly = false;
+        // Clips of the plan (not dropped) that were neither converted nor failed.
+        int left = 0;
 
         // The status line that reports it.
         QString statusText() const;
@@ -90,6 +102,14 @@ public:
     // finished() follows once the tool has gone.
     void stop();
     bool isStopped() const { return token_->isCancelled(); }
+    // Lets the running clips finish whole and starts no new one; finished() follows when they are done.
+    void finishRunning();
+    bool isFinishingRunning() const { return finishRunning_; }
+    // Clips converted at once.
+    int jobs() const { return jobs_; }
+    // Time left and speed as the progress so far gives them ("about 2 min left · 2.4× real time"); empty
+    // in the first seconds and when nothing converts.
+    QString estimateText() const;
     // The clip is no longer wanted: it is not converted, its running conversion ends and leaves nothing,
     // and its part stays out of the join. The run goes on with the others.
     void dropClip(const QUuid& id);
@@ -106,20 +126,39 @@ signals:
 
 private:
     QCoro::Task<void> run();
-    QCoro::Task<ClipResult> convert(int index, QString joinFolder, QPointer<ExportRun> self);
+    // Takes the next clip in list order until none is left or no new one may start.
+    QCoro::Task<void> worker(QPointer<ExportRun> self);
+    int takeNext();
+    void record(int index, const ClipResult& result);
+    QCoro::Task<ClipResult> convert(int index, QPointer<ExportRun> self);
     QCoro::Task<JoinResult> join(QStringList parts, QPointer<ExportRun> self);
     bool isDropped(int index) const { return dropped_.contains(plan_.clips.at(index).id); }
-    double runFraction(double clipFraction, int index) const;
+    void decideNames(const QString& joinFolder);
+    // The whole run's fraction: the mean over the clips, the join counting as one more step.
+    double runFraction() const;
+    double now() const { return double(clock_.nsecsElapsed()) / 1e9; }
 
     const ExportPlan plan_;
     FFmpegService& ffmpeg_;
     CancelTokenPtr token_ = makeCancelToken();
-    // The clip converting now, with the token that ends only its conversion.
-    std::optional<QUuid> current_;
-    CancelTokenPtr currentToken_;
+    int jobs_ = 1;
+    // The clips converting now, each with the token that ends only its conversion.
+    QHash<QUuid, CancelTokenPtr> running_;
     QSet<QUuid> dropped_;
     // Names this run has given out (a dry run writes nothing, so the folder cannot tell).
     QSet<QString> claimed_;
+    // Each clip's output, decided before the first one starts.
+    QStringList outputs_;
+    QList<double> fractions_;
+    int next_ = 0;
+    QSet<int> startedClips_;
+    // A clip failed: no new one starts.
+    bool failed_ = false;
+    bool finishRunning_ = false;
+    Summary summary_;
+    QMap<int, QString> parts_;
+    QElapsedTimer clock_;
+    RunEstimate estimate_;
     int width_ = 1920;
     int height_ = 1080;
     bool started_ = false;

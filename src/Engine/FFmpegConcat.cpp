@@ -90,7 +90,7 @@ QString FFmpegService::uniqueConcatListName() {
 
 QStringList FFmpegService::concatArguments(const QString& listPath, const QString& output, bool copyStreams,
                                            const EncodeSettings& settings, int width, int height,
-                                           const EncoderChoice& encoder) {
+                                           const EncoderChoice& encoder, const QString& creationTime) {
     QStringList args = openingArguments();
     const bool vaapi = !copyStreams && encoder.vaapi;
     if (vaapi) {
@@ -121,6 +121,10 @@ QStringList FFmpegService::concatArguments(const QString& listPath, const QStrin
                  << QStringLiteral("192k");
         }
     }
+    // The list demuxer carries no container tags of its parts.
+    if (!creationTime.isEmpty()) {
+        args << QStringLiteral("-metadata") << QStringLiteral("creation_time=") + creationTime;
+    }
     args << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-progress")
          << QStringLiteral("pipe:1") << QStringLiteral("-nostats") << ffmpegoutput::toolPath(output);
     return args;
@@ -129,7 +133,8 @@ QStringList FFmpegService::concatArguments(const QString& listPath, const QStrin
 QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QString output, double duration,
                                                         EncodeSettings settings, int width, int height,
                                                         ProgressHandler onProgress, CancelTokenPtr cancel,
-                                                        ffmpegoutput::NameIfTaken nameIfTaken) {
+                                                        ffmpegoutput::NameIfTaken nameIfTaken,
+                                                        QString creationTime) {
     if (inputs.isEmpty()) {
         co_return FFmpegError::conversionFailed(QStringLiteral("No clips to concatenate."));
     }
@@ -197,7 +202,7 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
     Result<void> joined = FFmpegError::conversionFailed(QStringLiteral("The parts differ in their streams."));
     if (copyable) {
         joined = co_await runConcat(listFolder, listName, partial, duration, true, settings, width, height,
-                                    encoder, onProgress, cancel);
+                                    encoder, onProgress, cancel, creationTime);
         if (!self) {
             co_return FFmpegError::cancelled();
         }
@@ -206,7 +211,7 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
     if (!joined.ok() && !stopped) {
         // Parts that differ in their streams cannot be copied into one file: encode them afresh.
         joined = co_await runConcat(listFolder, listName, partial, duration, false, settings, width, height,
-                                    encoder, onProgress, cancel);
+                                    encoder, onProgress, cancel, creationTime);
         if (!self) {
             co_return FFmpegError::cancelled();
         }
@@ -223,9 +228,10 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
 QCoro::Task<Result<void>> FFmpegService::runConcat(QString listFolder, QString listName, QString output,
                                                    double duration, bool copyStreams, EncodeSettings settings,
                                                    int width, int height, EncoderChoice encoder,
-                                                   ProgressHandler onProgress, CancelTokenPtr cancel) {
+                                                   ProgressHandler onProgress, CancelTokenPtr cancel,
+                                                   QString creationTime) {
     const QStringList arguments = concatArguments(QStringLiteral("./") + listName, output, copyStreams,
-                                                  settings, width, height, encoder);
+                                                  settings, width, height, encoder, creationTime);
     const LineHandler onLine = [onProgress, duration](const QString& line) {
         if (const auto fraction = progressFraction(line, duration); fraction && onProgress) {
             onProgress(*fraction);

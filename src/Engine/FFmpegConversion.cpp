@@ -51,6 +51,10 @@ QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
              << QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=48000");
     }
 
+    // Named explicitly, the clip's container tags are kept whole: left to itself ffmpeg drops creation_time
+    // when it encodes, and libraries would sort the result by the day it was converted.
+    args << QStringLiteral("-map_metadata") << QStringLiteral("0");
+
     // VA-API encodes from surfaces on the card: the picture is uploaded as the last step of the chain.
     const QString finalFormat = encoder.vaapi ? QStringLiteral("nv12,hwupload") : QStringLiteral("yuv420p");
     const QString chain = filterGraph(request.lutPath, request.grade, request.normalization,

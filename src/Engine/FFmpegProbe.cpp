@@ -190,3 +190,23 @@ std::optional<double> FFmpegService::frameRate(const QJsonValue& value) {
     }
     return parseWhole<double>(text);
 }
+
+QCoro::Task<QString> FFmpegService::creationTime(QString path, CancelTokenPtr cancel) {
+    const QStringList arguments{QStringLiteral("-v"),
+                                QStringLiteral("error"),
+                                QStringLiteral("-show_entries"),
+                                QStringLiteral("format_tags=creation_time"),
+                                QStringLiteral("-of"),
+                                QStringLiteral("default=noprint_wrappers=1:nokey=1"),
+                                ffmpegoutput::toolPath(path)};
+    const Result<QString> output = co_await run(binaryURL(QStringLiteral("ffprobe")), arguments, {}, cancel);
+    if (!output.ok()) {
+        co_return QString();
+    }
+    const QString text = output.value().trimmed();
+    // A tag is one line of a date; anything else is not passed on to a command line.
+    if (text.contains(u'\n') || text.size() > 64) {
+        co_return QString();
+    }
+    co_return text;
+}

@@ -116,11 +116,14 @@ public:
     // listPath is passed as it is: relative to where ffmpeg runs.
     static QStringList concatArguments(const QString& listPath, const QString& output, bool copyStreams,
                                        const EncodeSettings& settings, int width, int height,
-                                       const EncoderChoice& encoder);
+                                       const EncoderChoice& encoder, const QString& creationTime = {});
     QCoro::Task<Result<QString>> concatenate(QStringList inputs, QString output, double duration,
                                              EncodeSettings settings, int width, int height,
                                              ProgressHandler onProgress, CancelTokenPtr cancel = {},
-                                             ffmpegoutput::NameIfTaken nameIfTaken = {});
+                                             ffmpegoutput::NameIfTaken nameIfTaken = {},
+                                             QString creationTime = {});
+    // The creation_time container tag of a file (ISO 8601 text), empty when it has none.
+    QCoro::Task<QString> creationTime(QString path, CancelTokenPtr cancel = {});
 
     // One still frame of a clip as an 8-bit RGB image.
     static QStringList extractFrameArguments(const QString& from, double at, const QString& output,
@@ -132,7 +135,7 @@ private:
     QCoro::Task<Result<void>> runConcat(QString listFolder, QString listName, QString output, double duration,
                                         bool copyStreams, EncodeSettings settings, int width, int height,
                                         EncoderChoice encoder, ProgressHandler onProgress,
-                                        CancelTokenPtr cancel);
+                                        CancelTokenPtr cancel, QString creationTime);
 
     struct RunState;
     struct Shared;

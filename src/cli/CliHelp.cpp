@@ -51,6 +51,8 @@ QString cliHelp() {
                "  --wm-width F         its width as a fraction of the frame width, 0.05 to 0.8\n"
                "  --wm-opacity F       its opacity, 0.05 to 1\n"
                "                       (placement values are corrected to keep the watermark in the frame)\n"
+               "  --jobs N             convert N clips at once, 1 to 16 (default: as many as the cores\n"
+               "                       this program may use keep busy for clips of that size)\n"
                "  --dry-run            probe, then print the run as a script for sh instead of running it:\n"
                "                       its commands never replace a file, its status lines are comments;\n"
                "                       working files that they read are kept in a folder named on\n"

@@ -1,6 +1,7 @@
 #include "CliOptions.h"
 #include "CliOutput.h"
 
+#include "App/ExportJobs.h"
 #include "Models/MediaType.h"
 
 #include <QFileInfo>
@@ -128,6 +129,8 @@ const std::vector<OptionSpec>& optionTable() {
          [](CliOptions& o, const Value& v) { o.wmOpacity = v.number; }},
         {"--dry-run", ValueKind::flag, onConvert, anyValue,
          [](CliOptions& o, const Value&) { o.dryRun = true; }},
+        {"--jobs", ValueKind::integer, onConvert, Range{1, double(ExportJobs::maximumJobs)},
+         [](CliOptions& o, const Value& v) { o.jobs = v.integer; }},
         {"--at", ValueKind::number, onStill, Range{0, unbounded},
          [](CliOptions& o, const Value& v) { o.at = v.number; }},
         // Wider stills than this are more than the picture reader takes in one piece.
@@ -353,6 +356,7 @@ std::variant<CliOptions, CliUsageError> parseCliArguments(const QStringList& arg
         }
         given.insert(name);
         QString text;
+        options.optionArguments << argument;
         if (spec->kind == ValueKind::flag) {
             if (equals > 0) {
                 return CliUsageError{CliText::tr("%1: takes no value").arg(name)};
@@ -366,6 +370,7 @@ std::variant<CliOptions, CliUsageError> parseCliArguments(const QStringList& arg
                 return CliUsageError{CliText::tr("%1: missing value").arg(name)};
             }
             text = arguments.at(++i);
+            options.optionArguments << text;
         }
         Value value;
         if (const auto problem = parseValue(*spec, text, value)) {

@@ -15,6 +15,9 @@ enum class CliCommand { help, version, probe, convert, still, grade };
 struct CliOptions {
     CliCommand command = CliCommand::help;
     QStringList files;
+    // The options as they were written (each with its value), in order, without the files: a command
+    // printed for the user repeats them exactly.
+    QStringList optionArguments;
 
     std::optional<QString> output; // a folder for convert, a PNG or JPEG file for still and grade
     std::optional<QString> lut;
@@ -30,6 +33,7 @@ struct CliOptions {
     bool removeAudio = false;
     bool combine = false;
     bool dryRun = false;
+    std::optional<int> jobs; // clips converted at once; absent picks from the machine and the clips
     std::optional<QString> watermark;
     std::optional<double> wmX;
     std::optional<double> wmY;

@@ -13,6 +13,7 @@
 #include "Models/EncodeSettings.h"
 #include "Models/WatermarkSettings.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -64,6 +65,7 @@ private:
     void end(int status);
     void printCommand(const QString& program, QStringList arguments, const QString& workingFolder);
     void printStatus(const QString& text);
+    void printRetryCommand();
     void tidyDryRun(int status);
 
     CliOptions options_;
@@ -77,6 +79,8 @@ private:
     bool commandsPrinted_ = false;
     // Clips whose part of a join was made.
     QSet<int> partsMade_;
+    // Each clip's file as the user named it, by its absolute path.
+    QHash<QString, QString> givenNames_;
     bool stopping_ = false;
 
     // What the run is made of, as the window's model would hold it.

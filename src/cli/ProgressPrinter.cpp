@@ -1,7 +1,6 @@
 #include "ProgressPrinter.h"
 
 #include "CliOutput.h"
-#include "Models/TimeFormatting.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -14,8 +13,6 @@ namespace {
 constexpr int barCells = 24;
 // Redraws closer together than this only cost time; the eye does not see them.
 constexpr qint64 redrawIntervalMs = 100;
-// Below this share of the run the rate is too uncertain to promise a time.
-constexpr double minimumFractionForEstimate = 0.02;
 
 } // namespace
 
@@ -23,7 +20,6 @@ ProgressPrinter::ProgressPrinter(std::FILE* stream, bool isTerminal)
     : stream_(stream)
     , terminal_(isTerminal)
     , columns_(isTerminal ? terminalColumns(stream) : 80) {
-    elapsed_.start();
     sinceRedraw_.start();
 }
 
@@ -44,7 +40,7 @@ int ProgressPrinter::terminalColumns(std::FILE* stream) {
 }
 
 QString ProgressPrinter::progressLine(double fraction, int index, int count, const QString& name,
-                                      std::optional<double> secondsLeft, int columns) {
+                                      const QString& estimate, int columns) {
     const double clamped = std::clamp(std::isfinite(fraction) ? fraction : 0.0, 0.0, 1.0);
     const int filled = int(std::floor(clamped * barCells));
     const int percent = int(std::floor(clamped * 100));
@@ -52,10 +48,7 @@ QString ProgressPrinter::progressLine(double fraction, int index, int count, con
     QString line = QStringLiteral("[") + QString(filled, u'#') + QString(barCells - filled, u'-') +
                    QStringLiteral("] ") + QString::number(percent).rightJustified(3) + QStringLiteral("%  ");
     const QString position = QString::number(index + 1) + u'/' + QString::number(count) + u' ';
-    const QString left =
-        secondsLeft
-            ? QStringLiteral("  ") + CliText::tr("%1 left").arg(TimeFormatting::clock(*secondsLeft, false))
-            : QString();
+    const QString left = estimate.isEmpty() ? QString() : QStringLiteral("  ") + estimate;
 
     // The name gives way first; the bar, percentage and time left always fit on a normal terminal.
     const int room = columns - 1 - int(line.size() + position.size() + left.size());
@@ -70,10 +63,6 @@ QString ProgressPrinter::progressLine(double fraction, int index, int count, con
 }
 
 void ProgressPrinter::clipStarted(int index, int count, const QString& name) {
-    // The time left is reckoned from the first clip, not from probing.
-    if (count_ == 0) {
-        elapsed_.restart();
-    }
     index_ = index;
     count_ = count;
     name_ = name;
@@ -116,8 +105,9 @@ void ProgressPrinter::joinStarted(int count) {
     }
 }
 
-void ProgressPrinter::progress(double fraction) {
+void ProgressPrinter::progress(double fraction, const QString& estimate) {
     fraction_ = fraction;
+    estimate_ = estimate;
     if (terminal_) {
         redraw(false);
     }
@@ -150,16 +140,11 @@ void ProgressPrinter::redraw(bool force) {
         return;
     }
     sinceRedraw_.restart();
-    std::optional<double> secondsLeft;
-    if (fraction_ >= minimumFractionForEstimate && fraction_ < 1) {
-        const double seconds = double(elapsed_.elapsed()) / 1000.0;
-        secondsLeft = seconds / fraction_ * (1 - fraction_);
-    }
     if (count_ == 0) {
         return;
     }
     const QByteArray bytes =
-        "\r" + progressLine(fraction_, index_, count_, name_, secondsLeft, columns_).toUtf8() + "\x1b[K";
+        "\r" + progressLine(fraction_, index_, count_, name_, estimate_, columns_).toUtf8() + "\x1b[K";
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream_);
     std::fflush(stream_);
     lineShown_ = true;

@@ -7,8 +7,8 @@
 #include <optional>
 
 // Progress of a conversion run on standard error. On a terminal: one line redrawn in place with a bar, the
-// overall percentage, the clip being converted and the time left. Otherwise (a log, a pipe): one plain line
-// per clip start and per finished clip, nothing in between.
+// overall percentage, the clip started last, the time left and the speed. Otherwise (a log, a pipe): one
+// plain line per clip start and per finished clip, nothing in between.
 class ProgressPrinter {
 public:
     ProgressPrinter(std::FILE* stream, bool isTerminal);
@@ -18,15 +18,16 @@ public:
     static bool streamIsTerminal(std::FILE* stream);
     static int terminalColumns(std::FILE* stream);
 
-    // The redrawn line, cut to columns. index is 0-based; secondsLeft is absent while it cannot be guessed.
+    // The redrawn line, cut to columns. index is 0-based; estimate is the run's time left and speed, empty
+    // while they cannot be told.
     static QString progressLine(double fraction, int index, int count, const QString& name,
-                                std::optional<double> secondsLeft, int columns);
+                                const QString& estimate, int columns);
 
     void clipStarted(int index, int count, const QString& name);
     void clipDone(int index, int count, const QString& name, const QString& output);
     void clipFailed(int index, int count, const QString& name, const QString& reason);
     void joinStarted(int count);
-    void progress(double fraction);
+    void progress(double fraction, const QString& estimate = {});
     // A line of its own that must not be drawn over (a note, an error).
     void message(const QString& text);
     // Clears the redrawn line, so that what follows starts on a clean line.
@@ -40,11 +41,11 @@ private:
     std::FILE* stream_;
     bool terminal_;
     int columns_;
-    QElapsedTimer elapsed_;
     QElapsedTimer sinceRedraw_;
     bool lineShown_ = false;
     double fraction_ = 0;
     int index_ = 0;
     int count_ = 0;
     QString name_;
+    QString estimate_;
 };

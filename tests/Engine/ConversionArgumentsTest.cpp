@@ -38,18 +38,40 @@ QStringList audioPart(const QStringList& args) {
 }
 
 TEST(ConversionArguments, PlainConversionIsExactlyTheExpectedList) {
-    const QStringList expected{
-        "-nostdin",     "-hide_banner", "-loglevel",
-        "error",        "-y",           "-i",
-        "/in/clip.mov", "-vf",          "format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p",
-        "-map",         "0:v:0",        "-fps_mode",
-        "vfr",          "-c:v",         "libx264",
-        "-b:v",         "18662k",       "-preset",
-        "fast",         "-pix_fmt",     "yuv420p",
-        "-sn",          "-map",         "0:a:0?",
-        "-c:a",         "copy",         "-movflags",
-        "+faststart",   "-progress",    "pipe:1",
-        "-nostats",     "/out/clip.mp4"};
+    const QStringList expected{"-nostdin",
+                               "-hide_banner",
+                               "-loglevel",
+                               "error",
+                               "-y",
+                               "-i",
+                               "/in/clip.mov",
+                               "-map_metadata",
+                               "0",
+                               "-vf",
+                               "format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p",
+                               "-map",
+                               "0:v:0",
+                               "-fps_mode",
+                               "vfr",
+                               "-c:v",
+                               "libx264",
+                               "-b:v",
+                               "18662k",
+                               "-preset",
+                               "fast",
+                               "-pix_fmt",
+                               "yuv420p",
+                               "-sn",
+                               "-map",
+                               "0:a:0?",
+                               "-c:a",
+                               "copy",
+                               "-movflags",
+                               "+faststart",
+                               "-progress",
+                               "pipe:1",
+                               "-nostats",
+                               "/out/clip.mp4"};
     EXPECT_EQ(FFmpegService::conversionArguments(hdClip(), x264), expected);
 }
 

@@ -1,4 +1,5 @@
 #include "CliRunner.h"
+#include "ConvertFixture.h"
 
 #include "support/TestSupport.h"
 
@@ -19,42 +20,7 @@
 
 namespace {
 
-// Fast settings for tiny clips: the software H.264 encoder at the smallest preset.
-const QStringList fast = {"--codec", "h264", "--quality", "small"};
-
-class ConvertCommand : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-    QString path(const QString& name) const { return dir.filePath(name); }
-
-    QString clip(const QString& name, const testsupport::ClipSpec& spec = {}) {
-        const QString made = testsupport::makeClip(path(name), spec);
-        EXPECT_FALSE(made.isEmpty()) << name.toStdString();
-        return made;
-    }
-
-    static QStringList filesIn(const QString& folder) {
-        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    }
-
-    static QJsonObject probe(const QString& file) {
-        const CliRun run = runCli({"probe", file});
-        return QJsonDocument::fromJson(run.out.toUtf8()).object();
-    }
-
-    // The decoded frames of a file, one checksum per frame: equal when the pictures are equal.
-    static QString frameChecksums(const QString& file) {
-        return testsupport::runTool(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-i", file,
-                                                               "-map", "0:v", "-f", "framemd5", "-"})
-            .value_or(QStringLiteral("failed"))
-            .split(u'\n')
-            .filter(QRegularExpression(QStringLiteral("^[0-9]")))
-            .join(u'\n');
-    }
-
-    QTemporaryDir dir;
-};
+using ConvertCommand = ConvertFixture;
 
 TEST_F(ConvertCommand, ThreeClipsBecomeThreeFilesAndTheRunSaysDone) {
     const QStringList clips = {clip("a.mp4"), clip("b.mp4"), clip("c.mp4")};
@@ -69,11 +35,14 @@ TEST_F(ConvertCommand, ThreeClipsBecomeThreeFilesAndTheRunSaysDone) {
         EXPECT_EQ(info.value("codecName").toString(), QStringLiteral("h264")) << name.toStdString();
         EXPECT_NEAR(info.value("duration").toDouble(), 1.0, 0.1) << name.toStdString();
     }
-    // Not a terminal: one plain line per start and per finished clip, in order.
+    // Not a terminal: one plain line per start (in list order) and per finished clip (in the order they
+    // finish, which clips converting side by side decide).
     const QStringList progress = run.errLines();
     EXPECT_EQ(progress.filter(QStringLiteral("Converting ")),
               (QStringList{"Converting 1/3: a.mp4", "Converting 2/3: b.mp4", "Converting 3/3: c.mp4"}));
-    EXPECT_EQ(progress.filter(QStringLiteral("Converted ")),
+    QStringList finished = progress.filter(QStringLiteral("Converted "));
+    finished.sort();
+    EXPECT_EQ(finished,
               (QStringList{"Converted 1/3: a.mp4 -> " + QDir(out).filePath("a_graded.mp4"),
                            "Converted 2/3: b.mp4 -> " + QDir(out).filePath("b_graded.mp4"),
                            "Converted 3/3: c.mp4 -> " + QDir(out).filePath("c_graded.mp4")}));
@@ -348,7 +317,8 @@ TEST_F(ConvertCommand, AFailedJoinGivesEveryClipOneVerdict) {
 
     const QString out = path("out");
     const CliRun run =
-        runCli(QStringList{"convert", "--combine", "--output", out} + fast + clips, 120000, environment);
+        runCli(QStringList{"convert", "--jobs", "1", "--combine", "--output", out} + fast + clips, 120000,
+               environment);
     EXPECT_EQ(run.exitCode, 1);
     const QStringList verdicts =
         run.errLines().filter(QRegularExpression(QStringLiteral("^(Converted|Not converted|Failed) \\d/3")));
@@ -378,7 +348,8 @@ TEST_F(ConvertCommand, ASignalMidRunStopsWithStatus130AndLeavesNoPartialFile) {
         // High-quality HEVC: slow enough to be caught in the middle. setsid gives the program a process
         // group of its own, as a shell gives each job.
         process.start(QStringLiteral("setsid"),
-                      QStringList{cliPath(), "convert", "--output", out, "--codec", "hevc"} + clips);
+                      QStringList{cliPath(), "convert", "--jobs", "1", "--output", out, "--codec", "hevc"} +
+                          clips);
         ASSERT_TRUE(process.waitForStarted());
         QString err;
         ASSERT_TRUE(testsupport::waitUntil(

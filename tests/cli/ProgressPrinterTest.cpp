@@ -7,33 +7,35 @@
 namespace {
 
 TEST(ProgressPrinter, LineShowsBarPercentClipAndTimeLeft) {
-    const QString line = ProgressPrinter::progressLine(0.5, 1, 3, QStringLiteral("b.mp4"), 75.0, 120);
-    EXPECT_EQ(line, QStringLiteral("[############------------]  50%  2/3 b.mp4  1:15 left"));
+    const QString estimate = QStringLiteral("about 2 min left \u00b7 2.4\u00d7 real time");
+    const QString line = ProgressPrinter::progressLine(0.5, 1, 3, QStringLiteral("b.mp4"), estimate, 120);
+    EXPECT_EQ(line, QStringLiteral("[############------------]  50%  2/3 b.mp4  ") + estimate);
 
-    const QString start = ProgressPrinter::progressLine(0, 0, 3, QStringLiteral("a.mp4"), std::nullopt, 120);
+    const QString start = ProgressPrinter::progressLine(0, 0, 3, QStringLiteral("a.mp4"), {}, 120);
     EXPECT_EQ(start, QStringLiteral("[------------------------]   0%  1/3 a.mp4"));
 }
 
 TEST(ProgressPrinter, OutOfRangeFractionsAreShownClamped) {
-    EXPECT_TRUE(ProgressPrinter::progressLine(1.7, 0, 1, QStringLiteral("a"), std::nullopt, 80)
+    EXPECT_TRUE(ProgressPrinter::progressLine(1.7, 0, 1, QStringLiteral("a"), {}, 80)
                     .startsWith(QStringLiteral("[########################] 100%")));
-    EXPECT_TRUE(ProgressPrinter::progressLine(-0.2, 0, 1, QStringLiteral("a"), std::nullopt, 80)
+    EXPECT_TRUE(ProgressPrinter::progressLine(-0.2, 0, 1, QStringLiteral("a"), {}, 80)
                     .startsWith(QStringLiteral("[------------------------]   0%")));
-    EXPECT_TRUE(ProgressPrinter::progressLine(std::nan(""), 0, 1, QStringLiteral("a"), std::nullopt, 80)
+    EXPECT_TRUE(ProgressPrinter::progressLine(std::nan(""), 0, 1, QStringLiteral("a"), {}, 80)
                     .startsWith(QStringLiteral("[------------------------]   0%")));
 }
 
 // The line must never wrap, or the redraw would leave a trail of half lines.
 TEST(ProgressPrinter, LongNamesAreCutToTheTerminalWidth) {
     const QString name = QString(200, u'x') + QStringLiteral(".mp4");
+    const QString estimate = QStringLiteral("about 30 s left");
     for (const int columns : {20, 40, 60, 80, 200}) {
-        const QString line = ProgressPrinter::progressLine(0.25, 9, 12, name, 30.0, columns);
+        const QString line = ProgressPrinter::progressLine(0.25, 9, 12, name, estimate, columns);
         EXPECT_LT(line.size(), columns) << columns;
     }
-    const QString line = ProgressPrinter::progressLine(0.25, 9, 12, name, 30.0, 80);
+    const QString line = ProgressPrinter::progressLine(0.25, 9, 12, name, estimate, 80);
     EXPECT_TRUE(line.contains(QStringLiteral("10/12 xxx"))) << line.toStdString();
     EXPECT_TRUE(line.contains(QChar(0x2026)));
-    EXPECT_TRUE(line.endsWith(QStringLiteral("0:30 left"))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(estimate)) << line.toStdString();
 }
 
 QString readAll(std::FILE* file) {

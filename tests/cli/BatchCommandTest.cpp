@@ -1,0 +1,179 @@
+#include "ConvertFixture.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <csignal>
+
+namespace {
+
+using BatchCommand = ConvertFixture;
+
+// The clip names of the errors' lines, in the order they were printed.
+QStringList startedClips(const QString& err) {
+    QStringList started;
+    for (const QString& line : err.split(u'\n')) {
+        static const QRegularExpression pattern(QStringLiteral("^Converting \\d+/\\d+: (.*)$"));
+        if (const auto match = pattern.match(line); match.hasMatch()) {
+            started << match.captured(1);
+        }
+    }
+    return started;
+}
+
+TEST_F(BatchCommand, ThreeAtOnceGiveTheSameNamesAndPicturesAsOneAtATime) {
+    QStringList clips;
+    for (const char* name : {"f.mp4", "b.mp4", "e.mp4", "a.mp4", "d.mp4", "c.mp4"}) {
+        clips << clip(QString::fromLatin1(name));
+    }
+    // A file already there takes the first name of its clip in both runs alike.
+    for (const QString& out : QStringList{path("one"), path("three")}) {
+        ASSERT_TRUE(QDir().mkpath(out));
+        QFile taken(QDir(out).filePath("d_graded.mp4"));
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    }
+    const CliRun one = runCli(QStringList{"convert", "--jobs", "1", "--output", path("one")} + fast + clips);
+    const CliRun three =
+        runCli(QStringList{"convert", "--jobs", "3", "--output", path("three")} + fast + clips);
+    ASSERT_EQ(one.exitCode, 0) << one.err.toStdString();
+    ASSERT_EQ(three.exitCode, 0) << three.err.toStdString();
+    EXPECT_EQ(three.outLines().last(), QStringLiteral("Done: converted 6 clips."));
+    // Clips start in list order however many run at once.
+    EXPECT_EQ(startedClips(three.err), (QStringList{"f.mp4", "b.mp4", "e.mp4", "a.mp4", "d.mp4", "c.mp4"}));
+
+    const QStringList names = filesIn(path("one"));
+    EXPECT_EQ(names, (QStringList{"a_graded.mp4", "b_graded.mp4", "c_graded.mp4", "d_graded-2.mp4",
+                                  "d_graded.mp4", "e_graded.mp4", "f_graded.mp4"}));
+    EXPECT_EQ(filesIn(path("three")), names);
+    for (const QString& name : names) {
+        if (name == QLatin1String("d_graded.mp4")) {
+            continue; // the empty file that was there first
+        }
+        const QString a = frameChecksums(QDir(path("one")).filePath(name));
+        EXPECT_FALSE(a.isEmpty()) << name.toStdString();
+        EXPECT_EQ(a, frameChecksums(QDir(path("three")).filePath(name))) << name.toStdString();
+    }
+}
+
+// Ids of running ffmpeg processes that write into the folder.
+QStringList toolsWritingInto(const QString& folder) {
+    return testsupport::runTool(QStringLiteral("pgrep"), {"-f", QStringLiteral("ffmpeg .*") + folder})
+        .value_or(QString())
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+TEST_F(BatchCommand, AStopWithThreeClipsRunningLeavesNoPartialFileAndNoTool) {
+    testsupport::ClipSpec longSpec;
+    longSpec.seconds = 30;
+    const QStringList clips = {clip("a.mp4", longSpec), clip("b.mp4", longSpec), clip("c.mp4", longSpec),
+                               clip("d.mp4", longSpec)};
+    const QString out = path("out");
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(cliPath(),
+                  QStringList{"convert", "--jobs", "3", "--output", out, "--codec", "hevc"} + clips);
+    ASSERT_TRUE(process.waitForStarted());
+    QString err;
+    // Three partial files: three ffmpegs writing at once.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            err += QString::fromUtf8(process.readAllStandardError());
+            return filesIn(out).filter(QRegularExpression(QStringLiteral("^\\."))).size() == 3;
+        },
+        60000))
+        << err.toStdString();
+    EXPECT_EQ(toolsWritingInto(out).size(), 3);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 130);
+    err += QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(startedClips(err), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
+              QStringLiteral("Conversion stopped."));
+    EXPECT_EQ(filesIn(out), QStringList());
+    EXPECT_EQ(toolsWritingInto(out), QStringList());
+}
+
+// A run with a failure names the command that converts the rest; run by sh it converts only those clips,
+// under the names the first run would have given them.
+TEST_F(BatchCommand, TheRetryCommandConvertsOnlyTheClipsThatFailed) {
+    const QStringList clips = {clip("a b.mp4"), clip("it's.mp4"), clip("c.mp4")};
+    const QString tools = path("tools");
+    ASSERT_TRUE(QDir().mkpath(tools));
+    ASSERT_TRUE(QFile::link(testsupport::supportTool(QStringLiteral("fake-ffmpeg-failing-on.sh")),
+                            QDir(tools).filePath("ffmpeg")));
+    QProcessEnvironment failing = QProcessEnvironment::systemEnvironment();
+    failing.insert(QStringLiteral("LOOMCUT_REAL_FFMPEG"), QStandardPaths::findExecutable("ffmpeg"));
+    failing.insert(QStringLiteral("LOOMCUT_FAKE_FAIL_ON"), QStringLiteral("it's"));
+    failing.insert(QStringLiteral("PATH"), tools + u':' + failing.value(QStringLiteral("PATH")));
+
+    const QString out = path("out");
+    const CliRun first =
+        runCli(QStringList{"convert", "--jobs", "3", "--output", out, "--exposure", "0.5"} + fast + clips,
+               120000, failing);
+    EXPECT_EQ(first.exitCode, 1);
+    EXPECT_EQ(first.outLines().last(), QStringLiteral("Finished: 2 succeeded, 1 failed."));
+    EXPECT_EQ(filesIn(out), (QStringList{"a b_graded.mp4", "c_graded.mp4"}));
+    const QStringList errLines = first.errLines();
+    const qsizetype intro = errLines.indexOf(QStringLiteral("To convert that clip again:"));
+    ASSERT_GE(intro, 0) << first.err.toStdString();
+    ASSERT_LT(intro + 1, errLines.size());
+    const QString command = errLines.at(intro + 1);
+    EXPECT_TRUE(command.startsWith(cliPath() + QStringLiteral(" convert --jobs 3 --output ")))
+        << command.toStdString();
+
+    QProcess shell;
+    shell.setWorkingDirectory(dir.path());
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    ASSERT_TRUE(shell.waitForFinished(120000));
+    EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()).trimmed(),
+              QStringLiteral("Done: converted 1 clip."));
+    EXPECT_EQ(filesIn(out), (QStringList{"a b_graded.mp4", "c_graded.mp4", "it's_graded.mp4"}));
+}
+
+TEST_F(BatchCommand, OutputsKeepTheSourcesDate) {
+    const QDateTime modified = QDateTime::fromString(QStringLiteral("2019-07-01T10:20:30Z"), Qt::ISODate);
+    const QStringList created{QStringLiteral("2019-06-30T08:00:00.000000Z"),
+                              QStringLiteral("2019-06-30T09:00:00.000000Z")};
+    QStringList clips;
+    for (int i = 0; i < 2; ++i) {
+        testsupport::ClipSpec spec;
+        spec.codecArgs << QStringLiteral("-metadata") << QStringLiteral("creation_time=") + created[i];
+        clips << clip(QStringLiteral("clip%1.mp4").arg(i), spec);
+        QFile file(clips.last());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified.addDays(i), QFileDevice::FileModificationTime));
+    }
+    const auto creationTime = [](const QString& file) {
+        return testsupport::runTool(QStringLiteral("ffprobe"),
+                                    {"-v", "error", "-show_entries", "format_tags=creation_time", "-of",
+                                     "default=noprint_wrappers=1:nokey=1", file})
+            .value_or(QString())
+            .trimmed();
+    };
+    ASSERT_EQ(creationTime(clips[1]), created[1]);
+
+    const CliRun each =
+        runCli(QStringList{"convert", "--output", path("each"), "--exposure", "0.2"} + fast + clips);
+    ASSERT_EQ(each.exitCode, 0) << each.err.toStdString();
+    for (int i = 0; i < 2; ++i) {
+        const QString output = QDir(path("each")).filePath(QStringLiteral("clip%1_graded.mp4").arg(i));
+        EXPECT_EQ(creationTime(output), created[i]);
+        EXPECT_EQ(QFileInfo(output).lastModified().toUTC(), modified.addDays(i));
+    }
+
+    const CliRun joined = runCli(
+        QStringList{"convert", "--combine", "--output", path("joined"), "--exposure", "0.2"} + fast + clips);
+    ASSERT_EQ(joined.exitCode, 0) << joined.err.toStdString();
+    const QStringList files = filesIn(path("joined"));
+    ASSERT_EQ(files.size(), 1);
+    const QString output = QDir(path("joined")).filePath(files.first());
+    EXPECT_EQ(creationTime(output), created[0]);
+    EXPECT_EQ(QFileInfo(output).lastModified().toUTC(), modified);
+}
+
+} // namespace
