@@ -3,15 +3,25 @@
 #include "../App/AppModelTestSupport.h"
 
 #include "App/FileManager.h"
+#include "Views/ClipListView.h"
+#include "Views/ContentView.h"
+#include "Views/InspectorCards.h"
+#include "Views/InspectorView.h"
+#include "Views/Palette.h"
 #include "Views/RunNotifier.h"
 #include "Views/SingleInstance.h"
+#include "Views/StatusBarView.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDesktopServices>
 #include <QProcess>
+#include <QThread>
 #include <QWidget>
+
+#include <atomic>
 
 using testsupport::waitUntil;
 
@@ -59,6 +69,27 @@ Q_SIGNALS:
     Q_SCRIPTABLE void ActionInvoked(uint id, const QString& action);
 };
 
+// The desktop portal's settings, which say whether the user prefers dark or light (1 or 2). It runs on a
+// thread of its own: the program reads it with a blocking call at start.
+class FakePortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+public:
+    std::atomic<uint> scheme = 0;
+
+public Q_SLOTS:
+    // The portal's old Read answers with the value wrapped in a second variant.
+    Q_SCRIPTABLE QDBusVariant Read(const QString& group, const QString& key) {
+        const bool known =
+            group == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme");
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(known ? scheme.load() : 0u)));
+    }
+
+Q_SIGNALS:
+    Q_SCRIPTABLE void SettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+};
+
 // Catches what the program would ask the desktop to open when no file manager answers.
 class OpenedUrls : public QObject {
     Q_OBJECT
@@ -81,11 +112,18 @@ protected:
     void TearDown() override {
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         if (desktopBus) {
-            desktopBus->unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
-            desktopBus->unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-            desktopBus->unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
-            desktopBus->unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+            for (const auto& [name, path] : offered) {
+                desktopBus->unregisterService(name);
+                desktopBus->unregisterObject(path);
+            }
             QDBusConnection::disconnectFromBus(desktopBus->name());
+        }
+        if (portalThread.isRunning()) {
+            // Gone on its own thread, where its signals live.
+            QMetaObject::invokeMethod(
+                portal.get(), [this] { portal.reset(); }, Qt::BlockingQueuedConnection);
+            portalThread.quit();
+            portalThread.wait();
         }
         AppModelTest::TearDown();
     }
@@ -101,9 +139,13 @@ protected:
         ASSERT_TRUE(bus().registerObject(
             path, object, QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals));
         ASSERT_TRUE(bus().registerService(name));
+        offered.emplace_back(name, path);
     }
 
     std::optional<QDBusConnection> desktopBus;
+    std::vector<std::pair<QString, QString>> offered;
+    QThread portalThread;
+    std::unique_ptr<FakePortal> portal = std::make_unique<FakePortal>();
     static inline int connections = 0;
     FakeFileManager fileManager;
     FakeNotifications notifications;
@@ -206,6 +248,70 @@ TEST_F(Desktop, ASecondStartHandsItsFilesToTheFirstAndEnds) {
     ASSERT_TRUE(waitUntil([&] { return model->clips().size() == 1; }, 5000));
     EXPECT_EQ(model->clips().first().url, QUrl::fromLocalFile(clipPath));
     EXPECT_EQ(activations, 1);
+}
+
+TEST_F(Desktop, TheWindowTakesTheDesktopsColourSchemeAndRepaintsWhenTheUserSwitchesIt) {
+    portal->scheme = 1;
+    offer(QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+          portal.get());
+    portal->moveToThread(&portalThread);
+    portalThread.start();
+    addAndProbe({clip("a.mp4")});
+    ASSERT_TRUE(model->selectedClip());
+
+    const QPalette before = qApp->palette();
+    DesktopPalette palette(*qApp);
+    EXPECT_TRUE(palette.isDark());
+    ContentView content(*model, new QWidget);
+    // Tall enough that the whole inspector is in view.
+    content.resize(1280, 1200);
+    content.show();
+    QApplication::processEvents();
+
+    // Points on surfaces drawn in one flat colour each, away from text and rounded corners.
+    InspectorView* inspector = content.inspector();
+    QWidget* lutCard = inspector->lut()->parentWidget();
+    QWidget* convert = inspector->convertButton();
+    ClipRowsView* rows = content.clipList()->rows();
+    const QRect selectedRow = rows->visualRect(rows->model()->index(0, 0));
+    const auto colourAt = [&](QWidget* widget, QPoint at) {
+        return content.grab().toImage().pixelColor(widget->mapTo(&content, at)).name();
+    };
+    const auto colours = [&] {
+        return QStringList{
+            colourAt(lutCard, {lutCard->width() - 4, lutCard->height() / 2}),
+            colourAt(inspector->widget(), {4, 4}),
+            colourAt(rows->viewport(), selectedRow.center() + QPoint(selectedRow.width() / 2 - 8, 0)),
+            colourAt(convert, {convert->width() / 2, 3})};
+    };
+    const auto expected = [](const QPalette& scheme, const QStringList& shown) {
+        return QStringList{scheme.color(QPalette::Window).name(), scheme.color(QPalette::Base).name(),
+                           scheme.color(QPalette::Highlight).name(), shown.at(3)};
+    };
+    // The portal tells of a change on its own thread, as QtDBus wants.
+    const auto announce = [&](const QString& key, uint value) {
+        QMetaObject::invokeMethod(portal.get(), [&portal = *portal, key, value] {
+            emit portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), key,
+                                       QDBusVariant(value));
+        });
+    };
+    const QStringList dark = colours();
+    EXPECT_EQ(dark, expected(Palette::dark(), dark));
+
+    // The user switches to light while the window is up: the same points repaint in the light colours.
+    announce(QStringLiteral("color-scheme"), 2);
+    ASSERT_TRUE(waitUntil([&] { return !palette.isDark(); }, 5000));
+    QApplication::processEvents();
+    const QStringList light = colours();
+    EXPECT_EQ(light, expected(Palette::light(), light));
+    EXPECT_NE(light.at(3), dark.at(3)) << "the convert button takes the new accent colour";
+
+    // Another setting, or no preference, leaves the scheme alone.
+    announce(QStringLiteral("accent-color"), 1);
+    announce(QStringLiteral("color-scheme"), 0);
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(palette.isDark());
+    qApp->setPalette(before);
 }
 
 } // namespace
