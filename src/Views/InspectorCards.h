@@ -176,7 +176,8 @@ private:
     QPushButton* show_ = nullptr;
 };
 
-// The button at the end of the inspector that starts the export; it shows a spinner while working.
+// The button at the end of the inspector that starts the export, filled with the accent colour; it shows a
+// spinner while working.
 class ConvertButton : public QPushButton {
     Q_OBJECT
 
@@ -184,14 +185,13 @@ public:
     explicit ConvertButton(AppModel& model, QWidget* parent = nullptr);
 
 protected:
-    void changeEvent(QEvent* event) override;
+    // Drawn flat in the accent colour of the palette in use, so that it follows a switch of light and dark.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();
-    void applyColours();
 
     AppModel& model_;
     QTimer* spinner_ = nullptr;
     int angle_ = 0;
-    bool applying_ = false;
 };

@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -258,6 +259,7 @@ ConvertButton::ConvertButton(AppModel& model, QWidget* parent)
     setToolTip(tr("Apply the LUT and per-clip adjustments to all clips"));
     setMinimumHeight(34);
     setIconSize(QSize(16, 16));
+    setAttribute(Qt::WA_Hover);
     QFont large = font();
     large.setWeight(QFont::DemiBold);
     setFont(large);
@@ -272,7 +274,6 @@ ConvertButton::ConvertButton(AppModel& model, QWidget* parent)
                         &AppModel::outputFolderChanged}) {
         connect(&model_, signal, this, &ConvertButton::refresh);
     }
-    applyColours();
     refresh();
 }
 
@@ -280,14 +281,14 @@ void ConvertButton::refresh() {
     const bool converting = model_.isConverting();
     if (converting) {
         setText(tr("Working…"));
-        // A turning arc in the text colour stands for the spinner.
+        // A turning arc stands for the spinner.
         const double ratio = devicePixelRatioF();
         QPixmap arc(QSize(16, 16) * ratio);
         arc.setDevicePixelRatio(ratio);
         arc.fill(Qt::transparent);
         QPainter painter(&arc);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(palette().color(QPalette::Disabled, QPalette::ButtonText), 2);
+        QPen pen(QColor(255, 255, 255, 200), 2);
         pen.setCapStyle(Qt::RoundCap);
         painter.setPen(pen);
         painter.drawArc(QRectF(2, 2, 12, 12), -angle_ * 16, 270 * 16);
@@ -304,27 +305,56 @@ void ConvertButton::refresh() {
     setEnabled(model_.canConvert());
 }
 
-void ConvertButton::changeEvent(QEvent* event) {
-    QPushButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && !applying_) {
-        applyColours();
+void ConvertButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // At work it keeps its colour, so that "Working…" reads well; unavailable it is a plain grey button.
+    const bool working = model_.isConverting();
+    const bool unavailable = !isEnabled() && !working;
+    const QPalette& colours = palette();
+    QColor fill = colours.color(QPalette::Active, QPalette::Highlight);
+    if (unavailable) {
+        fill = colours.color(QPalette::Active, QPalette::Button);
+    } else if (isDown()) {
+        fill = fill.darker(115);
+    } else if (underMouse() && isEnabled()) {
+        fill = fill.lighter(108);
     }
-}
+    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(area, 6, 6);
+    painter.fillPath(shape, fill);
+    if (unavailable) {
+        painter.setPen(QPen(colours.color(QPalette::Mid), 1));
+        painter.drawPath(shape);
+    } else if (hasFocus()) {
+        // The keyboard's focus: a thin light ring just inside the edge.
+        painter.setPen(QPen(QColor(255, 255, 255, 150), 1));
+        QPainterPath inner;
+        inner.addRoundedRect(area.adjusted(2, 2, -2, -2), 4, 4);
+        painter.drawPath(inner);
+    }
 
-void ConvertButton::applyColours() {
-    // The prominent look: filled with the accent colour, white text.
-    applying_ = true;
-    const QPalette around = parentWidget() ? parentWidget()->palette() : palette();
-    QPalette own = around;
-    const QColor accent = around.color(QPalette::Highlight);
-    own.setColor(QPalette::Active, QPalette::Button, accent);
-    own.setColor(QPalette::Inactive, QPalette::Button, accent);
-    own.setColor(QPalette::Active, QPalette::ButtonText, Qt::white);
-    own.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::white);
-    QColor dimmed = accent;
-    dimmed.setAlphaF(0.45f);
-    own.setColor(QPalette::Disabled, QPalette::Button, dimmed);
-    own.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 200));
-    setPalette(own);
-    applying_ = false;
+    // The icon and the text side by side, the pair centred.
+    const QColor ink =
+        unavailable ? colours.color(QPalette::Disabled, QPalette::ButtonText) : QColor(Qt::white);
+    const int gap = icon().isNull() ? 0 : 6;
+    const QSize symbol = icon().isNull() ? QSize() : iconSize();
+    const int width = symbol.width() + gap + fontMetrics().horizontalAdvance(text());
+    const int left = (this->width() - width) / 2;
+    if (!icon().isNull()) {
+        const QRect place(left, (height() - symbol.height()) / 2, symbol.width(), symbol.height());
+        // Unavailable, the symbol takes the dimmed text colour: the white one would vanish on the grey.
+        QPixmap picture = icon().pixmap(symbol, devicePixelRatioF());
+        if (unavailable) {
+            QPainter tint(&picture);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(picture.rect(), ink);
+        }
+        painter.drawPixmap(place, picture);
+    }
+    painter.setPen(ink);
+    painter.setFont(font());
+    painter.drawText(QRect(left + symbol.width() + gap, 0, width, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     text());
 }

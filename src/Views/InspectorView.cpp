@@ -2,16 +2,25 @@
 
 #include "Views/InspectorCards.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 InspectorView::InspectorView(AppModel& model, QWidget* parent)
-    : QScrollArea(parent) {
+    : QWidget(parent) {
     setObjectName(QStringLiteral("inspector"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
 
+    cards_ = new QScrollArea;
+    cards_->setWidgetResizable(true);
+    cards_->setFrameShape(QFrame::NoFrame);
+    cards_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cards_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    cards_->setBackgroundRole(QPalette::Base);
     auto* body = new QWidget;
     body->setBackgroundRole(QPalette::Base);
     body->setAutoFillBackground(true);
@@ -24,14 +33,44 @@ InspectorView::InspectorView(AppModel& model, QWidget* parent)
     adjustments_ = new AdjustmentsSection(model);
     encode_ = new EncodeSection(model);
     output_ = new OutputSection(model);
-    convert_ = new ConvertButton(model);
     column->addWidget(new InspectorCard(tr("LUT"), lut_));
     column->addWidget(new InspectorCard(tr("Watermark"), watermark_));
     column->addWidget(new InspectorCard(tr("Per clip"), adjustments_));
     column->addWidget(new InspectorCard(tr("Export"), encode_));
     column->addWidget(new InspectorCard(tr("Output folder"), output_));
-    column->addWidget(convert_);
     column->addStretch(1);
-    setWidget(body);
-    setBackgroundRole(QPalette::Base);
+    cards_->setWidget(body);
+    stack->addWidget(cards_, 1);
+
+    footer_ = new QWidget;
+    auto* strip = new QVBoxLayout(footer_);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setSpacing(0);
+    // The line shows only while cards pass under the button: it marks the edge they scroll behind. Its
+    // room is kept while it is hidden, so that the strip does not change height when it appears.
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setForegroundRole(QPalette::Mid);
+    QSizePolicy keep = divider->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    divider->setSizePolicy(keep);
+    divider->setVisible(false);
+    strip->addWidget(divider);
+    auto* button = new QVBoxLayout;
+    button->setContentsMargins(16, 12, 16, 16);
+    convert_ = new ConvertButton(model);
+    button->addWidget(convert_);
+    strip->addLayout(button);
+    stack->addWidget(footer_);
+    // While the scroll bar shows, the button keeps clear of its column, so that it lines up with the cards.
+    QScrollBar* bar = cards_->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [divider, button, bar](int, int maximum) {
+        divider->setVisible(maximum > 0);
+        button->setContentsMargins(16, 12, 16 + (maximum > 0 ? bar->sizeHint().width() : 0), 16);
+    });
+}
+
+void InspectorView::ensureWidgetVisible(QWidget* child) {
+    cards_->ensureWidgetVisible(child);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QScrollArea>
+#include <QWidget>
 
 class AdjustmentsSection;
 class AppModel;
@@ -8,11 +8,14 @@ class ConvertButton;
 class EncodeSection;
 class LutSection;
 class OutputSection;
+class QScrollArea;
 class WatermarkSection;
 
 // The right-hand pane: the cards that set up the export (LUT, watermark, per-clip grade, export options,
-// output folder) in a scrolling column, and the button that starts it.
-class InspectorView : public QScrollArea {
+// output folder) in a scrolling column, and below them the button that starts it. The button stays in
+// view under the column whatever the window's height: the cards are taller than a window of the default
+// size, and the one action that every visit ends with should not hide below them.
+class InspectorView : public QWidget {
     Q_OBJECT
 
 public:
@@ -24,6 +27,12 @@ public:
     EncodeSection* encode() const { return encode_; }
     OutputSection* output() const { return output_; }
     ConvertButton* convertButton() const { return convert_; }
+    // The scrolling column of cards, and the strip under it that holds the convert button.
+    QScrollArea* cards() const { return cards_; }
+    QWidget* footer() const { return footer_; }
+
+    // Scrolls the cards so that the widget inside them is in view.
+    void ensureWidgetVisible(QWidget* child);
 
 private:
     LutSection* lut_ = nullptr;
@@ -32,4 +41,6 @@ private:
     EncodeSection* encode_ = nullptr;
     OutputSection* output_ = nullptr;
     ConvertButton* convert_ = nullptr;
+    QScrollArea* cards_ = nullptr;
+    QWidget* footer_ = nullptr;
 };

@@ -1,12 +1,13 @@
 #include "Views/Palette.h"
 
+#include "Views/WindowStyle.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QStyle>
-#include <QStyleFactory>
 
 namespace {
 
@@ -70,8 +71,12 @@ QPalette light() {
 }
 
 QPalette dark() {
-    return build(QColor(0x2b, 0x2b, 0x2d), QColor(0x1e, 0x1e, 0x20), QColor(0xe8, 0xe8, 0xea),
-                 QColor(0x3a, 0x3a, 0x3d), QColor(0x3d, 0x8b, 0xfd));
+    const QColor button(0x3a, 0x3a, 0x3d);
+    QPalette p = build(QColor(0x2b, 0x2b, 0x2d), QColor(0x1e, 0x1e, 0x20), QColor(0xe8, 0xe8, 0xea), button,
+                       QColor(0x3d, 0x8b, 0xfd));
+    // Dividers and outlines are drawn in Mid: on a dark ground they must be lighter than it, not darker.
+    p.setColor(QPalette::Mid, mix(button, Qt::white, 0.12));
+    return p;
 }
 
 QColor secondaryText(const QPalette& palette) {
@@ -86,8 +91,7 @@ QColor tertiaryText(const QPalette& palette) {
 
 DesktopPalette::DesktopPalette(QApplication& app)
     : app_(app) {
-    // Fusion draws the same on every desktop and takes our palette whole.
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new WindowStyle);
     const QColor given = app.palette().color(QPalette::Window);
     bool dark = given.lightnessF() < 0.4;
     if (qEnvironmentVariable("GTK_THEME").endsWith(QLatin1String(":dark"))) {

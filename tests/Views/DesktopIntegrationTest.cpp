@@ -18,6 +18,7 @@
 #include <QDBusContext>
 #include <QDesktopServices>
 #include <QProcess>
+#include <QScrollArea>
 #include <QThread>
 #include <QWidget>
 
@@ -280,7 +281,7 @@ TEST_F(Desktop, TheWindowTakesTheDesktopsColourSchemeAndRepaintsWhenTheUserSwitc
     const auto colours = [&] {
         return QStringList{
             colourAt(lutCard, {lutCard->width() - 4, lutCard->height() / 2}),
-            colourAt(inspector->widget(), {4, 4}),
+            colourAt(inspector->cards()->widget(), {4, 4}),
             colourAt(rows->viewport(), selectedRow.center() + QPoint(selectedRow.width() / 2 - 8, 0)),
             colourAt(convert, {convert->width() / 2, 3})};
     };

@@ -13,6 +13,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLocale>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -279,4 +281,46 @@ TEST_F(InspectorTest, WatermarkCardShowsTheImageAndItsSlidersOnlyWhileOneIsChose
 
     QTest::mouseClick(watermark->clearButton(), Qt::LeftButton);
     EXPECT_FALSE(watermark->settingsGroup()->isVisible());
+}
+
+TEST_F(InspectorTest, EveryCardScrollsWhollyIntoViewAndTheConvertButtonStaysInViewAtEverySize) {
+    addAndProbe({clip("a.mp4"), clip("b.mp4")});
+    // A chosen watermark makes the column its tallest.
+    model->setWatermark(QUrl::fromLocalFile(png("badge.png", 200, 100)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->watermarkPreview().has_value(); }));
+    QScrollArea* cards = inspector()->cards();
+    ConvertButton* convert = inspector()->convertButton();
+    const QList<QWidget*> contents{inspector()->lut(), inspector()->watermark(), inspector()->adjustments(),
+                                   inspector()->encode(), inspector()->output()};
+    for (const QSize size : {QSize(1080, 680), QSize(1280, 820)}) {
+        window->resize(size);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return window->size() == size; }));
+        QApplication::processEvents();
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+
+        // The button is whole, inside the window, and under the scrolling cards rather than over them.
+        const QRect button(convert->mapTo(window.get(), QPoint(0, 0)), convert->size());
+        EXPECT_TRUE(convert->isVisible()) << at;
+        EXPECT_TRUE(window->rect().contains(button)) << at;
+        const QRect viewport(cards->viewport()->mapTo(window.get(), QPoint(0, 0)), cards->viewport()->size());
+        EXPECT_LT(viewport.bottom(), button.top()) << at;
+        EXPECT_GT(cards->verticalScrollBar()->maximum(), 0) << at << ": the cards are taller than the pane";
+
+        for (QWidget* content : contents) {
+            QWidget* card = content->parentWidget();
+            const std::string name = content->metaObject()->className();
+            cards->ensureWidgetVisible(card, 0, 0);
+            QApplication::processEvents();
+            const QRect shown(card->mapTo(cards->viewport(), QPoint(0, 0)), card->size());
+            EXPECT_TRUE(cards->viewport()->rect().contains(shown)) << at << " " << name;
+            // Nothing sticks out past the card's edge: no cut text, no button half outside.
+            for (QWidget* child : card->findChildren<QWidget*>()) {
+                if (!child->isWindow() && child->isVisibleTo(card)) {
+                    const QRect inCard(child->mapTo(card, QPoint(0, 0)), child->size());
+                    EXPECT_TRUE(card->rect().contains(inCard))
+                        << at << " " << name << " " << child->metaObject()->className();
+                }
+            }
+        }
+    }
 }

@@ -8,12 +8,16 @@
 #include "Views/AppShell.h"
 #include "Views/ClipListView.h"
 #include "Views/ContentView.h"
+#include "Views/InspectorCards.h"
 #include "Views/InspectorView.h"
 #include "Views/MainWindow.h"
 #include "Views/Palette.h"
 #include "Views/TrimEditorWindow.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -118,4 +122,48 @@ TEST_F(Screenshots, InAndOutWindowOnATrimmedClip) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return !model.trimPlayer().timeUpdatesSuppressed(); }));
     QTest::qWait(300);
     picture(QStringLiteral("in-and-out"), trim);
+}
+
+TEST_F(Screenshots, SmallestWindowWithAWatermarkScrolledToTheLastCard) {
+    AppModel& model = shell->model();
+    // A badge as a user might put on their clips: a white rounded label with a word on it.
+    QImage badge(360, 120, QImage::Format_ARGB32);
+    badge.fill(Qt::transparent);
+    {
+        QPainter painter(&badge);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(255, 255, 255, 230));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(badge.rect(), 24, 24);
+        painter.setPen(QColor(0x1d, 0x1d, 0x1f));
+        QFont font = painter.font();
+        font.setPixelSize(64);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(badge.rect(), Qt::AlignCenter, QStringLiteral("LOOM"));
+    }
+    const QString path = QDir(root.path()).filePath(QStringLiteral("Demo/Badge.png"));
+    ASSERT_TRUE(badge.save(path));
+    model.setWatermark(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model.watermarkPreview().has_value(); }));
+
+    window().resize(window().minimumSize());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window().size() == QSize(1080, 680); }));
+    picture(QStringLiteral("main-window-smallest"));
+    QScrollArea* cards = window().content()->inspector()->cards();
+    cards->verticalScrollBar()->setValue(cards->verticalScrollBar()->maximum());
+    picture(QStringLiteral("main-window-smallest-scrolled"));
+    window().resize(1280, 820);
+}
+
+TEST_F(Screenshots, EmptyWindowAsItFirstOpens) {
+    AppModel& model = shell->model();
+    while (!model.clips().isEmpty()) {
+        model.removeClip(model.clips().first().id);
+    }
+    model.clearLUT();
+    QApplication::processEvents();
+    ASSERT_TRUE(window().content()->clipList()->showsPlaceholder());
+    ASSERT_FALSE(window().content()->inspector()->convertButton()->isEnabled());
+    picture(QStringLiteral("main-window-empty"));
 }
