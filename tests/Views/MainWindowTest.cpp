@@ -205,6 +205,36 @@ TEST_F(WindowTest, TheErrorAlertShowsEachMessageOnceAndClearsIt) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return alert->isVisible(); }));
     QTest::keyClick(alert, Qt::Key_Escape);
     EXPECT_FALSE(model->errorMessage());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window->content()->errorAlert() == nullptr; }));
+
+    // A message that changes while the alert is up shows in that alert; one taken away leaves it empty.
+    model->setErrorMessage(QStringLiteral("Third"));
+    alert = window->content()->errorAlert();
+    ASSERT_NE(alert, nullptr);
+    model->setErrorMessage(QStringLiteral("Fourth"));
+    EXPECT_EQ(window->content()->errorAlert(), alert);
+    EXPECT_EQ(alert->text(), QStringLiteral("Fourth"));
+    model->setErrorMessage(std::nullopt);
+    EXPECT_EQ(alert->text(), QString());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alert->isVisible(); }));
+    QTest::mouseClick(alert->button(QMessageBox::Ok), Qt::LeftButton);
+    EXPECT_FALSE(model->errorMessage());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window->content()->errorAlert() == nullptr; }));
+}
+
+TEST_F(WindowTest, ShortcutsReachTheirCommands) {
+    addAndProbe({clip("a.mp4"), clip("b.mp4", {.seconds = 4})});
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(model->isConverting()) << "Ctrl+R converts";
+    QTest::keyClick(window.get(), Qt::Key_Period, Qt::ControlModifier);
+    EXPECT_FALSE(model->isConverting()) << "Ctrl+. stops";
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(model->statusMessage().value_or(QString()), QStringLiteral("Conversion stopped."));
+
+    QTest::keyClick(window.get(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window->trimWindow()->isVisible(); })) << "Ctrl+T";
 }
 
 TEST_F(WindowTest, PanesKeepTheirWidthsAtTheSmallestWindow) {
