@@ -17,6 +17,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDesktopServices>
+#include <QMenu>
 #include <QProcess>
 #include <QScrollArea>
 #include <QThread>
@@ -180,6 +181,23 @@ TEST_F(Desktop, ShowInFolderReachesTheFileManagerAndFallsBackWithoutAHang) {
     EXPECT_TRUE(opened.urls.isEmpty()) << "nothing waits for the file manager";
     ASSERT_TRUE(waitUntil([&] { return !opened.urls.isEmpty(); }, 10000));
     EXPECT_EQ(opened.urls, QList<QUrl>{folder});
+}
+
+TEST_F(Desktop, ShowInFolderOnAConvertedRowRevealsItsFile) {
+    offer(QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+          &fileManager);
+    addAndProbe({clip("a.mp4")});
+    ClipListView list(*model);
+    ASSERT_TRUE(convert());
+    const auto output = model->clips().first().outputURL;
+    ASSERT_TRUE(output);
+    std::unique_ptr<QMenu> menu(list.contextMenuFor(0));
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions().at(2)->text(), QStringLiteral("Show in Folder"));
+    menu->actions().at(2)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !fileManager.calls.isEmpty(); }, 5000));
+    EXPECT_EQ(fileManager.calls, QStringList{"ShowItems " + output->toString()});
+    EXPECT_TRUE(opened.urls.isEmpty());
 }
 
 TEST_F(Desktop, ALongRunEndingBehindTheUsersBackIsNotifiedAndShowRevealsTheOutput) {
