@@ -344,9 +344,10 @@ void ConvertButton::paintEvent(QPaintEvent*) {
     const int left = (this->width() - width) / 2;
     if (!icon().isNull()) {
         const QRect place(left, (height() - symbol.height()) / 2, symbol.width(), symbol.height());
-        // Unavailable, the symbol takes the dimmed text colour: the white one would vanish on the grey.
+        // The symbol in the text's colour: a theme's coloured picture would clash with the accent, and a
+        // white one would vanish on the grey of the unavailable button.
         QPixmap picture = icon().pixmap(symbol, devicePixelRatioF());
-        if (unavailable) {
+        {
             QPainter tint(&picture);
             tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
             tint.fillRect(picture.rect(), ink);
