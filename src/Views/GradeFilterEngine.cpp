@@ -7,10 +7,12 @@
 #include <QGenericMatrix>
 #include <QLoggingCategory>
 #include <QOpenGLShaderProgram>
+#include <QVector2D>
 #include <QVector3D>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcGrade, "loomcut.preview")
 
@@ -88,7 +90,12 @@ void GradeFilterEngine::release() {
     if (cubeTexture_ != 0) {
         glDeleteTextures(1, &cubeTexture_);
     }
-    vertexArray_ = frameTexture_ = cubeTexture_ = 0;
+    if (reducedFramebuffer_ != 0) {
+        glDeleteFramebuffers(1, &reducedFramebuffer_);
+        glDeleteTextures(1, &reducedTexture_);
+    }
+    vertexArray_ = frameTexture_ = cubeTexture_ = reducedFramebuffer_ = reducedTexture_ = 0;
+    reducedSize_ = {};
     program_.reset();
     frameSize_ = frameTextureSize_ = {};
     uploadedLUTData_.clear();
@@ -183,25 +190,13 @@ void GradeFilterEngine::setUniforms(const GradeState::Values* grade, bool withCu
     program_->setUniformValue("bias", QVector3D(a.bias[0], a.bias[1], a.bias[2]));
 }
 
-bool GradeFilterEngine::draw(QSize target, const GradeState::Values* grade) {
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glViewport(0, 0, target.width(), target.height());
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (!program_ || !hasFrame()) {
-        return true;
-    }
+bool GradeFilterEngine::drawQuad(const GradeState::Values* grade) {
     bool lutOK = true;
     bool withCube = false;
     if (grade != nullptr && grade->lut) {
         lutOK = prepareLUT(*grade->lut);
         withCube = lutOK;
     }
-    const QRect area = fitted(frameSize(), target);
-    // GL counts rows from the bottom.
-    glViewport(area.x(), target.height() - area.y() - area.height(), area.width(), area.height());
     program_->bind();
     setUniforms(lutOK ? grade : nullptr, withCube);
     glActiveTexture(GL_TEXTURE1);
@@ -216,6 +211,81 @@ bool GradeFilterEngine::draw(QSize target, const GradeState::Values* grade) {
     glBindTexture(GL_TEXTURE_3D, 0);
     glActiveTexture(GL_TEXTURE0);
     program_->release();
+    return lutOK;
+}
+
+bool GradeFilterEngine::draw(QSize target, const GradeState::Values* grade, std::optional<double> split,
+                             double scale) {
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glViewport(0, 0, target.width(), target.height());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!program_ || !hasFrame()) {
+        return true;
+    }
+    const QRect area = fitted(frameSize(), target);
+    // GL counts rows from the bottom.
+    glViewport(area.x(), target.height() - area.y() - area.height(), area.width(), area.height());
+    program_->bind();
+    if (split) {
+        const float x = float(area.x() + std::clamp(*split, 0.0, 1.0) * area.width());
+        program_->setUniformValue("splitX", x);
+        program_->setUniformValue("dividerHalfWidth", float(scale));
+        program_->setUniformValue("grip", QVector2D(x, float(target.height()) / 2));
+        program_->setUniformValue("gripRadius", float(7 * scale));
+    } else {
+        program_->setUniformValue("splitX", -1e6f);
+        program_->setUniformValue("dividerHalfWidth", 0.0f);
+        program_->setUniformValue("grip", QVector2D(-1e6f, -1e6f));
+        program_->setUniformValue("gripRadius", 0.0f);
+    }
+    const bool lutOK = drawQuad(grade);
     glViewport(0, 0, target.width(), target.height());
     return lutOK;
+}
+
+std::optional<RGBHistogram> GradeFilterEngine::histogram(const GradeState::Values* grade,
+                                                         GLuint drawFramebuffer) {
+    if (!program_ || !hasFrame()) {
+        return std::nullopt;
+    }
+    const QSize shown = frameSize();
+    const QSize reduced =
+        shown.width() <= histogramWidth
+            ? shown
+            : QSize(histogramWidth,
+                    std::max(1, int(std::lround(double(shown.height()) * histogramWidth / shown.width()))));
+    if (reducedFramebuffer_ == 0) {
+        glGenFramebuffers(1, &reducedFramebuffer_);
+        glGenTextures(1, &reducedTexture_);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, reducedFramebuffer_);
+    if (reduced != reducedSize_) {
+        glBindTexture(GL_TEXTURE_2D, reducedTexture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, reduced.width(), reduced.height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, reducedTexture_, 0);
+        reducedSize_ = reduced;
+    }
+    std::optional<RGBHistogram> result;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glViewport(0, 0, reduced.width(), reduced.height());
+        program_->bind();
+        program_->setUniformValue("splitX", -1e6f);
+        program_->setUniformValue("dividerHalfWidth", 0.0f);
+        program_->setUniformValue("grip", QVector2D(-1e6f, -1e6f));
+        program_->setUniformValue("gripRadius", 0.0f);
+        drawQuad(grade);
+        std::vector<uchar> pixels(std::size_t(reduced.width()) * std::size_t(reduced.height()) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, reduced.width(), reduced.height(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        result = RGBHistogram::ofRGBA(pixels.data(), reduced.width(), reduced.height(), reduced.width() * 4);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
+    return result;
 }

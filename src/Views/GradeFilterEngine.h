@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Grading/RGBHistogram.h"
 #include "Player/GradeState.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QSize>
 
 #include <memory>
+#include <optional>
 
 class QOpenGLShaderProgram;
 
@@ -36,9 +38,16 @@ public:
     QSize frameSize() const { return quarterTurns_ % 2 == 0 ? frameSize_ : frameSize_.transposed(); }
 
     // Clears the bound framebuffer of `target` device pixels to black and draws the frame fitted and
-    // centred in it, graded with `grade` (or as it is without one). Returns false when the grade's LUT
-    // could not be put on the GPU: the frame is then drawn ungraded, never with an older LUT.
-    bool draw(QSize target, const GradeState::Values* grade);
+    // centred in it, graded with `grade` (or as it is without one). With `split` (a share of the
+    // picture's width) the part left of it stays ungraded and the divider is drawn, `scale` device pixels
+    // per point. Returns false when the grade's LUT could not be put on the GPU: the frame is then drawn
+    // ungraded, never with an older LUT.
+    bool draw(QSize target, const GradeState::Values* grade, std::optional<double> split = std::nullopt,
+              double scale = 1);
+    // The histogram of the frame graded with `grade`, taken from a copy at most `histogramWidth` pixels
+    // wide; none without a frame. Leaves the framebuffer `drawFramebuffer` bound.
+    std::optional<RGBHistogram> histogram(const GradeState::Values* grade, GLuint drawFramebuffer);
+    static constexpr int histogramWidth = 256;
 
     // The frame's rectangle inside the target: as large as fits, aspect kept, centred.
     static QRect fitted(QSize frame, QSize target);
@@ -46,6 +55,8 @@ public:
 private:
     bool prepareLUT(const CubeLUT& lut);
     void setUniforms(const GradeState::Values* grade, bool withCube);
+    // Binds the program, textures and uniforms for `grade` and draws the quad into the current viewport.
+    bool drawQuad(const GradeState::Values* grade);
 
     std::unique_ptr<QOpenGLShaderProgram> program_;
     GLuint vertexArray_ = 0;
@@ -54,6 +65,9 @@ private:
     QSize frameSize_;
     int quarterTurns_ = 0;
     QSize frameTextureSize_;
+    GLuint reducedFramebuffer_ = 0;
+    GLuint reducedTexture_ = 0;
+    QSize reducedSize_;
     // The LUT on the GPU, held so that its tables stay alive: a replaced LUT has other tables (even of the
     // same size and contents), and a held one's address cannot be reused by a new one.
     QByteArray uploadedLUTData_;

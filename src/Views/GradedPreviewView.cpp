@@ -5,7 +5,10 @@
 GradedPreviewView::GradedPreviewView(ClipPreviewPlayer* player, QWidget* parent)
     : VideoFrameView(player, previewMaxDimension, parent) {
     if (player != nullptr) {
-        connect(player, &ClipPreviewPlayer::gradeChanged, this, qOverload<>(&QWidget::update));
+        connect(player, &ClipPreviewPlayer::gradeChanged, this, [this] {
+            invalidateHistogram();
+            update();
+        });
     }
 }
 
@@ -29,6 +32,13 @@ std::optional<GradeState::Values> GradedPreviewView::gradeForPaint() {
         return std::nullopt;
     }
     return values;
+}
+
+std::optional<GradeState::Values> GradedPreviewView::gradeForHistogram() {
+    if (player() == nullptr) {
+        return std::nullopt;
+    }
+    return player()->grade().snapshot();
 }
 
 void GradedPreviewView::lutFailed() {

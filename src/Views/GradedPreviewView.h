@@ -22,6 +22,7 @@ signals:
 
 protected:
     std::optional<GradeState::Values> gradeForPaint() override;
+    std::optional<GradeState::Values> gradeForHistogram() override;
     void lutFailed() override;
 
 private:

@@ -20,7 +20,8 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     setMinimumSize(1080, 680);
     resize(1280, 820);
 
-    content_ = new ContentView(model_, new PreviewPane(model_));
+    pane_ = new PreviewPane(model_);
+    content_ = new ContentView(model_, pane_);
     setCentralWidget(content_);
 
     trimWindow_ = new TrimEditorWindow(this);
@@ -69,6 +70,9 @@ void MainWindow::buildMenus() {
             model_.startPlayAll();
         }
     });
+    preview->addSeparator();
+    preview->addAction(pane_->splitAction());
+    preview->addAction(pane_->histogramAction());
 
     QMenu* exportMenu = menuBar()->addMenu(tr("Export"));
     convertAll_ = exportMenu->addAction(tr("Convert All"), QKeySequence(tr("Ctrl+R")), this,

@@ -5,6 +5,7 @@
 class AppModel;
 class ContentView;
 class QAction;
+class PreviewPane;
 class QMenu;
 class TrimEditorWindow;
 
@@ -39,6 +40,7 @@ private:
 
     AppModel& model_;
     ContentView* content_ = nullptr;
+    PreviewPane* pane_ = nullptr;
     TrimEditorWindow* trimWindow_ = nullptr;
     QAction* addClips_ = nullptr;
     QAction* chooseLUT_ = nullptr;

@@ -4,109 +4,23 @@
 #include "App/PreviewClock.h"
 #include "Models/TimeFormatting.h"
 #include "Views/GradedPreviewView.h"
+#include "Views/HistogramView.h"
 #include "Views/Icons.h"
 #include "Views/LiveSlider.h"
 #include "Views/Palette.h"
+#include "Views/PreviewPicture.h"
 #include "Views/TextLabel.h"
 #include "Views/WatermarkPlacementView.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-// The picture area: black, with the live view, a still or the placeholder in it; the overlay and the badge
-// lie over the picture. A press anywhere the overlay does not take holds the comparison.
-class PreviewPicture : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr int padding = 16;
-    static constexpr int badgeInset = 28;
-
-    explicit PreviewPicture(QWidget* parent)
-        : QWidget(parent) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setMinimumSize(160, 120);
-    }
-
-    void setStill(std::optional<QImage> image) {
-        still_ = std::move(image);
-        update();
-    }
-    void setPlaceholder(std::optional<QString> text) {
-        placeholder_ = std::move(text);
-        update();
-    }
-    const std::optional<QString>& placeholder() const { return placeholder_; }
-    bool hasStill() const { return still_.has_value(); }
-    QRect contentRect() const { return rect().adjusted(padding, padding, -padding, -padding); }
-
-    QWidget* live = nullptr;
-    QWidget* overlay = nullptr;
-    QWidget* badge = nullptr;
-
-signals:
-    void held(bool down);
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        for (QWidget* layer : {live, overlay}) {
-            if (layer != nullptr) {
-                layer->setGeometry(contentRect());
-            }
-        }
-        if (badge != nullptr) {
-            badge->move(badgeInset, badgeInset);
-        }
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), palette().window());
-        painter.fillRect(rect(), QColor(0, 0, 0, int(0.92 * 255)));
-        if (still_ && !still_->isNull()) {
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            const QSize fitted = still_->size().scaled(contentRect().size(), Qt::KeepAspectRatio);
-            QRect target(QPoint(0, 0), fitted);
-            target.moveCenter(contentRect().center());
-            painter.drawImage(target, *still_);
-        } else if (placeholder_) {
-            const QColor tone = Palette::secondaryText(palette());
-            const QPixmap eye = Icons::icon(Icons::Symbol::eye).pixmap(32, 32);
-            const QFont font = TextLabel::font(TextLabel::Style::body, this->font());
-            const int textHeight = QFontMetrics(font).height();
-            const int top = rect().center().y() - (32 + 8 + textHeight) / 2;
-            painter.setOpacity(0.7);
-            painter.drawPixmap(rect().center().x() - 16, top, eye);
-            painter.setOpacity(1);
-            painter.setPen(tone);
-            painter.setFont(font);
-            painter.drawText(QRect(0, top + 40, width(), textHeight), Qt::AlignHCenter, *placeholder_);
-        }
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && (still_ || (live != nullptr && live->isVisible()))) {
-            pressed_ = true;
-            emit held(true);
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && pressed_) {
-            pressed_ = false;
-            emit held(false);
-        }
-    }
-
-private:
-    std::optional<QImage> still_;
-    std::optional<QString> placeholder_;
-    bool pressed_ = false;
-};
 
 namespace {
 
@@ -156,13 +70,11 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     if (VideoFrameView::openGLAvailable()) {
         live_ = new GradedPreviewView(&model_.previewPlayer(), picture_);
         live_->setVisible(false);
-        picture_->live = live_;
         connect(live_, &GradedPreviewView::lutUnavailable, &model_, &AppModel::livePreviewLUTFailed);
     } else {
         model_.setLivePreviewAvailable(false);
     }
     overlay_ = new WatermarkPlacementView(model_, picture_);
-    picture_->overlay = overlay_;
     badge_ = new QLabel(picture_);
     QFont badgeFont = TextLabel::font(TextLabel::Style::caption, font());
     badgeFont.setWeight(QFont::DemiBold);
@@ -170,8 +82,33 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     badge_->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 115); "
                                          "border-radius: 9px; padding: 2px 8px; }"));
     badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    picture_->badge = badge_;
+    picture_->setLayers(live_, overlay_, badge_);
     connect(picture_, &PreviewPicture::held, this, &PreviewPane::setShowingOriginal);
+    connect(picture_, &PreviewPicture::splitMoved, this, &PreviewPane::setSplitShare);
+
+    histogram_ = new HistogramView(this);
+    histogram_->setVisible(false);
+    auto* histogramRow = new QHBoxLayout;
+    histogramRow->setContentsMargins(16, 6, 16, 0);
+    histogramRow->addWidget(histogram_);
+    column->addLayout(histogramRow);
+    if (live_ != nullptr) {
+        connect(live_, &VideoFrameView::histogramChanged, this, [this](const RGBHistogram& histogram) {
+            if (live_->isVisible()) {
+                histogram_->setHistogram(histogram);
+            }
+        });
+    }
+
+    splitAction_ = new QAction(tr("Split Comparison"), this);
+    splitAction_->setCheckable(true);
+    splitAction_->setShortcut(QKeySequence(tr("S")));
+    splitAction_->setToolTip(tr("Show the original left and the grade right of a divider you can drag"));
+    connect(splitAction_, &QAction::toggled, this, &PreviewPane::refresh);
+    addAction(splitAction_);
+    histogramAction_ = new QAction(tr("Show Histogram"), this);
+    histogramAction_->setCheckable(true);
+    connect(histogramAction_, &QAction::toggled, this, &PreviewPane::refresh);
 
     bar_ = new QWidget(this);
     auto* barColumn = new QVBoxLayout(bar_);
@@ -232,6 +169,13 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     second->addSpacing(6);
     second->addWidget(trimText_);
     second->addStretch(1);
+    splitButton_ = new QPushButton(tr("Split"), bar_);
+    splitButton_->setCheckable(true);
+    splitButton_->setFocusPolicy(Qt::NoFocus);
+    splitButton_->setToolTip(splitAction_->toolTip());
+    connect(splitButton_, &QPushButton::toggled, splitAction_, &QAction::setChecked);
+    connect(splitAction_, &QAction::toggled, splitButton_, &QPushButton::setChecked);
+    second->addWidget(splitButton_);
     barColumn->addLayout(second);
     column->addWidget(bar_);
 
@@ -253,6 +197,19 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
 
 QWidget* PreviewPane::picture() const {
     return picture_;
+}
+
+PreviewPicture* PreviewPane::pictureArea() const {
+    return picture_;
+}
+
+bool PreviewPane::isSplit() const {
+    return splitAction_->isChecked();
+}
+
+void PreviewPane::setSplitShare(double share) {
+    splitShare_ = std::clamp(share, 0.0, 1.0);
+    refresh();
 }
 
 QString PreviewPane::badgeText() const {
@@ -324,8 +281,28 @@ void PreviewPane::refresh() {
     const bool decorated = live || still.has_value();
     overlay_->setVisible(decorated);
     badge_->setVisible(decorated);
-    badge_->setText(showingOriginal_ ? tr("Original") : tr("Graded"));
+    // Held, the whole picture is the original; in a split the badge names both sides.
+    const bool split = isSplit() && !showingOriginal_;
+    badge_->setText(showingOriginal_ ? tr("Original") : split ? tr("Original | Graded") : tr("Graded"));
     badge_->adjustSize();
+    picture_->placeBadge();
+    const std::optional<double> share = split ? std::optional<double>(splitShare_) : std::nullopt;
+    if (live_ != nullptr) {
+        live_->setSplit(share);
+    }
+    picture_->setSplit(share, source);
+
+    const bool histogram = histogramAction_->isChecked() && decorated;
+    histogram_->setVisible(histogram);
+    if (live_ != nullptr) {
+        live_->setHistogramEnabled(histogram && live);
+    }
+    if (histogram && !live) {
+        // A still's histogram, from a reduced copy as the live view's is.
+        histogram_->setHistogram(graded ? std::optional<RGBHistogram>(RGBHistogram::of(graded->scaledToWidth(
+                                              std::min(graded->width(), 256), Qt::FastTransformation)))
+                                        : std::nullopt);
+    }
 
     bar_->setVisible(clip.has_value());
     play_->setIcon(Icons::icon(clock.isPlaying() ? Icons::Symbol::pause : Icons::Symbol::play));
@@ -373,5 +350,3 @@ void PreviewPane::keyPressEvent(QKeyEvent* event) {
     }
     QWidget::keyPressEvent(event);
 }
-
-#include "PreviewPane.moc"

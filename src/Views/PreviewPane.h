@@ -8,6 +8,8 @@
 
 class AppModel;
 class GradedPreviewView;
+class HistogramView;
+class QAction;
 class LiveSlider;
 class PreviewPicture;
 class QLabel;
@@ -29,6 +31,18 @@ public:
     GradedPreviewView* liveView() const { return live_; }
     WatermarkPlacementView* overlay() const { return overlay_; }
     QWidget* picture() const;
+    PreviewPicture* pictureArea() const;
+    HistogramView* histogramView() const { return histogram_; }
+    QPushButton* splitButton() const { return splitButton_; }
+
+    // The preview's commands, for the window's Preview menu: the split comparison (key S) and the
+    // histogram under the picture.
+    QAction* splitAction() const { return splitAction_; }
+    QAction* histogramAction() const { return histogramAction_; }
+    bool isSplit() const;
+    // Where the split's divider lies, as a share of the picture's width.
+    double splitShare() const { return splitShare_; }
+    void setSplitShare(double share);
     LiveSlider* scrubber() const { return scrubber_; }
     QWidget* playbackBar() const { return bar_; }
     QPushButton* playButton() const { return play_; }
@@ -66,4 +80,9 @@ private:
     QLabel* time_ = nullptr;
     QPushButton* trim_ = nullptr;
     QLabel* trimText_ = nullptr;
+    QPushButton* splitButton_ = nullptr;
+    QAction* splitAction_ = nullptr;
+    QAction* histogramAction_ = nullptr;
+    HistogramView* histogram_ = nullptr;
+    double splitShare_ = 0.5;
 };

@@ -2,10 +2,12 @@
 
 #include "Player/ClipPreviewPlayer.h"
 
-#include <QLoggingCategory>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSurfaceFormat>
 
 #include <mpv/render.h>
@@ -126,6 +128,8 @@ bool VideoFrameView::renderFrame() {
     }
     auto* pixels = reinterpret_cast<uchar*>(
         (reinterpret_cast<std::uintptr_t>(buffer_.get()) + rowAlignment - 1) / rowAlignment * rowAlignment);
+    QElapsedTimer timer;
+    timer.start();
     char format[] = "rgb0";
     int block = 0;
     mpv_render_param params[] = {
@@ -139,9 +143,50 @@ bool VideoFrameView::renderFrame() {
     if (mpv_render_context_render(render, params) < 0) {
         return false;
     }
+    QElapsedTimer stage;
+    if (profiling_) {
+        profile_.renderMs += timer.nsecsElapsed() / 1e6;
+        stage.start();
+    }
     engine_.uploadFrame(pixels, QSize(size[0], size[1]), int(stride), player_->sourceRotation());
+    if (profiling_) {
+        glFinishNow();
+        profile_.uploadMs += stage.nsecsElapsed() / 1e6;
+        ++profile_.frames;
+    }
     ++presentedFrames_;
+    histogramDue_ = true;
     return true;
+}
+
+QRect VideoFrameView::pictureRect() const {
+    return GradeFilterEngine::fitted(frameSize(), size());
+}
+
+void VideoFrameView::setSplit(std::optional<double> share) {
+    if (share) {
+        share = std::clamp(*share, 0.0, 1.0);
+    }
+    if (share != split_) {
+        split_ = share;
+        update();
+    }
+}
+
+void VideoFrameView::setHistogramEnabled(bool on) {
+    if (on != histogramEnabled_) {
+        histogramEnabled_ = on;
+        histogramDue_ = on;
+        update();
+    }
+}
+
+void VideoFrameView::invalidateHistogram() {
+    histogramDue_ = true;
+}
+
+void VideoFrameView::glFinishNow() {
+    context()->functions()->glFinish();
 }
 
 void VideoFrameView::paintGL() {
@@ -159,12 +204,35 @@ void VideoFrameView::paintGL() {
         frameDue_ = !rendered;
     }
     const std::optional<GradeState::Values> grade = gradeForPaint();
-    const QSize target(int(std::lround(width() * devicePixelRatioF())),
-                       int(std::lround(height() * devicePixelRatioF())));
-    if (!engine_.draw(target, grade ? &*grade : nullptr)) {
+    QElapsedTimer stage;
+    stage.start();
+    if (histogramEnabled_ && histogramDue_ && engine_.hasFrame()) {
+        // Of the graded picture, whatever the comparison shows.
+        const std::optional<GradeState::Values> graded = gradeForHistogram();
+        if (auto histogram = engine_.histogram(graded ? &*graded : nullptr, defaultFramebufferObject())) {
+            histogramDue_ = false;
+            emit histogramChanged(*histogram);
+        }
+        if (profiling_) {
+            profile_.histogramMs += stage.nsecsElapsed() / 1e6;
+            stage.restart();
+        }
+    }
+    const double scale = devicePixelRatioF();
+    const QSize target(int(std::lround(width() * scale)), int(std::lround(height() * scale)));
+    if (!engine_.draw(target, grade ? &*grade : nullptr, grade ? split_ : std::nullopt, scale)) {
         lutFailed();
+    }
+    if (profiling_) {
+        glFinishNow();
+        profile_.gradeMs += stage.nsecsElapsed() / 1e6;
+        ++profile_.paints;
     }
     if (rendered) {
         mpv_render_context_report_swap(player_->renderContext());
+    }
+    if (frameSize() != paintedFrameSize_) {
+        paintedFrameSize_ = frameSize();
+        emit pictureChanged();
     }
 }

@@ -34,10 +34,40 @@ public:
     std::int64_t presentedFrames() const { return presentedFrames_; }
     // The size the current frame was rendered at, upright, or empty with none.
     QSize frameSize() const { return engine_.frameSize(); }
+    // Where the picture lies in the view, in points (the whole view while there is no frame).
+    QRect pictureRect() const;
+
+    // A split comparison: the frame as it is left of `share` of the picture's width, graded right of it.
+    std::optional<double> split() const { return split_; }
+    void setSplit(std::optional<double> share);
+
+    // While on, each new frame and each grade change brings a histogramChanged() of the graded frame.
+    void setHistogramEnabled(bool on);
+    bool histogramEnabled() const { return histogramEnabled_; }
+
+    // Where a paint's time goes, for the benchmark: with profiling on, each stage waits for the GL to
+    // finish, so that the software GL's deferred work is counted in the stage that caused it.
+    struct Profile {
+        std::int64_t paints = 0;
+        std::int64_t frames = 0;
+        double renderMs = 0;
+        double uploadMs = 0;
+        double gradeMs = 0;
+        double histogramMs = 0;
+    };
+    void setProfiling(bool on) { profiling_ = on; }
+    const Profile& profile() const { return profile_; }
+
+signals:
+    // The picture's size or place in the view changed (a new clip's first frame, a turn).
+    void pictureChanged();
+    void histogramChanged(const RGBHistogram& histogram);
 
 protected:
     // The grade to draw the frame with, or nothing for the frame as it is. Called once per paint.
     virtual std::optional<GradeState::Values> gradeForPaint() { return std::nullopt; }
+    // The grade the histogram measures, which the comparison does not switch off.
+    virtual std::optional<GradeState::Values> gradeForHistogram() { return gradeForPaint(); }
     // The last paint drew `grade` without its LUT (it could not be put on the GPU).
     virtual void lutFailed() {}
 
@@ -45,11 +75,14 @@ protected:
     void paintGL() override;
 
     ClipPreviewPlayer* player() const { return player_; }
+    // The grade changed: the histogram is due again.
+    void invalidateHistogram();
 
 private:
     void frameReady();
     bool renderFrame();
     void releaseGL();
+    void glFinishNow();
 
     QPointer<ClipPreviewPlayer> player_;
     const int maxDimension_;
@@ -61,4 +94,10 @@ private:
     bool frameDue_ = false;
     QUuid shownLoadID_;
     std::int64_t presentedFrames_ = 0;
+    std::optional<double> split_;
+    bool histogramEnabled_ = false;
+    bool histogramDue_ = false;
+    QSize paintedFrameSize_;
+    bool profiling_ = false;
+    Profile profile_;
 };

@@ -187,3 +187,72 @@ TEST(GradeFilterEngineFit, TheFrameIsFittedAndCentred) {
 }
 
 } // namespace
+
+namespace {
+
+// The histogram of the graded frame, from the engine's reduced copy.
+class GLGradeHistogram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSurfaceFormat format;
+        format.setVersion(3, 3);
+        format.setProfile(QSurfaceFormat::CoreProfile);
+        context_.setFormat(format);
+        ASSERT_TRUE(context_.create()) << "no OpenGL here";
+        surface_.setFormat(context_.format());
+        surface_.create();
+        ASSERT_TRUE(context_.makeCurrent(&surface_));
+        ASSERT_TRUE(engine_.initialize());
+    }
+    void TearDown() override {
+        engine_.release();
+        context_.doneCurrent();
+    }
+
+    // A 1280 × 720 grey ramp from black at the left to white at the right.
+    void uploadRamp() {
+        QImage ramp(1280, 720, QImage::Format_RGBA8888);
+        for (int y = 0; y < ramp.height(); ++y) {
+            auto* p = ramp.scanLine(y);
+            for (int x = 0; x < ramp.width(); ++x, p += 4) {
+                p[0] = p[1] = p[2] = uchar(x * 256 / 1280);
+                p[3] = 255;
+            }
+        }
+        engine_.uploadFrame(ramp.constBits(), ramp.size(), int(ramp.bytesPerLine()));
+    }
+
+    QOpenGLContext context_;
+    QOffscreenSurface surface_;
+    GradeFilterEngine engine_;
+};
+
+TEST_F(GLGradeHistogram, ARampIsFlatAndExposurePilesItUpAtTheTop) {
+    EXPECT_FALSE(engine_.histogram(nullptr, 0)) << "no frame, no histogram";
+    uploadRamp();
+    const auto flat = engine_.histogram(nullptr, 0);
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(flat->pixels, 256u * 144u) << "taken from a reduced copy";
+    for (int c = 0; c < 3; ++c) {
+        // Sixteen code values to a bin: every bin holds a sixteenth of the picture.
+        for (int bin = 0; bin < 16; ++bin) {
+            double share = 0;
+            for (int v = bin * 16; v < bin * 16 + 16; ++v) {
+                share += flat->share(c, v);
+            }
+            EXPECT_NEAR(share, 1.0 / 16, 0.1 / 16) << "channel " << c << " bin " << bin;
+        }
+        EXPECT_FALSE(flat->clipsHighlights(c));
+    }
+
+    GradeState::Values bright;
+    bright.grade.exposure = 3;
+    const auto piled = engine_.histogram(&bright, 0);
+    ASSERT_TRUE(piled);
+    // Everything from an eighth of white up ends at 255.
+    EXPECT_NEAR(piled->share(1, 255), 7.0 / 8, 0.02);
+    EXPECT_TRUE(piled->clipsHighlights());
+    EXPECT_FALSE(piled->clipsShadows(1) && piled->share(1, 0) > 0.02);
+}
+
+} // namespace

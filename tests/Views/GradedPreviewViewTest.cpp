@@ -129,6 +129,62 @@ TEST_F(GLGradedPreviewView, ShowsTheFrameGradedAndTheOriginalWhileCompared) {
     EXPECT_EQ(shown(), graded);
 }
 
+// Left of the divider the frame as it is, right of it the grade, wherever the divider is; the divider and
+// its grip take a few pixels either side of it.
+TEST_F(GLGradedPreviewView, TheSplitShowsTheOriginalLeftAndTheGradeRightOfTheDivider) {
+    const QString clip = makeVideo(dir_.filePath("bars.mp4"), "smptebars=size=480x270:rate=25:duration=1");
+    ASSERT_TRUE(loadAndShow(clip));
+    settle(*view_);
+    const QImage original = shown();
+    setGrade(0.8, 1.2, 1.5, 60);
+    const QImage graded = shown();
+    ASSERT_NE(original, graded);
+    for (const double share : {0.25, 0.75}) {
+        view_->setSplit(share);
+        const QImage split = shown();
+        const int divider = int(share * 480);
+        int wrong = 0;
+        for (int y = 0; y < 270; y += 3) {
+            for (int x = 0; x < 480; ++x) {
+                if (std::abs(x - divider) <= 10) {
+                    continue;
+                }
+                wrong += split.pixel(x, y) != (x < divider ? original : graded).pixel(x, y);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "divider at " << share;
+        // The divider itself is drawn: light at its centre line.
+        EXPECT_GT(qGray(split.pixel(divider, 20)), 200) << share;
+    }
+    // Held, the whole picture is the original; without the split the whole picture is graded.
+    view_->setCompareOriginal(true);
+    EXPECT_EQ(shown(), original);
+    view_->setCompareOriginal(false);
+    view_->setSplit(std::nullopt);
+    EXPECT_EQ(shown(), graded);
+}
+
+TEST_F(GLGradedPreviewView, TheHistogramFollowsTheGradeAndMarksClipping) {
+    const QString clip = makeVideo(dir_.filePath("grey.mp4"), "color=c=0x606060:size=320x180:rate=25:d=1");
+    ASSERT_TRUE(loadAndShow(clip));
+    std::optional<RGBHistogram> latest;
+    QObject::connect(view_.get(), &VideoFrameView::histogramChanged,
+                     [&](const RGBHistogram& histogram) { latest = histogram; });
+    view_->setHistogramEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return latest.has_value(); }));
+    EXPECT_FALSE(latest->clipsHighlights());
+    latest.reset();
+    setGrade(3, 1, 1, 0);
+    ASSERT_TRUE(waitUntil([&] { return latest && latest->share(1, 255) > 0.99; }));
+    EXPECT_TRUE(latest->clipsHighlights());
+    // The comparison shows the original, but the histogram stays the grade's.
+    latest.reset();
+    view_->setCompareOriginal(true);
+    setGrade(3, 1, 1, 1);
+    ASSERT_TRUE(waitUntil([&] { return latest.has_value(); }));
+    EXPECT_TRUE(latest->clipsHighlights());
+}
+
 TEST_F(GLGradedPreviewView, AGradeChangeWhilePausedRedrawsTheSameFrame) {
     const QString clip = makeVideo(dir_.filePath("grey.mp4"), "color=c=0x808080:size=320x180:rate=25:d=1");
     ASSERT_TRUE(loadAndShow(clip));

@@ -1,12 +1,17 @@
 #include "Views/PreviewPane.h"
 
+#include "ViewsTestSupport.h"
 #include "WindowTestSupport.h"
 
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
 #include "Models/TimeFormatting.h"
 #include "Views/GradedPreviewView.h"
+#include "Views/HistogramView.h"
 #include "Views/LiveSlider.h"
+#include "Views/PreviewPicture.h"
+
+#include <QLabel>
 
 #include <QPushButton>
 #include <QTest>
@@ -120,6 +125,58 @@ TEST_F(GLPreviewPane, AClipThatCannotPlayLiveShowsItsStillAndTheScrubberStillWor
     QTest::mouseRelease(pane->picture(), Qt::LeftButton, {}, QPoint(40, 40));
 }
 
+// A portrait clip stands between black bars: the badge sits in the picture's corner, not on a bar. Key S
+// splits the picture; the divider follows a drag and holding elsewhere still shows the whole original.
+TEST_F(GLPreviewPane, TheSplitFollowsItsDividerAndTheBadgeSitsOnThePicture) {
+    testsupport::ClipSpec spec;
+    spec.width = 180;
+    spec.height = 320;
+    addAndSelect(clip(QStringLiteral("portrait.mp4"), spec));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->clock().isPlayable() && pane->liveView()->presentedFrames() > 0; }));
+    PreviewPicture* area = pane->pictureArea();
+    ASSERT_TRUE(waitUntil([&] { return area->pictureRect().width() < area->contentRect().width() / 2; }));
+    const QRect picture = area->pictureRect();
+    QWidget* badge = nullptr;
+    for (auto* label : area->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Graded")) {
+            badge = label;
+        }
+    }
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(picture.contains(badge->geometry())) << "the badge lies on the picture";
+
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    QTest::keyClick(pane.get(), Qt::Key_S);
+    ASSERT_TRUE(pane->isSplit());
+    EXPECT_TRUE(pane->splitButton()->isChecked());
+    EXPECT_EQ(pane->liveView()->split(), std::optional<double>(0.5));
+    EXPECT_EQ(pane->badgeText(), QStringLiteral("Original | Graded"));
+
+    const int y = picture.center().y() + 40;
+    for (const double share : {0.25, 0.75}) {
+        const int from = *area->dividerX();
+        const QPoint to(picture.left() + int(share * picture.width()), y);
+        viewtest::press(area, QPoint(from + 3, y));
+        viewtest::drag(area, to);
+        viewtest::release(area, to);
+        EXPECT_NEAR(pane->splitShare(), share, 0.01);
+        ASSERT_TRUE(pane->liveView()->split());
+        EXPECT_NEAR(*pane->liveView()->split(), share, 0.01);
+        EXPECT_FALSE(pane->showingOriginal()) << "dragging the divider is no comparison";
+    }
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(picture.left() + 10, y));
+    EXPECT_TRUE(pane->showingOriginal());
+    EXPECT_FALSE(pane->liveView()->split()) << "held, the whole picture is the original";
+    EXPECT_EQ(pane->badgeText(), QStringLiteral("Original"));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(picture.left() + 10, y));
+    EXPECT_TRUE(pane->liveView()->split());
+    pane->splitButton()->click();
+    EXPECT_FALSE(pane->isSplit());
+    EXPECT_FALSE(pane->liveView()->split());
+}
+
 // The picture the README shows: a graded clip with a LUT and a watermark, in the pane's own window.
 TEST_F(GLPreviewPane, PictureOfAGradedClipWithAWatermark) {
     testsupport::ClipSpec spec;
@@ -147,6 +204,31 @@ TEST_F(GLPreviewPane, PictureOfAGradedClipWithAWatermark) {
     EXPECT_EQ(pane->badgeText(), QStringLiteral("Graded"));
     waitUntil([] { return false; }, 300);
     screenshot(pane.get(), QStringLiteral("preview-pane"));
+}
+
+// A smooth picture split at 40 %, graded warm and bright enough to clip, with its histogram.
+TEST_F(GLPreviewPane, PictureOfTheSplitAndTheHistogram) {
+    testsupport::ClipSpec spec;
+    spec.videoSource = QStringLiteral("gradients=speed=0.00001:c0=0x203050:c1=0xd0a070:c2=0x406030");
+    spec.width = 1280;
+    spec.height = 720;
+    addAndSelect(clip(QStringLiteral("smooth.mp4"), spec));
+    model->liveGrade().setExposure(0.6);
+    model->liveGrade().setContrast(1.2);
+    model->liveGrade().setTemperature(60);
+    model->pushLiveGradeToPreview();
+    pane->resize(900, 620);
+    ASSERT_TRUE(
+        waitUntil([&] { return model->clock().isPlayable() && pane->liveView()->presentedFrames() > 0; }));
+    pane->splitAction()->setChecked(true);
+    pane->histogramAction()->setChecked(true);
+    pane->setSplitShare(0.4);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& histogram = pane->histogramView()->histogram();
+        return histogram && histogram->clipsHighlights();
+    }));
+    waitUntil([] { return false; }, 300);
+    screenshot(pane.get(), QStringLiteral("preview-split-histogram"));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #version 330 core
 // The grade of the preview, the same numbers as the CPU grade: the exposure gain, the tetrahedral cube
 // look-up on the clamped colour, then white balance, contrast and saturation folded into one matrix and
-// bias (which also carries the exposure gain when there is no cube).
+// bias (which also carries the exposure gain when there is no cube). In a split comparison the pixels left
+// of the divider keep the frame's own colour, and the divider with its grip is drawn in the same pass.
 in vec2 uv;
 out vec4 color;
 uniform sampler2D frame;
@@ -11,6 +12,12 @@ uniform float cubeEdge;
 uniform vec3 gain;
 uniform mat3 matrix;
 uniform vec3 bias;
+// Window x of the divider (far left of the picture when there is none), its half width and the grip's
+// centre and radius, in device pixels.
+uniform float splitX;
+uniform float dividerHalfWidth;
+uniform vec2 grip;
+uniform float gripRadius;
 
 // From the cell's lower corner one step along the axis that lies furthest into the cell, then along the
 // next, then to the upper corner: four entries, as the export's lut3d filter reads them. Written without
@@ -41,9 +48,22 @@ vec3 lookUp(vec3 x) {
 }
 
 void main() {
-    vec3 c = texture(frame, uv).rgb;
+    vec3 source = texture(frame, uv).rgb;
+    vec3 c = source;
     if (useCube) {
         c = lookUp(clamp(c * gain, 0.0, 1.0));
     }
-    color = vec4(clamp(matrix * c + bias, 0.0, 1.0), 1.0);
+    vec3 graded = clamp(matrix * c + bias, 0.0, 1.0);
+    // A select, not a branch: both sides are already computed.
+    vec3 shown = mix(source, graded, bvec3(gl_FragCoord.x >= splitX));
+    // The divider: a soft dark edge under a white line, and a round white grip with a dark rim.
+    float across = abs(gl_FragCoord.x - splitX);
+    float fromGrip = length(gl_FragCoord.xy - grip);
+    float edge = clamp(dividerHalfWidth + 1.5 - across, 0.0, 1.0) * 0.35;
+    float rim = clamp(gripRadius + 1.5 - fromGrip, 0.0, 1.0) * 0.45;
+    shown = mix(shown, vec3(0.0), max(edge, rim));
+    float line = clamp(dividerHalfWidth + 0.5 - across, 0.0, 1.0);
+    float disc = clamp(gripRadius + 0.5 - fromGrip, 0.0, 1.0);
+    shown = mix(shown, vec3(0.94), max(line, disc));
+    color = vec4(shown, 1.0);
 }
