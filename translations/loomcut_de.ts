@@ -613,6 +613,28 @@ wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
     </message>
 </context>
 <context>
+    <name>FileChoiceRow</name>
+    <message>
+        <source>Choose…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HistogramView</name>
+    <message>
+        <source>Histogram of the graded picture; a mark at either end shows clipped shadows or highlights</source>
+        <translation type="unfinished">Histogramm des bearbeiteten Bildes; eine Marke an einem Ende zeigt abgeschnittene Tiefen oder Lichter</translation>
+    </message>
+</context>
+<context>
     <name>InspectorFormat</name>
     <message>
         <source>%1 EV</source>
@@ -639,21 +661,6 @@ wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
     </message>
     <message>
         <source>Output folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>LutSection</name>
-    <message>
-        <source>Choose…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Clear</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>None</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -829,6 +836,30 @@ wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
         <source>Full clip</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Split Comparison</source>
+        <translation type="unfinished">Geteilter Vergleich</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the original left and the grade right of a divider you can drag</source>
+        <translation type="unfinished">Links das Original, rechts die Bearbeitung, getrennt durch eine verschiebbare Linie</translation>
+    </message>
+    <message>
+        <source>Show Histogram</source>
+        <translation type="unfinished">Histogramm zeigen</translation>
+    </message>
+    <message>
+        <source>Split</source>
+        <translation type="unfinished">Teilen</translation>
+    </message>
+    <message>
+        <source>Original | Graded</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RunNotifier</name>
@@ -941,14 +972,6 @@ wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
 <context>
     <name>WatermarkSection</name>
     <message>
-        <source>Choose…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Clear</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Size</source>
         <translation type="unfinished"></translation>
     </message>
@@ -962,10 +985,6 @@ wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
     </message>
     <message>
         <source>Drag the watermark on the preview to place it. Drag a corner to resize.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>None</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

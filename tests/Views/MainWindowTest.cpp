@@ -66,7 +66,8 @@ TEST_F(WindowTest, MenusOfferTheirCommandsWithShortcutsAndNoSecondWindow) {
     EXPECT_EQ(itemTexts(*window, 0), (QStringList{"Add Clips…|Ctrl+O", "Choose LUT…|Ctrl+L",
                                                   "Choose Watermark…|Ctrl+Shift+W", "Quit|Ctrl+Q"}));
     EXPECT_EQ(itemTexts(*window, 1), (QStringList{"Set In & Out…|Ctrl+T"}));
-    EXPECT_EQ(itemTexts(*window, 2), (QStringList{"Play|", "Play All|Ctrl+Shift+P"}));
+    EXPECT_EQ(itemTexts(*window, 2), (QStringList{"Play|", "Play All|Ctrl+Shift+P", "Split Comparison|S",
+                                                  "Show Histogram|"}));
     EXPECT_EQ(itemTexts(*window, 3), (QStringList{"Convert All|Ctrl+R", "Stop|Ctrl+."}));
     EXPECT_EQ(window->minimumSize(), QSize(1080, 680));
     EXPECT_EQ(window->size(), QSize(1280, 820));
@@ -88,7 +89,8 @@ TEST_F(WindowTest, AGermanLocaleShowsTheMenusInGerman) {
               (QStringList{"Clips hinzufügen…|Ctrl+O", "LUT wählen…|Ctrl+L",
                            "Wasserzeichen wählen…|Ctrl+Shift+W", "Beenden|Ctrl+Q"}));
     EXPECT_EQ(itemTexts(translated, 1), (QStringList{"In- und Out-Punkt setzen…|Ctrl+T"}));
-    EXPECT_EQ(itemTexts(translated, 2), (QStringList{"Abspielen|", "Alle abspielen|Ctrl+Shift+P"}));
+    EXPECT_EQ(itemTexts(translated, 2), (QStringList{"Abspielen|", "Alle abspielen|Ctrl+Shift+P",
+                                                     "Geteilter Vergleich|S", "Histogramm zeigen|"}));
     EXPECT_EQ(itemTexts(translated, 3), (QStringList{"Alle konvertieren|Ctrl+R", "Stopp|Ctrl+."}));
 }
 
