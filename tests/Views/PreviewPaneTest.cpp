@@ -11,6 +11,7 @@
 #include "Views/LiveSlider.h"
 #include "Views/PreviewPicture.h"
 
+#include <QAction>
 #include <QLabel>
 
 #include <QPushButton>
@@ -125,8 +126,8 @@ TEST_F(GLPreviewPane, AClipThatCannotPlayLiveShowsItsStillAndTheScrubberStillWor
     QTest::mouseRelease(pane->picture(), Qt::LeftButton, {}, QPoint(40, 40));
 }
 
-// A portrait clip stands between black bars: the badge sits in the picture's corner, not on a bar. Key S
-// splits the picture; the divider follows a drag and holding elsewhere still shows the whole original.
+// A portrait clip stands between black bars: the badge sits in the picture's corner, not on a bar. The
+// split command splits the picture; the divider follows a drag and holding elsewhere still shows the whole original.
 TEST_F(GLPreviewPane, TheSplitFollowsItsDividerAndTheBadgeSitsOnThePicture) {
     testsupport::ClipSpec spec;
     spec.width = 180;
@@ -146,9 +147,10 @@ TEST_F(GLPreviewPane, TheSplitFollowsItsDividerAndTheBadgeSitsOnThePicture) {
     ASSERT_NE(badge, nullptr);
     EXPECT_TRUE(picture.contains(badge->geometry())) << "the badge lies on the picture";
 
-    pane->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
-    QTest::keyClick(pane.get(), Qt::Key_S);
+    // Key S anywhere in the pane's window (whether the window is active is up to the display's manager).
+    EXPECT_EQ(pane->splitAction()->shortcut(), QKeySequence(Qt::Key_S));
+    EXPECT_TRUE(pane->actions().contains(pane->splitAction()));
+    pane->splitAction()->trigger();
     ASSERT_TRUE(pane->isSplit());
     EXPECT_TRUE(pane->splitButton()->isChecked());
     EXPECT_EQ(pane->liveView()->split(), std::optional<double>(0.5));
