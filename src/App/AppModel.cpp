@@ -1,5 +1,7 @@
 #include "App/AppModel.h"
 
+#include "App/ClipThumbnails.h"
+
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
 #include "Engine/FFmpegService.h"
@@ -41,6 +43,10 @@ AppModel::AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPla
     connect(trimPlayer_, &ClipPreviewPlayer::timeReported, this, &AppModel::handleTrimPlayerTime);
     connect(trimPlayer_, &ClipPreviewPlayer::ended, this, &AppModel::handleTrimPlaybackEnded);
     setUpWorkspace(workspacePath);
+    thumbnails_ = new ClipThumbnails(*ffmpeg_, workspace_, this);
+    connect(this, &AppModel::clipsChanged, this, &AppModel::refreshThumbnails);
+    // The selected clip's still comes before any row's picture.
+    connect(this, &AppModel::isPreviewingChanged, this, [this] { thumbnails_->setHeld(isPreviewing_); });
     const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     if (!movies.isEmpty()) {
         outputFolder_ = QUrl::fromLocalFile(QDir(movies).filePath(QStringLiteral("Loomcut")));
@@ -53,6 +59,20 @@ AppModel::~AppModel() {
         exportRun_->stop();
     }
     cancelPreviewTask();
+    // Its tools stop while the engine that runs them is still there.
+    delete thumbnails_;
+    thumbnails_ = nullptr;
+}
+
+void AppModel::setThumbnailsEnabled(bool enabled) {
+    thumbnailsEnabled_ = enabled;
+    refreshThumbnails();
+}
+
+void AppModel::refreshThumbnails() {
+    if (thumbnailsEnabled_ && thumbnails_ != nullptr) {
+        thumbnails_->update(clips_, grader_->lut());
+    }
 }
 
 void AppModel::setUpWorkspace(const QString& path) {
@@ -72,7 +92,8 @@ void AppModel::setUpWorkspace(const QString& path) {
     // model) must never stage their LUTs and stills over each other's. Someone else's folder, a link or
     // a folder others can read is never used at all.
     const QString parent = isPrivateFolder(candidate) ? candidate : QDir::tempPath();
-    sessionWorkspace_ = std::make_unique<QTemporaryDir>(QDir(parent).filePath(QStringLiteral("session-XXXXXX")));
+    sessionWorkspace_ =
+        std::make_unique<QTemporaryDir>(QDir(parent).filePath(QStringLiteral("session-XXXXXX")));
     if (!sessionWorkspace_->isValid()) {
         sessionWorkspace_ = std::make_unique<QTemporaryDir>();
     }

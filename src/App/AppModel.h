@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 
+class ClipThumbnails;
 class FFmpegService;
 class LiveGrade;
 class PreviewClock;
@@ -102,6 +103,9 @@ public:
     QString workspace() const { return workspace_; }
     FFmpegService& ffmpeg() const { return *ffmpeg_; }
     PreviewGrader& grader() const { return *grader_; }
+    // The small graded pictures of the clip rows; none are taken until a view asks for them.
+    ClipThumbnails& thumbnails() const { return *thumbnails_; }
+    void setThumbnailsEnabled(bool enabled);
 
     // The preview objects the views draw and read: the main player with its clock, the trim editor's
     // player with its clock, and the grade values the sliders move.
@@ -334,6 +338,9 @@ private:
     // Fixed for the model's life.
     FFmpegService* ffmpeg_ = nullptr;
     std::unique_ptr<PreviewGrader> grader_;
+    ClipThumbnails* thumbnails_ = nullptr;
+    bool thumbnailsEnabled_ = false;
+    void refreshThumbnails();
     PreviewClock* clock_ = nullptr;
     LiveGrade* liveGrade_ = nullptr;
     ClipPreviewPlayer* previewPlayer_ = nullptr;

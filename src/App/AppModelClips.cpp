@@ -171,6 +171,7 @@ void AppModel::setLUT(const QUrl& url) {
     setLutURL(url);
     stagedLUT_.reset(); // the staged copy belongs to the previous file
     grader_->setLUT(url.toLocalFile());
+    refreshThumbnails();
     pushLiveGradeToPreview();
     if (!isPreviewPlayable() && !sourcePreview_) {
         scheduleFrameExtract(false);
@@ -181,6 +182,7 @@ void AppModel::clearLUT() {
     setLutURL(std::nullopt);
     stagedLUT_.reset();
     grader_->setLUT(std::nullopt);
+    refreshThumbnails();
     pushLiveGradeToPreview();
 }
 

@@ -1,6 +1,7 @@
 #include "Views/ClipListModel.h"
 
 #include "App/AppModel.h"
+#include "App/ClipThumbnails.h"
 
 #include <QMimeData>
 
@@ -9,6 +10,13 @@ ClipListModel::ClipListModel(AppModel& model, QObject* parent)
     , model_(model)
     , clips_(model.clips()) {
     connect(&model_, &AppModel::clipsChanged, this, &ClipListModel::reload);
+    connect(&model_.thumbnails(), &ClipThumbnails::thumbnailChanged, this, [this](const QUuid& id) {
+        if (const int row = rowOf(id); row >= 0) {
+            emit dataChanged(index(row), index(row), {thumbnailRole});
+        }
+    });
+    // The rows show pictures: the model may take them now.
+    model_.setThumbnailsEnabled(true);
 }
 
 void ClipListModel::reload() {
@@ -45,6 +53,11 @@ QVariant ClipListModel::data(const QModelIndex& index, int role) const {
         return clip.name;
     case clipRole:
         return QVariant::fromValue(clip);
+    case thumbnailRole:
+        if (const auto picture = model_.thumbnails().thumbnail(clip.id)) {
+            return *picture;
+        }
+        return {};
     default:
         return {};
     }

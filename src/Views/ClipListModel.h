@@ -12,7 +12,8 @@ class ClipListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    enum Role { clipRole = Qt::UserRole + 1 };
+    // thumbnailRole: the row's small graded picture (a QImage), or nothing while there is none.
+    enum Role { clipRole = Qt::UserRole + 1, thumbnailRole };
     static constexpr const char* rowMimeType = "application/x-loomcut-clip-row";
 
     explicit ClipListModel(AppModel& model, QObject* parent = nullptr);

@@ -15,6 +15,12 @@
 
 namespace {
 
+QFont nameFont(const QFont& base) {
+    QFont f = TextLabel::font(TextLabel::Style::body, base);
+    f.setWeight(QFont::Medium);
+    return f;
+}
+
 constexpr int outerH = 6; // inset of the row's shape in the list
 constexpr int outerV = 2;
 constexpr int padH = 8; // inside the shape
@@ -23,11 +29,13 @@ constexpr int spacing = 4; // between the lines
 constexpr int iconSize = 16;
 constexpr int barHeight = 4;
 constexpr int errorLines = 2;
+constexpr int thumbnailGap = 8; // between the picture and the texts
 
-QFont nameFont(const QFont& base) {
-    QFont f = TextLabel::font(TextLabel::Style::body, base);
-    f.setWeight(QFont::Medium);
-    return f;
+// The picture's box beside the name and the second line: their height, 16:9.
+QSize thumbnailSize(const QFont& base) {
+    const int height = std::max(QFontMetrics(nameFont(base)).height(), iconSize) + spacing +
+                       QFontMetrics(TextLabel::font(TextLabel::Style::caption, base)).height();
+    return {int(std::lround(height * 16.0 / 9.0)), height};
 }
 
 // The error text broken into at most two lines; the second is cut short when more follows.
@@ -52,6 +60,36 @@ QStringList errorLayout(const QString& text, const QFont& font, int width) {
 }
 
 } // namespace
+
+void ClipRowDelegate::paintThumbnail(QPainter* painter, const QRect& box, const QImage& picture,
+                                     const QPalette& palette, bool selected) {
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(box), 3, 3);
+    QColor back = selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text);
+    back.setAlphaF(0.08f);
+    painter->fillPath(frame, back);
+    if (picture.isNull()) {
+        painter->setOpacity(0.55);
+        Icons::icon(Icons::Symbol::film).paint(painter, QRect(box.center() - QPoint(7, 7), QSize(15, 15)));
+        painter->setOpacity(1);
+        return;
+    }
+    painter->save();
+    painter->setClipPath(frame);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    // Filled, aspect kept: a portrait clip shows its middle.
+    QRectF source(picture.rect());
+    const double boxAspect = double(box.width()) / box.height();
+    if (source.width() / source.height() > boxAspect) {
+        const double width = source.height() * boxAspect;
+        source = QRectF(source.center().x() - width / 2, 0, width, source.height());
+    } else {
+        const double height = source.width() / boxAspect;
+        source = QRectF(0, source.center().y() - height / 2, source.width(), height);
+    }
+    painter->drawImage(QRectF(box), picture, source);
+    painter->restore();
+}
 
 ClipRowDelegate::ClipRowDelegate(QObject* parent)
     : QStyledItemDelegate(parent) {}
@@ -101,7 +139,8 @@ QSize ClipRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
         const QFont small = TextLabel::font(TextLabel::Style::caption2, base);
         // The list's own width: rows fill it.
         const int listWidth = option.widget ? option.widget->width() : option.rect.width();
-        const int width = std::max(40, listWidth - 2 * (outerH + padH));
+        const int width =
+            std::max(40, listWidth - 2 * (outerH + padH) - thumbnailSize(base).width() - thumbnailGap);
         const auto lines = errorLayout(*clip.errorMessage, small, width);
         height += spacing + int(lines.size()) * QFontMetrics(small).height();
     }
@@ -135,7 +174,12 @@ void ClipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         secondary.setAlphaF(0.8f);
     }
 
-    const QRect inner = shape.adjusted(padH, padV, -padH, -padV);
+    // The clip's picture at the left, or the film placeholder while there is none (or it cannot be read).
+    const QRect padded = shape.adjusted(padH, padV, -padH, -padV);
+    const QRect thumbnail(padded.topLeft(), thumbnailSize(option.font));
+    paintThumbnail(painter, thumbnail, index.data(ClipListModel::thumbnailRole).value<QImage>(), palette,
+                   selected);
+    const QRect inner = padded.adjusted(thumbnail.width() + thumbnailGap, 0, 0, 0);
     int y = inner.top();
 
     // First line: name, then the status mark at the right.

@@ -27,5 +27,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    static void paintThumbnail(QPainter* painter, const QRect& box, const QImage& picture,
+                               const QPalette& palette, bool selected);
+
     int spinnerAngle_ = 0;
 };

@@ -1,5 +1,8 @@
 #include "WindowTestSupport.h"
 
+#include "App/ClipThumbnails.h"
+#include "App/LiveGrade.h"
+
 #include "Views/ClipListModel.h"
 #include "Views/ClipListView.h"
 #include "Views/ClipRowDelegate.h"
@@ -193,4 +196,31 @@ TEST(ClipRowText, SecondLineHasDurationSizeAndTheGradeWhenNotNeutral) {
     clip.height = 180;
     clip.grade.exposure = 1;
     EXPECT_EQ(ClipRowDelegate::detailTexts(clip), (QStringList{"1:01", "320×180", "+1.0 EV"}));
+}
+
+// A row shows its clip's picture (a grey clip: grey), brighter once a grade is committed; a file that
+// cannot be read keeps the film placeholder. The picture sits at the row's left, inside its padding.
+TEST_F(WindowTest, ARowShowsItsThumbnailAndRenewsItAfterACommittedGrade) {
+    testsupport::ClipSpec grey;
+    grey.videoSource = QStringLiteral("color=c=0x404040");
+    addAndProbe({clip(QStringLiteral("grey.mp4"), grey), file(QStringLiteral("broken.mp4"), "not a video")});
+    ClipRowsView* rows = window->content()->clipList()->rows();
+    const auto pictureAt = [&](int row) {
+        const QRect box = rows->visualRect(rows->model()->index(row, 0));
+        return rows->viewport()->grab().toImage().pixel(box.left() + 6 + 8 + 12, box.center().y());
+    };
+    const auto& thumbnails = model->thumbnails();
+    const QUuid id = model->clips().first().id;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return thumbnails.thumbnail(id).has_value(); }, 20000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return std::abs(qGreen(pictureAt(0)) - 0x40) <= 8; }, 3000))
+        << std::hex << pictureAt(0);
+    EXPECT_TRUE(thumbnails.isUnreadable(model->clips().last().id));
+    EXPECT_GT(std::abs(qGreen(pictureAt(1)) - 0x40), 8) << "the placeholder, not a picture";
+
+    model->selectClip(id);
+    model->liveGrade().setExposure(1);
+    model->commitLiveGrade();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return std::abs(qGreen(pictureAt(0)) - 0x80) <= 10; }, 3000))
+        << std::hex << pictureAt(0);
+    screenshot(window.get(), QStringLiteral("clip-rows-with-thumbnails"));
 }

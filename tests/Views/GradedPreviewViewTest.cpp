@@ -318,15 +318,25 @@ TEST(GLWhatYouSeeIsWhatYouExport, TheLiveFrameMatchesTheGradedStill) {
     player.setGrade(grade);
     player.seek(0.4);
     ASSERT_TRUE(waitUntil([&] { return view.presentedFrames() > 0 && !player.timeUpdatesSuppressed(); }));
-    settle(view);
-    const QImage live = view.grabFramebuffer().convertToFormat(QImage::Format_RGBA8888);
+    // On a busy machine a late frame of the seek may still arrive: the picture counts only when no frame
+    // came and the position held while it was read back.
+    QImage live;
+    double at = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        settle(view);
+        const auto frames = view.presentedFrames();
+        at = player.position().value_or(0.4);
+        live = view.grabFramebuffer().convertToFormat(QImage::Format_RGBA8888);
+        if (view.presentedFrames() == frames && player.position().value_or(0.4) == at) {
+            break;
+        }
+    }
     ASSERT_EQ(view.frameSize(), QSize(1280, 720));
     ASSERT_EQ(live.size(), QSize(1280, 720));
 
     const QString still = dir.filePath("still.png");
-    ASSERT_TRUE(testsupport::runTool(
-        QStringLiteral("ffmpeg"),
-        FFmpegService::extractFrameArguments(clip, player.position().value_or(0.4), still, 1280)));
+    ASSERT_TRUE(testsupport::runTool(QStringLiteral("ffmpeg"),
+                                     FFmpegService::extractFrameArguments(clip, at, still, 1280)));
     const QImage graded =
         GradePipeline::apply(FloatImage::fromQImage(QImage(still)), {}, &*grade.lut).toQImage();
     ASSERT_EQ(graded.size(), live.size());

@@ -1,0 +1,168 @@
+#include "App/ClipThumbnails.h"
+
+#include "Engine/FFmpegService.h"
+#include "Grading/FloatImage.h"
+#include "Grading/GradePipeline.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+
+#include <algorithm>
+
+ClipThumbnails::ClipThumbnails(FFmpegService& ffmpeg, QString folder, QObject* parent)
+    : QObject(parent)
+    , ffmpeg_(ffmpeg)
+    , folder_(std::move(folder)) {}
+
+ClipThumbnails::~ClipThumbnails() {
+    for (Entry& entry : entries_) {
+        if (entry.cancel) {
+            entry.cancel->cancel();
+        }
+    }
+}
+
+double ClipThumbnails::pictureTime(const ClipItem& clip) {
+    const double duration = clip.duration.value_or(0);
+    if (clip.inPoint > 0) {
+        return clip.inPoint;
+    }
+    // Clear of the very end, which some clips cannot seek to.
+    return duration <= 0.4 ? 0.0 : std::min(duration / 10, duration - 0.04);
+}
+
+void ClipThumbnails::update(const QList<ClipItem>& clips, const std::optional<CubeLUT>& lut) {
+    const bool lutChanged =
+        lut.has_value() != lut_.has_value() ||
+        (lut && (lut->size != lut_->size || lut->data.constData() != lut_->data.constData()));
+    lut_ = lut;
+    QHash<QUuid, Entry> kept;
+    grades_.clear();
+    for (const ClipItem& clip : clips) {
+        grades_.insert(clip.id, clip.grade);
+        Entry entry = entries_.take(clip.id);
+        const QString path = clip.url.toLocalFile();
+        if (!clip.duration) {
+            // Not probed yet, or unreadable: nothing to take.
+            entry.unreadable = clip.errorMessage.has_value();
+            const bool changed = entry.unreadable && !entry.source.isNull();
+            entry.source = QImage();
+            entry.graded.reset();
+            kept.insert(clip.id, std::move(entry));
+            if (changed) {
+                emit thumbnailChanged(clip.id);
+            }
+            continue;
+        }
+        const double at = pictureTime(clip);
+        const bool retake = entry.path != path || (!entry.source.isNull() && std::abs(entry.at - at) > 0.02);
+        if ((entry.source.isNull() && !entry.unreadable && !entry.running && !entry.queued) || retake) {
+            if (entry.cancel) {
+                entry.cancel->cancel();
+                entry.cancel.reset();
+            }
+            entry.path = path;
+            entry.at = at;
+            entry.unreadable = false;
+            entry.running = false;
+            entry.queued = true;
+            queue_.removeAll(clip.id);
+            queue_.append(clip.id);
+        } else if (!entry.source.isNull() && (lutChanged || entry.gradedWith != clip.grade)) {
+            kept.insert(clip.id, std::move(entry));
+            regrade(clip.id, kept[clip.id]);
+            continue;
+        }
+        kept.insert(clip.id, std::move(entry));
+    }
+    for (Entry& gone : entries_) {
+        if (gone.cancel) {
+            gone.cancel->cancel();
+        }
+    }
+    entries_ = std::move(kept);
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                [this](const QUuid& id) { return !entries_.contains(id); }),
+                 queue_.end());
+    startNext();
+}
+
+void ClipThumbnails::setHeld(bool held) {
+    held_ = held;
+    startNext();
+}
+
+std::optional<QImage> ClipThumbnails::thumbnail(const QUuid& clip) const {
+    const auto found = entries_.constFind(clip);
+    if (found == entries_.constEnd() || found->source.isNull()) {
+        return std::nullopt;
+    }
+    return found->graded ? *found->graded : found->source;
+}
+
+bool ClipThumbnails::isUnreadable(const QUuid& clip) const {
+    const auto found = entries_.constFind(clip);
+    return found != entries_.constEnd() && found->unreadable;
+}
+
+void ClipThumbnails::regrade(const QUuid& id, Entry& entry) {
+    const Grade grade = grades_.value(id);
+    entry.gradedWith = grade;
+    entry.gradedLUT = lut_ ? lut_->data : QByteArray();
+    if (grade.isNeutralForPreview() && !lut_) {
+        entry.graded.reset();
+    } else {
+        entry.graded =
+            GradePipeline::apply(FloatImage::fromQImage(entry.source), grade, lut_ ? &*lut_ : nullptr)
+                .toQImage();
+    }
+    emit thumbnailChanged(id);
+}
+
+void ClipThumbnails::startNext() {
+    while (!held_ && running_ < maximumRunning && !queue_.isEmpty()) {
+        const QUuid id = queue_.takeFirst();
+        auto found = entries_.find(id);
+        if (found == entries_.end() || !found->queued) {
+            continue;
+        }
+        found->queued = false;
+        found->running = true;
+        found->cancel = makeCancelToken();
+        ++running_;
+        ++calls_;
+        take(id, found->path, found->at, found->cancel);
+    }
+}
+
+QCoro::Task<void> ClipThumbnails::take(QUuid id, QString path, double at, CancelTokenPtr cancel) {
+    const QPointer<ClipThumbnails> self(this);
+    const QString output =
+        QDir(folder_).filePath(id.toString(QUuid::WithoutBraces) + QStringLiteral("-thumbnail.png"));
+    FFmpegService* service = &ffmpeg_;
+    const Result<void> result = co_await service->extractFrame(path, at, output, pictureWidth, cancel);
+    QImage picture;
+    if (result.ok()) {
+        picture.load(output);
+    }
+    QFile::remove(output);
+    if (!self) {
+        co_return;
+    }
+    --running_;
+    auto found = entries_.find(id);
+    if (found != entries_.end() && found->cancel == cancel && !cancel->isCancelled()) {
+        found->running = false;
+        found->cancel.reset();
+        found->source = picture;
+        found->unreadable = picture.isNull();
+        if (picture.isNull()) {
+            found->graded.reset();
+            emit thumbnailChanged(id);
+        } else {
+            regrade(id, *found);
+        }
+    }
+    startNext();
+}

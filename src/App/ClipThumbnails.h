@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Engine/CancelToken.h"
+#include "Grading/CubeLUT.h"
+#include "Models/ClipItem.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class FFmpegService;
+
+// A small graded picture of every clip in the list. Each is taken once per clip (after probing, at a tenth
+// of its duration or at its in point) by one ffmpeg call, at most two at a time and none while `held`
+// (the selected clip's still comes first); a committed grade or another LUT re-grades the picture taken,
+// with no new call. A clip that cannot be read has none and is marked unreadable.
+class ClipThumbnails : public QObject {
+    Q_OBJECT
+
+public:
+    // The picture's width in pixels (its height follows the clip).
+    static constexpr int pictureWidth = 160;
+    static constexpr int maximumRunning = 2;
+
+    ClipThumbnails(FFmpegService& ffmpeg, QString folder, QObject* parent = nullptr);
+    ~ClipThumbnails() override;
+
+    // Brings the pictures up to date with the list and the LUT: new clips queued, pictures of changed
+    // grades re-graded, removed clips dropped.
+    void update(const QList<ClipItem>& clips, const std::optional<CubeLUT>& lut);
+    // While held (a still of the selected clip is being made) no new ffmpeg call starts.
+    void setHeld(bool held);
+
+    std::optional<QImage> thumbnail(const QUuid& clip) const;
+    bool isUnreadable(const QUuid& clip) const;
+    int running() const { return running_; }
+    // How many ffmpeg calls were made in all, for the tests.
+    int calls() const { return calls_; }
+
+    // Where in the clip the picture is taken: its in point when trimmed from the start, else a tenth.
+    static double pictureTime(const ClipItem& clip);
+
+signals:
+    void thumbnailChanged(const QUuid& clip);
+
+private:
+    struct Entry {
+        QString path;
+        double at = 0;
+        QImage source;
+        std::optional<QImage> graded;
+        std::optional<Grade> gradedWith;
+        QByteArray gradedLUT;
+        bool unreadable = false;
+        bool queued = false;
+        bool running = false;
+        CancelTokenPtr cancel;
+    };
+
+    void startNext();
+    QCoro::Task<void> take(QUuid id, QString path, double at, CancelTokenPtr cancel);
+    void regrade(const QUuid& id, Entry& entry);
+
+    FFmpegService& ffmpeg_;
+    QString folder_;
+    QHash<QUuid, Entry> entries_;
+    QList<QUuid> queue_;
+    // The LUT the pictures are graded with; its tables are held, so that another LUT is always seen as one.
+    std::optional<CubeLUT> lut_;
+    QHash<QUuid, Grade> grades_;
+    bool held_ = false;
+    int running_ = 0;
+    int calls_ = 0;
+};

@@ -1,0 +1,103 @@
+#include "AppModelTestSupport.h"
+
+#include "App/ClipThumbnails.h"
+#include "App/LiveGrade.h"
+
+#include <QSignalSpy>
+
+using testsupport::waitUntil;
+
+namespace {
+
+int meanGrey(const QImage& image) {
+    qint64 sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            sum += qGray(image.pixel(x, y));
+        }
+    }
+    return int(sum / std::max(1, image.width() * image.height()));
+}
+
+// Five clips, one of them unreadable: every readable one gets its picture from one ffmpeg call each,
+// never more than two at a time, and the unreadable one is marked.
+using Thumbnails = AppModelTest;
+
+TEST_F(Thumbnails, EveryClipGetsOnePictureAtMostTwoCallsAtATime) {
+    QStringList paths;
+    for (int i = 0; i < 4; ++i) {
+        paths << clip(QStringLiteral("c%1.mp4").arg(i));
+    }
+    paths << file(QStringLiteral("broken.mp4"), "this is not a video");
+    model->setThumbnailsEnabled(true);
+    ClipThumbnails& thumbnails = model->thumbnails();
+    int mostRunning = 0;
+    QObject::connect(&thumbnails, &ClipThumbnails::thumbnailChanged,
+                     [&] { mostRunning = std::max(mostRunning, thumbnails.running()); });
+    addAndProbe(paths);
+    const auto clips = model->clips();
+    ASSERT_EQ(clips.size(), 5);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            mostRunning = std::max(mostRunning, thumbnails.running());
+            for (int i = 0; i < 4; ++i) {
+                if (!thumbnails.thumbnail(clips.at(i).id)) {
+                    return false;
+                }
+            }
+            return thumbnails.running() == 0;
+        },
+        20000));
+    EXPECT_LE(mostRunning, ClipThumbnails::maximumRunning);
+    EXPECT_EQ(thumbnails.calls(), 4) << "one call per readable clip";
+    EXPECT_EQ(thumbnails.thumbnail(clips.at(0).id)->width(), ClipThumbnails::pictureWidth);
+    EXPECT_FALSE(thumbnails.thumbnail(clips.at(4).id));
+    EXPECT_TRUE(thumbnails.isUnreadable(clips.at(4).id));
+
+    // Removing a clip drops its picture; the others stay without a new call.
+    model->removeClip(clips.at(1).id);
+    EXPECT_FALSE(thumbnails.thumbnail(clips.at(1).id));
+    EXPECT_TRUE(thumbnails.thumbnail(clips.at(0).id));
+    EXPECT_EQ(thumbnails.calls(), 4);
+}
+
+TEST_F(Thumbnails, ACommittedGradeOrAnotherLUTRegradesThePictureWithoutANewCall) {
+    model->setThumbnailsEnabled(true);
+    testsupport::ClipSpec grey;
+    grey.videoSource = QStringLiteral("color=c=0x404040");
+    addAndProbe({clip(QStringLiteral("grey.mp4"), grey)});
+    const QUuid id = model->clips().first().id;
+    ClipThumbnails& thumbnails = model->thumbnails();
+    ASSERT_TRUE(waitUntil([&] { return thumbnails.thumbnail(id).has_value(); }, 20000));
+    const int before = meanGrey(*thumbnails.thumbnail(id));
+
+    model->selectClip(id);
+    QSignalSpy changed(&thumbnails, &ClipThumbnails::thumbnailChanged);
+    model->liveGrade().setExposure(1);
+    model->pushLiveGradeToPreview();
+    EXPECT_EQ(changed.count(), 0) << "a slider on its way is not committed";
+    model->commitLiveGrade();
+    ASSERT_GE(changed.count(), 1);
+    const int brighter = meanGrey(*thumbnails.thumbnail(id));
+    EXPECT_NEAR(brighter, 2 * before, 6);
+
+    // A LUT that darkens everything to a quarter.
+    model->setLUT(QUrl::fromLocalFile(file(QStringLiteral("dark.cube"),
+                                           "LUT_3D_SIZE 2\n0 0 0\n0.25 0 0\n0 0.25 0\n0.25 0.25 0\n"
+                                           "0 0 0.25\n0.25 0 0.25\n0 0.25 0.25\n0.25 0.25 0.25\n")));
+    EXPECT_LT(meanGrey(*thumbnails.thumbnail(id)), brighter / 2);
+    EXPECT_EQ(thumbnails.calls(), 1);
+}
+
+TEST(ThumbnailTimes, ATenthOfTheClipOrItsInPoint) {
+    ClipItem clip;
+    clip.duration = 20;
+    EXPECT_DOUBLE_EQ(ClipThumbnails::pictureTime(clip), 2);
+    clip.inPoint = 5;
+    EXPECT_DOUBLE_EQ(ClipThumbnails::pictureTime(clip), 5);
+    ClipItem tiny;
+    tiny.duration = 0.3;
+    EXPECT_DOUBLE_EQ(ClipThumbnails::pictureTime(tiny), 0);
+}
+
+} // namespace
