@@ -1,12 +1,17 @@
 // Live preview figures, as a user sees them: run under Xvfb (Mesa's software GL), optionally restricted
 // to a few cores.
 //
-//   bench_preview play CLIP SECONDS LUT   plays the clip graded (every stage and the LUT) in a 1280 × 720
+//   bench_preview play CLIP SECONDS LUT [split] [histogram] [profile]
+//                                         plays the clip graded (every stage and the LUT) in a 1280 × 720
 //                                         view and prints the frames the view drew against the clip's
 //                                         frames, mpv's own drop counters, and the grade-change latency
-//                                         while paused
-//   bench_preview compose widget|window   draws one graded 1280 × 720 frame as fast as the GUI allows, in
-//                                         a QOpenGLWidget or a QOpenGLWindow, and prints frames per second
+//                                         while paused; optionally with the split comparison and the
+//                                         histogram on, or with each stage's time measured (which waits
+//                                         for the GL after each stage, so it runs slower)
+//   bench_preview compose widget|window LUT [split] [histogram]
+//                                         draws one graded 1280 × 720 frame as fast as the GUI allows, in
+//                                         a QOpenGLWidget or a QOpenGLWindow, and prints frames per second;
+//                                         optionally split, and with a histogram taken every frame
 #include "Grading/CubeLUT.h"
 #include "Player/ClipPreviewPlayer.h"
 #include "Views/GradeFilterEngine.h"
@@ -59,11 +64,27 @@ QImage testFrame() {
     return image;
 }
 
-QCoro::Task<void> play(QApplication& app, const QString& clip, double seconds, std::optional<CubeLUT> lut) {
+struct PlayOptions {
+    bool split = false;
+    bool histogram = false;
+    bool profile = false;
+};
+
+QCoro::Task<void> play(QApplication& app, const QString& clip, double seconds, std::optional<CubeLUT> lut,
+                       PlayOptions options) {
     ClipPreviewPlayer player(true, nullptr, {{"ao", "null"}});
     GradedPreviewView view(&player);
     view.resize(1280, 720);
     view.show();
+    if (options.split) {
+        view.setSplit(0.5);
+    }
+    view.setHistogramEnabled(options.histogram);
+    view.setProfiling(options.profile);
+    std::int64_t histograms = 0;
+    QObject::connect(&view, &VideoFrameView::histogramChanged, &view, [&] { ++histograms; });
+    std::int64_t swaps = 0;
+    QObject::connect(&view, &QOpenGLWidget::frameSwapped, &view, [&] { ++swaps; });
     if (!co_await player.load(QUrl::fromLocalFile(clip))) {
         std::fprintf(stderr, "cannot play %s\n", qPrintable(clip));
         app.exit(1);
@@ -76,6 +97,9 @@ QCoro::Task<void> play(QApplication& app, const QString& clip, double seconds, s
     wait.exec();
 
     const auto framesBefore = view.presentedFrames();
+    const auto profileBefore = view.profile();
+    const auto histogramsBefore = histograms;
+    const auto swapsBefore = swaps;
     const auto dropsBefore = player.counter("frame-drop-count").value_or(0);
     const auto decoderDropsBefore = player.counter("decoder-frame-drop-count").value_or(0);
     const auto delayedBefore = player.counter("vo-delayed-frame-count").value_or(0);
@@ -95,6 +119,24 @@ QCoro::Task<void> play(QApplication& app, const QString& clip, double seconds, s
                 (long long)(player.counter("frame-drop-count").value_or(0) - dropsBefore),
                 (long long)(player.counter("decoder-frame-drop-count").value_or(0) - decoderDropsBefore),
                 (long long)(player.counter("vo-delayed-frame-count").value_or(0) - delayedBefore));
+    std::printf("view swapped %lld times, made %lld histograms\n", (long long)(swaps - swapsBefore),
+                (long long)(histograms - histogramsBefore));
+    if (options.profile) {
+        const auto& p = view.profile();
+        const double frames = std::max<double>(1, double(p.frames - profileBefore.frames));
+        const double paints = std::max<double>(1, double(p.paints - profileBefore.paints));
+        const double paintMs = (p.renderMs - profileBefore.renderMs) + (p.uploadMs - profileBefore.uploadMs) +
+                               (p.histogramMs - profileBefore.histogramMs) +
+                               (p.gradeMs - profileBefore.gradeMs);
+        std::printf("per new frame: mpv render %.2f ms, upload %.2f ms; per paint: histogram %.2f ms, grade "
+                    "pass %.2f ms; paints %.0f in %.2f s, %.1f ms a paint inside paintGL, %.1f ms a paint "
+                    "outside it (composition, swap, events)\n",
+                    (p.renderMs - profileBefore.renderMs) / frames,
+                    (p.uploadMs - profileBefore.uploadMs) / frames,
+                    (p.histogramMs - profileBefore.histogramMs) / paints,
+                    (p.gradeMs - profileBefore.gradeMs) / paints, paints, elapsed, paintMs / paints,
+                    (elapsed * 1000 - paintMs) / paints);
+    }
 
     // A grade change while paused: time from the change to the repaint that shows it.
     std::vector<double> latencies;
@@ -130,6 +172,8 @@ public:
     GradeFilterEngine engine;
     QImage frame = testFrame();
     GradeState::Values grade;
+    std::optional<double> split;
+    bool histogram = false;
     std::int64_t frames = 0;
 
     void initializeGL() override {
@@ -137,7 +181,10 @@ public:
         engine.uploadFrame(frame.constBits(), frame.size(), int(frame.bytesPerLine()));
     }
     void paintGL() override {
-        engine.draw(QSize(width(), height()) * devicePixelRatio(), &grade);
+        if (histogram) {
+            engine.histogram(&grade, defaultFramebufferObject());
+        }
+        engine.draw(QSize(width(), height()) * devicePixelRatio(), &grade, split);
         ++frames;
         update();
     }
@@ -148,6 +195,8 @@ public:
     GradeFilterEngine engine;
     QImage frame = testFrame();
     GradeState::Values grade;
+    std::optional<double> split;
+    bool histogram = false;
     std::int64_t frames = 0;
 
     ComposeWidget() {
@@ -161,14 +210,22 @@ public:
         engine.uploadFrame(frame.constBits(), frame.size(), int(frame.bytesPerLine()));
     }
     void paintGL() override {
-        engine.draw(QSize(width(), height()) * devicePixelRatioF(), &grade);
+        if (histogram) {
+            engine.histogram(&grade, defaultFramebufferObject());
+        }
+        engine.draw(QSize(width(), height()) * devicePixelRatioF(), &grade, split);
         ++frames;
         update();
     }
 };
 
-template <typename Surface> int compose(QApplication& app, const char* name, std::optional<CubeLUT> lut) {
+template <typename Surface>
+int compose(QApplication& app, const char* name, std::optional<CubeLUT> lut, const PlayOptions& options) {
     Surface surface;
+    if (options.split) {
+        surface.split = 0.5;
+    }
+    surface.histogram = options.histogram;
     if constexpr (std::is_base_of_v<QOpenGLWindow, Surface>) {
         QSurfaceFormat format;
         format.setVersion(3, 3);
@@ -195,15 +252,23 @@ int main(int argc, char* argv[]) {
     std::setlocale(LC_NUMERIC, "C");
     const QStringList args = QApplication::arguments();
     if (args.size() >= 5 && args[1] == QLatin1String("play")) {
-        auto task = play(app, args[2], args[3].toDouble(), loadLUT(argv[4]));
+        PlayOptions options;
+        options.split = args.contains(QLatin1String("split"));
+        options.histogram = args.contains(QLatin1String("histogram"));
+        options.profile = args.contains(QLatin1String("profile"));
+        auto task = play(app, args[2], args[3].toDouble(), loadLUT(argv[4]), options);
         return QApplication::exec();
     }
     if (args.size() >= 4 && args[1] == QLatin1String("compose")) {
+        PlayOptions options;
+        options.split = args.contains(QLatin1String("split"));
+        options.histogram = args.contains(QLatin1String("histogram"));
         if (args[2] == QLatin1String("window")) {
-            return compose<ComposeWindow>(app, "QOpenGLWindow", loadLUT(argv[3]));
+            return compose<ComposeWindow>(app, "QOpenGLWindow", loadLUT(argv[3]), options);
         }
-        return compose<ComposeWidget>(app, "QOpenGLWidget", loadLUT(argv[3]));
+        return compose<ComposeWidget>(app, "QOpenGLWidget", loadLUT(argv[3]), options);
     }
-    std::fprintf(stderr, "usage: bench_preview play CLIP SECONDS LUT | compose widget|window LUT\n");
+    std::fprintf(stderr, "usage: bench_preview play CLIP SECONDS LUT [split] [histogram] [profile] | compose "
+                         "widget|window LUT [split] [histogram]\n");
     return 2;
 }
