@@ -39,7 +39,7 @@ struct VideoNormalization;
 
 // The one observable state of Loomcut and the orchestration of everything it does. Lives on the main
 // thread; every operation returns at once and long work continues in coroutines that resume there. Each
-// published field has a change signal that fires on every assignment, equal value or not.
+// published field has a change signal that fires when an assignment changes its value.
 class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<ClipItem> clips READ clips WRITE setClips NOTIFY clipsChanged)
@@ -246,10 +246,22 @@ signals:
 private:
     void setUpWorkspace(const QString& path);
 
-    // Assigns a published field and announces it, whatever the old value.
+    // Assigns a published field and announces it when the value changed.
     template <typename T, typename Signal> void publish(T& field, T value, Signal signal) {
+        if (same(field, value)) {
+            return;
+        }
         field = std::move(value);
         emit(this->*signal)();
+    }
+    template <typename T> static bool same(const T& a, const T& b) { return a == b; }
+    // Pictures count as changed unless they are the very same picture: comparing their pixels on every
+    // slider step would cost more than the redraw it saves.
+    static bool same(const std::optional<QImage>& a, const std::optional<QImage>& b) {
+        return a.has_value() == b.has_value() && (!a || a->cacheKey() == b->cacheKey());
+    }
+    static bool same(const std::optional<WatermarkGraphic>& a, const std::optional<WatermarkGraphic>& b) {
+        return !a && !b;
     }
     void setSelectedClipID(std::optional<QUuid> id);
     void setLutURL(std::optional<QUrl> url);

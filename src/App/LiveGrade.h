@@ -5,7 +5,7 @@
 #include <QObject>
 
 // The grade values of the clip being edited, as the inspector sliders move them and before they are
-// committed to the clip record. Every assignment notifies, even of an equal value.
+// committed to the clip record. Each value notifies when it changes.
 class LiveGrade : public QObject {
     Q_OBJECT
     Q_PROPERTY(double exposure READ exposure WRITE setExposure NOTIFY exposureChanged)

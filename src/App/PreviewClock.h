@@ -2,8 +2,8 @@
 
 #include <QObject>
 
-// The playback position and state one preview surface shows (scrubber, time labels, play button). Every
-// assignment notifies, even of an equal value.
+// The playback position and state one preview surface shows (scrubber, time labels, play button). Each
+// value notifies when it changes.
 class PreviewClock : public QObject {
     Q_OBJECT
     Q_PROPERTY(double seconds READ seconds WRITE setSeconds NOTIFY secondsChanged)

@@ -190,6 +190,26 @@ TEST_F(ClipList, CanConvertNeedsClipsAndAnOutputFolder) {
     EXPECT_FALSE(model->isConverting());
 }
 
+// A published field assigned its own value again does not notify; the views redraw only for changes.
+TEST_F(ClipList, PublishedFieldsNotifyOnlyOfChanges) {
+    const QList<ClipItem> clips{ClipItem(QUrl::fromLocalFile(sourcePath("a.mp4")))};
+    model->setClips(clips);
+    QSignalSpy clipsSpy(model.get(), &AppModel::clipsChanged);
+    QSignalSpy folderSpy(model.get(), &AppModel::outputFolderChanged);
+    QSignalSpy settingsSpy(model.get(), &AppModel::settingsChanged);
+    model->setClips(clips);
+    model->setOutputFolder(model->outputFolder());
+    model->setSettings(model->settings());
+    EXPECT_EQ(clipsSpy.count() + folderSpy.count() + settingsSpy.count(), 0);
+
+    EncodeSettings other = model->settings();
+    other.removeAudio = !other.removeAudio;
+    model->setSettings(other);
+    model->setOutputFolder(std::nullopt);
+    EXPECT_EQ(settingsSpy.count(), 1);
+    EXPECT_EQ(folderSpy.count(), 1);
+}
+
 TEST_F(ClipList, CreationUsesVideosFolderAndAPrivateWorkingFolder) {
     AppModel fresh;
     ASSERT_TRUE(fresh.outputFolder());

@@ -88,7 +88,7 @@ protected:
 TEST_F(Conversion, ThreeClipsBecomeThreeFilesInListOrder) {
     addAndProbe({clip("c.mp4"), clip("a.mov"), clip("b.mkv")});
     recordFractions();
-    QList<QUuid> selections;
+    QList<QUuid> selections{model->selectedClipID().value_or(QUuid())};
     QObject::connect(model.get(), &AppModel::selectedClipIDChanged,
                      [&] { selections << model->selectedClipID().value_or(QUuid()); });
 
