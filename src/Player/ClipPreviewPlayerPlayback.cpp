@@ -23,9 +23,10 @@ namespace {
 // are read ahead into memory, where seeking is exact, and a seek that still lands late is repeated starting
 // further back.
 bool seeksByTimestampSearch(const QString& path) {
-    static const QStringList suffixes{".ts", ".mts", ".m2ts", ".m2t", ".mpg", ".mpeg", ".vob", ".m2v"};
-    return std::any_of(suffixes.begin(), suffixes.end(),
-                       [&](const QString& suffix) { return path.endsWith(suffix, Qt::CaseInsensitive); });
+    const char* const suffixes[] = {".ts", ".mts", ".m2ts", ".m2t", ".mpg", ".mpeg", ".vob", ".m2v"};
+    return std::any_of(std::begin(suffixes), std::end(suffixes), [&](const char* suffix) {
+        return path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
+    });
 }
 constexpr int maximumSeekRetries = 3;
 constexpr double retryOffsetsSeconds[maximumSeekRetries] = {2, 6, 20};
