@@ -1,6 +1,8 @@
 #include "CliOptionTable.h"
 #include "CliOutput.h"
 
+#include "App/ExportJobs.h"
+
 #include <cmath>
 
 namespace CliOptionTable {
@@ -44,6 +46,8 @@ const OptionSpec optionTable[] = {
     {"--wm-opacity", ValueKind::number, onConvert, Range{0.05, 1},
      [](CliOptions& o, const Value& v) { o.wmOpacity = v.number; }},
     {"--dry-run", ValueKind::flag, onConvert, anyValue, [](CliOptions& o, const Value&) { o.dryRun = true; }},
+    {"--jobs", ValueKind::integer, onConvert, Range{1, double(ExportJobs::maximumJobs)},
+     [](CliOptions& o, const Value& v) { o.jobs = v.integer; }},
     {"--at", ValueKind::number, onStill, Range{0, unbounded},
      [](CliOptions& o, const Value& v) { o.at = v.number; }},
     // Wider stills than this are more than the picture reader takes in one piece.
