@@ -66,8 +66,8 @@ TEST_F(WindowTest, MenusOfferTheirCommandsWithShortcutsAndNoSecondWindow) {
     EXPECT_EQ(itemTexts(*window, 0), (QStringList{"Add Clips…|Ctrl+O", "Choose LUT…|Ctrl+L",
                                                   "Choose Watermark…|Ctrl+Shift+W", "Quit|Ctrl+Q"}));
     EXPECT_EQ(itemTexts(*window, 1), (QStringList{"Set In & Out…|Ctrl+T"}));
-    EXPECT_EQ(itemTexts(*window, 2), (QStringList{"Play|", "Play All|Ctrl+Shift+P", "Split Comparison|S",
-                                                  "Show Histogram|"}));
+    EXPECT_EQ(itemTexts(*window, 2),
+              (QStringList{"Play|", "Play All|Ctrl+Shift+P", "Split Comparison|S", "Show Histogram|"}));
     EXPECT_EQ(itemTexts(*window, 3), (QStringList{"Convert All|Ctrl+R", "Stop|Ctrl+."}));
     EXPECT_EQ(window->minimumSize(), QSize(1080, 680));
     EXPECT_EQ(window->size(), QSize(1280, 820));
@@ -226,8 +226,11 @@ TEST_F(WindowTest, TheErrorAlertShowsEachMessageOnceAndClearsIt) {
 
 TEST_F(WindowTest, ShortcutsReachTheirCommands) {
     addAndProbe({clip("a.mp4"), clip("b.mp4", {.seconds = 4})});
+    // Keys go to the active window; without a window manager on the display the window may never be made
+    // active, so the test makes it Qt's active window itself.
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QApplication::setActiveWindow(window.get());
+    ASSERT_EQ(QApplication::activeWindow(), window.get());
     QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(model->isConverting()) << "Ctrl+R converts";
     QTest::keyClick(window.get(), Qt::Key_Period, Qt::ControlModifier);
