@@ -1,10 +1,7 @@
 #include "Engine/EncoderCatalog.h"
 
-#include "Engine/FFmpegService.h"
-
 #include <QFileInfo>
 #include <QObject>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -54,7 +51,7 @@ QCoro::Task<void> untilReady(std::shared_ptr<Pending> pending) {
     }
 }
 
-QCoro::Task<bool> passesTrial(FFmpegService& service, QString ffmpegPath, EncoderChoice encoder) {
+QCoro::Task<bool> passesTrial(EncoderCatalog::ToolRunner run, QString ffmpegPath, EncoderChoice encoder) {
     const QStringList arguments = EncoderCatalog::trialArguments(encoder);
     // A driver that hangs must not hold up every export: a slow trial counts as a failed one.
     auto stop = makeCancelToken();
@@ -62,7 +59,7 @@ QCoro::Task<bool> passesTrial(FFmpegService& service, QString ffmpegPath, Encode
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [stop] { stop->cancel(); });
     timer.start(EncoderCatalog::trialTimeoutMs);
-    const Result<QString> result = co_await service.run(ffmpegPath, arguments, {}, stop);
+    const Result<QString> result = co_await run(ffmpegPath, arguments, stop);
     co_return result.ok();
 }
 
@@ -143,12 +140,12 @@ QStringList EncoderCatalog::trialArguments(const EncoderChoice& encoder) {
     return arguments;
 }
 
-QCoro::Task<QStringList> EncoderCatalog::listing(FFmpegService& service, QString ffmpegPath) {
+QCoro::Task<QStringList> EncoderCatalog::listing(ToolRunner run, QString ffmpegPath) {
     auto [pending, mine] = entryFor(cache_->listings, ffmpegPath);
     if (mine) {
         const QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
                                     QStringLiteral("-encoders")};
-        const Result<QString> output = co_await service.run(ffmpegPath, arguments);
+        const Result<QString> output = co_await run(ffmpegPath, arguments, {});
         pending->listed = output.ok() ? listedEncoders(output.value()) : QStringList();
         pending->finish();
     }
@@ -158,23 +155,16 @@ QCoro::Task<QStringList> EncoderCatalog::listing(FFmpegService& service, QString
     co_return listed;
 }
 
-QCoro::Task<EncoderChoice> EncoderCatalog::choose(FFmpegService& service, QString ffmpegPath,
-                                                  VideoCodec codec) {
+QCoro::Task<EncoderChoice> EncoderCatalog::choose(ToolRunner run, QString ffmpegPath, VideoCodec codec) {
     auto [pending, mine] = entryFor(cache_->choices, std::make_pair(ffmpegPath, codec));
     if (mine) {
-        // The service may be destroyed while the listing runs (a program ending early); then no trial runs,
-        // and this catalog, which outlives the service, is not touched again.
-        const QPointer<FFmpegService> alive(&service);
-        const QStringList listed = co_await listing(service, ffmpegPath);
+        const QStringList listed = co_await listing(run, ffmpegPath);
         // The hardware trials run side by side and the first that passes, in table order, wins. The software
         // encoder is the answer when none does, so trying it would change nothing.
         std::vector<std::pair<EncoderChoice, QCoro::Task<bool>>> trials;
-        if (alive) {
-            for (const EncoderChoice& candidate : candidates(codec)) {
-                if (candidate.hardware && listed.contains(candidate.encoderName) &&
-                    deviceAvailable(candidate)) {
-                    trials.emplace_back(candidate, passesTrial(service, ffmpegPath, candidate));
-                }
+        for (const EncoderChoice& candidate : candidates(codec)) {
+            if (candidate.hardware && listed.contains(candidate.encoderName) && deviceAvailable(candidate)) {
+                trials.emplace_back(candidate, passesTrial(run, ffmpegPath, candidate));
             }
         }
         EncoderChoice chosen = softwareEncoder(codec);

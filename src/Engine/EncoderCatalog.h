@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Engine/CancelToken.h"
+#include "Engine/FFmpegError.h"
 #include "Models/EncodeSettings.h"
 
 #include <QList>
@@ -10,8 +12,6 @@
 
 #include <functional>
 #include <memory>
-
-class FFmpegService;
 
 // One encoder of a codec, with the options it needs in place of the other's and its name for the export hint.
 struct EncoderChoice {
@@ -48,9 +48,13 @@ public:
     // A one-frame encode of a black 256x256 picture into the null muxer.
     static QStringList trialArguments(const EncoderChoice& encoder);
 
+    // Runs a tool to its end and gives its standard output (the engine's FFmpegService::run).
+    using ToolRunner = std::function<QCoro::Task<Result<QString>>(QString program, QStringList arguments,
+                                                                  CancelTokenPtr cancel)>;
+
     // Lists and trials with the given ffmpeg on first need; later calls (and calls made while the first is
-    // still running) get the same answer. The service runs the tools; it must not outlive this catalog.
-    QCoro::Task<EncoderChoice> choose(FFmpegService& service, QString ffmpegPath, VideoCodec codec);
+    // still running) get the same answer.
+    QCoro::Task<EncoderChoice> choose(ToolRunner run, QString ffmpegPath, VideoCodec codec);
 
     // The device node a hardware encoder cannot work without; empty when there is none to look for. A
     // candidate whose node is absent gets no trial: it could only fail, and trials cost every export start.
@@ -66,7 +70,7 @@ private:
     struct Cache;
 
     bool deviceAvailable(const EncoderChoice& encoder) const;
-    QCoro::Task<QStringList> listing(FFmpegService& service, QString ffmpegPath);
+    QCoro::Task<QStringList> listing(ToolRunner run, QString ffmpegPath);
 
     std::unique_ptr<Cache> cache_;
     std::function<bool(const QString&)> deviceCheck_; // empty: the file system

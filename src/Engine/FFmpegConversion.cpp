@@ -8,6 +8,14 @@
 
 namespace {
 
+QCoro::Task<Result<QString>> runIfAlive(QPointer<FFmpegService> service, QString program,
+                                        QStringList arguments, CancelTokenPtr cancel) {
+    if (!service) {
+        co_return FFmpegError::cancelled();
+    }
+    co_return co_await service->run(std::move(program), std::move(arguments), {}, std::move(cancel));
+}
+
 QString fixed3(double value) {
     return QString::number(value, 'f', 3);
 }
@@ -21,7 +29,14 @@ bool mentionsAudioTrouble(const FFmpegError& error) {
 } // namespace
 
 QCoro::Task<EncoderChoice> FFmpegService::encoderFor(VideoCodec codec) {
-    return encoders_->choose(*this, binaryURL(QStringLiteral("ffmpeg")), codec);
+    return encoders_->choose(toolRunner(), binaryURL(QStringLiteral("ffmpeg")), codec);
+}
+
+EncoderCatalog::ToolRunner FFmpegService::toolRunner() {
+    return [self = QPointer<FFmpegService>(this)](QString program, QStringList arguments,
+                                                  CancelTokenPtr cancel) {
+        return runIfAlive(self, std::move(program), std::move(arguments), std::move(cancel));
+    };
 }
 
 QStringList FFmpegService::conversionArguments(const ConversionRequest& request,

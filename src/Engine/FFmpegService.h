@@ -93,6 +93,8 @@ public:
     // The encoder this machine uses for a codec, chosen once by the service's catalog.
     QCoro::Task<EncoderChoice> encoderFor(VideoCodec codec);
     EncoderCatalog& encoders() const { return *encoders_; }
+    // run() as the catalog calls it; once this service is gone, a run asked for ends as cancelled.
+    EncoderCatalog::ToolRunner toolRunner();
 
     // One clip into one graded MP4. The file appears only when ffmpeg succeeded, under the output's name or
     // the one the request's nameIfTaken gives; the result is the name it got.
