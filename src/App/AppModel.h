@@ -132,8 +132,10 @@ public:
     void clearLUT();
     void chooseLUT();
     void chooseOutputFolder();
-    // The LUT file the export reads: a clean copy in the working folder, made once per chosen file.
-    std::optional<QString> preparedLUTPath();
+    // The LUT file the export reads: a clean copy in the working folder, made once per chosen file; absent
+    // without a LUT; the refusal (naming the file) of one that cannot be read. A .cube completes without
+    // suspending.
+    QCoro::Task<Result<std::optional<QString>>> preparedLUTPath();
 
     // Conversion run.
     void startConversion();
@@ -240,6 +242,8 @@ signals:
     void exportHintChanged();
     // One probe pass went over every clip it found.
     void probePassFinished();
+    // The chosen LUT was read: the grader has its table, or errorMessage says why it was refused.
+    void lutRead();
     // A conversion run has ended and let go of its files (a stop reports isConverting false earlier).
     void conversionRunFinished();
 
@@ -281,10 +285,12 @@ private:
     bool editSelectedClip(const std::function<void(ClipItem&)>& edit);
 
     QCoro::Task<void> probePendingClips();
+    QCoro::Task<void> readChosenLUT(QUrl url, quint64 serial);
     std::optional<QList<QUrl>> runChooser(const FileChooserRequest& request);
 
     // Conversion: the run's reports onto the clips, the texts and the selection.
     Result<std::optional<WatermarkOverlay>> preparedExportWatermark();
+    QCoro::Task<void> launchRun(QString folder, quint64 serial);
     void runClipStarted(int index);
     void runClipFinished(int index, const ExportRun::ClipResult& result, double runFraction);
     void runJoinFinished(const ExportRun::JoinResult& result);
@@ -365,6 +371,10 @@ private:
     CancelTokenPtr previewTask_;
     QPointer<ExportRun> exportRun_;
     std::optional<QString> stagedLUT_;
+    // Each start of a run counts up: one that was stopped or started again while its LUT was read ends.
+    quint64 runStartSerial_ = 0;
+    // Each LUT chosen or cleared counts up; a read for an older choice is dropped.
+    quint64 lutReadSerial_ = 0;
     std::optional<QString> stagedWatermark_;
     std::optional<QString> sourceFrameURL_;
     bool isScrubbing_ = false;

@@ -2,6 +2,7 @@
 
 #include "App/ClipEditing.h"
 #include "App/ExportStaging.h"
+#include "App/LUTFiles.h"
 #include "Engine/FFmpegService.h"
 #include "Grading/CubeLUT.h"
 #include "Grading/PreviewGrader.h"
@@ -170,18 +171,39 @@ void AppModel::removeClip(const QUuid& id) {
 void AppModel::setLUT(const QUrl& url) {
     setLutURL(url);
     stagedLUT_.reset(); // the staged copy belongs to the previous file
-    grader_->setLUT(url.toLocalFile());
+    // Until the file is read the preview shows no table rather than the previous file's.
+    grader_->setLUT(std::optional<CubeLUT>());
+    pushLiveGradeToPreview();
+    readChosenLUT(url, ++lutReadSerial_);
+}
+
+QCoro::Task<void> AppModel::readChosenLUT(QUrl url, quint64 serial) {
+    QPointer<AppModel> self(this);
+    FFmpegService& ffmpeg = *ffmpeg_;
+    const Result<CubeLUT> table = co_await LUTFiles::read(ffmpeg, url.toLocalFile(), workspace_);
+    if (!self || serial != lutReadSerial_) {
+        co_return; // the LUT was changed or cleared meanwhile
+    }
+    if (!table.ok()) {
+        refreshThumbnails();
+        setErrorMessage(table.error().message());
+        emit lutRead();
+        co_return;
+    }
+    grader_->setLUT(table.value());
     refreshThumbnails();
     pushLiveGradeToPreview();
     if (!isPreviewPlayable() && !sourcePreview_) {
         scheduleFrameExtract(false);
     }
+    emit lutRead();
 }
 
 void AppModel::clearLUT() {
     setLutURL(std::nullopt);
     stagedLUT_.reset();
-    grader_->setLUT(std::nullopt);
+    ++lutReadSerial_;
+    grader_->setLUT(std::optional<CubeLUT>());
     refreshThumbnails();
     pushLiveGradeToPreview();
 }
@@ -221,17 +243,26 @@ std::optional<QList<QUrl>> AppModel::runChooser(const FileChooserRequest& reques
     return urls;
 }
 
-std::optional<QString> AppModel::preparedLUTPath() {
-    const std::optional<QUrl>& source = lutURL_;
-    if (!source) {
-        return std::nullopt;
+QCoro::Task<Result<std::optional<QString>>> AppModel::preparedLUTPath() {
+    if (!lutURL_) {
+        co_return std::optional<QString>();
     }
     if (stagedLUT_ && QFileInfo::exists(*stagedLUT_)) {
-        return stagedLUT_;
+        co_return stagedLUT_;
     }
-    if (const auto staged = ExportStaging::stageLUT(source->toLocalFile(), workspace_)) {
-        stagedLUT_ = staged;
-        return staged;
+    // Read again: the file may have changed since it was chosen, and a refused one must not reach a run.
+    QPointer<AppModel> self(this);
+    const QUrl source = *lutURL_;
+    FFmpegService& ffmpeg = *ffmpeg_;
+    const Result<QString> staged = co_await ExportStaging::stageLUT(ffmpeg, source.toLocalFile(), workspace_);
+    if (!self) {
+        co_return FFmpegError::cancelled();
     }
-    return source->toLocalFile(); // ffmpeg reads the file itself
+    if (!staged.ok()) {
+        co_return staged.error();
+    }
+    if (lutURL_ == source) {
+        stagedLUT_ = staged.value();
+    }
+    co_return std::optional<QString>(staged.value());
 }

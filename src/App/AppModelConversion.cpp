@@ -49,15 +49,37 @@ void AppModel::startConversion() {
         exportRun_.clear();
     }
 
+    launchRun(folder, ++runStartSerial_);
+}
+
+QCoro::Task<void> AppModel::launchRun(QString folder, quint64 serial) {
+    // The LUT is read again before any clip: a file that cannot be read stops the run here, and never
+    // reaches ffmpeg.
+    QPointer<AppModel> self(this);
+    const Result<std::optional<QString>> lut = co_await preparedLUTPath();
+    if (!self) {
+        co_return;
+    }
+    if (serial != runStartSerial_ || !isConverting_) {
+        emit conversionRunFinished(); // stopped, or started again, while the LUT was read
+        co_return;
+    }
+    if (!lut.ok()) {
+        setIsConverting(false);
+        setErrorMessage(lut.error().message());
+        setStatusMessage(tr("Could not prepare the LUT."));
+        emit conversionRunFinished();
+        co_return;
+    }
     ExportPlan plan;
-    plan.lutPath = preparedLUTPath();
+    plan.lutPath = lut.value();
     const auto overlay = preparedExportWatermark();
     if (!overlay.ok()) {
         setIsConverting(false);
         setErrorMessage(overlay.error().message());
         setStatusMessage(tr("Could not prepare the watermark."));
         emit conversionRunFinished();
-        return;
+        co_return;
     }
     plan.watermark = overlay.value();
     plan.clips = clips_;

@@ -1,5 +1,6 @@
 #include "App/ExportStaging.h"
 
+#include "App/LUTFiles.h"
 #include "Grading/CubeLUT.h"
 
 #include <QCoreApplication>
@@ -25,26 +26,20 @@ struct Text {
 
 namespace ExportStaging {
 
-std::optional<QString> stageLUT(const QString& source, const QString& workspace) {
-    const QString extension = QFileInfo(source).suffix().toLower();
-    const QString destination = QDir(workspace).filePath(QStringLiteral("active-lut.") + extension);
-    QFile::remove(destination);
-
+QCoro::Task<Result<QString>> stageLUT(FFmpegService& ffmpeg, QString source, QString workspace) {
     // ffmpeg's own .cube reader refuses or misreads files that ours reads (a lower-case size line, a byte
-    // order mark, a 1D shaper), so the export gets the very table the preview shows, written plainly.
-    if (extension == QLatin1String("cube")) {
-        const CubeLUTResult cube = CubeLUT::load(source);
-        if (const auto* table = std::get_if<CubeLUT>(&cube)) {
-            if (!table->writeCube(destination)) {
-                return std::nullopt;
-            }
-            return destination;
-        }
+    // order mark, a 1D shaper, an input range before the size line), and the preview shows the other
+    // formats as ffmpeg read them: the export gets the very table the preview shows, written plainly.
+    const Result<CubeLUT> table = co_await LUTFiles::read(ffmpeg, source, workspace);
+    if (!table.ok()) {
+        co_return table.error();
     }
-    if (QFile::copy(source, destination)) {
-        return destination;
+    const QString destination = QDir(workspace).filePath(QStringLiteral("active-lut.cube"));
+    if (!table.value().writeCube(destination)) {
+        co_return FFmpegError::conversionFailed(LUTFiles::refusal(
+            source, Text::tr("its working copy could not be written in %1.").arg(workspace)));
     }
-    return std::nullopt;
+    co_return destination;
 }
 
 Result<QString> stageWatermark(const QString& source, const QString& workspace) {

@@ -10,13 +10,17 @@
 
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
+class FFmpegService;
+
 // The working copies an export reads, made in the working folder: the LUT and the watermark PNG. The
 // window's model and the command line stage the same way.
 namespace ExportStaging {
 
-// A copy of the LUT for ffmpeg: a .cube file as the preview reads it, written plainly; another format as it
-// is. Returns the copy's path, or absent when it could not be made (ffmpeg then reads the source itself).
-std::optional<QString> stageLUT(const QString& source, const QString& workspace);
+// The LUT for ffmpeg: the table the preview shows (LUTFiles), written plainly as active-lut.cube; its path,
+// or the refusal that names the source. A .cube completes without suspending.
+QCoro::Task<Result<QString>> stageLUT(FFmpegService& ffmpeg, QString source, QString workspace);
 
 // The watermark rasterised to a PNG of at most 2048 pixels a side; its path, or why it could not be made.
 Result<QString> stageWatermark(const QString& source, const QString& workspace);

@@ -16,6 +16,8 @@ public:
 
     // A LUT that fails to load gives no LUT; nothing is reported.
     void setLUT(const std::optional<QString>& path);
+    // A table read already (the application reads every format and reports what it cannot read).
+    void setLUT(std::optional<CubeLUT> lut) { lut_ = std::move(lut); }
     const std::optional<CubeLUT>& lut() const { return lut_; }
 
     // The graded still, or nothing when there is no source, when every value is neutral and there is no

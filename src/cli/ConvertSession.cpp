@@ -41,7 +41,30 @@ QCoro::Task<void> ConvertSession::settle() {
     }
 }
 
-void ConvertSession::beginRun() {
+// The LUT is read and checked before any clip: one that cannot be read stops the run, and never reaches
+// ffmpeg.
+QCoro::Task<void> ConvertSession::stageLUTThenRun() {
+    std::optional<QString> lutPath;
+    if (lut_ && !stopping_) {
+        const QPointer<ConvertSession> self(this);
+        FFmpegService& ffmpeg = ffmpeg_;
+        const Result<QString> staged = co_await ExportStaging::stageLUT(ffmpeg, *lut_, workspace_->path());
+        if (!self || phase_ == Phase::ended) {
+            co_return;
+        }
+        if (!staged.ok()) {
+            printer_.message(QStringLiteral("loomcut-cli: ") + staged.error().message());
+            printer_.finish();
+            CliOutput::printLine(tr("Could not prepare the LUT."));
+            end(CliCommands::exitFailed);
+            co_return;
+        }
+        lutPath = staged.value();
+    }
+    beginRun(lutPath);
+}
+
+void ConvertSession::beginRun(const std::optional<QString>& lutPath) {
     if (stopping_) {
         return;
     }
@@ -50,9 +73,7 @@ void ConvertSession::beginRun() {
     plan.settings = settings_;
     plan.folder = folder_;
     plan.workspace = workspace_->path();
-    if (lut_) {
-        plan.lutPath = ExportStaging::stageLUT(*lut_, workspace_->path()).value_or(*lut_);
-    }
+    plan.lutPath = lutPath;
     if (watermark_.url && watermarkImage_) {
         const Result<QString> png =
             ExportStaging::stageWatermark(watermark_.url->toLocalFile(), plan.workspace);

@@ -57,7 +57,8 @@ private:
     void applyClipOptions();
     bool applyWatermark();
     double videoAspect() const;
-    void beginRun();
+    QCoro::Task<void> stageLUTThenRun();
+    void beginRun(const std::optional<QString>& lutPath);
     void clipFinished(int index, const ExportRun::ClipResult& result, double runFraction);
     void joinFinished(const ExportRun::JoinResult& result);
     void runEnded(const ExportRun::Summary& summary);

@@ -224,7 +224,7 @@ void ConvertSession::probed() {
         end(CliCommands::exitFailed);
         return;
     }
-    beginRun();
+    stageLUTThenRun();
 }
 
 // Trim and grade as the trim editor and the inspector set them, each clip's once.

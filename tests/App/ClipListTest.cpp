@@ -39,6 +39,13 @@ bool ffmpegAcceptsLUT(const QString& path) {
     return runTool(QStringLiteral("ffmpeg"), args).has_value();
 }
 
+// The staged LUT of the next run, which must not be refused.
+std::optional<QString> prepared(AppModel& model) {
+    const Result<std::optional<QString>> staged = testsupport::await(model.preparedLUTPath());
+    EXPECT_TRUE(staged.ok()) << (staged.ok() ? "" : staged.error().message().toStdString());
+    return staged.ok() ? staged.value() : std::nullopt;
+}
+
 } // namespace
 
 using ClipList = AppModelTest;
@@ -275,11 +282,11 @@ TEST_F(ClipList, TwoModelsAtOnceNeverShareTheirWorkingFiles) {
     auto first = std::make_unique<AppModel>();
     AppModel second;
     first->setLUT(QUrl::fromLocalFile(testdataPath("luts/colour_foundry_colour_correct_4.cube")));
-    const auto firstStaged = first->preparedLUTPath();
+    const auto firstStaged = prepared(*first);
     ASSERT_TRUE(firstStaged);
     const QByteArray firstTable = contents(*firstStaged);
     second.setLUT(QUrl::fromLocalFile(testdataPath("luts/ocio_iridas_3d_domain.cube")));
-    const auto secondStaged = second.preparedLUTPath();
+    const auto secondStaged = prepared(second);
     ASSERT_TRUE(secondStaged);
     EXPECT_NE(first->workspace(), second.workspace());
     EXPECT_NE(*firstStaged, *secondStaged);
@@ -295,10 +302,10 @@ TEST_F(ClipList, TwoModelsAtOnceNeverShareTheirWorkingFiles) {
 TEST_F(ClipList, PreparedLUTIsWrittenOnceAndReusedUntilTheLUTChanges) {
     const QString source = sourcePath("look.cube");
     QFile::copy(testdataPath("luts/colour_foundry_colour_correct_4.cube"), source);
-    EXPECT_FALSE(model->preparedLUTPath());
+    EXPECT_FALSE(prepared(*model));
 
     model->setLUT(QUrl::fromLocalFile(source));
-    const auto staged = model->preparedLUTPath();
+    const auto staged = prepared(*model);
     ASSERT_TRUE(staged);
     EXPECT_EQ(*staged, QDir(workspaceDir()).filePath("active-lut.cube"));
     const QByteArray written = contents(*staged);
@@ -307,17 +314,17 @@ TEST_F(ClipList, PreparedLUTIsWrittenOnceAndReusedUntilTheLUTChanges) {
     // A second run reuses the staged file while it exists, even if the source changed meanwhile.
     QFile::remove(source);
     QFile::copy(testdataPath("luts/ocio_iridas_3d_domain.cube"), source);
-    EXPECT_EQ(model->preparedLUTPath(), staged);
+    EXPECT_EQ(prepared(*model), staged);
     EXPECT_EQ(contents(*staged), written);
 
     // Choosing the file again stages it anew.
     model->setLUT(QUrl::fromLocalFile(source));
-    EXPECT_EQ(model->preparedLUTPath(), staged);
+    EXPECT_EQ(prepared(*model), staged);
     EXPECT_NE(contents(*staged), written);
 
     model->clearLUT();
     EXPECT_FALSE(model->lutURL());
-    EXPECT_FALSE(model->preparedLUTPath());
+    EXPECT_FALSE(prepared(*model));
 }
 
 TEST_F(ClipList, PreparedLUTIsTheTableThePreviewReadsInAFormFFmpegAccepts) {
@@ -332,7 +339,7 @@ TEST_F(ClipList, PreparedLUTIsTheTableThePreviewReadsInAFormFFmpegAccepts) {
     EXPECT_FALSE(ffmpegAcceptsLUT(sources.at(1)));
     for (const QString& source : sources) {
         model->setLUT(QUrl::fromLocalFile(source));
-        const auto staged = model->preparedLUTPath();
+        const auto staged = prepared(*model);
         ASSERT_TRUE(staged) << source.toStdString();
         EXPECT_TRUE(staged->endsWith("/active-lut.cube"));
         EXPECT_TRUE(ffmpegAcceptsLUT(*staged)) << source.toStdString();
@@ -342,20 +349,6 @@ TEST_F(ClipList, PreparedLUTIsTheTableThePreviewReadsInAFormFFmpegAccepts) {
         const CubeLUT& table = std::get<CubeLUT>(reread);
         EXPECT_EQ(table.sourceSize, expected.sourceSize);
         EXPECT_EQ(table.sourceData, expected.sourceData) << source.toStdString(); // full float precision
-    }
-}
-
-TEST_F(ClipList, PreparedLUTCopiesFormatsOurReaderDoesNotRead) {
-    const QStringList sources{testdataPath("luts/ocio_lustre_33x33x33.3dl"),
-                              testdataPath("luts/ocio_pandora_3d.m3d"),
-                              file("odd.CUBE", "TITLE \"no size line\"\n0 0 0\n")};
-    const QStringList names{"active-lut.3dl", "active-lut.m3d", "active-lut.cube"};
-    for (int i = 0; i < sources.size(); ++i) {
-        model->setLUT(QUrl::fromLocalFile(sources.at(i)));
-        const auto staged = model->preparedLUTPath();
-        ASSERT_TRUE(staged);
-        EXPECT_EQ(*staged, QDir(workspaceDir()).filePath(names.at(i)));
-        EXPECT_EQ(contents(*staged), contents(sources.at(i)));
     }
 }
 

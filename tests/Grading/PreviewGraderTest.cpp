@@ -84,7 +84,7 @@ TEST(PreviewGrader, AppliesTheChosenLUTAndForgetsABadOne) {
     EXPECT_EQ(withoutLut->pixelColor(0, 0), QColor(128, 0, 0));
 
     grader.setLUT(good);
-    grader.setLUT(std::nullopt);
+    grader.setLUT(std::optional<QString>());
     EXPECT_FALSE(grader.lut());
     grader.setLUT(dir.filePath(QStringLiteral("absent.cube")));
     EXPECT_FALSE(grader.lut());

@@ -463,3 +463,36 @@ TEST_F(ConvertCommand, OnATerminalProgressIsOneRedrawnLine) {
 }
 
 } // namespace
+
+// A LUT that cannot be read stops the run before any clip, naming the file; the good table of a format
+// ffmpeg reads itself is staged as a plain cube, which the commands read.
+TEST_F(ConvertCommand, ALUTIsCheckedBeforeTheRun) {
+    const QString a = clip("a.mp4");
+    const QString out = path("out");
+    QFile bad(path("size-16-holding-17.cube"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("LUT_3D_SIZE 16\n");
+    for (int i = 0; i < 17 * 17 * 17; ++i) {
+        bad.write("0.5 0.5 0.5\n");
+    }
+    bad.close();
+    for (const QString& lut : {bad.fileName(), testsupport::testdataPath("luts/ocio_lustre_33x33x33.3dl")}) {
+        SCOPED_TRACE(lut.toStdString());
+        const CliRun run = runCli(QStringList{"convert", "--dry-run", "--lut", lut, "--output", out} + fast +
+                                  QStringList{a});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(
+            run.err.contains(QStringLiteral("The LUT “%1” cannot be used: ").arg(QFileInfo(lut).fileName())))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.outLines().filter(QStringLiteral("ffmpeg ")).isEmpty()) << run.out.toStdString();
+    }
+    const CliRun good =
+        runCli(QStringList{"convert", "--dry-run", "--lut",
+                           testsupport::testdataPath("luts/ocio_pandora_3d.m3d"), "--output", out} +
+               fast + QStringList{a});
+    ASSERT_EQ(good.exitCode, 0) << good.err.toStdString();
+    const QStringList commands = good.outLines().filter(QStringLiteral("ffmpeg "));
+    ASSERT_EQ(commands.size(), 1);
+    EXPECT_TRUE(commands.first().contains(QStringLiteral("active-lut.cube")))
+        << commands.first().toStdString();
+}

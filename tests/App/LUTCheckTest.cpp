@@ -1,0 +1,176 @@
+#include "AppModelTestSupport.h"
+
+#include "App/LUTFiles.h"
+#include "Grading/CubeLUT.h"
+#include "Grading/FloatImage.h"
+#include "Grading/GradePipeline.h"
+#include "Grading/PreviewGrader.h"
+#include "Player/GradeState.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <charconv>
+
+using testsupport::testdataPath;
+using testsupport::waitUntil;
+
+namespace {
+
+std::string cube(int edge, int rows, const std::string& header = {}) {
+    std::string text = header + "LUT_3D_SIZE " + std::to_string(edge) + "\n";
+    for (int i = 0; i < rows; ++i) {
+        const float v = float(i % 17) / 16.0f;
+        char number[16];
+        const auto end = std::to_chars(number, number + sizeof number, v).ptr;
+        const std::string n(number, end);
+        text += n + " " + n + " " + n + "\n";
+    }
+    return text;
+}
+
+// ffmpeg applies a LUT file to a picture; the pixels as rgb24.
+QByteArray ffmpegApplies(const QString& lut, const QString& picture, const QString& output) {
+    const QStringList args{
+        "-nostdin", "-v",
+        "error",    "-y",
+        "-i",       picture,
+        "-vf",      "lut3d=file=" + FFmpegService::escapeFilterPath(lut) + ":interp=tetrahedral",
+        "-f",       "rawvideo",
+        "-pix_fmt", "rgb24",
+        output};
+    EXPECT_TRUE(testsupport::runTool(QStringLiteral("ffmpeg"), args));
+    QFile raw(output);
+    return raw.open(QIODevice::ReadOnly) ? raw.readAll() : QByteArray();
+}
+
+// Every colour a little apart from its neighbours, so that each cube cell is met somewhere.
+QImage colourField() {
+    QImage image(96, 96, QImage::Format_RGB32);
+    for (int y = 0; y < 96; ++y) {
+        for (int x = 0; x < 96; ++x) {
+            image.setPixelColor(x, y, QColor((x * 8) % 256, (y * 8) % 256, ((x / 32) * 3 + y / 32) * 28));
+        }
+    }
+    return image;
+}
+
+int worstDifference(const QByteArray& a, const QByteArray& b) {
+    EXPECT_EQ(a.size(), b.size());
+    int worst = 0;
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
+        worst = std::max(worst, std::abs(int(uchar(a[i])) - int(uchar(b[i]))));
+    }
+    return worst;
+}
+
+} // namespace
+
+using LUTCheck = AppModelTest;
+
+// A LUT that cannot be read is refused with one message naming it when it is chosen, and again before a
+// run, which then does not start: not one ffmpeg command is made with it.
+TEST_F(LUTCheck, EveryBrokenLUTIsRefusedWhenChosenAndBeforeARun) {
+    std::string binary;
+    for (int i = 0; i < 2000; ++i) {
+        binary.push_back(char((i * 7919 + 13) % 256));
+    }
+    const std::pair<QString, std::string> cases[] = {
+        {"size-16-holding-17.cube", cube(16, 17 * 17 * 17)},
+        {"extra-row.cube", cube(2, 9)},
+        {"nan-row.cube", cube(2, 7) + "nan nan nan\n"},
+        {"inf-row.cube", cube(2, 7) + "0.5 inf 0.5\n"},
+        {"too-few-rows.cube", cube(3, 26)},
+        {"size-0.cube", cube(0, 8)},
+        {"size-1.cube", cube(1, 1)},
+        {"size-minus-3.cube", cube(-3, 8)},
+        {"size-100000.cube", cube(100000, 8)},
+        {"garbage.cube", binary},
+        {"empty.cube", ""},
+        {"two-columns.cube", cube(2, 7) + "0.5 0.5\n"},
+        {"words.3dl", "this is not a LUT\n"},
+        {"empty.m3d", ""},
+        {"garbage.csp", binary},
+        {"lustre-mesh-ffmpeg-refuses.3dl", {}},
+    };
+    addAndProbe({clip("a.mp4")});
+    QStringList commands;
+    model->setCommandRecorder([&](const QString& program, const QStringList& arguments, const QString&) {
+        commands << program + ' ' + arguments.join(' ');
+    });
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        const QString lut = text.empty() && name.startsWith("lustre")
+                                ? testdataPath("luts/ocio_lustre_33x33x33.3dl")
+                                : file(name, QByteArray::fromStdString(text));
+        const QString shownName = QFileInfo(lut).fileName();
+        model->setErrorMessage(std::nullopt);
+        bool read = false;
+        const auto connection = QObject::connect(model.get(), &AppModel::lutRead, [&] { read = true; });
+        model->setLUT(QUrl::fromLocalFile(lut));
+        ASSERT_TRUE(waitUntil([&] { return read; }, 30000));
+        QObject::disconnect(connection);
+        ASSERT_TRUE(model->errorMessage());
+        EXPECT_TRUE(
+            model->errorMessage()->startsWith(QStringLiteral("The LUT “%1” cannot be used: ").arg(shownName)))
+            << model->errorMessage()->toStdString();
+        EXPECT_FALSE(model->grader().lut());
+        EXPECT_FALSE(model->previewPlayer().grade().snapshot().lut);
+
+        const QString whenChosen = *model->errorMessage();
+        ASSERT_TRUE(convert());
+        EXPECT_FALSE(model->isConverting());
+        EXPECT_EQ(model->statusMessage(), QStringLiteral("Could not prepare the LUT."));
+        EXPECT_EQ(model->errorMessage(), whenChosen);
+        EXPECT_EQ(statuses(), QList<ClipStatus>{ClipStatus::ready});
+        EXPECT_TRUE(commands.isEmpty()) << commands.join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QDir(workspaceDir()).filePath("active-lut.cube")));
+    }
+}
+
+// The other formats are read by ffmpeg itself: what the preview and the stills show of them is what the
+// export makes, and the staged cube the export reads applies as the file itself does.
+TEST_F(LUTCheck, OtherFormatsShowAsFFmpegAppliesThem) {
+    const QString picture = sourcePath("field.png");
+    QDir().mkpath(QFileInfo(picture).absolutePath());
+    const QImage field = colourField();
+    ASSERT_TRUE(field.save(picture));
+    for (const QString& name :
+         {QStringLiteral("ocio_pandora_3d.m3d"), QStringLiteral("ocio_foundry_crosstalk_17.3dl"),
+          QStringLiteral("ocio_cinespace_arbitrary.csp")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString original = testdataPath("luts/" + name);
+        model->setErrorMessage(std::nullopt);
+        bool read = false;
+        const auto connection = QObject::connect(model.get(), &AppModel::lutRead, [&] { read = true; });
+        model->setLUT(QUrl::fromLocalFile(original));
+        ASSERT_TRUE(waitUntil([&] { return read; }, 30000));
+        QObject::disconnect(connection);
+        EXPECT_FALSE(model->errorMessage()) << model->errorMessage().value_or("").toStdString();
+        ASSERT_TRUE(model->grader().lut());
+        EXPECT_EQ(model->grader().lut()->size, LUTFiles::sampledSize);
+        EXPECT_TRUE(model->previewPlayer().grade().snapshot().lut);
+
+        const QByteArray theirs = ffmpegApplies(original, picture, sourcePath("theirs.rgb"));
+        ASSERT_EQ(theirs.size(), 96 * 96 * 3);
+        // The preview's grade maths with the table read.
+        const QImage ours =
+            GradePipeline::apply(FloatImage::fromQImage(field), Grade{}, &*model->grader().lut()).toQImage();
+        QByteArray oursRGB;
+        for (int y = 0; y < 96; ++y) {
+            for (int x = 0; x < 96; ++x) {
+                const QColor c = ours.pixelColor(x, y);
+                oursRGB.append(char(c.red())).append(char(c.green())).append(char(c.blue()));
+            }
+        }
+        // The csp file's shaper is not on the grid, so its table is near, not exact.
+        EXPECT_LE(worstDifference(oursRGB, theirs), name.endsWith(".csp") ? 3 : 1);
+        // The staged cube the export reads.
+        const Result<std::optional<QString>> staged = testsupport::await(model->preparedLUTPath());
+        ASSERT_TRUE(staged.ok());
+        ASSERT_TRUE(staged.value());
+        EXPECT_EQ(*staged.value(), QDir(workspaceDir()).filePath("active-lut.cube"));
+        EXPECT_LE(worstDifference(ffmpegApplies(*staged.value(), picture, sourcePath("staged.rgb")), theirs),
+                  name.endsWith(".csp") ? 3 : 1);
+    }
+}
