@@ -3,6 +3,7 @@
 // LOOMCUT_SCREENSHOT_DIR is set (scripts/screenshots.sh); the test checks the states it pictures either way.
 #include "WindowTestSupport.h"
 
+#include "App/ClipThumbnails.h"
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
 #include "Views/AppShell.h"
@@ -61,6 +62,17 @@ protected:
         ASSERT_TRUE(testsupport::waitUntil(
             [&] { return !shell->model().isProbing() && shell->model().clips().size() == 3; }));
         ASSERT_TRUE(waitForEncoderHint(shell->model()));
+        // The rows' pictures, as a user sees them a moment after the clips come in.
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                for (const ClipItem& clip : shell->model().clips()) {
+                    if (!shell->model().thumbnails().thumbnail(clip.id)) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            30000));
     }
 
     void TearDown() override {
