@@ -755,6 +755,22 @@ wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
         <translation>Ctrl+.</translation>
     </message>
     <message>
+        <source>Retry Failed Clips</source>
+        <translation>Fehlgeschlagene Clips wiederholen</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+R</source>
+        <translation>Ctrl+Shift+R</translation>
+    </message>
+    <message>
+        <source>Stop After Current Clip</source>
+        <translation>Nach dem aktuellen Clip stoppen</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+.</source>
+        <translation>Ctrl+Shift+.</translation>
+    </message>
+    <message>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>

@@ -62,6 +62,7 @@ class AppModel : public QObject {
     Q_PROPERTY(qint64 trimWindowToken READ trimWindowToken NOTIFY trimWindowTokenChanged)
     Q_PROPERTY(bool isPlayingAll READ isPlayingAll NOTIFY isPlayingAllChanged)
     Q_PROPERTY(bool isProbing READ isProbing NOTIFY isProbingChanged)
+    Q_PROPERTY(QString conversionEstimate READ conversionEstimate NOTIFY conversionEstimateChanged)
 
 public:
     using CommandRecorder = ExportPlan::CommandRecorder;
@@ -95,6 +96,8 @@ public:
     qint64 trimWindowToken() const { return trimWindowToken_; }
     bool isPlayingAll() const { return isPlayingAll_; }
     bool isProbing() const { return activeProbePasses_ > 0; }
+    // The run's time left and speed ("about 2 min left · 2.4× real time"); empty when nothing can be said.
+    QString conversionEstimate() const { return conversionEstimate_; }
 
     // Derived values.
     std::optional<ClipItem> selectedClip() const;
@@ -140,6 +143,15 @@ public:
     // Conversion run.
     void startConversion();
     void cancelConversion();
+    // The running clips finish whole and no new one starts (not for a join, which needs every part).
+    void stopAfterCurrentClip();
+    bool canStopAfterCurrentClip() const;
+    // Converts again, under the same naming rules, the clips of the last run that did not come out: the
+    // ones that failed and the ones the failure kept from starting (every clip of a join).
+    void retryFailedClips();
+    bool canRetryFailedClips() const;
+    // The clips the automatic choice would convert at once on this machine.
+    int automaticJobs() const;
     void revealOutput();
     // Shows the clip's converted file in the file manager (nothing for a clip without one).
     void revealClip(const QUuid& id);
@@ -246,6 +258,9 @@ signals:
     void lutRead();
     // A conversion run has ended and let go of its files (a stop reports isConverting false earlier).
     void conversionRunFinished();
+    void conversionEstimateChanged();
+    // Whether Stop After Current Clip or Retry Failed Clips can be offered changed.
+    void runCommandsChanged();
 
 private:
     void setUpWorkspace(const QString& path);
@@ -289,6 +304,9 @@ private:
     std::optional<QList<QUrl>> runChooser(const FileChooserRequest& request);
 
     // Conversion: the run's reports onto the clips, the texts and the selection.
+    void startRun(const QList<QUuid>& ids);
+    void setConversionEstimate(QString text);
+    void showRunningClips();
     Result<std::optional<WatermarkOverlay>> preparedExportWatermark();
     QCoro::Task<void> launchRun(QString folder, quint64 serial);
     void runClipStarted(int index);
@@ -370,6 +388,10 @@ private:
     // Working state.
     CancelTokenPtr previewTask_;
     QPointer<ExportRun> exportRun_;
+    QString conversionEstimate_;
+    // Clips converting now, in the order they started; the clips a retry would convert.
+    QList<QUuid> runningClips_;
+    QList<QUuid> retryClipIDs_;
     std::optional<QString> stagedLUT_;
     // Each start of a run counts up: one that was stopped or started again while its LUT was read ends.
     quint64 runStartSerial_ = 0;

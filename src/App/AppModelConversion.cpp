@@ -1,11 +1,14 @@
 #include "App/AppModel.h"
 #include "App/FileManager.h"
 
+#include "App/ExportJobs.h"
 #include "App/ExportRun.h"
 #include "App/LiveGrade.h"
 #include "Engine/FFmpegService.h"
 
 #include <QDir>
+
+#include <algorithm>
 
 // The conversion run as the window sees it: the model builds the plan from its state, and the run's reports
 // become clip statuses, texts, the overall fraction and the selection.
@@ -22,7 +25,59 @@ Result<std::optional<WatermarkOverlay>> AppModel::preparedExportWatermark() {
 }
 
 void AppModel::startConversion() {
-    if (!canConvert() || !outputFolder_) {
+    QList<QUuid> ids;
+    for (const ClipItem& clip : std::as_const(clips_)) {
+        ids << clip.id;
+    }
+    startRun(ids);
+}
+
+bool AppModel::canRetryFailedClips() const {
+    return canConvert() && std::any_of(retryClipIDs_.cbegin(), retryClipIDs_.cend(),
+                                       [this](const QUuid& id) { return indexOfClip(id) >= 0; });
+}
+
+void AppModel::retryFailedClips() {
+    if (!canRetryFailedClips()) {
+        return;
+    }
+    QList<QUuid> ids;
+    // In list order, as it stands now.
+    for (const ClipItem& clip : std::as_const(clips_)) {
+        if (retryClipIDs_.contains(clip.id)) {
+            ids << clip.id;
+        }
+    }
+    startRun(ids);
+}
+
+bool AppModel::canStopAfterCurrentClip() const {
+    return isConverting_ && exportRun_ && !exportRun_->isFinishingRunning() && !exportRun_->isStopped() &&
+           !exportRun_->plan().combines();
+}
+
+void AppModel::stopAfterCurrentClip() {
+    if (!canStopAfterCurrentClip()) {
+        return;
+    }
+    exportRun_->finishRunning();
+    setStatusMessage(runningClips_.size() == 1
+                         ? tr("Finishing the running clip…")
+                         : tr("Finishing the %1 running clips…").arg(runningClips_.size()));
+    emit runCommandsChanged();
+}
+
+int AppModel::automaticJobs() const {
+    return ExportJobs::automaticJobs(clips_, ExportJobs::availableCores());
+}
+
+void AppModel::setConversionEstimate(QString text) {
+    publish(conversionEstimate_, std::move(text), &AppModel::conversionEstimateChanged);
+}
+
+// The clips of the list with these ids are converted; the others keep what they show.
+void AppModel::startRun(const QList<QUuid>& ids) {
+    if (!canConvert() || !outputFolder_ || ids.isEmpty()) {
         return;
     }
     commitLiveGrade();
@@ -34,13 +89,20 @@ void AppModel::startConversion() {
 
     setIsConverting(true);
     setConversionFraction(0);
+    setConversionEstimate({});
     setErrorMessage(std::nullopt);
+    QList<ClipItem> planned;
     for (ClipItem& clip : clips_) {
-        clip.status = ClipStatus::ready;
-        clip.progress = 0;
-        clip.errorMessage.reset();
+        if (ids.contains(clip.id)) {
+            clip.status = ClipStatus::ready;
+            clip.progress = 0;
+            clip.errorMessage.reset();
+            planned << clip;
+        }
     }
     emit clipsChanged();
+    retryClipIDs_.clear();
+    runningClips_.clear();
 
     if (exportRun_) {
         // A run still ending after a stop reports to no one.
@@ -78,12 +140,14 @@ QCoro::Task<void> AppModel::launchRun(QString folder, quint64 serial) {
         setIsConverting(false);
         setErrorMessage(overlay.error().message());
         setStatusMessage(tr("Could not prepare the watermark."));
+        emit runCommandsChanged();
         emit conversionRunFinished();
         co_return;
     }
     plan.watermark = overlay.value();
-    plan.clips = clips_;
+    plan.clips = planned;
     plan.settings = settings_;
+    plan.jobs = settings_.jobs;
     plan.folder = folder;
     plan.workspace = workspace_;
     plan.recorder = commandRecorder_;
@@ -96,13 +160,38 @@ QCoro::Task<void> AppModel::launchRun(QString folder, quint64 serial) {
         if (editClip(exportRun_->plan().clips.at(index).id, [&](ClipItem& c) { c.progress = fraction; })) {
             setConversionFraction(runFraction);
         }
+        setConversionEstimate(exportRun_->estimateText());
     });
     connect(run, &ExportRun::clipFinished, this, &AppModel::runClipFinished);
     connect(run, &ExportRun::joinStarted, this, [this] { setStatusMessage(tr("Combining clips…")); });
-    connect(run, &ExportRun::joinProgress, this, &AppModel::setConversionFraction);
+    connect(run, &ExportRun::joinProgress, this, [this](double runFraction) {
+        setConversionFraction(runFraction);
+        setConversionEstimate(exportRun_->estimateText());
+    });
     connect(run, &ExportRun::joinFinished, this, &AppModel::runJoinFinished);
     connect(run, &ExportRun::finished, this, &AppModel::runFinished);
+    emit runCommandsChanged();
     run->start();
+}
+
+// The status line names the clip started last, and how many more are converting beside it.
+void AppModel::showRunningClips() {
+    if (!exportRun_ || exportRun_->isFinishingRunning() || runningClips_.isEmpty()) {
+        return;
+    }
+    const int position = indexOfClip(runningClips_.last());
+    if (position < 0) {
+        return;
+    }
+    const QString name = clips_.at(position).name;
+    const qsizetype others = runningClips_.size() - 1;
+    if (exportRun_->plan().combines()) {
+        setStatusMessage(others > 0 ? tr("Preparing %1 and %2 more…").arg(name).arg(others)
+                                    : tr("Preparing %1…").arg(name));
+    } else {
+        setStatusMessage(others > 0 ? tr("Converting %1 and %2 more…").arg(name).arg(others)
+                                    : tr("Converting %1…").arg(name));
+    }
 }
 
 void AppModel::runClipStarted(int index) {
@@ -120,13 +209,15 @@ void AppModel::runClipStarted(int index) {
     setSelectedClipID(planned.id);
     liveGradeClipID_ = planned.id;
     liveGrade_->setGrade(clips_.at(position).grade);
-    const QString name = clips_.at(position).name;
-    setStatusMessage(exportRun_->plan().combines() ? tr("Preparing %1…").arg(name)
-                                                   : tr("Converting %1…").arg(name));
+    runningClips_.removeAll(planned.id);
+    runningClips_ << planned.id;
+    showRunningClips();
 }
 
 void AppModel::runClipFinished(int index, const ExportRun::ClipResult& result, double runFraction) {
     const QUuid id = exportRun_->plan().clips.at(index).id;
+    runningClips_.removeAll(id);
+    showRunningClips();
     switch (result.outcome) {
     case ExportRun::ClipOutcome::converted:
     case ExportRun::ClipOutcome::partReady:
@@ -198,9 +289,21 @@ void AppModel::runFinished(const ExportRun::Summary& summary) {
     if (settled) {
         emit clipsChanged();
     }
+    // What a retry takes up: the clips of this run that did not come out, when something failed.
+    if (summary.failed > 0 && !summary.stopped) {
+        for (const ClipItem& planned : exportRun_->plan().clips) {
+            const int position = indexOfClip(planned.id);
+            if (position >= 0 && clips_.at(position).status != ClipStatus::done) {
+                retryClipIDs_ << planned.id;
+            }
+        }
+    }
+    runningClips_.clear();
     setIsConverting(false);
+    setConversionEstimate({});
     setStatusMessage(summary.statusText());
     exportRun_.clear();
+    emit runCommandsChanged();
     emit conversionRunFinished();
 }
 
@@ -219,6 +322,7 @@ void AppModel::cancelConversion() {
     if (exportRun_) {
         exportRun_->stop();
     }
+    setConversionEstimate({});
     setIsConverting(false);
     setStatusMessage(tr("Conversion stopped."));
 }

@@ -27,6 +27,8 @@ struct EncodeSettings {
     bool copyAudio = true;
     bool removeAudio = false;
     bool concatenateClips = false;
+    // Clips converted at once; 0 lets the run choose from the machine's cores and the clips' size.
+    int jobs = 0;
 
     bool operator==(const EncodeSettings&) const = default;
 };

@@ -140,6 +140,7 @@ public:
 
     QButtonGroup* codecButtons() const { return codec_; }
     QComboBox* quality() const { return quality_; }
+    QComboBox* jobs() const { return jobs_; }
     QCheckBox* combine() const { return combine_; }
     QCheckBox* removeAudio() const { return removeAudio_; }
     TextLabel* hint() const { return hint_; }
@@ -151,6 +152,7 @@ private:
     QButtonGroup* codec_ = nullptr;
     QWidget* codecRow_ = nullptr;
     QComboBox* quality_ = nullptr;
+    QComboBox* jobs_ = nullptr;
     QCheckBox* combine_ = nullptr;
     QCheckBox* removeAudio_ = nullptr;
     TextLabel* hint_ = nullptr;

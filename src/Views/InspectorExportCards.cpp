@@ -169,6 +169,23 @@ EncodeSection::EncodeSection(AppModel& model, QWidget* parent)
         model_.setSettings(settings);
     });
 
+    // How many clips convert side by side: the machine's own choice, or a number the user fixes.
+    auto* jobsRow = InspectorCard::row();
+    jobsRow->addWidget(new TextLabel(tr("At once"), TextLabel::Style::subheadline));
+    jobsRow->addSpacing(8);
+    jobs_ = new QComboBox;
+    jobs_->addItem(QString(), 0);
+    for (const int count : {1, 2, 3, 4, 6, 8}) {
+        jobs_->addItem(count == 1 ? tr("1 clip") : tr("%1 clips").arg(count), count);
+    }
+    jobsRow->addWidget(jobs_, 1);
+    column->addLayout(jobsRow);
+    connect(jobs_, &QComboBox::activated, this, [this](int index) {
+        EncodeSettings settings = model_.settings();
+        settings.jobs = jobs_->itemData(index).toInt();
+        model_.setSettings(settings);
+    });
+
     combine_ = new QCheckBox(tr("Combine into one video"));
     removeAudio_ = new QCheckBox(tr("Remove audio"));
     column->addWidget(combine_);
@@ -207,6 +224,15 @@ void EncodeSection::refresh() {
     removeAudio_->setChecked(settings.removeAudio);
     codecRow_->setEnabled(editable);
     quality_->setEnabled(editable);
+    const int automatic = model_.automaticJobs();
+    jobs_->setItemText(0,
+                       automatic == 1 ? tr("Automatic (1 clip)") : tr("Automatic (%1 clips)").arg(automatic));
+    const int chosen = jobs_->findData(settings.jobs);
+    if (chosen < 0) {
+        jobs_->addItem(tr("%1 clips").arg(settings.jobs), settings.jobs);
+    }
+    jobs_->setCurrentIndex(jobs_->findData(settings.jobs));
+    jobs_->setEnabled(editable);
     combine_->setEnabled(editable && model_.clips().size() >= 2);
     removeAudio_->setEnabled(editable);
     hint_->setText(model_.exportHint());

@@ -31,7 +31,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     buildMenus();
     for (auto signal :
          {&AppModel::selectedClipIDChanged, &AppModel::clipsChanged, &AppModel::isConvertingChanged,
-          &AppModel::isPlayingAllChanged, &AppModel::outputFolderChanged}) {
+          &AppModel::isPlayingAllChanged, &AppModel::outputFolderChanged, &AppModel::runCommandsChanged}) {
         connect(&model_, signal, this, &MainWindow::refreshCommands);
     }
     connect(&model_.clock(), &PreviewClock::isPlayingChanged, this, &MainWindow::refreshCommands);
@@ -77,8 +77,13 @@ void MainWindow::buildMenus() {
     QMenu* exportMenu = menuBar()->addMenu(tr("Export"));
     convertAll_ = exportMenu->addAction(tr("Convert All"), QKeySequence(tr("Ctrl+R")), this,
                                         [this] { model_.startConversion(); });
+    retry_ = exportMenu->addAction(tr("Retry Failed Clips"), QKeySequence(tr("Ctrl+Shift+R")), this,
+                                   [this] { model_.retryFailedClips(); });
+    exportMenu->addSeparator();
     stop_ = exportMenu->addAction(tr("Stop"), QKeySequence(tr("Ctrl+.")), this,
                                   [this] { model_.cancelConversion(); });
+    stopAfterCurrent_ = exportMenu->addAction(tr("Stop After Current Clip"), QKeySequence(tr("Ctrl+Shift+.")),
+                                              this, [this] { model_.stopAfterCurrentClip(); });
 }
 
 void MainWindow::refreshCommands() {
@@ -90,6 +95,8 @@ void MainWindow::refreshCommands() {
     playAll_->setEnabled(!model_.clips().isEmpty() && !converting);
     convertAll_->setEnabled(model_.canConvert());
     stop_->setEnabled(converting);
+    stopAfterCurrent_->setEnabled(model_.canStopAfterCurrentClip());
+    retry_->setEnabled(model_.canRetryFailedClips());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -30,6 +30,8 @@ public:
     QAction* playAllAction() const { return playAll_; }
     QAction* convertAllAction() const { return convertAll_; }
     QAction* stopAction() const { return stop_; }
+    QAction* stopAfterCurrentAction() const { return stopAfterCurrent_; }
+    QAction* retryAction() const { return retry_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -51,4 +53,6 @@ private:
     QAction* playAll_ = nullptr;
     QAction* convertAll_ = nullptr;
     QAction* stop_ = nullptr;
+    QAction* stopAfterCurrent_ = nullptr;
+    QAction* retry_ = nullptr;
 };

@@ -30,16 +30,29 @@ StatusBarView::StatusBarView(AppModel& model, QWidget* parent)
     stop_->setFont(TextLabel::font(TextLabel::Style::caption, font()));
     connect(stop_, &QPushButton::clicked, this, [this] { model_.cancelConversion(); });
     row->addWidget(stop_);
+    stopAfterCurrent_ = new QPushButton(tr("Stop After Current Clip"));
+    stopAfterCurrent_->setFont(stop_->font());
+    connect(stopAfterCurrent_, &QPushButton::clicked, this, [this] { model_.stopAfterCurrentClip(); });
+    row->addWidget(stopAfterCurrent_);
+    // After a run with failures, where the run's own buttons were.
+    retry_ = new QPushButton(tr("Retry Failed Clips"));
+    retry_->setFont(stop_->font());
+    connect(retry_, &QPushButton::clicked, this, [this] { model_.retryFailedClips(); });
+    row->addWidget(retry_);
 
     status_ = new TextLabel({}, TextLabel::Style::caption, TextLabel::Tone::secondary);
     status_->setElided(true);
     row->addWidget(status_, 1);
 
+    estimate_ = new TextLabel({}, TextLabel::Style::caption, TextLabel::Tone::secondary);
+    row->addWidget(estimate_);
+
     summary_ = new TextLabel({}, TextLabel::Style::caption, TextLabel::Tone::secondary);
     row->addWidget(summary_);
 
     for (auto signal : {&AppModel::isConvertingChanged, &AppModel::conversionFractionChanged,
-                        &AppModel::statusMessageChanged, &AppModel::clipsChanged, &AppModel::lutURLChanged}) {
+                        &AppModel::statusMessageChanged, &AppModel::clipsChanged, &AppModel::lutURLChanged,
+                        &AppModel::conversionEstimateChanged, &AppModel::runCommandsChanged}) {
         connect(&model_, signal, this, &StatusBarView::refresh);
     }
     refresh();
@@ -55,6 +68,11 @@ void StatusBarView::refresh() {
     const bool converting = model_.isConverting();
     progress_->setVisible(converting);
     stop_->setVisible(converting);
+    stopAfterCurrent_->setVisible(converting);
+    stopAfterCurrent_->setEnabled(model_.canStopAfterCurrentClip());
+    retry_->setVisible(model_.canRetryFailedClips());
+    estimate_->setVisible(converting && !model_.conversionEstimate().isEmpty());
+    estimate_->setText(model_.conversionEstimate());
     progress_->setValue(int(std::lround(std::clamp(model_.conversionFraction(), 0.0, 1.0) * 1000)));
     const auto message = model_.statusMessage();
     status_->setVisible(message.has_value());

@@ -43,6 +43,9 @@ void AppModelTest::SetUp() {
     EncodeSettings settings;
     settings.codec = VideoCodec::h264;
     settings.quality = QualityPreset::small;
+    // One clip at a time, so that the reports come in list order; the tests of clips side by side set
+    // their own number.
+    settings.jobs = 1;
     model->setSettings(settings);
     QObject::connect(model.get(), &AppModel::conversionRunFinished, [this] { ++runsFinished; });
 }

@@ -1,0 +1,145 @@
+// The window's side of clips converting side by side: the status bar while converting (time left, speed,
+// the two stops), after a stop after the running clips, and after a run with failures (the retry), the
+// Export menu's commands and the Export card's "At once" choice. Pictures of the states go to
+// LOOMCUT_SCREENSHOT_DIR when it is set.
+#include "WindowTestSupport.h"
+
+#include "Views/ContentView.h"
+#include "Views/InspectorCards.h"
+#include "Views/InspectorView.h"
+#include "Views/MainWindow.h"
+#include "Views/Palette.h"
+#include "Views/StatusBarView.h"
+#include "Views/TextLabel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class BatchWindow : public WindowTest {
+protected:
+    StatusBarView& bar() const { return *window->content()->statusBar(); }
+
+    void setJobs(int jobs) {
+        EncodeSettings settings = model->settings();
+        settings.jobs = jobs;
+        model->setSettings(settings);
+    }
+
+    // The status bar alone, light and dark, wide enough for its texts.
+    void picture(QWidget* widget, const QString& name) {
+        const QString folder = qEnvironmentVariable("LOOMCUT_SCREENSHOT_DIR");
+        for (const bool dark : {false, true}) {
+            QApplication::setPalette(dark ? Palette::dark() : Palette::light());
+            QApplication::processEvents();
+            if (!folder.isEmpty()) {
+                const QString file = folder + QLatin1Char('/') + name +
+                                     (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+                EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
+            }
+        }
+        QApplication::setPalette(Palette::light());
+    }
+
+    static testsupport::ClipSpec longSpec() {
+        testsupport::ClipSpec spec;
+        spec.seconds = 16;
+        spec.width = 640;
+        spec.height = 360;
+        return spec;
+    }
+};
+
+} // namespace
+
+TEST_F(BatchWindow, TheStatusBarShowsTimeLeftAndSpeedAndStopsAfterTheRunningClips) {
+    addAndProbe({clip("Beach walk.mp4", longSpec()), clip("City lights.mp4", longSpec()),
+                 clip("Forest path.mp4", longSpec()), clip("Harbour.mp4", longSpec())});
+    setJobs(2);
+    EncodeSettings settings = model->settings();
+    settings.codec = VideoCodec::hevc; // slow enough here for the estimate to settle
+    model->setSettings(settings);
+    EXPECT_FALSE(bar().stopAfterCurrentButton()->isVisible());
+    EXPECT_FALSE(window->stopAfterCurrentAction()->isEnabled());
+
+    const int before = runsFinished;
+    window->convertAllAction()->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model->conversionEstimate().isEmpty(); }, 60000));
+    EXPECT_TRUE(bar().progressBar()->isVisible());
+    EXPECT_TRUE(bar().stopButton()->isVisible());
+    EXPECT_TRUE(bar().stopAfterCurrentButton()->isVisible());
+    EXPECT_TRUE(bar().stopAfterCurrentButton()->isEnabled());
+    EXPECT_TRUE(window->stopAfterCurrentAction()->isEnabled());
+    EXPECT_TRUE(bar().estimateLabel()->isVisible());
+    EXPECT_EQ(bar().estimateLabel()->text(), model->conversionEstimate());
+    EXPECT_TRUE(bar().estimateLabel()->text().contains(QStringLiteral("\u00d7 real time")));
+    EXPECT_TRUE(bar().statusLabel()->text().contains(
+        QRegularExpression(QStringLiteral("^Converting .* and 1 more…$"))))
+        << bar().statusLabel()->text().toStdString();
+    picture(&bar(), QStringLiteral("status-bar-converting"));
+
+    QTest::mouseClick(bar().stopAfterCurrentButton(), Qt::LeftButton);
+    EXPECT_FALSE(bar().stopAfterCurrentButton()->isEnabled());
+    EXPECT_FALSE(window->stopAfterCurrentAction()->isEnabled());
+    EXPECT_EQ(bar().statusLabel()->text(), QStringLiteral("Finishing the 2 running clips…"));
+    picture(&bar(), QStringLiteral("status-bar-finishing"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return runsFinished > before; }, 120000));
+    const qsizetype done = statuses().count(ClipStatus::done);
+    EXPECT_GE(done, 2);
+    EXPECT_EQ(outputEntries().size(), done);
+    EXPECT_EQ(
+        bar().statusLabel()->text(),
+        QStringLiteral("Stopped after the running clips: %1 converted, %2 left.").arg(done).arg(4 - done));
+    EXPECT_FALSE(bar().stopButton()->isVisible());
+    EXPECT_FALSE(bar().estimateLabel()->isVisible());
+    EXPECT_FALSE(bar().retryButton()->isVisible());
+    picture(&bar(), QStringLiteral("status-bar-stopped-after"));
+}
+
+TEST_F(BatchWindow, ARunWithFailuresOffersTheRetryInTheStatusBarAndTheMenu) {
+    const QString broken = file("Broken.mp4", QByteArray(2048, 'x'));
+    addAndProbe({clip("Beach walk.mp4"), broken, clip("Forest path.mp4")});
+    setJobs(3);
+    EXPECT_FALSE(window->retryAction()->isEnabled());
+    ASSERT_TRUE(convert());
+    model->setErrorMessage(std::nullopt); // the alert, answered
+    EXPECT_EQ(bar().statusLabel()->text(), QStringLiteral("Finished: 2 succeeded, 1 failed."));
+    EXPECT_TRUE(bar().retryButton()->isVisible());
+    EXPECT_TRUE(window->retryAction()->isEnabled());
+    picture(&bar(), QStringLiteral("status-bar-retry"));
+
+    QFile::remove(broken);
+    ASSERT_TRUE(QFile::copy(sourcePath("Forest path.mp4"), broken));
+    QTest::mouseClick(bar().retryButton(), Qt::LeftButton);
+    EXPECT_TRUE(model->isConverting());
+    EXPECT_FALSE(bar().retryButton()->isVisible());
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(bar().statusLabel()->text(), QStringLiteral("Done: converted 1 clip."));
+    EXPECT_EQ(statuses(), QList<ClipStatus>(3, ClipStatus::done));
+    EXPECT_FALSE(window->retryAction()->isEnabled());
+}
+
+TEST_F(BatchWindow, TheExportCardChoosesHowManyClipsConvertAtOnce) {
+    addAndProbe({clip("a.mp4"), clip("b.mp4")});
+    EncodeSection* encode = window->content()->inspector()->encode();
+    QComboBox* jobs = encode->jobs();
+    setJobs(0);
+    EXPECT_EQ(jobs->currentText(), model->automaticJobs() == 1
+                                       ? QStringLiteral("Automatic (1 clip)")
+                                       : QStringLiteral("Automatic (%1 clips)").arg(model->automaticJobs()));
+    picture(encode, QStringLiteral("export-card-at-once"));
+    const int two = jobs->findData(2);
+    ASSERT_GE(two, 0);
+    jobs->setCurrentIndex(two);
+    emit jobs->activated(two);
+    EXPECT_EQ(model->settings().jobs, 2);
+    EXPECT_EQ(jobs->currentText(), QStringLiteral("2 clips"));
+    model->startConversion();
+    EXPECT_FALSE(jobs->isEnabled());
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_TRUE(jobs->isEnabled());
+}
