@@ -1,5 +1,6 @@
 #include "App/ExportRun.h"
 
+#include "App/ExportFiles.h"
 #include "App/ExportJobs.h"
 #include "Engine/FFmpegService.h"
 #include "Models/VideoNormalization.h"
@@ -14,49 +15,9 @@
 #include <numeric>
 #include <vector>
 
+using namespace ExportFiles;
+
 namespace {
-
-// A name taken by a file, a folder or even a dangling link.
-bool isTaken(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-// The first of base.mp4, base-2.mp4, base-3.mp4 … that is neither in the folder nor given out already.
-QString freeName(const QString& folder, const QString& base, const QString& numberSeparator,
-                 const QSet<QString>& claimed) {
-    const QDir dir(folder);
-    QString candidate = dir.filePath(base + QStringLiteral(".mp4"));
-    for (int n = 2; isTaken(candidate) || claimed.contains(candidate); ++n) {
-        candidate = dir.filePath(base + numberSeparator + QString::number(n) + QStringLiteral(".mp4"));
-    }
-    return candidate;
-}
-
-QString clipOutputPath(const ClipItem& clip, const QString& folder, const QSet<QString>& claimed) {
-    const QString base = QFileInfo(clip.url.toLocalFile()).completeBaseName();
-    return freeName(folder, base + QStringLiteral("_graded"), QStringLiteral("-"), claimed);
-}
-
-QString combinedOutputPath(const QString& folder, const QSet<QString>& claimed) {
-    const QString stamp =
-        QDateTime::currentDateTimeUtc().toString(Qt::ISODate).replace(QLatin1Char(':'), QLatin1Char('-'));
-    return freeName(folder, QStringLiteral("Loomcut_") + stamp, QStringLiteral("-"), claimed);
-}
-
-// Photo and video libraries sort by the file's date: the result sorts where its source did. (The
-// container's creation_time tag travels inside the file, through the conversion's metadata map.)
-void keepSourceDate(const QString& source, const QString& output) {
-    const QDateTime modified = QFileInfo(source).fileTime(QFileDevice::FileModificationTime);
-    QFile file(output);
-    if (modified.isValid() && file.open(QIODevice::ReadWrite)) {
-        file.setFileTime(modified, QFileDevice::FileModificationTime);
-    }
-}
-
-double playedLength(const ClipItem& clip) {
-    return clip.trimmedDuration().value_or(clip.duration.value_or(0));
-}
 
 // Removes a folder when the scope ends, or earlier when asked.
 class RemoveFolderOnExit {
@@ -402,79 +363,4 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
         co_return ClipResult{ClipOutcome::stopped, {}, {}};
     }
     co_return ClipResult{ClipOutcome::failed, {}, result.error().message()};
-}
-
-QCoro::Task<ExportRun::JoinResult> ExportRun::join(QStringList parts, QPointer<ExportRun> self) {
-    const QString output = combinedOutputPath(plan_.folder, claimed_);
-    double duration = 0;
-    for (const ClipItem& clip : plan_.clips) {
-        if (!dropped_.contains(clip.id)) {
-            duration += playedLength(clip);
-        }
-    }
-    FFmpegService& service = ffmpeg_;
-    // The joined video is dated as its first clip.
-    const auto first = std::find_if(plan_.clips.cbegin(), plan_.clips.cend(),
-                                    [this](const ClipItem& c) { return !dropped_.contains(c.id); });
-    const QString firstSource = first != plan_.clips.cend() ? first->url.toLocalFile() : QString();
-    QString created;
-    if (!firstSource.isEmpty()) {
-        created = co_await service.creationTime(firstSource, token_);
-        if (!self) {
-            co_return JoinResult{true, std::nullopt, {}};
-        }
-    }
-
-    if (plan_.recorder) {
-        const EncoderChoice encoder = co_await service.encoderFor(plan_.settings.codec);
-        if (!self) {
-            co_return JoinResult{true, std::nullopt, {}};
-        }
-        // The list goes where a real join writes it, beside the parts, and the command reads it there.
-        const QString listFolder = QFileInfo(parts.first()).absolutePath();
-        const QString listName = FFmpegService::uniqueConcatListName();
-        const QString listPath = QDir(listFolder).filePath(listName);
-        QSaveFile list(listPath);
-        if (!list.open(QIODevice::WriteOnly) ||
-            list.write(FFmpegService::concatListText(parts, listFolder).toUtf8()) < 0 || !list.commit()) {
-            co_return JoinResult{false, std::nullopt,
-                                 tr("Could not write %1: %2").arg(listPath, list.errorString())};
-        }
-        plan_.recorder(FFmpegService::binaryURL(QStringLiteral("ffmpeg")),
-                       FFmpegService::concatArguments(QStringLiteral("./") + listName, output, true,
-                                                      plan_.settings, width_, height_, encoder, created),
-                       listFolder);
-        claimed_.insert(output);
-        co_return JoinResult{false, output, {}};
-    }
-
-    const auto onProgress = [self, count = double(plan_.clips.size())](double fraction) {
-        if (self) {
-            self->estimate_.setProgress(0, fraction, self->now());
-            emit self->joinProgress((fraction + count) / (count + 1));
-        }
-    };
-    const auto nameIfTaken = [self](const QString& taken) -> QString {
-        if (!self) {
-            return {};
-        }
-        self->claimed_.insert(taken);
-        return combinedOutputPath(self->plan_.folder, self->claimed_);
-    };
-    const Result<QString> result = co_await service.concatenate(
-        parts, output, duration, plan_.settings, width_, height_, onProgress, token_, nameIfTaken, created);
-    if (!self) {
-        co_return JoinResult{true, std::nullopt, {}};
-    }
-    if (result.ok()) {
-        claimed_.insert(result.value());
-        if (!firstSource.isEmpty()) {
-            keepSourceDate(firstSource, result.value());
-        }
-        co_return JoinResult{false, result.value(), {}};
-    }
-    if (result.error().isCancelled() || token_->isCancelled()) {
-        co_return JoinResult{true, std::nullopt, {}};
-    }
-    co_return JoinResult{false, std::nullopt, result.error().message()};
 }

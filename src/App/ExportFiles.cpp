@@ -1,0 +1,48 @@
+#include "App/ExportFiles.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace ExportFiles {
+
+bool isTaken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+QString freeName(const QString& folder, const QString& base, const QString& numberSeparator,
+                 const QSet<QString>& claimed) {
+    const QDir dir(folder);
+    QString candidate = dir.filePath(base + QStringLiteral(".mp4"));
+    for (int n = 2; isTaken(candidate) || claimed.contains(candidate); ++n) {
+        candidate = dir.filePath(base + numberSeparator + QString::number(n) + QStringLiteral(".mp4"));
+    }
+    return candidate;
+}
+
+QString clipOutputPath(const ClipItem& clip, const QString& folder, const QSet<QString>& claimed) {
+    const QString base = QFileInfo(clip.url.toLocalFile()).completeBaseName();
+    return freeName(folder, base + QStringLiteral("_graded"), QStringLiteral("-"), claimed);
+}
+
+QString combinedOutputPath(const QString& folder, const QSet<QString>& claimed) {
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(Qt::ISODate).replace(QLatin1Char(':'), QLatin1Char('-'));
+    return freeName(folder, QStringLiteral("Loomcut_") + stamp, QStringLiteral("-"), claimed);
+}
+
+void keepSourceDate(const QString& source, const QString& output) {
+    const QDateTime modified = QFileInfo(source).fileTime(QFileDevice::FileModificationTime);
+    QFile file(output);
+    if (modified.isValid() && file.open(QIODevice::ReadWrite)) {
+        file.setFileTime(modified, QFileDevice::FileModificationTime);
+    }
+}
+
+double playedLength(const ClipItem& clip) {
+    return clip.trimmedDuration().value_or(clip.duration.value_or(0));
+}
+
+} // namespace ExportFiles
