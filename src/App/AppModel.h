@@ -308,7 +308,7 @@ private:
     void setConversionEstimate(QString text);
     void showRunningClips();
     Result<std::optional<WatermarkOverlay>> preparedExportWatermark();
-    QCoro::Task<void> launchRun(QString folder, quint64 serial);
+    QCoro::Task<void> launchRun(QString folder, quint64 serial, QList<QUuid> ids);
     void runClipStarted(int index);
     void runClipFinished(int index, const ExportRun::ClipResult& result, double runFraction);
     void runJoinFinished(const ExportRun::JoinResult& result);

@@ -91,13 +91,11 @@ void AppModel::startRun(const QList<QUuid>& ids) {
     setConversionFraction(0);
     setConversionEstimate({});
     setErrorMessage(std::nullopt);
-    QList<ClipItem> planned;
     for (ClipItem& clip : clips_) {
         if (ids.contains(clip.id)) {
             clip.status = ClipStatus::ready;
             clip.progress = 0;
             clip.errorMessage.reset();
-            planned << clip;
         }
     }
     emit clipsChanged();
@@ -111,10 +109,10 @@ void AppModel::startRun(const QList<QUuid>& ids) {
         exportRun_.clear();
     }
 
-    launchRun(folder, ++runStartSerial_);
+    launchRun(folder, ++runStartSerial_, ids);
 }
 
-QCoro::Task<void> AppModel::launchRun(QString folder, quint64 serial) {
+QCoro::Task<void> AppModel::launchRun(QString folder, quint64 serial, QList<QUuid> ids) {
     // The LUT is read again before any clip: a file that cannot be read stops the run here, and never
     // reaches ffmpeg.
     QPointer<AppModel> self(this);
@@ -130,6 +128,7 @@ QCoro::Task<void> AppModel::launchRun(QString folder, quint64 serial) {
         setIsConverting(false);
         setErrorMessage(lut.error().message());
         setStatusMessage(tr("Could not prepare the LUT."));
+        emit runCommandsChanged();
         emit conversionRunFinished();
         co_return;
     }
@@ -145,7 +144,11 @@ QCoro::Task<void> AppModel::launchRun(QString folder, quint64 serial) {
         co_return;
     }
     plan.watermark = overlay.value();
-    plan.clips = planned;
+    for (const ClipItem& clip : std::as_const(clips_)) {
+        if (ids.contains(clip.id)) {
+            plan.clips << clip;
+        }
+    }
     plan.settings = settings_;
     plan.jobs = settings_.jobs;
     plan.folder = folder;
