@@ -15,6 +15,7 @@ void applyProbe(ClipItem& clip, const Result<MediaInfo>& result) {
     clip.height = info.height;
     clip.codecName = info.codecName;
     clip.fps = info.fps;
+    clip.colorSpace = info.colorSpace;
     clip.hasAudio = info.hasAudio;
     clip.errorMessage.reset();
     if (clip.outPoint && *clip.outPoint > info.duration) {

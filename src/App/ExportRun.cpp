@@ -3,6 +3,7 @@
 #include "App/ExportFiles.h"
 #include "App/ExportJobs.h"
 #include "Engine/FFmpegService.h"
+#include "Engine/GradeBaker.h"
 #include "Models/VideoNormalization.h"
 
 #include <QDateTime>
@@ -73,6 +74,13 @@ ExportRun::ExportRun(ExportPlan plan, FFmpegService& ffmpeg, QObject* parent)
     : QObject(parent)
     , plan_(std::move(plan))
     , ffmpeg_(ffmpeg) {
+    baker_ = new GradeBaker(
+        ffmpeg_,
+        plan_.workspace.isEmpty()
+            ? QString()
+            : QDir(plan_.workspace)
+                  .filePath(QStringLiteral("bake-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
+        GradeBaker::modeFromEnvironment(), this);
     // The parts of a join share the first clip's frame: even, as the encoders need, and never empty.
     if (!plan_.clips.isEmpty()) {
         const ClipItem& first = plan_.clips.first();
@@ -200,8 +208,11 @@ QCoro::Task<void> ExportRun::run() {
         }
         emit joinFinished(joined);
     }
-    // The run lets go of its files before it says it has ended.
+    // The run lets go of its files before it says it has ended; a dry run's commands still read them.
     joinFolderCleanup.removeNow();
+    if (!plan_.recorder) {
+        baker_->removeFiles();
+    }
     summary_.stopped = token_->isCancelled();
     int notStarted = 0;
     for (qsizetype i = 0; i < plan_.clips.size(); ++i) {
@@ -302,6 +313,7 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
     request.width = clip.width.value_or(width_);
     request.height = clip.height.value_or(height_);
     request.hasAudio = clip.hasAudio;
+    request.colorSpace = clip.colorSpace;
     if (combine) {
         const bool anyAudio = std::any_of(plan_.clips.cbegin(), plan_.clips.cend(),
                                           [](const ClipItem& c) { return c.hasAudio; });
@@ -310,6 +322,7 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
             VideoNormalization{width_, height_, fps, !plan_.settings.removeAudio && anyAudio};
     }
     request.watermark = plan_.watermark;
+    const double fps = clip.fps.value_or(24.0);
 
     const ClipOutcome success = combine ? ClipOutcome::partReady : ClipOutcome::converted;
     FFmpegService& service = ffmpeg_;
@@ -318,6 +331,10 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
         if (!self) {
             co_return ClipResult{ClipOutcome::stopped, {}, {}};
         }
+        request.bakedCube =
+            baker_->recordFor(request, fps, [this](const QString& program, const QStringList& arguments) {
+                plan_.recorder(program, arguments, QString());
+            });
         plan_.recorder(FFmpegService::binaryURL(QStringLiteral("ffmpeg")),
                        FFmpegService::conversionArguments(request, encoder), QString());
         co_return ClipResult{success, output, {}};
@@ -338,6 +355,17 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
             emit self->clipProgress(index, fraction, self->runFraction());
         }
     };
+    // The bake answers to the run's token: other clips may be waiting for the same cube.
+    request.bakedCube = co_await baker_->cubeFor(request, fps, token_);
+    if (!self) {
+        co_return ClipResult{ClipOutcome::stopped, {}, {}};
+    }
+    if (token_->isCancelled() || (combine && failed_)) {
+        co_return ClipResult{ClipOutcome::stopped, {}, {}};
+    }
+    if (dropped_.contains(id)) {
+        co_return ClipResult{ClipOutcome::dropped, {}, {}};
+    }
     const CancelTokenPtr clipToken = makeCancelToken();
     running_.insert(id, clipToken);
     const CancelHandlerScope stopWithRun(token_, [clipToken] { clipToken->cancel(); });

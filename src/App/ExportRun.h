@@ -23,6 +23,7 @@
 #include <optional>
 
 class FFmpegService;
+class GradeBaker;
 
 // Everything one export is made of, fixed when it starts.
 struct ExportPlan {
@@ -140,6 +141,8 @@ private:
 
     const ExportPlan plan_;
     FFmpegService& ffmpeg_;
+    // Cubes baked from the clips' grades, shared by the clips of this run and removed at its end.
+    GradeBaker* baker_ = nullptr;
     CancelTokenPtr token_ = makeCancelToken();
     int jobs_ = 1;
     // The clips converting now, each with the token that ends only its conversion.

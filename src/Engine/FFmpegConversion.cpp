@@ -73,10 +73,11 @@ QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
     // VA-API encodes from surfaces on the card: the picture is uploaded as the last step of the chain.
     const QString finalFormat = encoder.vaapi ? QStringLiteral("nv12,hwupload") : QStringLiteral("yuv420p");
     const QString chain = filterGraph(request.lutPath, request.grade, request.normalization,
-                                      request.watermark ? QStringLiteral("gbrp16le") : finalFormat);
+                                      request.watermark ? QStringLiteral("gbrp16le") : finalFormat,
+                                      GraphOptions{request.bakedCube, request.colorSpace});
     if (request.watermark) {
         args << QStringLiteral("-filter_complex")
-             << watermarkFilterComplex(chain, *request.watermark, outW, outH, finalFormat)
+             << watermarkFilterComplex(chain, *request.watermark, outW, outH, finalFormat, request.colorSpace)
              << QStringLiteral("-map") << QStringLiteral("[vout]");
     } else {
         args << QStringLiteral("-vf") << chain << QStringLiteral("-map") << QStringLiteral("0:v:0");
@@ -96,6 +97,10 @@ QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
     }
     if (settings.codec == VideoCodec::hevc) {
         args << QStringLiteral("-tag:v") << QStringLiteral("hvc1");
+    }
+    // The picture was written back by the source's matrix; say so, or players guess from the frame size.
+    if (!yuvMatrix(request.colorSpace).isEmpty()) {
+        args << QStringLiteral("-colorspace") << request.colorSpace;
     }
     args << QStringLiteral("-sn");
     if (request.trim && request.duration > 0) {

@@ -48,6 +48,10 @@ QString saturationMixer(double s) {
     return QStringLiteral("colorchannelmixer=") + terms.join(QLatin1Char(':'));
 }
 
+QString matrixOptions(const QString& matrix) {
+    return QStringLiteral(":in_color_matrix=%1:out_color_matrix=%1").arg(matrix);
+}
+
 int roundHalfAway(double value) {
     return int(std::lround(value));
 }
@@ -62,10 +66,8 @@ QString FFmpegService::escapeFilterPath(const QString& path) {
     return backslashed(optionLevel, u"\\'[],; \t\n\r");
 }
 
-QString FFmpegService::filterGraph(std::optional<QString> lutPath, const Grade& grade,
-                                   std::optional<VideoNormalization> normalization,
-                                   const QString& outputPixelFormat) {
-    QStringList filters{QStringLiteral("format=gbrp16le")};
+QStringList FFmpegService::rgbStages(const std::optional<QString>& lutPath, const Grade& grade) {
+    QStringList filters;
     if (std::abs(grade.exposure) > Grade::exportThreshold) {
         filters << QStringLiteral("exposure=exposure=") + fixed(grade.exposure, 4);
     }
@@ -82,25 +84,68 @@ QString FFmpegService::filterGraph(std::optional<QString> lutPath, const Grade& 
     if (std::abs(grade.saturation - 1) > Grade::exportThreshold) {
         filters << saturationMixer(std::clamp(grade.saturation, 0.0, 3.0));
     }
+    return filters;
+}
+
+bool FFmpegService::worthACube(const std::optional<QString>& lutPath, const Grade& grade) {
+    return std::abs(grade.exposure) > Grade::exportThreshold || (lutPath && !lutPath->isEmpty()) ||
+           std::abs(grade.temperature) > Grade::temperatureThreshold;
+}
+
+QString FFmpegService::yuvMatrix(const QString& colorSpace) {
+    if (colorSpace == QLatin1String("bt709")) {
+        return QStringLiteral("bt709");
+    }
+    if (colorSpace == QLatin1String("smpte170m") || colorSpace == QLatin1String("bt470bg")) {
+        return QStringLiteral("bt601");
+    }
+    if (colorSpace == QLatin1String("bt2020nc")) {
+        return QStringLiteral("bt2020");
+    }
+    if (colorSpace == QLatin1String("smpte240m") || colorSpace == QLatin1String("fcc")) {
+        return colorSpace;
+    }
+    return {};
+}
+
+QString FFmpegService::filterGraph(std::optional<QString> lutPath, const Grade& grade,
+                                   std::optional<VideoNormalization> normalization,
+                                   const QString& outputPixelFormat, const GraphOptions& options) {
+    // The picture comes into RGB by the matrix its frames are tagged with, but RGB frames no longer carry
+    // it: every later conversion is told the matrix both ways (left alone, ffmpeg writes BT.601, and turns
+    // YUV from one matrix into the other when only the output's is given).
+    const QString matrix = yuvMatrix(options.colorSpace);
+    const QString toYuv = matrix.isEmpty() ? QString() : matrixOptions(matrix);
+
+    QStringList filters{QStringLiteral("format=gbrp16le")};
+    if (options.bakedCube && !options.bakedCube->isEmpty()) {
+        filters << QStringLiteral("lut3d=file=") + escapeFilterPath(*options.bakedCube) +
+                       QStringLiteral(":interp=tetrahedral");
+    } else {
+        filters << rgbStages(lutPath, grade);
+    }
     if (std::abs(grade.contrast - 1) > Grade::exportThreshold) {
+        if (!matrix.isEmpty()) {
+            filters << QStringLiteral("scale=") + toYuv.mid(1);
+        }
         filters << QStringLiteral("eq=contrast=") + fixed(grade.contrast, 4);
     }
     if (normalization) {
         const QString w = QString::number(normalization->width);
         const QString h = QString::number(normalization->height);
-        filters << QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease").arg(w, h)
+        filters << QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease").arg(w, h) + toYuv
                 << QStringLiteral("pad=%1:%2:(ow-iw)/2:(oh-ih)/2").arg(w, h) << QStringLiteral("setsar=1")
                 << QStringLiteral("fps=") + fixed(std::clamp(normalization->fps, 1.0, 120.0), 3);
     } else {
-        filters << QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2");
+        filters << QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2") + toYuv;
     }
     filters << QStringLiteral("format=") + outputPixelFormat;
     return filters.join(QLatin1Char(','));
 }
 
 QString FFmpegService::watermarkFilterComplex(const QString& grade, const WatermarkOverlay& watermark,
-                                              int outputWidth, int outputHeight,
-                                              const QString& outputFormat) {
+                                              int outputWidth, int outputHeight, const QString& outputFormat,
+                                              const QString& colorSpace) {
     const int frameW = outputWidth;
     const int frameH = outputHeight;
     const double videoAspect = double(frameW < 2 ? 1 : frameW) / double(frameH < 2 ? 1 : frameH);
@@ -118,6 +163,10 @@ QString FFmpegService::watermarkFilterComplex(const QString& grade, const Waterm
     const int x = std::clamp(roundHalfAway(clamped.x * frameW), 0, std::max(frameW - w, 0));
     const int y = std::clamp(roundHalfAway(clamped.y * frameH), 0, std::max(frameH - h, 0));
 
+    const QString matrix = yuvMatrix(colorSpace);
+    const QString toYuv =
+        matrix.isEmpty() ? QString() : QStringLiteral("scale=out_color_matrix=") + matrix + u',';
+
     QStringList chain{QStringLiteral("format=rgba")};
     if (clamped.opacity < 0.999) {
         chain << QStringLiteral("colorchannelmixer=aa=") + fixed(clamped.opacity, 4);
@@ -125,6 +174,6 @@ QString FFmpegService::watermarkFilterComplex(const QString& grade, const Waterm
     chain << QStringLiteral("scale=%1:-1:flags=lanczos").arg(w);
 
     return QStringLiteral("[0:v]") + grade + QStringLiteral("[v];[1:v]") + chain.join(QLatin1Char(',')) +
-           QStringLiteral("[wm];[v][wm]overlay=%1:%2:format=auto,format=").arg(x).arg(y) + outputFormat +
-           QStringLiteral("[vout]");
+           QStringLiteral("[wm];[v][wm]overlay=%1:%2:format=auto,").arg(x).arg(y) + toYuv +
+           QStringLiteral("format=") + outputFormat + QStringLiteral("[vout]");
 }

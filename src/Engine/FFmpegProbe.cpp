@@ -69,7 +69,7 @@ QStringList FFmpegService::probeArguments(const QString& path) {
             QStringLiteral("error"),
             QStringLiteral("-show_entries"),
             QStringLiteral("format=duration:stream=codec_type,codec_name,width,height,pix_fmt,r_frame_rate,"
-                           "avg_frame_rate:stream_side_data=rotation:stream_tags=rotate"),
+                           "avg_frame_rate,color_space:stream_side_data=rotation:stream_tags=rotate"),
             QStringLiteral("-of"),
             QStringLiteral("json"),
             path};
@@ -132,6 +132,10 @@ Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json) {
         const QJsonValue pixFmt = video->value(QStringLiteral("pix_fmt"));
         if (pixFmt.isString()) {
             info.pixFmt = pixFmt.toString();
+        }
+        const QJsonValue colorSpace = video->value(QStringLiteral("color_space"));
+        if (colorSpace.isString() && colorSpace.toString() != QLatin1String("unknown")) {
+            info.colorSpace = colorSpace.toString();
         }
         std::optional<double> fps = frameRate(video->value(QStringLiteral("r_frame_rate")));
         if (!fps) {

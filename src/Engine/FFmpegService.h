@@ -47,6 +47,10 @@ public:
         bool hasAudio = false;
         std::optional<VideoNormalization> normalization;
         std::optional<WatermarkOverlay> watermark;
+        // The source's colour space as ffprobe names it; empty when untagged.
+        QString colorSpace;
+        // A cube baked from the grade's RGB stages (GradeBaker), looked up in their place.
+        std::optional<QString> bakedCube;
         // Where the finished file goes when a file of the output's name appeared while ffmpeg wrote.
         ffmpegoutput::NameIfTaken nameIfTaken;
     };
@@ -82,13 +86,29 @@ public:
 
     // Filter texts. A path inside a filter argument survives both levels of ffmpeg's unescaping.
     static QString escapeFilterPath(const QString& path);
+    // The grade's stages that work on the RGB picture (exposure, LUT, white balance, saturation), in the
+    // chain's order; empty when none of them changes anything.
+    static QStringList rgbStages(const std::optional<QString>& lutPath, const Grade& grade);
+    // Whether the grade has a stage that only a cube can stand in for cheaply: exposure, a LUT or a white
+    // balance (saturation alone costs less than a cube look-up).
+    static bool worthACube(const std::optional<QString>& lutPath, const Grade& grade);
+    // The YUV matrix swscale is told to write for a source of this colour space (ffprobe's name); empty
+    // for an untagged or unknown one, which is read and written as BT.601, as the preview shows it.
+    static QString yuvMatrix(const QString& colorSpace);
+    struct GraphOptions {
+        // A cube that already holds rgbStages(): it is looked up instead of running them.
+        std::optional<QString> bakedCube;
+        // The source's colour space (ffprobe's name), so that the picture goes back to YUV by its matrix.
+        QString colorSpace;
+    };
     static QString filterGraph(std::optional<QString> lutPath, const Grade& grade,
                                std::optional<VideoNormalization> normalization,
-                               const QString& outputPixelFormat);
+                               const QString& outputPixelFormat, const GraphOptions& options = {});
     // Input 0 is the clip, input 1 the watermark PNG; the result ends in [vout] with outputFormat.
     static QString watermarkFilterComplex(const QString& grade, const WatermarkOverlay& watermark,
                                           int outputWidth, int outputHeight,
-                                          const QString& outputFormat = QStringLiteral("yuv420p"));
+                                          const QString& outputFormat = QStringLiteral("yuv420p"),
+                                          const QString& colorSpace = {});
 
     // The encoder this machine uses for a codec, chosen once by the service's catalog.
     QCoro::Task<EncoderChoice> encoderFor(VideoCodec codec);

@@ -12,7 +12,8 @@ struct MediaInfo {
     QString pixFmt;
     double fps = 24;
     bool hasAudio = false;
-    int rotation = 0; // clockwise display rotation: 0, 90, 180 or 270
+    int rotation = 0;   // clockwise display rotation: 0, 90, 180 or 270
+    QString colorSpace; // the YUV matrix the stream is tagged with, as ffprobe names it; empty when untagged
 
     bool operator==(const MediaInfo&) const = default;
 };

@@ -27,6 +27,8 @@ struct ClipItem {
     std::optional<int> height;
     std::optional<QString> codecName;
     std::optional<double> fps;
+    // The YUV matrix the video is tagged with (ffprobe's name); empty when untagged.
+    QString colorSpace;
     bool hasAudio = true;
     Grade grade;
     double inPoint = 0;

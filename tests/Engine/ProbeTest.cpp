@@ -67,7 +67,7 @@ TEST(ProbeParsing, NumbersAreReadFromNumbersAndWholeTextsOnly) {
 
 TEST(ProbeParsing, StreamsDecideVideoAndAudioAndMissingMembersTakeTheirDefaults) {
     const MediaInfo audioOnly = parsed(R"({"streams":[{"codec_type":"audio","codec_name":"aac"}]})");
-    EXPECT_EQ(audioOnly, (MediaInfo{0, 0, 0, "unknown", "", 24, true, 0}));
+    EXPECT_EQ(audioOnly, (MediaInfo{0, 0, 0, "unknown", "", 24, true, 0, ""}));
 
     EXPECT_EQ(parsed("{}"), MediaInfo{});
     EXPECT_EQ(parsed(R"({"streams":{"codec_type":"video"}})"), MediaInfo{});

@@ -224,6 +224,51 @@ TEST_F(ConvertCommand, DryRunPrintsAScriptThatShRunsIntoTheSameFiles) {
     }
 }
 
+// A grade baked into a cube is baked by the script too: once for the clips that share it, and the files
+// come out as a real run makes them.
+TEST_F(ConvertCommand, DryRunOfABakedGradeBakesInItsScript) {
+    const QStringList clips = {clip("a.mp4"), clip("b.mp4")};
+    QFile lut(path("look.cube"));
+    ASSERT_TRUE(lut.open(QIODevice::WriteOnly));
+    lut.write("LUT_3D_SIZE 2\n0.1 0 0\n1 0 0.1\n0 0.9 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n0.9 1 1\n");
+    lut.close();
+    const QStringList look = {"--lut", lut.fileName(), "--exposure", "0.3", "--temperature", "40"};
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LOOMCUT_GRADE_GRAPH"), QStringLiteral("baked"));
+
+    const QString dryFolder = path("dry");
+    const CliRun dry =
+        runCli(QStringList{"convert", "--dry-run", "--output", dryFolder} + fast + look + clips, 120000,
+               environment);
+    ASSERT_EQ(dry.exitCode, 0) << dry.err.toStdString();
+    const QStringList lines = dry.outLines();
+    EXPECT_EQ(lines.filter(QStringLiteral("nullsrc=")).size(), 1) << dry.out.toStdString();
+    const QStringList conversions = lines.filter(QStringLiteral(" -i ")).filter(QStringLiteral(".mp4"));
+    ASSERT_EQ(conversions.size(), 2) << dry.out.toStdString();
+    for (const QString& line : conversions) {
+        EXPECT_TRUE(line.contains(QStringLiteral("baked-"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("colorbalance"))) << line.toStdString();
+    }
+
+    QFile script(path("commands.sh"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(dry.out.toUtf8());
+    script.close();
+    ASSERT_TRUE(testsupport::runTool(QStringLiteral("/bin/sh"), {script.fileName()}).has_value());
+    const QString realFolder = path("real");
+    const CliRun real =
+        runCli(QStringList{"convert", "--output", realFolder} + fast + look + clips, 120000, environment);
+    ASSERT_EQ(real.exitCode, 0) << real.err.toStdString();
+    const QStringList names = {"a_graded.mp4", "b_graded.mp4"};
+    ASSERT_EQ(filesIn(dryFolder), names);
+    ASSERT_EQ(filesIn(realFolder), names);
+    for (const QString& name : names) {
+        EXPECT_EQ(frameChecksums(QDir(dryFolder).filePath(name)),
+                  frameChecksums(QDir(realFolder).filePath(name)))
+            << name.toStdString();
+    }
+}
+
 TEST_F(ConvertCommand, DryRunOfAJoinWritesOnlyWhatItsScriptNeedsAndSaysWhere) {
     const QStringList clips = {clip("a.mp4"), clip("b.mp4")};
     const QString lut = path("look.cube");
