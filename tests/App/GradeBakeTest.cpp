@@ -92,8 +92,9 @@ protected:
     // Runs an export of the clips, each with the grade, and returns what each clip came to.
     QList<ExportRun::ClipResult> exportClips(const QStringList& files, const Grade& grade,
                                              std::optional<QString> lut, const QString& folder,
-                                             const QString& workspace) {
+                                             const QString& workspace, int jobs = 1) {
         ExportPlan plan;
+        plan.jobs = jobs;
         for (const QString& file : files) {
             ClipItem item = probed(file);
             item.grade = grade;
@@ -210,7 +211,8 @@ TEST_F(GradeBake, ClipsOfOneGradeShareOneBakeAndTheRunLeavesNoCube) {
     const Grade grade{0.5, 1, 1.3, 60};
     const ScopedEnv mode("LOOMCUT_GRADE_GRAPH", "baked");
     const LoggedFFmpeg log;
-    const auto results = exportClips(clips, grade, warmLut(), path("out"), path("work"));
+    // Both clips at once: the second waits for the cube the first is baking.
+    const auto results = exportClips(clips, grade, warmLut(), path("out"), path("work"), 2);
     ASSERT_EQ(results.size(), 2);
     for (const auto& result : results) {
         EXPECT_EQ(result.outcome, ExportRun::ClipOutcome::converted) << result.error.toStdString();
