@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -174,6 +175,44 @@ TEST_F(BatchCommand, OutputsKeepTheSourcesDate) {
     const QString output = QDir(path("joined")).filePath(files.first());
     EXPECT_EQ(creationTime(output), created[0]);
     EXPECT_EQ(QFileInfo(output).lastModified().toUTC(), modified);
+}
+
+// Parts made side by side finish in any order (the long one last here); the join still takes them in list
+// order.
+TEST_F(BatchCommand, AJoinOfPartsMadeAtOnceKeepsTheListOrder) {
+    QStringList clips;
+    const struct {
+        const char* name;
+        const char* colour;
+        double seconds;
+    } parts[] = {{"1.mp4", "red", 1.0}, {"2.mp4", "lime", 3.0}, {"3.mp4", "blue", 1.0}};
+    for (const auto& part : parts) {
+        testsupport::ClipSpec spec;
+        spec.videoSource = QStringLiteral("color=c=") + QLatin1String(part.colour);
+        spec.seconds = part.seconds;
+        clips << clip(QLatin1String(part.name), spec);
+    }
+    const QString out = path("out");
+    const CliRun run =
+        runCli(QStringList{"convert", "--jobs", "3", "--combine", "--output", out} + fast + clips);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList files = filesIn(out);
+    ASSERT_EQ(files.size(), 1);
+    const QString joined = QDir(out).filePath(files.first());
+    const auto colourAt = [&](double seconds) {
+        const QString still = path(QStringLiteral("at-%1.png").arg(seconds));
+        testsupport::runTool(QStringLiteral("ffmpeg"),
+                             {"-nostdin", "-loglevel", "error", "-y", "-ss", QString::number(seconds), "-i",
+                              joined, "-frames:v", "1", still});
+        return QImage(still).pixelColor(160, 90);
+    };
+    const QColor first = colourAt(0.5), second = colourAt(2.5), third = colourAt(4.5);
+    EXPECT_GT(first.red(), 200);
+    EXPECT_LT(first.green(), 60);
+    EXPECT_GT(second.green(), 200);
+    EXPECT_LT(second.red(), 60);
+    EXPECT_GT(third.blue(), 200);
+    EXPECT_LT(third.green(), 60);
 }
 
 } // namespace
