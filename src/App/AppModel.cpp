@@ -7,6 +7,7 @@
 #include "Engine/FFmpegService.h"
 #include "Grading/PreviewGrader.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -22,6 +23,31 @@ bool isPrivateFolder(const QString& path) {
         return false;
     }
     return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 07777) == 0700;
+}
+
+constexpr const char* sessionPattern = "session-*";
+constexpr const char* sessionLockName = "owner.lock";
+// A session folder without its lock file is either being made this very moment or was left by a program
+// from before sessions had one; only the latter is this old.
+constexpr qint64 unlockedSessionAgeSecs = 10 * 60;
+
+// Removes the session folders inside the private folder whose program is gone.
+void removeAbandonedSessions(const QString& parent, const QString& own) {
+    const QDir dir(parent);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QFileInfo& session : dir.entryInfoList({QString::fromLatin1(sessionPattern)},
+                                                      QDir::Dirs | QDir::NoSymLinks | QDir::Hidden)) {
+        if (session.absoluteFilePath() == own) {
+            continue;
+        }
+        const QString lock = QDir(session.absoluteFilePath()).filePath(QString::fromLatin1(sessionLockName));
+        const bool abandoned = QFileInfo::exists(lock)
+                                   ? !FileLock::isHeldByAnyone(lock)
+                                   : session.lastModified().secsTo(now) > unlockedSessionAgeSecs;
+        if (abandoned) {
+            QDir(session.absoluteFilePath()).removeRecursively();
+        }
+    }
 }
 
 } // namespace
@@ -98,6 +124,12 @@ void AppModel::setUpWorkspace(const QString& path) {
         sessionWorkspace_ = std::make_unique<QTemporaryDir>();
     }
     workspace_ = sessionWorkspace_->path();
+    sessionLock_ =
+        std::make_unique<FileLock>(QDir(workspace_).filePath(QString::fromLatin1(sessionLockName)));
+    if (parent == candidate) {
+        // Sessions of programs that were killed or crashed would stay for ever otherwise.
+        removeAbandonedSessions(parent, QDir(workspace_).absolutePath());
+    }
 }
 
 void AppModel::setClips(QList<ClipItem> clips) {

@@ -5,6 +5,7 @@
 #include "Engine/CancelToken.h"
 #include "Engine/EncoderCatalog.h"
 #include "Engine/FFmpegError.h"
+#include "Engine/FileLock.h"
 #include "Grading/WatermarkImage.h"
 #include "Models/ClipItem.h"
 #include "Models/EncodeSettings.h"
@@ -384,6 +385,8 @@ private:
     ClipPreviewPlayer* trimPlayer_ = nullptr;
     QString workspace_;
     std::unique_ptr<QTemporaryDir> sessionWorkspace_;
+    // Held for the model's life: tells other programs that this session's folder is in use.
+    std::unique_ptr<FileLock> sessionLock_;
 
     // Working state.
     CancelTokenPtr previewTask_;

@@ -96,6 +96,7 @@ void AppModel::startRun(const QList<QUuid>& ids) {
             clip.status = ClipStatus::ready;
             clip.progress = 0;
             clip.errorMessage.reset();
+            clip.notice.reset();
         }
     }
     emit clipsChanged();
@@ -229,6 +230,7 @@ void AppModel::runClipFinished(int index, const ExportRun::ClipResult& result, d
             const bool done = result.outcome == ExportRun::ClipOutcome::converted;
             c.status = done ? ClipStatus::done : ClipStatus::converting;
             c.progress = 1;
+            c.notice = result.notice.isEmpty() ? std::nullopt : std::optional<QString>(result.notice);
             if (done) {
                 c.outputURL = QUrl::fromLocalFile(result.output);
             }

@@ -2,6 +2,7 @@
 
 #include "App/ExportFiles.h"
 #include "App/ExportJobs.h"
+#include "Engine/FFmpegOutput.h"
 #include "Engine/FFmpegService.h"
 #include "Engine/GradeBaker.h"
 #include "Models/VideoNormalization.h"
@@ -19,6 +20,11 @@
 using namespace ExportFiles;
 
 namespace {
+
+// How far short of the asked length an output may fall and still count as whole: encoders end a frame or
+// two early or late, and audio and video rarely end together.
+constexpr double maxShortfallSecs = 0.5;
+constexpr double maxShortfallShare = 0.02;
 
 // Removes a folder when the scope ends, or earlier when asked.
 class RemoveFolderOnExit {
@@ -42,7 +48,27 @@ private:
 
 } // namespace
 
+QString ExportRun::endedEarlyNotice(double made, double asked) {
+    const double shortfall = asked - made;
+    if (!(shortfall > maxShortfallSecs && shortfall > maxShortfallShare * asked)) {
+        return {};
+    }
+    return tr("ended early: %1 s of %2 s could be read")
+        .arg(QString::number(made, 'f', 1), QString::number(asked, 'f', 1));
+}
+
 QString ExportRun::Summary::statusText() const {
+    const QString counts = countsText();
+    if (stopped || shortOutputs.isEmpty()) {
+        return counts;
+    }
+    if (shortOutputs.size() == 1) {
+        return counts + u' ' + shortOutputs.first() + u'.';
+    }
+    return counts + u' ' + tr("%1 clips ended early.").arg(QString::number(shortOutputs.size()));
+}
+
+QString ExportRun::Summary::countsText() const {
     if (stopped) {
         return tr("Conversion stopped.");
     }
@@ -166,6 +192,10 @@ QCoro::Task<void> ExportRun::run() {
     if (combine) {
         QDir().mkpath(joinFolder); // a failure shows up as the first part's own error
     }
+    if (!plan_.recorder) {
+        // What a killed or crashed run left here goes; a running program's files are left alone.
+        ffmpegoutput::removeAbandonedWorkingFiles(plan_.folder);
+    }
 
     decideNames(joinFolder);
     summary_.combined = combine;
@@ -258,6 +288,9 @@ QCoro::Task<void> ExportRun::worker(QPointer<ExportRun> self) {
 }
 
 void ExportRun::record(int index, const ClipResult& result) {
+    if (!result.notice.isEmpty()) {
+        summary_.shortOutputs << plan_.clips.at(index).name + u' ' + result.notice;
+    }
     switch (result.outcome) {
     case ClipOutcome::converted:
         ++summary_.succeeded;
@@ -385,10 +418,27 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
     if (result.ok()) {
         claimed_.insert(result.value());
         keepSourceDate(clip.url.toLocalFile(), result.value());
-        co_return ClipResult{success, result.value(), {}};
+        // A damaged source whose index survives converts "successfully" into a shorter file.
+        const QString notice = co_await shortfallNotice(result.value(), request.duration, clipToken);
+        if (!self) {
+            co_return ClipResult{ClipOutcome::stopped, {}, {}};
+        }
+        co_return ClipResult{success, result.value(), {}, notice};
     }
     if (result.error().isCancelled() || token_->isCancelled() || clipToken->isCancelled()) {
         co_return ClipResult{ClipOutcome::stopped, {}, {}};
     }
     co_return ClipResult{ClipOutcome::failed, {}, result.error().message()};
+}
+
+QCoro::Task<QString> ExportRun::shortfallNotice(QString output, double asked, CancelTokenPtr token) {
+    if (asked <= 0) {
+        co_return QString(); // nothing known to compare with
+    }
+    FFmpegService& service = ffmpeg_;
+    const Result<MediaInfo> made = co_await service.probe(output, std::move(token));
+    if (!made.ok()) {
+        co_return QString();
+    }
+    co_return endedEarlyNotice(made.value().duration, asked);
 }

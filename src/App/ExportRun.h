@@ -70,6 +70,8 @@ public:
         ClipOutcome outcome = ClipOutcome::failed;
         QString output;
         QString error;
+        // For a converted clip or part whose output is shorter than asked: "ended early: …".
+        QString notice = {};
     };
     struct JoinResult {
         bool stopped = false;
@@ -86,9 +88,13 @@ public:
         bool endedEarly = false;
         // Clips of the plan (not dropped) that were neither converted nor failed.
         int left = 0;
+        // "name ended early: …", one for each converted clip whose output fell short of its length.
+        QStringList shortOutputs;
 
         // The status line that reports it.
         QString statusText() const;
+        // The counts alone.
+        QString countsText() const;
     };
 
     ExportRun(ExportPlan plan, FFmpegService& ffmpeg, QObject* parent = nullptr);
@@ -138,7 +144,15 @@ private:
     // The whole run's fraction: the mean over the clips, the join counting as one more step.
     double runFraction() const;
     double now() const { return double(clock_.nsecsElapsed()) / 1e9; }
+    // Compares a finished output's length with the length asked for.
+    QCoro::Task<QString> shortfallNotice(QString output, double asked, CancelTokenPtr token);
 
+public:
+    // The notice for an output of `made` seconds where `asked` were asked for; empty when near enough (a
+    // shortfall of half a second or 2 % at most).
+    static QString endedEarlyNotice(double made, double asked);
+
+private:
     const ExportPlan plan_;
     FFmpegService& ffmpeg_;
     // Cubes baked from the clips' grades, shared by the clips of this run and removed at its end.

@@ -1,6 +1,7 @@
 #include "Engine/FFmpegService.h"
 
 #include "Engine/FFmpegOutput.h"
+#include "Engine/FileLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -199,6 +200,7 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
     }
 
     const QString partial = ffmpegoutput::partialPath(absoluteOutput);
+    const FileLock claim(partial); // held until the joined file has its final name
     Result<void> joined = FFmpegError::conversionFailed(QStringLiteral("The parts differ in their streams."));
     if (copyable) {
         joined = co_await runConcat(listFolder, listName, partial, duration, true, settings, width, height,

@@ -1,6 +1,7 @@
 #include "Engine/FFmpegService.h"
 
 #include "Engine/FFmpegOutput.h"
+#include "Engine/FileLock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -162,6 +163,9 @@ QCoro::Task<Result<QString>> FFmpegService::convertClip(ConversionRequest reques
         }
     };
 
+    // Held until the file has its final name: a later run tells by it that this working file is not
+    // abandoned.
+    const FileLock claim(attempt.output);
     const QStringList arguments = conversionArguments(attempt, encoder);
     Result<QString> result = co_await run(binaryURL(QStringLiteral("ffmpeg")), arguments, onLine, cancel);
     if (!self) {

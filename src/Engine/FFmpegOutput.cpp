@@ -1,5 +1,7 @@
 #include "Engine/FFmpegOutput.h"
 
+#include "Engine/FileLock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,9 +31,23 @@ bool isTaken(const QString& path) {
 
 } // namespace
 
+void removeAbandonedWorkingFiles(const QString& folder) {
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral(".*.partial.*")},
+                                            QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::Writable);
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        if (!FileLock::isHeldByAnyone(path)) {
+            QFile::remove(path);
+        }
+    }
+}
+
 Result<QString> publish(const QString& partial, const QString& output, const QString& missingMessage,
                         const NameIfTaken& nameIfTaken) {
-    if (!QFileInfo::exists(partial)) {
+    // The working file is made (and locked) before ffmpeg starts: empty, ffmpeg wrote nothing.
+    if (QFileInfo(partial).size() <= 0) {
+        QFile::remove(partial);
         return FFmpegError::conversionFailed(missingMessage);
     }
     QString candidate = output;

@@ -37,6 +37,8 @@ struct ClipItem {
     ClipStatus status = ClipStatus::ready;
     double progress = 0;
     std::optional<QString> errorMessage;
+    // What the user should know about a clip that was converted all the same (it ended early).
+    std::optional<QString> notice;
     std::optional<QUrl> outputURL;
 
     double effectiveInPoint() const;

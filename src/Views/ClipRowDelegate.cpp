@@ -59,6 +59,14 @@ QStringList errorLayout(const QString& text, const QFont& font, int width) {
     return lines;
 }
 
+// The line under a row: why it failed, or what to know about a clip converted all the same.
+std::optional<QString> rowMessage(const ClipItem& clip) {
+    if (clip.status == ClipStatus::failed) {
+        return clip.errorMessage;
+    }
+    return clip.status == ClipStatus::done ? clip.notice : std::nullopt;
+}
+
 } // namespace
 
 void ClipRowDelegate::paintThumbnail(QPainter* painter, const QRect& box, const QImage& picture,
@@ -135,13 +143,13 @@ QSize ClipRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     if (clip.status == ClipStatus::converting) {
         height += spacing + barHeight;
     }
-    if (clip.status == ClipStatus::failed && clip.errorMessage) {
+    if (const auto message = rowMessage(clip)) {
         const QFont small = TextLabel::font(TextLabel::Style::caption2, base);
         // The list's own width: rows fill it.
         const int listWidth = option.widget ? option.widget->width() : option.rect.width();
         const int width =
             std::max(40, listWidth - 2 * (outerH + padH) - thumbnailSize(base).width() - thumbnailGap);
-        const auto lines = errorLayout(*clip.errorMessage, small, width);
+        const auto lines = errorLayout(*message, small, width);
         height += spacing + int(lines.size()) * QFontMetrics(small).height();
     }
     return {120, height};
@@ -246,13 +254,16 @@ void ClipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         y += barHeight;
     }
 
-    if (clip.status == ClipStatus::failed && clip.errorMessage) {
+    if (const auto message = rowMessage(clip)) {
         y += spacing;
         const QFont small = TextLabel::font(TextLabel::Style::caption2, option.font);
         const int lineHeight = QFontMetrics(small).height();
         painter->setFont(small);
-        painter->setPen(selected ? primary : QColor(0xe0, 0x3a, 0x30));
-        for (const QString& line : errorLayout(*clip.errorMessage, small, inner.width())) {
+        // A failure in red, a notice in amber.
+        const QColor tint =
+            clip.status == ClipStatus::failed ? QColor(0xe0, 0x3a, 0x30) : QColor(0xc2, 0x7c, 0x0e);
+        painter->setPen(selected ? primary : tint);
+        for (const QString& line : errorLayout(*message, small, inner.width())) {
             painter->drawText(QRect(inner.left(), y, inner.width(), lineHeight),
                               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
             y += lineHeight;

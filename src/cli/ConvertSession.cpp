@@ -136,7 +136,7 @@ void ConvertSession::clipFinished(int index, const ExportRun::ClipResult& result
     case ExportRun::ClipOutcome::converted:
         statuses_[index] = ClipStatus::done;
         if (!options_.dryRun) {
-            printer_.clipDone(index, count, name, result.output);
+            printer_.clipDone(index, count, name, result.output, result.notice);
             printer_.progress(runFraction);
         }
         break;

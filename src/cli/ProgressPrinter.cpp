@@ -74,11 +74,15 @@ void ProgressPrinter::clipStarted(int index, int count, const QString& name) {
     }
 }
 
-void ProgressPrinter::clipDone(int index, int count, const QString& name, const QString& output) {
+void ProgressPrinter::clipDone(int index, int count, const QString& name, const QString& output,
+                               const QString& notice) {
     QString text =
         CliText::tr("Converted %1/%2: %3").arg(QString::number(index + 1), QString::number(count), name);
     if (!output.isEmpty()) {
         text += QStringLiteral(" -> ") + output;
+    }
+    if (!notice.isEmpty()) {
+        text += QStringLiteral(" (") + notice + u')';
     }
     // On a terminal a finished file gets its line above the bar, so that the names stay on screen; a part
     // of a join (no file of its own) only moves the bar.

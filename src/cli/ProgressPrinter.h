@@ -24,7 +24,9 @@ public:
                                 const QString& estimate, int columns);
 
     void clipStarted(int index, int count, const QString& name);
-    void clipDone(int index, int count, const QString& name, const QString& output);
+    // notice: what the user should know about the file all the same ("ended early: …").
+    void clipDone(int index, int count, const QString& name, const QString& output,
+                  const QString& notice = {});
     void clipFailed(int index, int count, const QString& name, const QString& reason);
     void joinStarted(int count);
     void progress(double fraction, const QString& estimate = {});
