@@ -10,7 +10,11 @@ void applyProbe(ClipItem& clip, const Result<MediaInfo>& result) {
         return;
     }
     const MediaInfo& info = result.value();
-    clip.duration = info.duration;
+    // A clip counts as probed once it has a duration, so a length the file does not give is taken as 0:
+    // such a clip is converted whole, without trimming and without a progress fraction.
+    const double duration = info.duration.value_or(0);
+    clip.duration = duration;
+    // Unknown facts stay unknown; the run chooses its own frame and rate for them.
     clip.width = info.width;
     clip.height = info.height;
     clip.codecName = info.codecName;
@@ -18,10 +22,10 @@ void applyProbe(ClipItem& clip, const Result<MediaInfo>& result) {
     clip.colorSpace = info.colorSpace;
     clip.hasAudio = info.hasAudio;
     clip.errorMessage.reset();
-    if (clip.outPoint && *clip.outPoint > info.duration) {
-        clip.outPoint = info.duration;
+    if (clip.outPoint && *clip.outPoint > duration) {
+        clip.outPoint = duration;
     }
-    const double limit = std::max(0.0, info.duration - ClipItem::minimumTrimWindow);
+    const double limit = std::max(0.0, duration - ClipItem::minimumTrimWindow);
     if (clip.inPoint > limit) {
         clip.inPoint = limit;
     }

@@ -437,8 +437,8 @@ QCoro::Task<QString> ExportRun::shortfallNotice(QString output, double asked, Ca
     }
     FFmpegService& service = ffmpeg_;
     const Result<MediaInfo> made = co_await service.probe(output, std::move(token));
-    if (!made.ok()) {
+    if (!made.ok() || !made.value().duration) {
         co_return QString();
     }
-    co_return endedEarlyNotice(made.value().duration, asked);
+    co_return endedEarlyNotice(*made.value().duration, asked);
 }

@@ -2,6 +2,7 @@
 
 #include "Engine/FFmpegOutput.h"
 #include "Engine/FileLock.h"
+#include "Engine/ToolFailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -220,8 +221,10 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
     }
     if (!joined.ok()) {
         QFile::remove(partial);
-        co_return stopped ? FFmpegError::cancelled()
-                          : ffmpegoutput::namingOutput(joined.error(), partial, absoluteOutput);
+        co_return stopped
+            ? FFmpegError::cancelled()
+            : ToolFailure::explained(ffmpegoutput::namingOutput(joined.error(), partial, absoluteOutput),
+                                     QStringLiteral("ffmpeg"), QString(), absoluteOutput);
     }
     co_return ffmpegoutput::publish(partial, absoluteOutput,
                                     QStringLiteral("Combined video was not created."), nameIfTaken);

@@ -2,6 +2,7 @@
 
 #include "Engine/FFmpegOutput.h"
 #include "Engine/FileLock.h"
+#include "Engine/ToolFailure.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -188,7 +189,9 @@ QCoro::Task<Result<QString>> FFmpegService::convertClip(ConversionRequest reques
 
     if (!result.ok()) {
         QFile::remove(attempt.output);
-        co_return ffmpegoutput::namingOutput(result.error(), attempt.output, finalOutput);
+        co_return ToolFailure::explained(
+            ffmpegoutput::namingOutput(result.error(), attempt.output, finalOutput), QStringLiteral("ffmpeg"),
+            request.input, finalOutput);
     }
     co_return ffmpegoutput::publish(attempt.output, finalOutput,
                                     QStringLiteral("Output file was not created."), request.nameIfTaken);

@@ -1,5 +1,7 @@
 #include "Engine/FFmpegService.h"
 
+#include "Engine/ToolFailure.h"
+
 #include "Engine/FFmpegOutput.h"
 
 #include <QFile>
@@ -37,7 +39,7 @@ QCoro::Task<Result<void>> FFmpegService::extractFrame(QString from, double at, Q
         co_await run(binaryURL(QStringLiteral("ffmpeg")), arguments, {}, std::move(cancel));
     if (!result.ok()) {
         QFile::remove(output); // a stopped run may have written part of the image
-        co_return result.error();
+        co_return ToolFailure::explained(result.error(), QStringLiteral("ffmpeg"), from, output);
     }
     if (!QFileInfo::exists(output)) {
         co_return FFmpegError::conversionFailed(QStringLiteral("Could not extract a preview frame."));

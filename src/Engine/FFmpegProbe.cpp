@@ -1,5 +1,7 @@
 #include "Engine/FFmpegService.h"
 
+#include "Engine/ToolFailure.h"
+
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,6 +64,26 @@ int streamRotation(const QJsonObject& stream) {
     return int((quarters + 4) % 4) * 90;
 }
 
+// A member that is there and reads as a number; absent otherwise ("N/A", null, a missing member).
+std::optional<double> presentDouble(const QJsonValue& value) {
+    if (value.isDouble()) {
+        return value.toDouble();
+    }
+    return value.isString() ? parseWhole<double>(value.toString()) : std::nullopt;
+}
+
+std::optional<int> presentInt(const QJsonValue& value) {
+    if (!value.isDouble() && !(value.isString() && parseWhole<qint64>(value.toString()))) {
+        return std::nullopt;
+    }
+    const qint64 v = FFmpegService::intValue(value);
+    return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+std::optional<QString> presentText(const QJsonValue& value) {
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
 } // namespace
 
 QStringList FFmpegService::probeArguments(const QString& path) {
@@ -81,9 +103,14 @@ QCoro::Task<Result<MediaInfo>> FFmpegService::probe(QString path, CancelTokenPtr
     const QString ffprobe = binaryURL(QStringLiteral("ffprobe"));
     Result<QString> output = co_await run(ffprobe, arguments, {}, std::move(cancel));
     if (!output.ok()) {
-        co_return output.error();
+        co_return ToolFailure::explained(output.error(), QStringLiteral("ffprobe"), path, {});
     }
-    co_return parseProbeOutput(output.value());
+    Result<MediaInfo> parsed = parseProbeOutput(output.value());
+    // Nothing of a file without a picture can be graded or shown: it fails here, before any run.
+    if (parsed.ok() && !parsed.value().hasVideo) {
+        co_return FFmpegError::conversionFailed(ToolFailure::noVideoStream(path));
+    }
+    co_return parsed;
 }
 
 Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json) {
@@ -97,7 +124,7 @@ Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json) {
     MediaInfo info;
     const QJsonValue format = root.value(QStringLiteral("format"));
     if (format.isObject()) {
-        info.duration = doubleValue(format.toObject().value(QStringLiteral("duration")));
+        info.duration = presentDouble(format.toObject().value(QStringLiteral("duration")));
     }
 
     std::optional<QJsonObject> video;
@@ -119,29 +146,19 @@ Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json) {
     }
 
     if (video) {
-        const auto clampToInt = [](qint64 v) {
-            return int(
-                std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-        };
-        info.width = clampToInt(intValue(video->value(QStringLiteral("width"))));
-        info.height = clampToInt(intValue(video->value(QStringLiteral("height"))));
-        const QJsonValue codec = video->value(QStringLiteral("codec_name"));
-        if (codec.isString()) {
-            info.codecName = codec.toString();
-        }
-        const QJsonValue pixFmt = video->value(QStringLiteral("pix_fmt"));
-        if (pixFmt.isString()) {
-            info.pixFmt = pixFmt.toString();
+        info.hasVideo = true;
+        info.width = presentInt(video->value(QStringLiteral("width")));
+        info.height = presentInt(video->value(QStringLiteral("height")));
+        info.codecName = presentText(video->value(QStringLiteral("codec_name")));
+        info.pixFmt = presentText(video->value(QStringLiteral("pix_fmt")));
+        info.fps = frameRate(video->value(QStringLiteral("r_frame_rate")));
+        if (!info.fps) {
+            info.fps = frameRate(video->value(QStringLiteral("avg_frame_rate")));
         }
         const QJsonValue colorSpace = video->value(QStringLiteral("color_space"));
         if (colorSpace.isString() && colorSpace.toString() != QLatin1String("unknown")) {
             info.colorSpace = colorSpace.toString();
         }
-        std::optional<double> fps = frameRate(video->value(QStringLiteral("r_frame_rate")));
-        if (!fps) {
-            fps = frameRate(video->value(QStringLiteral("avg_frame_rate")));
-        }
-        info.fps = fps.value_or(24);
         info.rotation = streamRotation(*video);
         if (info.rotation == 90 || info.rotation == 270) {
             std::swap(info.width, info.height);

@@ -127,7 +127,8 @@ QCoro::Task<int> still(CliOptions options, StopSignals* stops) {
         CliOutput::printError(input + QStringLiteral(": ") + probed.error().message());
         co_return exitFailed;
     }
-    const double duration = probed.value().duration;
+    // Only a known length can rule a time out.
+    const double duration = probed.value().duration.value_or(0);
     if (duration > 0 && *options.at >= duration) {
         QObject::disconnect(stopConnection);
         CliOutput::printError(CliText::tr("%1: --at %2 is at or past its end (%3 s)")

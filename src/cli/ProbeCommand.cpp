@@ -42,12 +42,19 @@ QCoro::Task<int> probe(CliOptions options, StopSignals* stops) {
         const MediaInfo& info = result.value();
         // Members in a fixed order, so that the lines also read well to people and to line-based tools.
         QString line = QStringLiteral("{\"file\":") + name;
-        line += QStringLiteral(",\"duration\":") + CliOutput::jsonNumber(info.duration);
-        line += QStringLiteral(",\"width\":") + QString::number(info.width);
-        line += QStringLiteral(",\"height\":") + QString::number(info.height);
-        line += QStringLiteral(",\"codecName\":") + CliOutput::jsonString(info.codecName);
-        line += QStringLiteral(",\"pixFmt\":") + CliOutput::jsonString(info.pixFmt);
-        line += QStringLiteral(",\"fps\":") + CliOutput::jsonNumber(info.fps);
+        // What the file does not say is null, never a made-up 0, "unknown" or 24.
+        const auto number = [](const auto& value) {
+            return value ? CliOutput::jsonNumber(double(*value)) : QStringLiteral("null");
+        };
+        const auto text = [](const std::optional<QString>& value) {
+            return value ? CliOutput::jsonString(*value) : QStringLiteral("null");
+        };
+        line += QStringLiteral(",\"duration\":") + number(info.duration);
+        line += QStringLiteral(",\"width\":") + number(info.width);
+        line += QStringLiteral(",\"height\":") + number(info.height);
+        line += QStringLiteral(",\"codecName\":") + text(info.codecName);
+        line += QStringLiteral(",\"pixFmt\":") + text(info.pixFmt);
+        line += QStringLiteral(",\"fps\":") + number(info.fps);
         line += QStringLiteral(",\"hasAudio\":") +
                 (info.hasAudio ? QStringLiteral("true") : QStringLiteral("false"));
         CliOutput::printLine(line + u'}');

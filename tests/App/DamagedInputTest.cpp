@@ -49,3 +49,23 @@ TEST_F(DamagedInput, AnFfmpegThatCrashesFailsTheClipInsteadOfStoppingTheRun) {
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Finished: 0 succeeded, 1 failed."));
     EXPECT_TRUE(outputEntries().isEmpty()) << outputEntries().join(' ').toStdString();
 }
+
+// A file without a picture is refused when it is probed, in words that name it; the run then fails it with
+// the same words.
+TEST_F(DamagedInput, AFileWithoutVideoFailsAtProbingAndInTheRun) {
+    const QString song = sourcePath("song.mp4");
+    ASSERT_TRUE(runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1",
+                                   "-c:a", "aac", song}));
+    addAndProbe({song, clip("b.mp4")});
+    const QString words = QStringLiteral("song.mp4 has no video stream.");
+    EXPECT_EQ(model->clips().at(0).errorMessage, words);
+    EXPECT_EQ(model->clips().at(0).duration, std::nullopt);
+    EXPECT_EQ(model->clips().at(0).width, std::nullopt);
+    EXPECT_EQ(model->clips().at(1).errorMessage, std::nullopt);
+
+    ASSERT_TRUE(convert());
+    EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::failed, ClipStatus::ready}));
+    EXPECT_EQ(model->clips().at(0).errorMessage, words);
+    EXPECT_EQ(model->errorMessage(), words);
+    EXPECT_TRUE(outputEntries().isEmpty()) << outputEntries().join(' ').toStdString();
+}

@@ -193,7 +193,8 @@ TEST_F(Concat, PartsInAFolderOfAnyNameAreJoined) {
 TEST_F(Concat, RotatedClipJoinsAtItsUprightSize) {
     const auto probed = await(service.probe(rotated));
     ASSERT_TRUE(probed.ok());
-    const VideoNormalization portrait{probed.value().width, probed.value().height, 25, true};
+    const VideoNormalization portrait{probed.value().width.value_or(0), probed.value().height.value_or(0), 25,
+                                      true};
     ASSERT_EQ(portrait.width, 180);
     const QStringList parts{part("turned.mp4", rotated, VideoCodec::h264, portrait, false),
                             part("landscape.mp4", source, VideoCodec::h264, portrait)};

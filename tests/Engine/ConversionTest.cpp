@@ -284,7 +284,7 @@ TEST_F(Conversion, OnlyAudioTroubleOfAnUntrimmedCopyIsRetried) {
         {"Incompatible sample format", false, true, 2},
         {"audio stream unsupported", true, true, 1},
         {"Codec not supported", false, false, 1},
-        {"Invalid data found when processing input", false, true, 1},
+        {"Error initializing output stream 0:0", false, true, 1},
     };
     for (const auto& c : cases) {
         QFile::remove(log);
@@ -350,13 +350,13 @@ TEST_F(Conversion, RotatedClipIsConvertedUprightWithTheWatermarkInItsCorner) {
     const auto probed = await(service.probe(rotated));
     ASSERT_TRUE(probed.ok());
     const MediaInfo info = probed.value();
-    ASSERT_EQ(QSize(info.width, info.height), QSize(180, 320));
+    ASSERT_EQ(QSize(info.width.value_or(0), info.height.value_or(0)), QSize(180, 320));
 
     const QString png = out.filePath("mark.png");
     ASSERT_TRUE(writeWhitePng(png));
     auto r = request(rotated, out.filePath("upright.mp4"), info.hasAudio);
-    r.width = info.width;
-    r.height = info.height;
+    r.width = *info.width;
+    r.height = *info.height;
     r.watermark = WatermarkOverlay{png, 1.0, 1.0, 0.3, 1.0, 1.0}; // clamped into the bottom-right corner
     ASSERT_TRUE(convert(r).ok());
     const Streams streams = streamsOf(r.output);

@@ -20,54 +20,62 @@ QString videoStream(const QString& members) {
     return R"({"streams":[{"codec_type":"video",)" + members + R"(}],"format":{"duration":"1.0"}})";
 }
 
-TEST(ProbeParsing, FrameRatesFallBackFromRealToAverageToTwentyFour) {
+TEST(ProbeParsing, FrameRatesFallBackFromRealToAverageToAbsent) {
     struct Case {
         QString members;
-        double fps;
+        std::optional<double> fps;
     };
     const Case cases[] = {
         {R"("r_frame_rate":"30000/1001")", 30000.0 / 1001.0},
         {R"("r_frame_rate":"25/1")", 25},
         {R"("r_frame_rate":"25")", 25},
         {R"("r_frame_rate":"0/0","avg_frame_rate":"50/2")", 25},
-        {R"("r_frame_rate":"0/0","avg_frame_rate":"0/0")", 24},
-        {R"("r_frame_rate":"/25","avg_frame_rate":"30/")", 24},
-        {R"("r_frame_rate":"1/2/3")", 24},
-        {R"("r_frame_rate":30)", 24}, // only text counts
-        {"\"codec_name\":\"h264\"", 24},
+        {R"("r_frame_rate":"0/0","avg_frame_rate":"0/0")", std::nullopt},
+        {R"("r_frame_rate":"/25","avg_frame_rate":"30/")", std::nullopt},
+        {R"("r_frame_rate":"1/2/3")", std::nullopt},
+        {R"("r_frame_rate":30)", std::nullopt}, // only text counts
+        {"\"codec_name\":\"h264\"", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_DOUBLE_EQ(parsed(videoStream(c.members)).fps, c.fps) << c.members.toStdString();
+        EXPECT_EQ(parsed(videoStream(c.members)).fps, c.fps) << c.members.toStdString();
     }
 }
 
 TEST(ProbeParsing, NumbersAreReadFromNumbersAndWholeTextsOnly) {
     struct Case {
         QString json;
-        double duration;
-        int width;
+        std::optional<double> duration;
+        std::optional<int> width;
     };
     const Case cases[] = {
         {R"({"format":{"duration":"12.5"},"streams":[{"codec_type":"video","width":1920}]})", 12.5, 1920},
         {R"({"format":{"duration":12.5},"streams":[{"codec_type":"video","width":"1920"}]})", 12.5, 1920},
-        {R"({"format":{"duration":"N/A"},"streams":[{"codec_type":"video","width":1920.0}]})", 0, 1920},
-        {R"({"format":{"duration":"3.0 "},"streams":[{"codec_type":"video","width":1920.9}]})", 0, 1920},
-        {R"({"format":{"duration":" 3.0"},"streams":[{"codec_type":"video","width":"+640"}]})", 0, 640},
-        {R"({"format":{"duration":"+2"},"streams":[{"codec_type":"video","width":"1920.0"}]})", 2, 0},
-        {R"({"format":{"duration":true},"streams":[{"codec_type":"video","width":"-8"}]})", 0, -8},
-        {R"({"format":"x","streams":[{"codec_type":"video","width":"99999999999999999999"}]})", 0, 0},
-        {R"({"format":{"duration":"1e1"},"streams":[{"codec_type":"video","width":"1 920"}]})", 10, 0},
+        {R"({"format":{"duration":"N/A"},"streams":[{"codec_type":"video","width":1920.0}]})", std::nullopt,
+         1920},
+        {R"({"format":{"duration":"3.0 "},"streams":[{"codec_type":"video","width":1920.9}]})", std::nullopt,
+         1920},
+        {R"({"format":{"duration":" 3.0"},"streams":[{"codec_type":"video","width":"+640"}]})", std::nullopt,
+         640},
+        {R"({"format":{"duration":"+2"},"streams":[{"codec_type":"video","width":"1920.0"}]})", 2,
+         std::nullopt},
+        {R"({"format":{"duration":true},"streams":[{"codec_type":"video","width":"-8"}]})", std::nullopt, -8},
+        {R"({"format":"x","streams":[{"codec_type":"video","width":"99999999999999999999"}]})", std::nullopt,
+         std::nullopt},
+        {R"({"format":{"duration":"1e1"},"streams":[{"codec_type":"video","width":"1 920"}]})", 10,
+         std::nullopt},
+        {R"({"format":{"duration":"0"},"streams":[{"codec_type":"video","width":0}]})", 0, 0},
     };
     for (const auto& c : cases) {
         const MediaInfo info = parsed(c.json);
-        EXPECT_DOUBLE_EQ(info.duration, c.duration) << c.json.toStdString();
+        EXPECT_EQ(info.duration, c.duration) << c.json.toStdString();
         EXPECT_EQ(info.width, c.width) << c.json.toStdString();
     }
 }
 
-TEST(ProbeParsing, StreamsDecideVideoAndAudioAndMissingMembersTakeTheirDefaults) {
+TEST(ProbeParsing, StreamsDecideVideoAndAudioAndMissingMembersAreAbsent) {
     const MediaInfo audioOnly = parsed(R"({"streams":[{"codec_type":"audio","codec_name":"aac"}]})");
-    EXPECT_EQ(audioOnly, (MediaInfo{0, 0, 0, "unknown", "", 24, true, 0, ""}));
+    EXPECT_EQ(audioOnly, (MediaInfo{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                    std::nullopt, false, true, 0, ""}));
 
     EXPECT_EQ(parsed("{}"), MediaInfo{});
     EXPECT_EQ(parsed(R"({"streams":{"codec_type":"video"}})"), MediaInfo{});
@@ -78,6 +86,7 @@ TEST(ProbeParsing, StreamsDecideVideoAndAudioAndMissingMembersTakeTheirDefaults)
         {"codec_type":"video","codec_name":"hevc","pix_fmt":"yuv420p10le","width":3840,"height":2160},
         {"codec_type":"video","codec_name":"mjpeg","width":320,"height":240},
         {"codec_type":"Audio"}]})");
+    EXPECT_TRUE(two.hasVideo);
     EXPECT_EQ(two.codecName, "hevc");
     EXPECT_EQ(two.pixFmt, "yuv420p10le");
     EXPECT_EQ(two.width, 3840);
@@ -86,8 +95,8 @@ TEST(ProbeParsing, StreamsDecideVideoAndAudioAndMissingMembersTakeTheirDefaults)
 
     const MediaInfo mistyped =
         parsed(R"({"streams":[{"codec_type":"video","codec_name":7,"pix_fmt":null}]})");
-    EXPECT_EQ(mistyped.codecName, "unknown");
-    EXPECT_EQ(mistyped.pixFmt, "");
+    EXPECT_EQ(mistyped, (MediaInfo{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                   std::nullopt, true, false, 0, ""}));
 }
 
 TEST(ProbeParsing, RotationSwapsTheDisplayedSize) {
@@ -138,12 +147,12 @@ TEST(Probe, ReadsRealClipsIncludingRotatedOnes) {
     FFmpegService service;
     const auto info = await(service.probe(clip));
     ASSERT_TRUE(info.ok()) << info.error().message().toStdString();
-    EXPECT_NEAR(info.value().duration, 1.0, 0.05);
+    EXPECT_NEAR(info.value().duration.value_or(0), 1.0, 0.05);
     EXPECT_EQ(info.value().width, 320);
     EXPECT_EQ(info.value().height, 180);
     EXPECT_EQ(info.value().codecName, "h264");
     EXPECT_EQ(info.value().pixFmt, "yuv420p");
-    EXPECT_NEAR(info.value().fps, 29.97, 0.01);
+    EXPECT_NEAR(info.value().fps.value_or(0), 29.97, 0.01);
     EXPECT_TRUE(info.value().hasAudio);
     EXPECT_EQ(info.value().rotation, 0);
 
@@ -158,20 +167,14 @@ TEST(Probe, ReadsRealClipsIncludingRotatedOnes) {
     EXPECT_FALSE(quiet.value().hasAudio);
 }
 
-TEST(Probe, UnreadableFilesFailWithFfprobesOwnWords) {
+TEST(Probe, AMissingFileFailsWithFfprobesOwnWords) {
     QTemporaryDir dir;
-    QFile garbage(dir.filePath("garbage.mp4"));
-    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
-    garbage.write(QByteArray(4096, 'x'));
-    garbage.close();
-
     FFmpegService service;
-    for (const QString& path : {garbage.fileName(), dir.filePath("missing.mp4")}) {
-        const auto result = await(service.probe(path));
-        ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.error().kind(), FFmpegError::Kind::conversionFailed);
-        EXPECT_TRUE(result.error().message().contains(path)) << result.error().message().toStdString();
-    }
+    const QString path = dir.filePath("missing.mp4");
+    const auto result = await(service.probe(path));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind(), FFmpegError::Kind::conversionFailed);
+    EXPECT_TRUE(result.error().message().contains(path)) << result.error().message().toStdString();
 }
 
 } // namespace

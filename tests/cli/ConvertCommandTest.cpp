@@ -368,7 +368,7 @@ TEST_F(ConvertCommand, AFailedJoinGivesEveryClipOneVerdict) {
     const QStringList verdicts =
         run.errLines().filter(QRegularExpression(QStringLiteral("^(Converted|Not converted|Failed) \\d/3")));
     EXPECT_EQ(verdicts,
-              (QStringList{"Failed 2/3: b.mp4: Invalid data found when processing input",
+              (QStringList{"Failed 2/3: b.mp4: b.mp4 is damaged: its video cannot be read.",
                            "Not converted 1/3: a.mp4 (its part was made, but the join did not happen)",
                            "Not converted 3/3: c.mp4 (the run ended before it)"}))
         << run.err.toStdString();

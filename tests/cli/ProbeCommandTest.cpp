@@ -70,4 +70,25 @@ TEST(ProbeCommand, OneJsonLinePerFileInOrderWithTheEngineErrorForBadOnes) {
     EXPECT_EQ(runCli({"probe", silent}).exitCode, 0);
 }
 
+// What a file does not say is null, not a made-up value; a file without video is refused in words.
+TEST(ProbeCommand, AbsentValuesAreNullAndAFileWithoutVideoIsAnError) {
+    QTemporaryDir dir;
+    const QString raw = dir.filePath("raw.264"); // an elementary stream: no container, so no duration
+    const QString song = dir.filePath("song.m4a");
+    ASSERT_TRUE(testsupport::runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                "testsrc2=size=160x90:rate=25:duration=1", "-c:v", "libx264",
+                                                "-preset", "ultrafast", "-f", "h264", raw}));
+    ASSERT_TRUE(testsupport::runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                "sine=duration=1", "-c:a", "aac", song}));
+    const CliRun run = runCli({"probe", raw, song});
+    EXPECT_EQ(run.exitCode, 1);
+    const QStringList lines = run.outLines();
+    ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
+    const QJsonObject stream = parseLine(lines[0]);
+    EXPECT_TRUE(stream.value("duration").isNull()) << lines[0].toStdString();
+    EXPECT_EQ(stream.value("width").toInt(), 160);
+    EXPECT_EQ(stream.value("codecName").toString(), QStringLiteral("h264"));
+    EXPECT_EQ(parseLine(lines[1]).value("error").toString(), QStringLiteral("song.m4a has no video stream."));
+}
+
 } // namespace
