@@ -224,3 +224,32 @@ TEST_F(WindowTest, ARowShowsItsThumbnailAndRenewsItAfterACommittedGrade) {
         << std::hex << pictureAt(0);
     screenshot(window.get(), QStringLiteral("clip-rows-with-thumbnails"));
 }
+
+// A converted clip whose file came out short says so under its name, as a failed one says why it failed.
+TEST_F(WindowTest, ARowSaysThatItsClipEndedEarlyAsAFailedOneSaysWhy) {
+    ClipListView* list = window->content()->clipList();
+    addAndProbe({clip("Beach walk.mp4"), clip("City lights.mp4"), clip("Forest path.mp4")});
+    QList<ClipItem> clips = model->clips();
+    for (ClipItem& item : clips) {
+        item.status = ClipStatus::done;
+    }
+    model->setClips(clips);
+    const int plainHeight = list->rows()->sizeHintForRow(0);
+    clips[0].notice = QStringLiteral("ended early: 10.0 s of 20.0 s could be read");
+    clips[2].status = ClipStatus::failed;
+    clips[2].errorMessage = QStringLiteral("Forest path.mp4 is damaged: its video cannot be read.");
+    model->setClips(clips);
+    EXPECT_GT(list->rows()->sizeHintForRow(0), plainHeight);
+    EXPECT_EQ(list->rows()->sizeHintForRow(1), plainHeight);
+    EXPECT_GT(list->rows()->sizeHintForRow(2), plainHeight);
+    model->selectClip(clips[1].id); // the notice in its own colour, off the selection
+    if (!qEnvironmentVariableIsEmpty("LOOMCUT_SCREENSHOT_DIR")) {
+        QTest::qWait(1500); // the picture shows the preview loaded, not on its way
+    }
+    screenshot(window.get(), QStringLiteral("clip-rows-ended-early"));
+
+    // A notice belongs to a finished clip only.
+    clips[0].status = ClipStatus::ready;
+    model->setClips(clips);
+    EXPECT_EQ(list->rows()->sizeHintForRow(0), plainHeight);
+}
