@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release (into build-bench/) and prints the LUT loading and grading figures with
 # their targets. Extra arguments go to the benchmark binary (for example --benchmark_filter=Load).
+#
+#   ./scripts/bench.sh export [runs] [codecs]   the export speed figures instead (bench/export_speed.sh):
+#                                                loomcut-cli with the baked cube and the reference chain
+#                                                against a plain encode; LOOMCUT_BENCH_CPUS=0,1 pins them
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/deps.sh"
 
 loomcut_install_deps
 build_dir="$loomcut_root/build-bench"
+if [[ "${1:-}" == export ]]; then
+    LOOMCUT_BUILD_TYPE=Release loomcut_configure_build "$build_dir" loomcut-cli
+    exec "$loomcut_root/bench/export_speed.sh" "$build_dir/src/cli/loomcut-cli" "${@:2}"
+fi
 LOOMCUT_BUILD_TYPE=Release loomcut_configure_build "$build_dir" bench_grading
 
 repetitions="${LOOMCUT_BENCH_REPETITIONS:-7}"
