@@ -17,10 +17,11 @@ namespace {
 constexpr int bytesPerEntry = 6; // rgb48le
 constexpr int entries = GradeBaker::cubeSize * GradeBaker::cubeSize * GradeBaker::cubeSize;
 
-// What a bake costs as a whole process (start, reading the LUT, the identity image), and what the cube
-// saves per pixel of every frame against the stage-by-stage chain: measured on 1080p with every stage on,
-// taken low so that a clip near the line keeps the chain it has always had.
-constexpr double bakeSeconds = 0.6;
+// What a bake costs (its ffmpeg run, about 0.5 s with a 64-point LUT to read, and the conversion's reading
+// of the 65-point cube, 0.4 s), and what the cube saves per pixel of every frame against the stage-by-stage
+// chain (20 to 40 ns measured on 1080p with every stage on), taken low so that a clip near the line keeps
+// the chain it has always had.
+constexpr double bakeSeconds = 1.0;
 constexpr double savedSecondsPerPixel = 15e-9;
 
 } // namespace
