@@ -138,6 +138,10 @@
         <source>Select a transparent PNG or SVG</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Could not render the frame through the export&apos;s filters.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CliText</name>
@@ -246,64 +250,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>
-Commands:
-  probe FILE...        One line of JSON per file on standard output: duration, width,
-                       height, codecName, pixFmt, fps, hasAudio, or the error.
-  convert FILE...      Adds the files as a drop on the window would (a .cube or other LUT
-                       becomes the LUT, a .png or .svg the watermark), probes the clips and
-                       converts every clip into a graded MP4 in the output folder.
-  still FILE           Writes the preview still of a clip at a time as a graded PNG or
-                       JPEG.
-  grade IMAGE          Grades a PNG or JPEG with the preview&apos;s grade and writes a PNG or
-                       JPEG.
-
-Grade options (convert, still, grade):
-  --lut FILE           3D LUT (.cube; convert also takes .3dl, .dat, .m3d, .csp); one per run
-  --exposure EV        exposure change in stops, -3 to 3 (default 0)
-  --contrast F         contrast factor, 0 to 3 (default 1)
-  --saturation F       saturation factor, 0 to 3 (default 1)
-  --temperature T      white balance, -250 (cooler) to 250 (warmer) (default 0)
-
-Convert options:
-  --output DIR         folder for the converted files (default: Videos/Loomcut)
-  --in S, --out S      trim every clip to start at S and end at S seconds, 0 or more;
-                       the in point must lie before the out point and the clip&apos;s end,
-                       leaving at least 0.12 s (an out point past the end means the end)
-  --codec h264|hevc    video codec (default hevc)
-  --quality high|balanced|small   bitrate preset (default high)
-  --remove-audio       leave the audio out
-  --combine            join the converted clips into one video
-  --watermark FILE     PNG or SVG drawn over every clip; one per run
-  --wm-x F, --wm-y F   its top-left corner as fractions of the frame, 0 to 1
-  --wm-width F         its width as a fraction of the frame width, 0.05 to 0.8
-  --wm-opacity F       its opacity, 0.05 to 1
-                       (placement values are corrected to keep the watermark in the frame)
-  --dry-run            probe, then print the run as a script for sh instead of running it:
-                       its commands never replace a file, its status lines are comments;
-                       working files that they read are kept in a folder named on
-                       standard error
-
-Still and grade options:
-  --at SECONDS         time of the frame, 0 or more and before the clip&apos;s end (required;
-                       still only)
-  --width N            width of the still in pixels, 2 to 4096 (default 1280; still only)
-  --output OUT.png     the picture to write (required): PNG, or JPEG for a .jpg or .jpeg
-                       name
-  --overwrite          replace a file already at OUT (never one of the inputs)
-
-Other options:
-  --help               this text
-  --version            the version
-
-Values may also be written as --option=VALUE. Numbers use a decimal point.
-Progress goes to standard error; the final status is the last line on standard output.
-Exit status: 0 when everything was done, 1 when something failed or the command line was
-wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
-</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>%1: the value is empty</source>
         <translation type="unfinished"></translation>
     </message>
@@ -368,10 +314,6 @@ wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 left</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Converting %1/%2: %3</source>
         <translation type="unfinished"></translation>
     </message>
@@ -385,6 +327,66 @@ wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
     </message>
     <message>
         <source>Combining %1 clips</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Commands:
+  probe FILE...        One line of JSON per file on standard output: duration, width,
+                       height, codecName, pixFmt, fps, hasAudio, or the error.
+  convert FILE...      Adds the files as a drop on the window would (a .cube or other LUT
+                       becomes the LUT, a .png or .svg the watermark), probes the clips and
+                       converts every clip into a graded MP4 in the output folder.
+  still FILE           Writes the preview still of a clip at a time as a graded PNG or
+                       JPEG.
+  grade IMAGE          Grades a PNG or JPEG with the preview&apos;s grade and writes a PNG or
+                       JPEG.
+
+Grade options (convert, still, grade):
+  --lut FILE           3D LUT (.cube; convert also takes .3dl, .dat, .m3d, .csp); one per run
+  --exposure EV        exposure change in stops, -3 to 3 (default 0)
+  --contrast F         contrast factor, 0 to 3 (default 1)
+  --saturation F       saturation factor, 0 to 3 (default 1)
+  --temperature T      white balance, -250 (cooler) to 250 (warmer) (default 0)
+
+Convert options:
+  --output DIR         folder for the converted files (default: Videos/Loomcut)
+  --in S, --out S      trim every clip to start at S and end at S seconds, 0 or more;
+                       the in point must lie before the out point and the clip&apos;s end,
+                       leaving at least 0.12 s (an out point past the end means the end)
+  --codec h264|hevc    video codec (default hevc)
+  --quality high|balanced|small   bitrate preset (default high)
+  --remove-audio       leave the audio out
+  --combine            join the converted clips into one video
+  --watermark FILE     PNG or SVG drawn over every clip; one per run
+  --wm-x F, --wm-y F   its top-left corner as fractions of the frame, 0 to 1
+  --wm-width F         its width as a fraction of the frame width, 0.05 to 0.8
+  --wm-opacity F       its opacity, 0.05 to 1
+                       (placement values are corrected to keep the watermark in the frame)
+  --jobs N             convert N clips at once, 1 to 16 (default: as many as the cores
+                       this program may use keep busy for clips of that size)
+  --dry-run            probe, then print the run as a script for sh instead of running it:
+                       its commands never replace a file, its status lines are comments;
+                       working files that they read are kept in a folder named on
+                       standard error
+
+Still and grade options:
+  --at SECONDS         time of the frame, 0 or more and before the clip&apos;s end (required;
+                       still only)
+  --width N            width of the still in pixels, 2 to 4096 (default 1280; still only)
+  --output OUT.png     the picture to write (required): PNG, or JPEG for a .jpg or .jpeg
+                       name
+  --overwrite          replace a file already at OUT (never one of the inputs)
+
+Other options:
+  --help               this text
+  --version            the version
+
+Values may also be written as --option=VALUE. Numbers use a decimal point.
+Progress goes to standard error; the final status is the last line on standard output.
+Exit status: 0 when everything was done, 1 when something failed or the command line was
+wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
+</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -530,6 +532,14 @@ wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
         <source>Conversion stopped.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>To convert that clip again:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To convert those %1 clips again:</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>EncodeSection</name>
@@ -594,6 +604,14 @@ wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
     </message>
     <message>
         <source>Could not write %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stopped after the running clips: %1 converted, %2 failed, %3 left.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stopped after the running clips: %1 converted, %2 left.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -661,6 +679,33 @@ wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
     </message>
     <message>
         <source>Output folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LUTParseError</name>
+    <message>
+        <source>The LUT file could not be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The LUT has no valid 3D size.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The LUT data is incomplete.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The LUT holds more rows than its size calls for.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The LUT has a data line that is not three numbers.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The LUT&apos;s input range is not valid.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -874,6 +919,53 @@ wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
     </message>
     <message>
         <source>Original | Graded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check Export</source>
+        <translation type="unfinished">Export prüfen</translation>
+    </message>
+    <message>
+        <source>Render this frame through the export&apos;s own filters and show it left of the divider</source>
+        <translation type="unfinished">Dieses Bild durch die Filter des Exports rechnen und links der Trennlinie zeigen</translation>
+    </message>
+    <message>
+        <source>Export | Preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rendering the frame as the export makes it…</source>
+        <translation type="unfinished">Das Bild wird gerechnet, wie der Export es macht…</translation>
+    </message>
+    <message>
+        <source>Export against the preview: mean difference %1 code values</source>
+        <translation type="unfinished">Export gegen Vorschau: mittlere Abweichung %1 Stufen</translation>
+    </message>
+</context>
+<context>
+    <name>RunEstimate</name>
+    <message>
+        <source>a few seconds left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>about %1 s left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>about %1 min left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>about %1 h left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>about %1 h %2 min left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1× real time</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -71,6 +71,13 @@ AppModel::AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPla
     setUpWorkspace(workspacePath);
     thumbnails_ = new ClipThumbnails(*ffmpeg_, workspace_, this);
     connect(this, &AppModel::clipsChanged, this, &AppModel::refreshThumbnails);
+    // Whatever moves the frame or changes what the export makes of it ends the proof.
+    connect(this, &AppModel::selectedClipIDChanged, this, &AppModel::dropExportProof);
+    connect(this, &AppModel::watermarkChanged, this, &AppModel::dropExportProof);
+    connect(this, &AppModel::settingsChanged, this, &AppModel::dropExportProof);
+    connect(this, &AppModel::lutURLChanged, this, &AppModel::dropExportProof);
+    connect(previewPlayer_, &ClipPreviewPlayer::gradeChanged, this, &AppModel::dropExportProof);
+    connect(clock_, &PreviewClock::secondsChanged, this, &AppModel::dropExportProof);
     // The selected clip's still comes before any row's picture.
     connect(this, &AppModel::isPreviewingChanged, this, [this] { thumbnails_->setHeld(isPreviewing_); });
     const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);

@@ -109,6 +109,13 @@ public:
     PreviewGrader& grader() const { return *grader_; }
     // The small graded pictures of the clip rows; none are taken until a view asks for them.
     ClipThumbnails& thumbnails() const { return *thumbnails_; }
+
+    // The export's proof: the frame shown, rendered by the export's own filters, until anything changes
+    // what the export or the preview would show there.
+    const std::optional<QImage>& exportProof() const { return exportProof_; }
+    bool isCheckingExport() const { return checkingExport_; }
+    void checkExport();
+    void dropExportProof();
     void setThumbnailsEnabled(bool enabled);
 
     // The preview objects the views draw and read: the main player with its clock, the trim editor's
@@ -257,6 +264,7 @@ signals:
     void probePassFinished();
     // The chosen LUT was read: the grader has its table, or errorMessage says why it was refused.
     void lutRead();
+    void exportProofChanged();
     // A conversion run has ended and let go of its files (a stop reports isConverting false earlier).
     void conversionRunFinished();
     void conversionEstimateChanged();
@@ -376,6 +384,10 @@ private:
     FFmpegService* ffmpeg_ = nullptr;
     std::unique_ptr<PreviewGrader> grader_;
     ClipThumbnails* thumbnails_ = nullptr;
+    std::optional<QImage> exportProof_;
+    bool checkingExport_ = false;
+    quint64 exportProofSerial_ = 0;
+    QCoro::Task<void> renderExportProof(quint64 serial);
     bool thumbnailsEnabled_ = false;
     void refreshThumbnails();
     PreviewClock* clock_ = nullptr;

@@ -31,6 +31,41 @@ QStringList FFmpegService::extractFrameArguments(const QString& from, double at,
             ffmpegoutput::toolPath(output)};
 }
 
+QStringList FFmpegService::exportFrameArguments(const ConversionRequest& request, double at,
+                                                const QString& output, int width) {
+    QStringList args{QStringLiteral("-nostdin"),
+                     QStringLiteral("-hide_banner"),
+                     QStringLiteral("-loglevel"),
+                     QStringLiteral("error"),
+                     QStringLiteral("-y"),
+                     QStringLiteral("-ss"),
+                     QString::number(std::max(at, 0.0), 'f', 3),
+                     QStringLiteral("-i"),
+                     ffmpegoutput::toolPath(request.input)};
+    if (request.watermark) {
+        args << QStringLiteral("-i") << ffmpegoutput::toolPath(request.watermark->imagePath);
+    }
+    const int outW = request.normalization ? request.normalization->width : request.width;
+    const int outH = request.normalization ? request.normalization->height : request.height;
+    const QString shown = QStringLiteral("scale=%1:-2:flags=bicubic,format=rgb24").arg(width);
+    const QString chain =
+        filterGraph(request.lutPath, request.grade, request.normalization,
+                    request.watermark ? QStringLiteral("gbrp16le") : QStringLiteral("yuv420p"));
+    if (request.watermark) {
+        args << QStringLiteral("-filter_complex")
+             << watermarkFilterComplex(chain, *request.watermark, outW, outH) + QStringLiteral(";[vout]") +
+                    shown + QStringLiteral("[proof]")
+             << QStringLiteral("-map") << QStringLiteral("[proof]");
+    } else {
+        args << QStringLiteral("-vf") << chain + QLatin1Char(',') + shown << QStringLiteral("-map")
+             << QStringLiteral("0:v:0");
+    }
+    args << QStringLiteral("-frames:v") << QStringLiteral("1") << QStringLiteral("-pix_fmt")
+         << QStringLiteral("rgb24") << QStringLiteral("-update") << QStringLiteral("1")
+         << ffmpegoutput::toolPath(output);
+    return args;
+}
+
 QCoro::Task<Result<void>> FFmpegService::extractFrame(QString from, double at, QString output, int width,
                                                       CancelTokenPtr cancel) {
     QFile::remove(output);

@@ -152,6 +152,10 @@ public:
                                              int width);
     QCoro::Task<Result<void>> extractFrame(QString from, double at, QString output, int width,
                                            CancelTokenPtr cancel = {});
+    // The frame at `at` through exactly the filters the conversion of `request` runs, then scaled to
+    // `width` as the preview's frames are and written as an 8-bit RGB image: what the export will hold.
+    static QStringList exportFrameArguments(const ConversionRequest& request, double at,
+                                            const QString& output, int width);
 
 private:
     QCoro::Task<Result<void>> runConcat(QString listFolder, QString listName, QString output, double duration,

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcGrade, "loomcut.preview")
@@ -89,6 +90,11 @@ void GradeFilterEngine::release() {
     glDeleteTextures(1, &frameTexture_);
     if (cubeTexture_ != 0) {
         glDeleteTextures(1, &cubeTexture_);
+    }
+    if (proofTexture_ != 0) {
+        glDeleteTextures(1, &proofTexture_);
+        proofTexture_ = 0;
+        hasProof_ = false;
     }
     if (reducedFramebuffer_ != 0) {
         glDeleteFramebuffers(1, &reducedFramebuffer_);
@@ -183,7 +189,9 @@ void GradeFilterEngine::setUniforms(const GradeState::Values* grade, bool withCu
     program_->setUniformValue("quarterTurns", quarterTurns_);
     program_->setUniformValue("frame", 0);
     program_->setUniformValue("cube", 1);
+    program_->setUniformValue("proof", 2);
     program_->setUniformValue("useCube", withCube);
+    program_->setUniformValue("useProof", hasProof_);
     program_->setUniformValue("cubeEdge", float(withCube ? uploadedLUTSize_ : 2));
     program_->setUniformValue("gain", QVector3D(preGain, preGain, preGain));
     program_->setUniformValue("matrix", QMatrix3x3(a.m));
@@ -199,6 +207,8 @@ bool GradeFilterEngine::drawQuad(const GradeState::Values* grade) {
     }
     program_->bind();
     setUniforms(lutOK ? grade : nullptr, withCube);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, hasProof_ ? proofTexture_ : 0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_3D, withCube ? cubeTexture_ : 0);
     glActiveTexture(GL_TEXTURE0);
@@ -209,6 +219,8 @@ bool GradeFilterEngine::drawQuad(const GradeState::Values* grade) {
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_3D, 0);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
     program_->release();
     return lutOK;
@@ -246,6 +258,40 @@ bool GradeFilterEngine::draw(QSize target, const GradeState::Values* grade, std:
     return lutOK;
 }
 
+std::optional<std::vector<uchar>> GradeFilterEngine::renderOffscreen(const GradeState::Values* grade,
+                                                                     QSize size, GLuint drawFramebuffer) {
+    if (reducedFramebuffer_ == 0) {
+        glGenFramebuffers(1, &reducedFramebuffer_);
+        glGenTextures(1, &reducedTexture_);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, reducedFramebuffer_);
+    if (size != reducedSize_) {
+        glBindTexture(GL_TEXTURE_2D, reducedTexture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, reducedTexture_, 0);
+        reducedSize_ = size;
+    }
+    std::optional<std::vector<uchar>> result;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glViewport(0, 0, size.width(), size.height());
+        program_->bind();
+        program_->setUniformValue("splitX", -1e6f);
+        program_->setUniformValue("dividerHalfWidth", 0.0f);
+        program_->setUniformValue("grip", QVector2D(-1e6f, -1e6f));
+        program_->setUniformValue("gripRadius", 0.0f);
+        drawQuad(grade);
+        result.emplace(std::size_t(size.width()) * std::size_t(size.height()) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, result->data());
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
+    return result;
+}
+
 std::optional<RGBHistogram> GradeFilterEngine::histogram(const GradeState::Values* grade,
                                                          GLuint drawFramebuffer) {
     if (!program_ || !hasFrame()) {
@@ -257,35 +303,54 @@ std::optional<RGBHistogram> GradeFilterEngine::histogram(const GradeState::Value
             ? shown
             : QSize(histogramWidth,
                     std::max(1, int(std::lround(double(shown.height()) * histogramWidth / shown.width()))));
-    if (reducedFramebuffer_ == 0) {
-        glGenFramebuffers(1, &reducedFramebuffer_);
-        glGenTextures(1, &reducedTexture_);
+    const auto pixels = renderOffscreen(grade, reduced, drawFramebuffer);
+    if (!pixels) {
+        return std::nullopt;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, reducedFramebuffer_);
-    if (reduced != reducedSize_) {
-        glBindTexture(GL_TEXTURE_2D, reducedTexture_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, reduced.width(), reduced.height(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, reducedTexture_, 0);
-        reducedSize_ = reduced;
+    return RGBHistogram::ofRGBA(pixels->data(), reduced.width(), reduced.height(), reduced.width() * 4);
+}
+
+std::optional<QImage> GradeFilterEngine::gradedFrame(const GradeState::Values* grade,
+                                                     GLuint drawFramebuffer) {
+    if (!program_ || !hasFrame()) {
+        return std::nullopt;
     }
-    std::optional<RGBHistogram> result;
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_BLEND);
-        glViewport(0, 0, reduced.width(), reduced.height());
-        program_->bind();
-        program_->setUniformValue("splitX", -1e6f);
-        program_->setUniformValue("dividerHalfWidth", 0.0f);
-        program_->setUniformValue("grip", QVector2D(-1e6f, -1e6f));
-        program_->setUniformValue("gripRadius", 0.0f);
-        drawQuad(grade);
-        std::vector<uchar> pixels(std::size_t(reduced.width()) * std::size_t(reduced.height()) * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, reduced.width(), reduced.height(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        result = RGBHistogram::ofRGBA(pixels.data(), reduced.width(), reduced.height(), reduced.width() * 4);
+    const QSize size = frameSize();
+    const auto pixels = renderOffscreen(grade, size, drawFramebuffer);
+    if (!pixels) {
+        return std::nullopt;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
-    return result;
+    QImage image(size, QImage::Format_RGBA8888);
+    for (int y = 0; y < size.height(); ++y) {
+        std::memcpy(image.scanLine(y), pixels->data() + std::size_t(size.height() - 1 - y) * size.width() * 4,
+                    std::size_t(size.width()) * 4);
+    }
+    return image;
+}
+
+void GradeFilterEngine::setProof(const QImage* proof) {
+    if (!program_) {
+        return;
+    }
+    if (proof == nullptr || proof->isNull()) {
+        hasProof_ = false;
+        return;
+    }
+    const QImage rgba = proof->convertToFormat(QImage::Format_RGBA8888);
+    if (proofTexture_ == 0) {
+        glGenTextures(1, &proofTexture_);
+        glBindTexture(GL_TEXTURE_2D, proofTexture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    glBindTexture(GL_TEXTURE_2D, proofTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, int(rgba.bytesPerLine() / 4));
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba.width(), rgba.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rgba.constBits());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    hasProof_ = true;
 }

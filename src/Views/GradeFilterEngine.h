@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QOpenGLShaderProgram;
 
@@ -33,6 +34,12 @@ public:
     // anticlockwise by `clockwiseRotation` degrees (a multiple of 90): it is drawn turned upright.
     void uploadFrame(const uchar* pixels, QSize size, int bytesPerLine, int clockwiseRotation = 0);
     void clearFrame() { frameSize_ = {}; }
+    // The export's frame, drawn left of a split's divider in place of the original; none clears it.
+    void setProof(const QImage* proof);
+    bool hasProof() const { return hasProof_; }
+    // The frame graded with `grade`, read back at its own size (rows top first). Leaves `drawFramebuffer`
+    // bound.
+    std::optional<QImage> gradedFrame(const GradeState::Values* grade, GLuint drawFramebuffer);
     bool hasFrame() const { return !frameSize_.isEmpty(); }
     // The frame's size as shown, upright.
     QSize frameSize() const { return quarterTurns_ % 2 == 0 ? frameSize_ : frameSize_.transposed(); }
@@ -65,6 +72,11 @@ private:
     QSize frameSize_;
     int quarterTurns_ = 0;
     QSize frameTextureSize_;
+    GLuint proofTexture_ = 0;
+    bool hasProof_ = false;
+    // Renders the frame graded into the offscreen target at `size` and reads it back (rows bottom first).
+    std::optional<std::vector<uchar>> renderOffscreen(const GradeState::Values* grade, QSize size,
+                                                      GLuint drawFramebuffer);
     GLuint reducedFramebuffer_ = 0;
     GLuint reducedTexture_ = 0;
     QSize reducedSize_;

@@ -73,6 +73,7 @@ void MainWindow::buildMenus() {
     preview->addSeparator();
     preview->addAction(pane_->splitAction());
     preview->addAction(pane_->histogramAction());
+    preview->addAction(pane_->checkExportAction());
 
     QMenu* exportMenu = menuBar()->addMenu(tr("Export"));
     convertAll_ = exportMenu->addAction(tr("Convert All"), QKeySequence(tr("Ctrl+R")), this,

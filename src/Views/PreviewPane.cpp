@@ -106,6 +106,14 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     splitAction_->setToolTip(tr("Show the original left and the grade right of a divider you can drag"));
     connect(splitAction_, &QAction::toggled, this, &PreviewPane::refresh);
     addAction(splitAction_);
+    checkExportAction_ = new QAction(tr("Check Export"), this);
+    checkExportAction_->setToolTip(
+        tr("Render this frame through the export's own filters and show it left of the divider"));
+    connect(checkExportAction_, &QAction::triggered, &model_, &AppModel::checkExport);
+    connect(&model_, &AppModel::exportProofChanged, this, &PreviewPane::proofChanged);
+    if (live_ != nullptr) {
+        connect(live_, &VideoFrameView::proofCompared, this, &PreviewPane::showProofDifference);
+    }
     histogramAction_ = new QAction(tr("Show Histogram"), this);
     histogramAction_->setCheckable(true);
     connect(histogramAction_, &QAction::toggled, this, &PreviewPane::refresh);
@@ -175,6 +183,15 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     splitButton_->setToolTip(splitAction_->toolTip());
     connect(splitButton_, &QPushButton::toggled, splitAction_, &QAction::setChecked);
     connect(splitAction_, &QAction::toggled, splitButton_, &QPushButton::setChecked);
+    proofLabel_ = new TextLabel(QString(), TextLabel::Style::caption, TextLabel::Tone::secondary, bar_);
+    proofLabel_->setVisible(false);
+    second->addWidget(proofLabel_);
+    second->addSpacing(6);
+    checkExportButton_ = new QPushButton(tr("Check Export"), bar_);
+    checkExportButton_->setFocusPolicy(Qt::NoFocus);
+    checkExportButton_->setToolTip(checkExportAction_->toolTip());
+    connect(checkExportButton_, &QPushButton::clicked, checkExportAction_, &QAction::trigger);
+    second->addWidget(checkExportButton_);
     second->addWidget(splitButton_);
     barColumn->addLayout(second);
     column->addWidget(bar_);
@@ -282,15 +299,23 @@ void PreviewPane::refresh() {
     overlay_->setVisible(decorated);
     badge_->setVisible(decorated);
     // Held, the whole picture is the original; in a split the badge names both sides.
-    const bool split = isSplit() && !showingOriginal_;
-    badge_->setText(showingOriginal_ ? tr("Original") : split ? tr("Original | Graded") : tr("Graded"));
+    const auto& proof = model_.exportProof();
+    const bool split = (isSplit() || proof.has_value()) && !showingOriginal_;
+    badge_->setText(showingOriginal_ ? tr("Original")
+                    : proof          ? tr("Export | Preview")
+                    : split          ? tr("Original | Graded")
+                                     : tr("Graded"));
     badge_->adjustSize();
     picture_->placeBadge();
     const std::optional<double> share = split ? std::optional<double>(splitShare_) : std::nullopt;
     if (live_ != nullptr) {
         live_->setSplit(share);
     }
-    picture_->setSplit(share, source);
+    picture_->setSplit(share, proof ? proof : source);
+    const bool canCheck =
+        clip.has_value() && clip->duration && !converting && !clock.isPlaying() && !model_.isCheckingExport();
+    checkExportAction_->setEnabled(canCheck);
+    checkExportButton_->setEnabled(canCheck);
 
     const bool histogram = histogramAction_->isChecked() && decorated;
     histogram_->setVisible(histogram);
@@ -329,6 +354,38 @@ void PreviewPane::refresh() {
         static_cast<TextLabel*>(trimText_)->setTone(TextLabel::Tone::tertiary);
     }
     refreshTime();
+}
+
+QString PreviewPane::proofText() const {
+    return proofLabel_->isVisible() ? proofLabel_->text() : QString();
+}
+
+void PreviewPane::proofChanged() {
+    const auto& proof = model_.exportProof();
+    proofLabel_->setVisible(proof.has_value() || model_.isCheckingExport());
+    proofLabel_->setText(model_.isCheckingExport() ? tr("Rendering the frame as the export makes it…")
+                                                   : QString());
+    if (live_ != nullptr && live_->isVisible()) {
+        live_->setProof(proof);
+    } else if (proof) {
+        // A still: compared with the graded still the pane shows.
+        if (const auto graded = model_.gradedPreview() ? model_.gradedPreview() : model_.sourcePreview()) {
+            showProofDifference(VideoFrameView::meanDifference(*graded, *proof));
+        }
+    }
+    if (!proof && live_ != nullptr) {
+        live_->setProof(std::nullopt);
+    }
+    refresh();
+}
+
+void PreviewPane::showProofDifference(double meanDifference) {
+    if (!model_.exportProof()) {
+        return;
+    }
+    proofLabel_->setText(tr("Export against the preview: mean difference %1 code values")
+                             .arg(QString::number(meanDifference, 'f', 1)));
+    proofLabel_->setVisible(true);
 }
 
 void PreviewPane::refreshTime() {

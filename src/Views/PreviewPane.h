@@ -39,6 +39,10 @@ public:
     // histogram under the picture.
     QAction* splitAction() const { return splitAction_; }
     QAction* histogramAction() const { return histogramAction_; }
+    QAction* checkExportAction() const { return checkExportAction_; }
+    QPushButton* checkExportButton() const { return checkExportButton_; }
+    // "Export against the preview: …" while the export's frame is shown, else empty.
+    QString proofText() const;
     bool isSplit() const;
     // Where the split's divider lies, as a share of the picture's width.
     double splitShare() const { return splitShare_; }
@@ -83,6 +87,11 @@ private:
     QPushButton* splitButton_ = nullptr;
     QAction* splitAction_ = nullptr;
     QAction* histogramAction_ = nullptr;
+    QAction* checkExportAction_ = nullptr;
+    QPushButton* checkExportButton_ = nullptr;
+    QLabel* proofLabel_ = nullptr;
+    void showProofDifference(double meanDifference);
+    void proofChanged();
     HistogramView* histogram_ = nullptr;
     double splitShare_ = 0.5;
 };

@@ -173,6 +173,45 @@ void VideoFrameView::setSplit(std::optional<double> share) {
     }
 }
 
+void VideoFrameView::setProof(std::optional<QImage> proof) {
+    proof_ = std::move(proof);
+    proofDue_ = true;
+    update();
+}
+
+void VideoFrameView::compareProof(const std::optional<GradeState::Values>& grade) {
+    engine_.setProof(proof_ ? &*proof_ : nullptr);
+    if (!proof_ || !engine_.hasFrame()) {
+        return;
+    }
+    const auto graded = engine_.gradedFrame(grade ? &*grade : nullptr, defaultFramebufferObject());
+    if (!graded) {
+        return;
+    }
+    emit proofCompared(meanDifference(*graded, *proof_));
+}
+
+double VideoFrameView::meanDifference(const QImage& a, const QImage& b) {
+    const QImage first = a.convertToFormat(QImage::Format_RGBA8888);
+    const QImage second =
+        (b.size() == a.size() ? b : b.scaled(a.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+            .convertToFormat(QImage::Format_RGBA8888);
+    if (first.isNull() || second.isNull()) {
+        return 0;
+    }
+    double sum = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        const uchar* p = first.constScanLine(y);
+        const uchar* q = second.constScanLine(y);
+        for (int x = 0; x < first.width() * 4; ++x) {
+            if (x % 4 != 3) {
+                sum += std::abs(int(p[x]) - int(q[x]));
+            }
+        }
+    }
+    return sum / (double(first.width()) * first.height() * 3);
+}
+
 void VideoFrameView::setHistogramEnabled(bool on) {
     if (on != histogramEnabled_) {
         histogramEnabled_ = on;
@@ -204,6 +243,11 @@ void VideoFrameView::paintGL() {
         frameDue_ = !rendered;
     }
     const std::optional<GradeState::Values> grade = gradeForPaint();
+    if (proofDue_ && engine_.isInitialized()) {
+        proofDue_ = false;
+        // The comparison is with the grade, whatever the comparison held shows.
+        compareProof(gradeForHistogram());
+    }
     QElapsedTimer stage;
     stage.start();
     if (histogramEnabled_ && histogramDue_ && engine_.hasFrame()) {

@@ -41,6 +41,12 @@ public:
     std::optional<double> split() const { return split_; }
     void setSplit(std::optional<double> share);
 
+    // The export's own frame for the split: shown left of the divider in place of the original, and
+    // compared once with the graded frame (proofCompared()). None goes back to the original.
+    void setProof(std::optional<QImage> proof);
+    // Mean absolute difference of two pictures in code values over the three channels, `b` scaled to `a`.
+    static double meanDifference(const QImage& a, const QImage& b);
+
     // While on, each new frame and each grade change brings a histogramChanged() of the graded frame.
     void setHistogramEnabled(bool on);
     bool histogramEnabled() const { return histogramEnabled_; }
@@ -62,6 +68,8 @@ signals:
     // The picture's size or place in the view changed (a new clip's first frame, a turn).
     void pictureChanged();
     void histogramChanged(const RGBHistogram& histogram);
+    // The mean difference, in code values over every channel, between the proof and the graded frame.
+    void proofCompared(double meanDifference);
 
 protected:
     // The grade to draw the frame with, or nothing for the frame as it is. Called once per paint.
@@ -96,6 +104,9 @@ private:
     std::int64_t presentedFrames_ = 0;
     std::optional<double> split_;
     bool histogramEnabled_ = false;
+    std::optional<QImage> proof_;
+    bool proofDue_ = false;
+    void compareProof(const std::optional<GradeState::Values>& grade);
     bool histogramDue_ = false;
     QSize paintedFrameSize_;
     bool profiling_ = false;

@@ -66,8 +66,8 @@ TEST_F(WindowTest, MenusOfferTheirCommandsWithShortcutsAndNoSecondWindow) {
     EXPECT_EQ(itemTexts(*window, 0), (QStringList{"Add Clips…|Ctrl+O", "Choose LUT…|Ctrl+L",
                                                   "Choose Watermark…|Ctrl+Shift+W", "Quit|Ctrl+Q"}));
     EXPECT_EQ(itemTexts(*window, 1), (QStringList{"Set In & Out…|Ctrl+T"}));
-    EXPECT_EQ(itemTexts(*window, 2),
-              (QStringList{"Play|", "Play All|Ctrl+Shift+P", "Split Comparison|S", "Show Histogram|"}));
+    EXPECT_EQ(itemTexts(*window, 2), (QStringList{"Play|", "Play All|Ctrl+Shift+P", "Split Comparison|S",
+                                                  "Show Histogram|", "Check Export|"}));
     EXPECT_EQ(itemTexts(*window, 3), (QStringList{"Convert All|Ctrl+R", "Retry Failed Clips|Ctrl+Shift+R",
                                                   "Stop|Ctrl+.", "Stop After Current Clip|Ctrl+Shift+."}));
     EXPECT_EQ(window->minimumSize(), QSize(1080, 680));
@@ -90,8 +90,9 @@ TEST_F(WindowTest, AGermanLocaleShowsTheMenusInGerman) {
               (QStringList{"Clips hinzufügen…|Ctrl+O", "LUT wählen…|Ctrl+L",
                            "Wasserzeichen wählen…|Ctrl+Shift+W", "Beenden|Ctrl+Q"}));
     EXPECT_EQ(itemTexts(translated, 1), (QStringList{"In- und Out-Punkt setzen…|Ctrl+T"}));
-    EXPECT_EQ(itemTexts(translated, 2), (QStringList{"Abspielen|", "Alle abspielen|Ctrl+Shift+P",
-                                                     "Geteilter Vergleich|S", "Histogramm zeigen|"}));
+    EXPECT_EQ(itemTexts(translated, 2),
+              (QStringList{"Abspielen|", "Alle abspielen|Ctrl+Shift+P", "Geteilter Vergleich|S",
+                           "Histogramm zeigen|", "Export prüfen|"}));
     EXPECT_EQ(itemTexts(translated, 3),
               (QStringList{"Alle konvertieren|Ctrl+R", "Fehlgeschlagene Clips wiederholen|Ctrl+Shift+R",
                            "Stopp|Ctrl+.", "Nach dem aktuellen Clip stoppen|Ctrl+Shift+."}));

@@ -127,7 +127,8 @@ TEST_F(GLPreviewPane, AClipThatCannotPlayLiveShowsItsStillAndTheScrubberStillWor
 }
 
 // A portrait clip stands between black bars: the badge sits in the picture's corner, not on a bar. The
-// split command splits the picture; the divider follows a drag and holding elsewhere still shows the whole original.
+// split command splits the picture; the divider follows a drag and holding elsewhere still shows the whole
+// original.
 TEST_F(GLPreviewPane, TheSplitFollowsItsDividerAndTheBadgeSitsOnThePicture) {
     testsupport::ClipSpec spec;
     spec.width = 180;
@@ -177,6 +178,41 @@ TEST_F(GLPreviewPane, TheSplitFollowsItsDividerAndTheBadgeSitsOnThePicture) {
     pane->splitButton()->click();
     EXPECT_FALSE(pane->isSplit());
     EXPECT_FALSE(pane->liveView()->split());
+}
+
+// Check Export puts the export's own frame left of the divider and says how far the preview is from it:
+// nothing for an ungraded clip, a visible amount for a warm white balance, which the preview and the
+// export compute differently.
+TEST_F(GLPreviewPane, CheckExportShowsTheExportsFrameBesideThePreviewWithTheDifference) {
+    testsupport::ClipSpec spec;
+    spec.videoSource = QStringLiteral("gradients=speed=0.00001:c0=0x203050:c1=0xd0a070:c2=0x406030");
+    spec.width = 640;
+    spec.height = 360;
+    addAndSelect(clip(QStringLiteral("smooth.mp4"), spec));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->clock().isPlayable() && pane->liveView()->presentedFrames() > 0; }));
+    ASSERT_TRUE(pane->checkExportButton()->isEnabled());
+    pane->checkExportButton()->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return pane->proofText().contains(QStringLiteral("mean difference")); }, 20000));
+    EXPECT_TRUE(pane->liveView()->split()) << "the proof is shown in the split";
+    EXPECT_EQ(pane->badgeText(), QStringLiteral("Export | Preview"));
+    const double neutral = pane->proofText().section(QLatin1Char(' '), -3, -3).toDouble();
+    EXPECT_LT(neutral, 1.0) << pane->proofText().toStdString();
+
+    model->liveGrade().setTemperature(120);
+    model->pushLiveGradeToPreview();
+    EXPECT_EQ(pane->proofText(), QString()) << "a grade change drops the proof";
+    EXPECT_FALSE(pane->liveView()->split());
+    pane->checkExportAction()->trigger();
+    ASSERT_TRUE(
+        waitUntil([&] { return pane->proofText().contains(QStringLiteral("mean difference")); }, 20000));
+    const double warm = pane->proofText().section(QLatin1Char(' '), -3, -3).toDouble();
+    std::printf("%s\n", qPrintable(pane->proofText()));
+    EXPECT_GT(warm, neutral);
+    pane->resize(900, 620);
+    waitUntil([] { return false; }, 300);
+    screenshot(pane.get(), QStringLiteral("preview-check-export"));
 }
 
 // The picture the README shows: a graded clip with a LUT and a watermark, in the pane's own window.

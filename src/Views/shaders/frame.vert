@@ -4,6 +4,7 @@
 const vec2 corners[4] = vec2[](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(-1.0, 1.0), vec2(1.0, 1.0));
 uniform int quarterTurns;
 out vec2 uv;
+out vec2 upright;
 void main() {
     vec2 p = corners[gl_VertexID];
     vec2 shown = vec2((p.x + 1.0) * 0.5, (1.0 - p.y) * 0.5);
@@ -16,5 +17,6 @@ void main() {
     } else {
         uv = shown;
     }
+    upright = shown;
     gl_Position = vec4(p, 0.0, 1.0);
 }

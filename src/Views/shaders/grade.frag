@@ -4,6 +4,7 @@
 // bias (which also carries the exposure gain when there is no cube). In a split comparison the pixels left
 // of the divider keep the frame's own colour, and the divider with its grip is drawn in the same pass.
 in vec2 uv;
+in vec2 upright;
 out vec4 color;
 uniform sampler2D frame;
 uniform sampler3D cube;
@@ -12,6 +13,9 @@ uniform float cubeEdge;
 uniform vec3 gain;
 uniform mat3 matrix;
 uniform vec3 bias;
+// The export's own frame (upright), shown left of the divider in place of the original when set.
+uniform sampler2D proof;
+uniform bool useProof;
 // Window x of the divider (far left of the picture when there is none), its half width and the grip's
 // centre and radius, in device pixels.
 uniform float splitX;
@@ -55,7 +59,8 @@ void main() {
     }
     vec3 graded = clamp(matrix * c + bias, 0.0, 1.0);
     // A select, not a branch: both sides are already computed.
-    vec3 shown = mix(source, graded, bvec3(gl_FragCoord.x >= splitX));
+    vec3 left = useProof ? texture(proof, upright).rgb : source;
+    vec3 shown = mix(left, graded, bvec3(gl_FragCoord.x >= splitX));
     // The divider: a soft dark edge under a white line, and a round white grip with a dark rim.
     float across = abs(gl_FragCoord.x - splitX);
     float fromGrip = length(gl_FragCoord.xy - grip);

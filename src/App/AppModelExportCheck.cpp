@@ -1,0 +1,77 @@
+#include "App/AppModel.h"
+
+#include "App/LiveGrade.h"
+#include "App/PreviewClock.h"
+#include "Engine/FFmpegService.h"
+#include "Grading/CubeLUT.h"
+#include "Grading/PixelImage.h"
+#include "Grading/PreviewGrader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+
+#include <algorithm>
+
+void AppModel::dropExportProof() {
+    ++exportProofSerial_;
+    if (checkingExport_) {
+        checkingExport_ = false;
+        emit exportProofChanged();
+    }
+    if (exportProof_) {
+        exportProof_.reset();
+        emit exportProofChanged();
+    }
+}
+
+void AppModel::checkExport() {
+    const auto clip = selectedClip();
+    if (!clip || !clip->duration || checkingExport_) {
+        return;
+    }
+    dropExportProof();
+    checkingExport_ = true;
+    emit exportProofChanged();
+    renderExportProof(exportProofSerial_);
+}
+
+QCoro::Task<void> AppModel::renderExportProof(quint64 serial) {
+    const QPointer<AppModel> self(this);
+    const auto clip = selectedClip();
+    FFmpegService::ConversionRequest request;
+    request.input = clip->url.toLocalFile();
+    request.lutPath = preparedLUTPath();
+    // The grade on screen: the one the export gets once it is committed.
+    request.grade = liveGrade_->grade();
+    request.settings = settings_;
+    request.width = clip->width.value_or(0);
+    request.height = clip->height.value_or(0);
+    request.hasAudio = clip->hasAudio;
+    const auto overlay = preparedExportWatermark();
+    if (overlay.ok()) {
+        request.watermark = overlay.value();
+    }
+    const int longest = std::max(request.width, request.height);
+    const int width = longest > 1280 ? int(request.width * 1280.0 / longest) / 2 * 2 : request.width;
+    const QString output = QDir(workspace_).filePath(QStringLiteral("export-proof.png"));
+    QFile::remove(output);
+    FFmpegService* service = ffmpeg_;
+    const QStringList arguments =
+        FFmpegService::exportFrameArguments(request, clock_->seconds(), output, std::max(2, width));
+    const Result<QString> result =
+        co_await service->run(FFmpegService::binaryURL(QStringLiteral("ffmpeg")), arguments);
+    if (!self || serial != exportProofSerial_) {
+        QFile::remove(output);
+        co_return;
+    }
+    checkingExport_ = false;
+    const auto picture = result.ok() ? PixelImage::load(output) : std::nullopt;
+    QFile::remove(output);
+    if (picture) {
+        exportProof_ = *picture;
+    } else {
+        setStatusMessage(tr("Could not render the frame through the export's filters."));
+    }
+    emit exportProofChanged();
+}
