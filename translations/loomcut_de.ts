@@ -142,6 +142,10 @@
         <source>Could not render the frame through the export&apos;s filters.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Could not prepare the LUT.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CliText</name>
@@ -540,6 +544,10 @@ wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
         <source>To convert those %1 clips again:</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Could not prepare the LUT.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>EncodeSection</name>
@@ -629,6 +637,10 @@ wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
         <source>Could not write %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>its working copy could not be written in %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FileChoiceRow</name>
@@ -679,6 +691,25 @@ wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
     </message>
     <message>
         <source>Output folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LUTFiles</name>
+    <message>
+        <source>The LUT “%1” cannot be used: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its working copy could not be written in %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not a LUT that ffmpeg can read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ffmpeg gave no table for it.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -38,10 +38,23 @@ void AppModel::checkExport() {
 
 QCoro::Task<void> AppModel::renderExportProof(quint64 serial) {
     const QPointer<AppModel> self(this);
+    // The LUT as the export stages it; one that cannot be read now gives no proof.
+    const Result<std::optional<QString>> lut = co_await preparedLUTPath();
+    if (!self || serial != exportProofSerial_) {
+        co_return;
+    }
     const auto clip = selectedClip();
+    if (!lut.ok() || !clip) {
+        checkingExport_ = false;
+        if (!lut.ok()) {
+            setStatusMessage(tr("Could not prepare the LUT."));
+        }
+        emit exportProofChanged();
+        co_return;
+    }
     FFmpegService::ConversionRequest request;
     request.input = clip->url.toLocalFile();
-    request.lutPath = preparedLUTPath();
+    request.lutPath = lut.value();
     // The grade on screen: the one the export gets once it is committed.
     request.grade = liveGrade_->grade();
     request.settings = settings_;
