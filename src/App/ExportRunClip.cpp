@@ -1,0 +1,150 @@
+#include "App/ExportRun.h"
+
+#include "App/ExportFiles.h"
+#include "Engine/FFmpegOutput.h"
+#include "Engine/FFmpegService.h"
+#include "Engine/GradeBaker.h"
+#include "Models/VideoNormalization.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+// One clip of a run: its conversion request, its bake, and the check that it came out whole.
+
+using namespace ExportFiles;
+
+namespace {
+
+// How far short of the asked length an output may fall and still count as whole: encoders end a frame or
+// two early or late, and audio and video rarely end together.
+constexpr double maxShortfallSecs = 0.5;
+constexpr double maxShortfallShare = 0.02;
+
+} // namespace
+
+QString ExportRun::endedEarlyNotice(double made, double asked) {
+    const double shortfall = asked - made;
+    if (!(shortfall > maxShortfallSecs && shortfall > maxShortfallShare * asked)) {
+        return {};
+    }
+    return tr("ended early: %1 s of %2 s could be read")
+        .arg(QString::number(made, 'f', 1), QString::number(asked, 'f', 1));
+}
+
+QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<ExportRun> self) {
+    const ClipItem& clip = plan_.clips.at(index);
+    const QUuid id = clip.id;
+    const bool combine = plan_.combines();
+    const QString output = outputs_.at(index);
+
+    FFmpegService::ConversionRequest request;
+    request.input = clip.url.toLocalFile();
+    request.output = output;
+    request.lutPath = plan_.lutPath;
+    request.grade = clip.grade;
+    request.settings = plan_.settings;
+    request.duration = playedLength(clip);
+    request.startTime = clip.effectiveInPoint();
+    request.trim = clip.isTrimmed();
+    request.width = clip.width.value_or(width_);
+    request.height = clip.height.value_or(height_);
+    request.hasAudio = clip.hasAudio;
+    request.colorSpace = clip.colorSpace;
+    if (combine) {
+        const bool anyAudio = std::any_of(plan_.clips.cbegin(), plan_.clips.cend(),
+                                          [](const ClipItem& c) { return c.hasAudio; });
+        const double fps = std::clamp(plan_.clips.first().fps.value_or(24.0), 1.0, 120.0);
+        request.normalization =
+            VideoNormalization{width_, height_, fps, !plan_.settings.removeAudio && anyAudio};
+    }
+    request.watermark = plan_.watermark;
+    const double fps = clip.fps.value_or(24.0);
+
+    const ClipOutcome success = combine ? ClipOutcome::partReady : ClipOutcome::converted;
+    FFmpegService& service = ffmpeg_;
+    if (plan_.recorder) {
+        const EncoderChoice encoder = co_await service.encoderFor(request.settings.codec);
+        if (!self) {
+            co_return ClipResult{ClipOutcome::stopped, {}, {}};
+        }
+        request.bakedCube =
+            baker_->recordFor(request, fps, [this](const QString& program, const QStringList& arguments) {
+                plan_.recorder(program, arguments, QString());
+            });
+        plan_.recorder(FFmpegService::binaryURL(QStringLiteral("ffmpeg")),
+                       FFmpegService::conversionArguments(request, encoder), QString());
+        co_return ClipResult{success, output, {}};
+    }
+
+    // A file that takes the chosen name while ffmpeg writes keeps it; ours moves on to the next free one.
+    request.nameIfTaken = [self, clip](const QString& taken) -> QString {
+        if (!self) {
+            return {};
+        }
+        self->claimed_.insert(taken);
+        return clipOutputPath(clip, self->plan_.folder, self->claimed_);
+    };
+    const auto onProgress = [self, index](double fraction) {
+        if (self) {
+            self->fractions_[index] = std::clamp(fraction, 0.0, 1.0);
+            self->estimate_.setProgress(index, fraction, self->now());
+            emit self->clipProgress(index, fraction, self->runFraction());
+        }
+    };
+    // The bake answers to the run's token: other clips may be waiting for the same cube.
+    request.bakedCube = co_await baker_->cubeFor(request, fps, token_);
+    if (!self) {
+        co_return ClipResult{ClipOutcome::stopped, {}, {}};
+    }
+    if (token_->isCancelled() || (combine && failed_)) {
+        co_return ClipResult{ClipOutcome::stopped, {}, {}};
+    }
+    if (dropped_.contains(id)) {
+        co_return ClipResult{ClipOutcome::dropped, {}, {}};
+    }
+    const CancelTokenPtr clipToken = makeCancelToken();
+    running_.insert(id, clipToken);
+    const CancelHandlerScope stopWithRun(token_, [clipToken] { clipToken->cancel(); });
+    const Result<QString> result = co_await service.convertClip(request, onProgress, clipToken);
+    if (!self) {
+        co_return ClipResult{ClipOutcome::stopped, {}, {}};
+    }
+    running_.remove(id);
+
+    if (dropped_.contains(id)) {
+        // Whatever it made is not wanted any more; a stop of the whole run still ends it.
+        if (result.ok()) {
+            QFile::remove(result.value());
+        }
+        co_return ClipResult{token_->isCancelled() ? ClipOutcome::stopped : ClipOutcome::dropped, {}, {}};
+    }
+    if (result.ok()) {
+        claimed_.insert(result.value());
+        keepSourceDate(clip.url.toLocalFile(), result.value());
+        // A damaged source whose index survives converts "successfully" into a shorter file.
+        const QString notice = co_await shortfallNotice(result.value(), request.duration, clipToken);
+        if (!self) {
+            co_return ClipResult{ClipOutcome::stopped, {}, {}};
+        }
+        co_return ClipResult{success, result.value(), {}, notice};
+    }
+    if (result.error().isCancelled() || token_->isCancelled() || clipToken->isCancelled()) {
+        co_return ClipResult{ClipOutcome::stopped, {}, {}};
+    }
+    co_return ClipResult{ClipOutcome::failed, {}, result.error().message()};
+}
+
+QCoro::Task<QString> ExportRun::shortfallNotice(QString output, double asked, CancelTokenPtr token) {
+    if (asked <= 0) {
+        co_return QString(); // nothing known to compare with
+    }
+    FFmpegService& service = ffmpeg_;
+    const Result<MediaInfo> made = co_await service.probe(output, std::move(token));
+    if (!made.ok() || !made.value().duration) {
+        co_return QString();
+    }
+    co_return endedEarlyNotice(*made.value().duration, asked);
+}
