@@ -258,6 +258,8 @@ signals:
     void trimWindowTokenChanged();
     void isPlayingAllChanged();
     void isProbingChanged();
+    // The sliders now edit another clip (liveGradeClip()).
+    void liveGradeClipChanged();
     // The export hint reads differently (the encoder of a codec became known).
     void exportHintChanged();
     // One probe pass went over every clip it found.

@@ -211,7 +211,7 @@ void AppModel::runClipStarted(int index) {
     // The selection follows the run without reloading the preview; the sliders show the clip it is on
     // (whose values were committed when the run started).
     setSelectedClipID(planned.id);
-    liveGradeClipID_ = planned.id;
+    publish(liveGradeClipID_, std::optional<QUuid>(planned.id), &AppModel::liveGradeClipChanged);
     liveGrade_->setGrade(clips_.at(position).grade);
     runningClips_.removeAll(planned.id);
     runningClips_ << planned.id;

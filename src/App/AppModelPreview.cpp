@@ -105,7 +105,7 @@ void AppModel::loadSelectedPreview() {
     }
     previewClipID_ = clip->id;
     clock_->setSeconds(playAllAfterLoad_ ? clip->effectiveInPoint() : clip->playheadInWindow());
-    liveGradeClipID_ = clip->id;
+    publish(liveGradeClipID_, std::optional<QUuid>(clip->id), &AppModel::liveGradeClipChanged);
     liveGrade_->setGrade(clip->grade);
     const bool autoplay = playAllAfterLoad_;
     playAllAfterLoad_ = false;

@@ -132,8 +132,8 @@ AdjustmentsSection::AdjustmentsSection(AppModel& model, QWidget* parent)
     connect(applyAll_, &QPushButton::clicked, this, [this] { model_.applyAdjustmentsToAll(); });
     outer->addWidget(controls_);
 
-    for (auto signal :
-         {&AppModel::selectedClipIDChanged, &AppModel::clipsChanged, &AppModel::isConvertingChanged}) {
+    for (auto signal : {&AppModel::selectedClipIDChanged, &AppModel::liveGradeClipChanged,
+                        &AppModel::clipsChanged, &AppModel::isConvertingChanged}) {
         connect(&model_, signal, this, &AdjustmentsSection::refresh);
     }
     LiveGrade& grade = model_.liveGrade();

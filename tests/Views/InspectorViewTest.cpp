@@ -93,9 +93,12 @@ TEST_F(InspectorTest, LutCardShowsNoneOrTheFileWithClearAndLongNamesKeepTheButto
 TEST_F(InspectorTest, PerClipCardShowsAHintWithoutAClipAndSlidersOverTheirRanges) {
     AdjustmentsSection* adjustments = inspector()->adjustments();
     EXPECT_TRUE(adjustments->showsHint());
-    addAndProbe({clip("a.mp4")});
+    addAndProbe({clip("a.mp4"), clip("b.mp4")});
     EXPECT_FALSE(adjustments->showsHint());
     EXPECT_EQ(adjustments->clipName()->text(), QStringLiteral("a.mp4"));
+    // The card names the clip its sliders now edit, also when both clips have the same grade.
+    model->selectClip(model->clips().at(1).id);
+    EXPECT_EQ(adjustments->clipName()->text(), QStringLiteral("b.mp4"));
     struct Range {
         AdjustmentSlider* slider;
         double minimum, maximum;
