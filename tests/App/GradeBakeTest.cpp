@@ -18,33 +18,9 @@
 
 using testsupport::ClipSpec;
 using testsupport::runTool;
+using testsupport::ScopedEnv;
 
 namespace {
-
-// Sets an environment variable for as long as it lives.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : name_(name)
-        , previous_(qgetenv(name))
-        , had_(qEnvironmentVariableIsSet(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            qputenv(name_, previous_);
-        } else {
-            qunsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    QByteArray previous_;
-    bool had_;
-};
 
 // ffmpeg on PATH is tests/support/logging-ffmpeg.sh, which writes every command line to a log.
 class LoggedFFmpeg {

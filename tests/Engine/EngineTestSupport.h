@@ -172,28 +172,7 @@ private:
     QByteArray previousPath_;
 };
 
-// Sets an environment variable for as long as it lives.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : name_(name)
-        , previous_(qgetenv(name))
-        , had_(qEnvironmentVariableIsSet(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            qputenv(name_, previous_);
-        } else {
-            qunsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    QByteArray previous_;
-    bool had_;
-};
+using testsupport::ScopedEnv;
 
 // Lines of a text file (the fakes' logs).
 inline QStringList linesOf(const QString& path) {
