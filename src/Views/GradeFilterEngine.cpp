@@ -72,14 +72,20 @@ bool GradeFilterEngine::initialize() {
     }
     program_ = std::move(program);
     glGenVertexArrays(1, &vertexArray_);
-    glGenTextures(1, &frameTexture_);
-    glBindTexture(GL_TEXTURE_2D, frameTexture_);
+    frameTexture_ = makeSmoothTexture();
+    return true;
+}
+
+GLuint GradeFilterEngine::makeSmoothTexture() {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
-    return true;
+    return texture;
 }
 
 void GradeFilterEngine::release() {
@@ -338,12 +344,7 @@ void GradeFilterEngine::setProof(const QImage* proof) {
     }
     const QImage rgba = proof->convertToFormat(QImage::Format_RGBA8888);
     if (proofTexture_ == 0) {
-        glGenTextures(1, &proofTexture_);
-        glBindTexture(GL_TEXTURE_2D, proofTexture_);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        proofTexture_ = makeSmoothTexture();
     }
     glBindTexture(GL_TEXTURE_2D, proofTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);

@@ -60,6 +60,8 @@ public:
     static QRect fitted(QSize frame, QSize target);
 
 private:
+    // A 2D texture sampled linearly and clamped at its edges, as the frame and the proof are drawn.
+    GLuint makeSmoothTexture();
     bool prepareLUT(const CubeLUT& lut);
     void setUniforms(const GradeState::Values* grade, bool withCube);
     // Binds the program, textures and uniforms for `grade` and draws the quad into the current viewport.
