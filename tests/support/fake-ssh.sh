@@ -12,4 +12,6 @@ shift
 [[ "${1:-}" == "--" ]] && shift
 home="$FARM_ROOT/$host"
 mkdir -p "$home"
-cd "$home" && HOME="$home" exec bash -c "$*"
+# sshd gives the session the user's login shell in SHELL; parallel's remote worker runs the job with it
+# and, without it, silently runs nothing (exit 0).
+cd "$home" && HOME="$home" SHELL=/bin/bash exec bash -c "$*"
