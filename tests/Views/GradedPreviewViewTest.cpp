@@ -316,8 +316,14 @@ TEST(GLWhatYouSeeIsWhatYouExport, TheLiveFrameMatchesTheGradedStill) {
     view.show();
     ASSERT_TRUE(testsupport::await(player.load(QUrl::fromLocalFile(clip))));
     player.setGrade(grade);
+    // The load's own first frame is shown first; only a frame that came after the seek is the one asked for
+    // (on a busy machine it may come well after the seek has landed).
+    ASSERT_TRUE(waitUntil([&] { return view.presentedFrames() > 0; }));
+    settle(view);
+    const auto beforeSeek = view.presentedFrames();
     player.seek(0.4);
-    ASSERT_TRUE(waitUntil([&] { return view.presentedFrames() > 0 && !player.timeUpdatesSuppressed(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return view.presentedFrames() > beforeSeek && !player.timeUpdatesSuppressed(); }, 15000));
     // On a busy machine a late frame of the seek may still arrive: the picture counts only when no frame
     // came and the position held while it was read back.
     QImage live;
