@@ -215,6 +215,11 @@ void ClipPreviewPlayer::handleEvent(const mpv_event& event) {
         break;
     }
     case MPV_EVENT_PLAYBACK_RESTART:
+        if (restartedEntry_ != activeEntry_) {
+            restartedEntry_ = activeEntry_;
+            // The first frame of this entry is out: a view waiting for it may draw now.
+            renderUpdateCallback(this);
+        }
         handlePlaybackRestart();
         break;
     case MPV_EVENT_PROPERTY_CHANGE: {

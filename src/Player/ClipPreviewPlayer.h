@@ -55,6 +55,9 @@ public:
     // Changes on every successful load and on every unload, never on a failed load.
     QUuid loadID() const { return loadID_; }
     bool hasItem() const { return loaded_; }
+    // True once mpv has shown a frame of the current item: until then its video output may still hold the
+    // previous item's last frame, which a view must not draw.
+    bool itemFrameShown() const { return loaded_ && restartedEntry_ >= 0 && restartedEntry_ == loadedEntry_; }
 
     // Loads a local file, paused at its start. True when it has a video track that is not a still image;
     // false on an error, an audio-only file, an image, a non-local URL, no answer in time, or
@@ -157,6 +160,8 @@ private:
     std::int64_t pendingEntry_ = -1;
     std::int64_t activeEntry_ = -1;
     std::int64_t loadedEntry_ = -1;
+    // The entry whose playback last (re)started, which mpv does once that entry's frame is out.
+    std::int64_t restartedEntry_ = -1;
     QPointer<PlayerLoadWaiter> pendingLoad_;
 
     std::atomic<bool> wakeupQueued_{false};

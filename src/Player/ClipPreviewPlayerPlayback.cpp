@@ -41,6 +41,7 @@ void ClipPreviewPlayer::dropItem() {
     pendingEntry_ = -1;
     loaded_ = false;
     loadedEntry_ = -1;
+    restartedEntry_ = -1;
     // A seek still in flight belongs to the item being dropped.
     ++seekGeneration_;
     if (handle_ != nullptr) {

@@ -104,7 +104,7 @@ void VideoFrameView::frameReady() {
         return;
     }
     const std::uint64_t flags = mpv_render_context_update(player_->renderContext());
-    if ((flags & MPV_RENDER_UPDATE_FRAME) != 0) {
+    if ((flags & MPV_RENDER_UPDATE_FRAME) != 0 || frameDue_) {
         frameDue_ = true;
         update();
     }
@@ -231,19 +231,20 @@ void VideoFrameView::glFinishNow() {
 void VideoFrameView::paintGL() {
     if (player_ != nullptr && player_->loadID() != shownLoadID_) {
         // Another clip (or none): nothing of the previous one may show. mpv may still hold the previous
-        // clip's last frame, so only a frame announced after the load counts (the model seeks to the
-        // playhead after every load, which brings one).
+        // clip's last frame, so the picture stays black until the player says the new clip's frame is out.
         shownLoadID_ = player_->loadID();
         engine_.clearFrame();
-        frameDue_ = false;
+        frameDue_ = true;
     }
     bool rendered = false;
-    if (frameDue_ && attached_ && player_ != nullptr && player_->hasItem() && engine_.isInitialized()) {
+    if (frameDue_ && attached_ && player_ != nullptr && player_->itemFrameShown() &&
+        engine_.isInitialized()) {
         rendered = renderFrame();
         frameDue_ = !rendered;
     }
     const std::optional<GradeState::Values> grade = gradeForPaint();
-    if (proofDue_ && engine_.isInitialized()) {
+    // A proof that comes before the clip's frame is compared once the frame is there.
+    if (proofDue_ && engine_.isInitialized() && (!proof_ || engine_.hasFrame())) {
         proofDue_ = false;
         // The comparison is with the grade, whatever the comparison held shows.
         compareProof(gradeForHistogram());
