@@ -38,21 +38,37 @@ bool isLineBreak(QChar c) {
     }
 }
 
-// Decodes one stream of a tool. A multi-byte character split across two reads is kept for the next read;
-// a read that holds invalid UTF-8 is dropped whole.
+// Decodes one stream of a tool into whole lines. A multi-byte character or a line split across two reads
+// waits for the next read; a line that holds invalid UTF-8 is dropped whole, and only that line, so what
+// is kept does not depend on how the pipe happened to split the stream.
 class StreamDecoder {
 public:
-    QString decode(const QByteArray& bytes) {
-        QString text = decoder_.decode(bytes);
-        if (decoder_.hasError()) {
-            decoder_ = QStringDecoder(QStringDecoder::Utf8);
-            return {};
+    QString decode(const QByteArray& bytes, bool final) {
+        pending_ += decoder_.decode(bytes);
+        qsizetype end = pending_.size();
+        if (!final) {
+            while (end > 0 && !isLineBreak(pending_.at(end - 1))) {
+                --end;
+            }
         }
-        return text;
+        QString lines;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < end; ++i) {
+            if (isLineBreak(pending_.at(i)) || i == end - 1) {
+                const QStringView line = QStringView(pending_).mid(start, i + 1 - start);
+                if (!line.contains(QChar(0))) {
+                    lines += line;
+                }
+                start = i + 1;
+            }
+        }
+        pending_.remove(0, end);
+        return lines;
     }
 
 private:
-    QStringDecoder decoder_{QStringDecoder::Utf8};
+    QStringDecoder decoder_{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInvalidToNull};
+    QString pending_;
 };
 
 // Runs in the child between fork and exec. The tool gets a process group of its own, so that Ctrl+C in a
@@ -88,7 +104,6 @@ struct FFmpegService::RunState {
     bool failedToStart = false;
     QString stdoutText;
     QString stderrText;
-    QString partialLine;
     StreamDecoder stdoutDecoder;
     StreamDecoder stderrDecoder;
     LineHandler onStdout;
@@ -107,38 +122,31 @@ struct FFmpegService::RunState {
         });
     }
 
-    // Lines may arrive split across reads: the unfinished tail waits for the rest.
-    void deliverLines(const QString& text, bool final) {
+    // The decoder hands over whole lines (and, at the end, the unfinished last one).
+    void deliverLines(const QString& text) {
         if (!onStdout) {
             return;
         }
-        QString buffer = partialLine + text;
-        partialLine.clear();
         qsizetype start = 0;
-        for (qsizetype i = 0; i < buffer.size(); ++i) {
-            if (isLineBreak(buffer.at(i))) {
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i == text.size() || isLineBreak(text.at(i))) {
                 if (i > start) {
-                    onStdout(buffer.mid(start, i - start));
+                    onStdout(text.mid(start, i - start));
                 }
                 start = i + 1;
-            }
-        }
-        if (start < buffer.size()) {
-            if (final) {
-                onStdout(buffer.mid(start));
-            } else {
-                partialLine = buffer.mid(start);
             }
         }
     }
 
     void readStdout(bool final) {
-        const QString text = stdoutDecoder.decode(process->readAllStandardOutput());
+        const QString text = stdoutDecoder.decode(process->readAllStandardOutput(), final);
         stdoutText += text;
-        deliverLines(text, final);
+        deliverLines(text);
     }
 
-    void readStderr() { stderrText += stderrDecoder.decode(process->readAllStandardError()); }
+    void readStderr(bool final) {
+        stderrText += stderrDecoder.decode(process->readAllStandardError(), final);
+    }
 };
 
 struct FFmpegService::Shared {
@@ -218,7 +226,7 @@ QCoro::Task<Result<QString>> FFmpegService::run(QString executable, QStringList 
     QObject::connect(process.get(), &QProcess::readyReadStandardOutput, process.get(),
                      [state] { state->readStdout(false); });
     QObject::connect(process.get(), &QProcess::readyReadStandardError, process.get(),
-                     [state] { state->readStderr(); });
+                     [state] { state->readStderr(false); });
     QObject::connect(process.get(), &QProcess::finished, &endSignal, [state, &endSignal] {
         state->ended = true;
         emit endSignal.ended();
@@ -249,7 +257,7 @@ QCoro::Task<Result<QString>> FFmpegService::run(QString executable, QStringList 
                 .arg(QFileInfo(executable).fileName(), process->errorString()));
     }
     state->readStdout(true);
-    state->readStderr();
+    state->readStderr(true);
     state->process = nullptr;
 
     const int status = process->exitCode();

@@ -74,15 +74,19 @@ TEST(FFmpegRunner, ExitStatusesBecomeResults) {
 TEST(FFmpegRunner, DeliversWholeLinesAcrossReadsAndDropsInvalidUtf8) {
     FFmpegService service;
     QStringList lines;
-    // a=1 LF b=2 LF in one read; a line split over two reads; CR LF, CR, NEL, LS and PS as breaks; a read
-    // with invalid UTF-8; an unfinished last line; a multi-byte letter split between two reads.
-    const QStringList pieces{
-        "a=1\\nb=2\\n",     "out_time_ms=12", "34567\\r\\nx\\ry\\302\\205z\\342\\200\\250w\\342\\200\\251",
-        "bad\\377\\376\\n", "caf\\303",       "\\251 last"};
+    // a=1 LF b=2 LF in one read; a line split over two reads; CR LF, CR, NEL, LS and PS as breaks; a line
+    // with invalid UTF-8 between two good ones in the same read (only it goes, however the pipe splits the
+    // stream); an unfinished last line; a multi-byte letter split between two reads.
+    const QStringList pieces{"a=1\\nb=2\\n",
+                             "out_time_ms=12",
+                             "34567\\r\\nx\\ry\\302\\205z\\342\\200\\250w\\342\\200\\251",
+                             "v\\nbad\\377\\376\\nu\\n",
+                             "caf\\303",
+                             "\\251 last"};
     const auto result = await(
         service.run(supportTool("fake-output.sh"), pieces, [&](const QString& line) { lines << line; }));
     ASSERT_TRUE(result.ok()) << result.error().message().toStdString();
-    EXPECT_EQ(lines, (QStringList{"a=1", "b=2", "out_time_ms=1234567", "x", "y", "z", "w",
+    EXPECT_EQ(lines, (QStringList{"a=1", "b=2", "out_time_ms=1234567", "x", "y", "z", "w", "v", "u",
                                   QString::fromUtf8("café last")}));
     EXPECT_TRUE(result.value().startsWith(QStringLiteral("a=1\nb=2\nout_time_ms=1234567\r\n")));
     EXPECT_FALSE(result.value().contains(QStringLiteral("bad")));
