@@ -150,7 +150,16 @@ bool ClipPreviewPlayer::seekLandedLate() const {
     }
     const double frameSpan = 1.0 / fps;
     // Near the end the last frame is the right answer.
-    return seekTarget_ < duration - frameSpan && position > seekTarget_ + 1.5 * frameSpan;
+    if (seekTarget_ >= duration - frameSpan) {
+        return false;
+    }
+    // Under load a timestamp-searching demuxer may restart with no video frame out at all (the position is
+    // then the audio's): that seek found nothing either.
+    std::int64_t frameWidth = 0;
+    if (mpv_get_property(handle_, "video-out-params/w", MPV_FORMAT_INT64, &frameWidth) < 0) {
+        return true;
+    }
+    return position > seekTarget_ + 1.5 * frameSpan;
 }
 
 void ClipPreviewPlayer::play() {
