@@ -1,5 +1,7 @@
 #include "AppModelTestSupport.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -52,7 +54,11 @@ void AppModelTest::SetUp() {
 
 void AppModelTest::TearDown() {
     model.reset();
-    EXPECT_EQ(testsupport::runningChildTools(QStringLiteral("ffmpeg")), 0);
+    EXPECT_EQ(testsupport::runningChildTools(QStringLiteral("ffmpeg")), 0)
+        << testsupport::runTool(QStringLiteral("ps"), {QStringLiteral("-o"), QStringLiteral("stat,etimes,args"),
+                                                     QStringLiteral("--ppid"), QString::number(getpid())})
+               .value_or(QString())
+               .toStdString();
 }
 
 QString AppModelTest::clip(const QString& name, const testsupport::ClipSpec& spec) {
