@@ -103,6 +103,13 @@ void AppModel::loadSelectedPreview() {
         clearPreview();
         return;
     }
+    if (previewClipID_ != clip->id) {
+        // Nothing of the clip being left may stay on screen when this one cannot be shown.
+        setSourcePreview(std::nullopt);
+        setGradedPreview(std::nullopt);
+        grader_->sourceImage.reset();
+        sourceFrameURL_.reset();
+    }
     previewClipID_ = clip->id;
     clock_->setSeconds(playAllAfterLoad_ ? clip->effectiveInPoint() : clip->playheadInWindow());
     publish(liveGradeClipID_, std::optional<QUuid>(clip->id), &AppModel::liveGradeClipChanged);

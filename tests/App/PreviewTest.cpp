@@ -211,15 +211,19 @@ TEST_F(Stills, QuicklySelectingThreeClipsMakesOnlyTheLastStill) {
     EXPECT_FALSE(QFile::exists(stillOf(2)));
 }
 
-class BadFiles : public PreviewModelTest, public ::testing::WithParamInterface<const char*> {};
+class BadFiles : public StillPreviewTest, public ::testing::WithParamInterface<const char*> {};
 
+// Selected after a clip that showed, a file that cannot be shown leaves nothing of that clip's picture.
 TEST_P(BadFiles, AStillThatFFmpegCannotMakeLeavesTheStatusTextAndNoPicture) {
     const QString name = GetParam();
     const QString path = name == QLatin1String("tone.mp4")    ? audioOnly(name)
                          : name == QLatin1String("junk.mp4")  ? file(name, QByteArray(4096, 'x'))
                          : name == QLatin1String("empty.mp4") ? file(name, {})
                                                               : sourcePath(name);
+    addAndProbe({clipOf("good.mp4", 1)});
+    ASSERT_TRUE(waitUntil([&] { return model->gradedPreview() && !model->isPreviewing(); }, 15000));
     addAndProbe({path});
+    model->selectClip(idAt(1));
     ASSERT_TRUE(
         waitUntil([&] { return model->statusMessage().has_value() && !model->isPreviewing(); }, 15000));
     EXPECT_FALSE(model->clock().isPlayable());
