@@ -29,6 +29,10 @@ void printNote(const QString& text) {
     writeLine(stderr, text);
 }
 
+QString aboutFile(const QString& name, const QString& message) {
+    return message.startsWith(name) ? message : name + QStringLiteral(": ") + message;
+}
+
 QString jsonString(const QString& text) {
     QString out;
     out.reserve(text.size() + 2);

@@ -17,6 +17,9 @@ void printLine(const QString& text);
 void printError(const QString& text);
 // On standard error without a prefix.
 void printNote(const QString& text);
+// "NAME: MESSAGE", or the message alone when it already begins with the name (most engine messages name
+// the file they are about).
+QString aboutFile(const QString& name, const QString& message);
 
 // A JSON string literal, quotes included.
 QString jsonString(const QString& text);

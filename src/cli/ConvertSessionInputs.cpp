@@ -205,7 +205,7 @@ void ConvertSession::probed() {
     bool trimsHold = true;
     for (const ClipItem& clip : std::as_const(clips_)) {
         if (!clip.duration && clip.errorMessage) {
-            CliOutput::printError(clip.name + QStringLiteral(": ") + *clip.errorMessage);
+            CliOutput::printError(CliOutput::aboutFile(clip.name, *clip.errorMessage));
         }
         if (clip.duration && *clip.duration > 0) {
             if (const auto problem = trimProblem(options_, clip.name, *clip.duration,

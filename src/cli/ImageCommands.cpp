@@ -56,7 +56,7 @@ QStringList inputsOf(const CliOptions& options) {
 bool checkInput(const CliOptions& options) {
     const QString& input = options.files.first();
     if (const auto problem = CliFiles::inputProblem(input)) {
-        CliOutput::printError(input + QStringLiteral(": ") + *problem);
+        CliOutput::printError(CliOutput::aboutFile(input, *problem));
         return false;
     }
     return true;
@@ -124,7 +124,7 @@ QCoro::Task<int> still(CliOptions options, StopSignals* stops) {
     }
     if (!probed.ok()) {
         QObject::disconnect(stopConnection);
-        CliOutput::printError(input + QStringLiteral(": ") + probed.error().message());
+        CliOutput::printError(CliOutput::aboutFile(input, probed.error().message()));
         co_return exitFailed;
     }
     // Only a known length can rule a time out.
@@ -144,7 +144,7 @@ QCoro::Task<int> still(CliOptions options, StopSignals* stops) {
         co_return exitStopped;
     }
     if (!extracted.ok()) {
-        CliOutput::printError(input + QStringLiteral(": ") + extracted.error().message());
+        CliOutput::printError(CliOutput::aboutFile(input, extracted.error().message()));
         co_return exitFailed;
     }
 

@@ -94,8 +94,8 @@ void ProgressPrinter::clipDone(int index, int count, const QString& name, const 
 }
 
 void ProgressPrinter::clipFailed(int index, int count, const QString& name, const QString& reason) {
-    message(CliText::tr("Failed %1/%2: %3: %4")
-                .arg(QString::number(index + 1), QString::number(count), name, reason));
+    message(CliText::tr("Failed %1/%2: %3")
+                .arg(QString::number(index + 1), QString::number(count), CliOutput::aboutFile(name, reason)));
 }
 
 void ProgressPrinter::joinStarted(int count) {

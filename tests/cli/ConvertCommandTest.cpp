@@ -42,10 +42,9 @@ TEST_F(ConvertCommand, ThreeClipsBecomeThreeFilesAndTheRunSaysDone) {
               (QStringList{"Converting 1/3: a.mp4", "Converting 2/3: b.mp4", "Converting 3/3: c.mp4"}));
     QStringList finished = progress.filter(QStringLiteral("Converted "));
     finished.sort();
-    EXPECT_EQ(finished,
-              (QStringList{"Converted 1/3: a.mp4 -> " + QDir(out).filePath("a_graded.mp4"),
-                           "Converted 2/3: b.mp4 -> " + QDir(out).filePath("b_graded.mp4"),
-                           "Converted 3/3: c.mp4 -> " + QDir(out).filePath("c_graded.mp4")}));
+    EXPECT_EQ(finished, (QStringList{"Converted 1/3: a.mp4 -> " + QDir(out).filePath("a_graded.mp4"),
+                                     "Converted 2/3: b.mp4 -> " + QDir(out).filePath("b_graded.mp4"),
+                                     "Converted 3/3: c.mp4 -> " + QDir(out).filePath("c_graded.mp4")}));
 
     // A second run never overwrites: the names move on.
     const CliRun again = runCli(QStringList{"convert", "--output", out} + fast + clips.mid(0, 1));
@@ -368,7 +367,7 @@ TEST_F(ConvertCommand, AFailedJoinGivesEveryClipOneVerdict) {
     const QStringList verdicts =
         run.errLines().filter(QRegularExpression(QStringLiteral("^(Converted|Not converted|Failed) \\d/3")));
     EXPECT_EQ(verdicts,
-              (QStringList{"Failed 2/3: b.mp4: b.mp4 is damaged: its video cannot be read.",
+              (QStringList{"Failed 2/3: b.mp4 is damaged: its video cannot be read.",
                            "Not converted 1/3: a.mp4 (its part was made, but the join did not happen)",
                            "Not converted 3/3: c.mp4 (the run ended before it)"}))
         << run.err.toStdString();
