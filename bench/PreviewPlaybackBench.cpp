@@ -8,18 +8,29 @@
 //                                         while paused; optionally with the split comparison and the
 //                                         histogram on, or with each stage's time measured (which waits
 //                                         for the GL after each stage, so it runs slower)
+//   bench_preview window CLIP SECONDS LUT [split] [histogram] [profile]
+//                                         the same in the program's main window at the size it opens
+//                                         with, the clip selected, as a user sees it: the view is the
+//                                         preview pane's picture, smaller than 1280 × 720
 //   bench_preview compose widget|window LUT [split] [histogram]
 //                                         draws one graded 1280 × 720 frame as fast as the GUI allows, in
 //                                         a QOpenGLWidget or a QOpenGLWindow, and prints frames per second;
 //                                         optionally split, and with a histogram taken every frame
+#include "App/AppModel.h"
+#include "App/LiveGrade.h"
+#include "App/PreviewClock.h"
 #include "Grading/CubeLUT.h"
+#include "Grading/PreviewGrader.h"
 #include "Player/ClipPreviewPlayer.h"
 #include "Views/GradeFilterEngine.h"
 #include "Views/GradedPreviewView.h"
+#include "Views/MainWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QOpenGLWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -27,6 +38,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -70,32 +82,16 @@ struct PlayOptions {
     bool profile = false;
 };
 
-QCoro::Task<void> play(QApplication& app, const QString& clip, double seconds, std::optional<CubeLUT> lut,
-                       PlayOptions options) {
-    ClipPreviewPlayer player(true, nullptr, {{"ao", "null"}});
-    GradedPreviewView view(&player);
-    view.resize(1280, 720);
-    view.show();
-    if (options.split) {
-        view.setSplit(0.5);
-    }
-    view.setHistogramEnabled(options.histogram);
-    view.setProfiling(options.profile);
+// Plays for `seconds` from where the player is and prints what the view drew against the clip's frames and
+// mpv's own counters; then times 20 grade changes while paused, each from the change to the repaint that
+// shows it. `start`/`stop` play and pause, `regrade(i)` changes the grade, as the caller's user would.
+void measure(QEventLoop& wait, ClipPreviewPlayer& player, VideoFrameView& view, double seconds,
+             const PlayOptions& options, const std::function<void()>& start,
+             const std::function<void()>& stop, const std::function<void(int)>& regrade) {
     std::int64_t histograms = 0;
     QObject::connect(&view, &VideoFrameView::histogramChanged, &view, [&] { ++histograms; });
     std::int64_t swaps = 0;
     QObject::connect(&view, &QOpenGLWidget::frameSwapped, &view, [&] { ++swaps; });
-    if (!co_await player.load(QUrl::fromLocalFile(clip))) {
-        std::fprintf(stderr, "cannot play %s\n", qPrintable(clip));
-        app.exit(1);
-        co_return;
-    }
-    player.setGrade(fullGrade(lut));
-    player.seek(0);
-    QEventLoop wait;
-    QTimer::singleShot(1000, &wait, &QEventLoop::quit);
-    wait.exec();
-
     const auto framesBefore = view.presentedFrames();
     const auto profileBefore = view.profile();
     const auto histogramsBefore = histograms;
@@ -103,16 +99,19 @@ QCoro::Task<void> play(QApplication& app, const QString& clip, double seconds, s
     const auto dropsBefore = player.counter("frame-drop-count").value_or(0);
     const auto decoderDropsBefore = player.counter("decoder-frame-drop-count").value_or(0);
     const auto delayedBefore = player.counter("vo-delayed-frame-count").value_or(0);
-    const double start = player.position().value_or(0);
+    const double startPosition = player.position().value_or(0);
     QElapsedTimer clock;
     clock.start();
-    player.play();
+    start();
     QTimer::singleShot(int(seconds * 1000), &wait, &QEventLoop::quit);
     wait.exec();
-    player.pause();
+    stop();
     const double elapsed = clock.nsecsElapsed() / 1e9;
-    const double played = player.position().value_or(0) - start;
+    const double played = player.position().value_or(0) - startPosition;
     const auto drawn = view.presentedFrames() - framesBefore;
+    std::printf("view %d x %d points, frame %d x %d, picture %d x %d\n", view.width(), view.height(),
+                view.frameSize().width(), view.frameSize().height(), view.pictureRect().width(),
+                view.pictureRect().height());
     std::printf("played %.2f s of the clip in %.2f s\n", played, elapsed);
     std::printf("view drew %lld frames = %.1f per second of clip\n", (long long)drawn, drawn / played);
     std::printf("mpv frame-drop-count +%lld, decoder-frame-drop-count +%lld, vo-delayed-frame-count +%lld\n",
@@ -138,11 +137,8 @@ QCoro::Task<void> play(QApplication& app, const QString& clip, double seconds, s
                     (elapsed * 1000 - paintMs) / paints);
     }
 
-    // A grade change while paused: time from the change to the repaint that shows it.
     std::vector<double> latencies;
     for (int i = 0; i < 20; ++i) {
-        auto grade = fullGrade(lut);
-        grade.grade.exposure = 0.1 * (i % 5);
         QElapsedTimer latency;
         bool painted = false;
         const auto connection = QObject::connect(&view, &QOpenGLWidget::frameSwapped, &view, [&] {
@@ -153,7 +149,7 @@ QCoro::Task<void> play(QApplication& app, const QString& clip, double seconds, s
             }
         });
         latency.start();
-        player.setGrade(grade);
+        regrade(i);
         QTimer::singleShot(500, &wait, &QEventLoop::quit);
         wait.exec();
         QObject::disconnect(connection);
@@ -163,6 +159,84 @@ QCoro::Task<void> play(QApplication& app, const QString& clip, double seconds, s
         std::printf("grade change while paused shows after %.1f ms (median of %zu), at most %.1f ms\n",
                     latencies[latencies.size() / 2], latencies.size(), latencies.back());
     }
+}
+
+void settle(QEventLoop& wait, int ms) {
+    QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+    wait.exec();
+}
+
+QCoro::Task<void> play(QApplication& app, const QString& clip, double seconds, std::optional<CubeLUT> lut,
+                       PlayOptions options) {
+    ClipPreviewPlayer player(true, nullptr, {{"ao", "null"}});
+    GradedPreviewView view(&player);
+    view.resize(1280, 720);
+    view.show();
+    if (options.split) {
+        view.setSplit(0.5);
+    }
+    view.setHistogramEnabled(options.histogram);
+    view.setProfiling(options.profile);
+    if (!co_await player.load(QUrl::fromLocalFile(clip))) {
+        std::fprintf(stderr, "cannot play %s\n", qPrintable(clip));
+        app.exit(1);
+        co_return;
+    }
+    player.setGrade(fullGrade(lut));
+    player.seek(0);
+    QEventLoop wait;
+    settle(wait, 1000);
+    measure(
+        wait, player, view, seconds, options, [&] { player.play(); }, [&] { player.pause(); },
+        [&](int i) {
+            auto grade = fullGrade(lut);
+            grade.grade.exposure = 0.1 * (i % 5);
+            player.setGrade(grade);
+        });
+    app.exit(0);
+}
+
+// The program's own main window at the size it opens with, the clip added and selected, the LUT chosen and
+// the grade set through the model as the inspector sets them, played with the window's Play command.
+void playInWindow(QApplication& app, const QString& clip, double seconds, const QString& lutPath,
+                  PlayOptions options) {
+    QTemporaryDir work;
+    AppModel model(work.path(), nullptr, {{"ao", "null"}});
+    MainWindow window(model);
+    window.show();
+    QEventLoop wait;
+    model.addURLs({QUrl::fromLocalFile(clip)});
+    model.setLUT(QUrl::fromLocalFile(lutPath));
+    QElapsedTimer ready;
+    ready.start();
+    // Until the clip plays in the view and the LUT is read (each has a notice; a few seconds at most).
+    while ((!model.clock().isPlayable() || !model.grader().lut()) && ready.elapsed() < 20000) {
+        settle(wait, 50);
+    }
+    auto* view = window.findChild<GradedPreviewView*>();
+    if (view == nullptr || !model.clock().isPlayable() || !model.grader().lut()) {
+        std::fprintf(stderr, "the window does not play %s with the LUT\n", qPrintable(clip));
+        app.exit(1);
+        return;
+    }
+    const auto values = fullGrade(std::nullopt).grade;
+    model.liveGrade().setGrade(values);
+    model.pushLiveGradeToPreview();
+    if (options.split) {
+        view->setSplit(0.5);
+    }
+    view->setHistogramEnabled(options.histogram || view->histogramEnabled());
+    view->setProfiling(options.profile);
+    settle(wait, 1500);
+    std::printf("main window %d x %d, histogram %s\n", window.width(), window.height(),
+                view->histogramEnabled() ? "on" : "off");
+    measure(
+        wait, model.previewPlayer(), *view, seconds, options, [&] { window.playPauseAction()->trigger(); },
+        [&] { window.playPauseAction()->trigger(); },
+        [&](int i) {
+            model.liveGrade().setExposure(0.1 * (i % 5));
+            model.pushLiveGradeToPreview();
+        });
     app.exit(0);
 }
 
@@ -259,6 +333,15 @@ int main(int argc, char* argv[]) {
         auto task = play(app, args[2], args[3].toDouble(), loadLUT(argv[4]), options);
         return QApplication::exec();
     }
+    if (args.size() >= 5 && args[1] == QLatin1String("window")) {
+        PlayOptions options;
+        options.split = args.contains(QLatin1String("split"));
+        options.histogram = args.contains(QLatin1String("histogram"));
+        options.profile = args.contains(QLatin1String("profile"));
+        QTimer::singleShot(0, &app,
+                           [&] { playInWindow(app, args[2], args[3].toDouble(), args[4], options); });
+        return QApplication::exec();
+    }
     if (args.size() >= 4 && args[1] == QLatin1String("compose")) {
         PlayOptions options;
         options.split = args.contains(QLatin1String("split"));
@@ -268,7 +351,8 @@ int main(int argc, char* argv[]) {
         }
         return compose<ComposeWidget>(app, "QOpenGLWidget", loadLUT(argv[3]), options);
     }
-    std::fprintf(stderr, "usage: bench_preview play CLIP SECONDS LUT [split] [histogram] [profile] | compose "
-                         "widget|window LUT [split] [histogram]\n");
+    std::fprintf(stderr,
+                 "usage: bench_preview play|window CLIP SECONDS LUT [split] [histogram] [profile] | compose "
+                 "widget|window LUT [split] [histogram]\n");
     return 2;
 }
