@@ -227,6 +227,9 @@ void playInWindow(QApplication& app, const QString& clip, double seconds, const 
     }
     view->setHistogramEnabled(options.histogram || view->histogramEnabled());
     view->setProfiling(options.profile);
+    // Play seeks when the playhead is on the in point, and a seek restarts mpv's counters: start just past
+    // it, so that the counters run from before the start.
+    model.updatePreviewTime(0.1);
     settle(wait, 1500);
     std::printf("main window %d x %d, histogram %s\n", window.width(), window.height(),
                 view->histogramEnabled() ? "on" : "off");
