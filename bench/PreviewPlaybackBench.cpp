@@ -32,8 +32,11 @@
 #include <QOpenGLWindow>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <qcoro/qcorotask.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <clocale>
@@ -42,6 +45,15 @@
 #include <vector>
 
 namespace {
+
+// CPU seconds of every thread of this process (the GUI, mpv's decoder and the software GL's threads) since
+// it started: a load on the machine stretches the wall clock, much less the work a frame takes.
+double processCPUSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 GradeState::Values fullGrade(std::optional<CubeLUT> lut) {
     GradeState::Values values;
@@ -100,6 +112,7 @@ void measure(QEventLoop& wait, ClipPreviewPlayer& player, VideoFrameView& view, 
     const auto decoderDropsBefore = player.counter("decoder-frame-drop-count").value_or(0);
     const auto delayedBefore = player.counter("vo-delayed-frame-count").value_or(0);
     const double startPosition = player.position().value_or(0);
+    const double cpuBefore = processCPUSeconds();
     QElapsedTimer clock;
     clock.start();
     start();
@@ -107,6 +120,7 @@ void measure(QEventLoop& wait, ClipPreviewPlayer& player, VideoFrameView& view, 
     wait.exec();
     stop();
     const double elapsed = clock.nsecsElapsed() / 1e9;
+    const double cpu = processCPUSeconds() - cpuBefore;
     const double played = player.position().value_or(0) - startPosition;
     const auto drawn = view.presentedFrames() - framesBefore;
     std::printf("view %d x %d points, frame %d x %d, picture %d x %d\n", view.width(), view.height(),
@@ -118,6 +132,8 @@ void measure(QEventLoop& wait, ClipPreviewPlayer& player, VideoFrameView& view, 
                 (long long)(player.counter("frame-drop-count").value_or(0) - dropsBefore),
                 (long long)(player.counter("decoder-frame-drop-count").value_or(0) - decoderDropsBefore),
                 (long long)(player.counter("vo-delayed-frame-count").value_or(0) - delayedBefore));
+    std::printf("process CPU %.2f s = %.1f ms per frame drawn, %.0f %% of one core\n", cpu,
+                cpu * 1000 / std::max<double>(1, double(drawn)), cpu * 100 / elapsed);
     std::printf("view swapped %lld times, made %lld histograms\n", (long long)(swaps - swapsBefore),
                 (long long)(histograms - histogramsBefore));
     if (options.profile) {
@@ -160,6 +176,20 @@ void measure(QEventLoop& wait, ClipPreviewPlayer& player, VideoFrameView& view, 
                     latencies[latencies.size() / 2], latencies.size(), latencies.back());
     }
 }
+
+// Counts the window's update requests: each one composes the whole window and swaps it.
+class ComposeCounter : public QObject {
+public:
+    std::int64_t count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest) {
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 void settle(QEventLoop& wait, int ms) {
     QTimer::singleShot(ms, &wait, &QEventLoop::quit);
@@ -233,9 +263,21 @@ void playInWindow(QApplication& app, const QString& clip, double seconds, const 
     settle(wait, 1500);
     std::printf("main window %d x %d, histogram %s\n", window.width(), window.height(),
                 view->histogramEnabled() ? "on" : "off");
+    ComposeCounter composes;
+    window.installEventFilter(&composes);
+    window.windowHandle()->installEventFilter(&composes);
+    std::int64_t composesAtStart = 0;
     measure(
-        wait, model.previewPlayer(), *view, seconds, options, [&] { window.playPauseAction()->trigger(); },
-        [&] { window.playPauseAction()->trigger(); },
+        wait, model.previewPlayer(), *view, seconds, options,
+        [&] {
+            composesAtStart = composes.count;
+            window.playPauseAction()->trigger();
+        },
+        [&] {
+            window.playPauseAction()->trigger();
+            std::printf("the window composed %lld times while playing\n",
+                        (long long)(composes.count - composesAtStart));
+        },
         [&](int i) {
             model.liveGrade().setExposure(0.1 * (i % 5));
             model.pushLiveGradeToPreview();
