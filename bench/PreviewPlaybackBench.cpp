@@ -355,10 +355,15 @@ int compose(QApplication& app, const char* name, std::optional<CubeLUT> lut, con
     surface.grade = fullGrade(std::move(lut));
     surface.resize(1280, 720);
     surface.show();
-    QTimer::singleShot(1000, &app, [&] { surface.frames = 0; });
+    double cpuBefore = 0;
+    QTimer::singleShot(1000, &app, [&] {
+        surface.frames = 0;
+        cpuBefore = processCPUSeconds();
+    });
     QTimer::singleShot(6000, &app, [&] {
-        std::printf("%s: %.1f graded 1280 x 720 frames per second (%.2f ms each)\n", name,
-                    surface.frames / 5.0, 5000.0 / std::max<std::int64_t>(1, surface.frames));
+        const double frames = double(std::max<std::int64_t>(1, surface.frames));
+        std::printf("%s: %.1f graded 1280 x 720 frames per second (%.2f ms each, %.2f ms of CPU)\n", name,
+                    surface.frames / 5.0, 5000.0 / frames, (processCPUSeconds() - cpuBefore) * 1000 / frames);
         app.quit();
     });
     return QApplication::exec();
