@@ -55,22 +55,37 @@ GradeFilterEngine::GradeFilterEngine() = default;
 
 GradeFilterEngine::~GradeFilterEngine() = default;
 
+std::unique_ptr<QOpenGLShaderProgram> GradeFilterEngine::buildProgram(bool split) {
+    QByteArray fragment = shaderSource(QStringLiteral("grade.frag"));
+    if (split) {
+        // After the #version line, which must come first.
+        fragment.insert(fragment.indexOf('\n') + 1, "#define SPLIT\n");
+    }
+    auto program = std::make_unique<QOpenGLShaderProgram>();
+    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex,
+                                          shaderSource(QStringLiteral("frame.vert"))) ||
+        !program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) || !program->link()) {
+        qCWarning(lcGrade) << "the preview shader does not build; clips are shown as stills:"
+                           << program->log();
+        return nullptr;
+    }
+    return program;
+}
+
 bool GradeFilterEngine::initialize() {
     if (program_) {
         return true;
     }
     initializeOpenGLFunctions();
-    auto program = std::make_unique<QOpenGLShaderProgram>();
-    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex,
-                                          shaderSource(QStringLiteral("frame.vert"))) ||
-        !program->addShaderFromSourceCode(QOpenGLShader::Fragment,
-                                          shaderSource(QStringLiteral("grade.frag"))) ||
-        !program->link()) {
-        qCWarning(lcGrade) << "the preview shader does not build; clips are shown as stills:"
-                           << program->log();
+    // Two builds of the shader: a software GL pays for the split's extra texture read and divider on every
+    // pixel even when it selects none of them, so the plain picture has a build without them.
+    auto program = buildProgram(false);
+    auto splitProgram = program ? buildProgram(true) : nullptr;
+    if (!splitProgram) {
         return false;
     }
     program_ = std::move(program);
+    splitProgram_ = std::move(splitProgram);
     glGenVertexArrays(1, &vertexArray_);
     frameTexture_ = makeSmoothTexture();
     return true;
@@ -109,6 +124,7 @@ void GradeFilterEngine::release() {
     vertexArray_ = frameTexture_ = cubeTexture_ = reducedFramebuffer_ = reducedTexture_ = 0;
     reducedSize_ = {};
     program_.reset();
+    splitProgram_.reset();
     frameSize_ = frameTextureSize_ = {};
     uploadedLUTData_.clear();
     uploadedLUTSize_ = 0;
@@ -184,7 +200,8 @@ bool GradeFilterEngine::prepareLUT(const CubeLUT& lut) {
     return true;
 }
 
-void GradeFilterEngine::setUniforms(const GradeState::Values* grade, bool withCube) {
+void GradeFilterEngine::setUniforms(QOpenGLShaderProgram& program, const GradeState::Values* grade,
+                                    bool withCube) {
     GradePipeline::Stages s;
     if (grade != nullptr) {
         s = GradePipeline::stages(grade->grade);
@@ -192,27 +209,27 @@ void GradeFilterEngine::setUniforms(const GradeState::Values* grade, bool withCu
     // With a cube the exposure gain comes before the look-up; without one it folds into the matrix.
     const Affine a = affine(s, withCube ? 1.0 : s.exposureGain);
     const float preGain = withCube ? s.exposureGain : 1.0f;
-    program_->setUniformValue("quarterTurns", quarterTurns_);
-    program_->setUniformValue("frame", 0);
-    program_->setUniformValue("cube", 1);
-    program_->setUniformValue("proof", 2);
-    program_->setUniformValue("useCube", withCube);
-    program_->setUniformValue("useProof", hasProof_);
-    program_->setUniformValue("cubeEdge", float(withCube ? uploadedLUTSize_ : 2));
-    program_->setUniformValue("gain", QVector3D(preGain, preGain, preGain));
-    program_->setUniformValue("matrix", QMatrix3x3(a.m));
-    program_->setUniformValue("bias", QVector3D(a.bias[0], a.bias[1], a.bias[2]));
+    program.setUniformValue("quarterTurns", quarterTurns_);
+    program.setUniformValue("frame", 0);
+    program.setUniformValue("cube", 1);
+    program.setUniformValue("proof", 2);
+    program.setUniformValue("useCube", withCube);
+    program.setUniformValue("useProof", hasProof_);
+    program.setUniformValue("cubeEdge", float(withCube ? uploadedLUTSize_ : 2));
+    program.setUniformValue("gain", QVector3D(preGain, preGain, preGain));
+    program.setUniformValue("matrix", QMatrix3x3(a.m));
+    program.setUniformValue("bias", QVector3D(a.bias[0], a.bias[1], a.bias[2]));
 }
 
-bool GradeFilterEngine::drawQuad(const GradeState::Values* grade) {
+bool GradeFilterEngine::drawQuad(QOpenGLShaderProgram& program, const GradeState::Values* grade) {
     bool lutOK = true;
     bool withCube = false;
     if (grade != nullptr && grade->lut) {
         lutOK = prepareLUT(*grade->lut);
         withCube = lutOK;
     }
-    program_->bind();
-    setUniforms(lutOK ? grade : nullptr, withCube);
+    program.bind();
+    setUniforms(program, lutOK ? grade : nullptr, withCube);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, hasProof_ ? proofTexture_ : 0);
     glActiveTexture(GL_TEXTURE1);
@@ -228,7 +245,7 @@ bool GradeFilterEngine::drawQuad(const GradeState::Values* grade) {
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
-    program_->release();
+    program.release();
     return lutOK;
 }
 
@@ -246,20 +263,16 @@ bool GradeFilterEngine::draw(QSize target, const GradeState::Values* grade, std:
     const QRect area = fitted(frameSize(), target);
     // GL counts rows from the bottom.
     glViewport(area.x(), target.height() - area.y() - area.height(), area.width(), area.height());
-    program_->bind();
+    QOpenGLShaderProgram& program = split ? *splitProgram_ : *program_;
     if (split) {
+        program.bind();
         const float x = float(area.x() + std::clamp(*split, 0.0, 1.0) * area.width());
-        program_->setUniformValue("splitX", x);
-        program_->setUniformValue("dividerHalfWidth", float(scale));
-        program_->setUniformValue("grip", QVector2D(x, float(target.height()) / 2));
-        program_->setUniformValue("gripRadius", float(7 * scale));
-    } else {
-        program_->setUniformValue("splitX", -1e6f);
-        program_->setUniformValue("dividerHalfWidth", 0.0f);
-        program_->setUniformValue("grip", QVector2D(-1e6f, -1e6f));
-        program_->setUniformValue("gripRadius", 0.0f);
+        program.setUniformValue("splitX", x);
+        program.setUniformValue("dividerHalfWidth", float(scale));
+        program.setUniformValue("grip", QVector2D(x, float(target.height()) / 2));
+        program.setUniformValue("gripRadius", float(7 * scale));
     }
-    const bool lutOK = drawQuad(grade);
+    const bool lutOK = drawQuad(program, grade);
     glViewport(0, 0, target.width(), target.height());
     return lutOK;
 }
@@ -284,12 +297,7 @@ std::optional<std::vector<uchar>> GradeFilterEngine::renderOffscreen(const Grade
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_BLEND);
         glViewport(0, 0, size.width(), size.height());
-        program_->bind();
-        program_->setUniformValue("splitX", -1e6f);
-        program_->setUniformValue("dividerHalfWidth", 0.0f);
-        program_->setUniformValue("grip", QVector2D(-1e6f, -1e6f));
-        program_->setUniformValue("gripRadius", 0.0f);
-        drawQuad(grade);
+        drawQuad(*program_, grade);
         result.emplace(std::size_t(size.width()) * std::size_t(size.height()) * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, result->data());

@@ -63,11 +63,14 @@ private:
     // A 2D texture sampled linearly and clamped at its edges, as the frame and the proof are drawn.
     GLuint makeSmoothTexture();
     bool prepareLUT(const CubeLUT& lut);
-    void setUniforms(const GradeState::Values* grade, bool withCube);
+    std::unique_ptr<QOpenGLShaderProgram> buildProgram(bool split);
+    void setUniforms(QOpenGLShaderProgram& program, const GradeState::Values* grade, bool withCube);
     // Binds the program, textures and uniforms for `grade` and draws the quad into the current viewport.
-    bool drawQuad(const GradeState::Values* grade);
+    bool drawQuad(QOpenGLShaderProgram& program, const GradeState::Values* grade);
 
+    // The plain picture, and the split comparison with the divider.
     std::unique_ptr<QOpenGLShaderProgram> program_;
+    std::unique_ptr<QOpenGLShaderProgram> splitProgram_;
     GLuint vertexArray_ = 0;
     GLuint frameTexture_ = 0;
     GLuint cubeTexture_ = 0;

@@ -1,8 +1,9 @@
 #version 330 core
 // The grade of the preview, the same numbers as the CPU grade: the exposure gain, the tetrahedral cube
 // look-up on the clamped colour, then white balance, contrast and saturation folded into one matrix and
-// bias (which also carries the exposure gain when there is no cube). In a split comparison the pixels left
-// of the divider keep the frame's own colour, and the divider with its grip is drawn in the same pass.
+// bias (which also carries the exposure gain when there is no cube). Built with SPLIT, for a split
+// comparison: the pixels left of the divider keep the frame's own colour, and the divider with its grip is
+// drawn in the same pass.
 in vec2 uv;
 in vec2 upright;
 out vec4 color;
@@ -13,15 +14,16 @@ uniform float cubeEdge;
 uniform vec3 gain;
 uniform mat3 matrix;
 uniform vec3 bias;
+#ifdef SPLIT
 // The export's own frame (upright), shown left of the divider in place of the original when set.
 uniform sampler2D proof;
 uniform bool useProof;
-// Window x of the divider (far left of the picture when there is none), its half width and the grip's
-// centre and radius, in device pixels.
+// Window x of the divider, its half width and the grip's centre and radius, in device pixels.
 uniform float splitX;
 uniform float dividerHalfWidth;
 uniform vec2 grip;
 uniform float gripRadius;
+#endif
 
 // From the cell's lower corner one step along the axis that lies furthest into the cell, then along the
 // next, then to the upper corner: four entries, as the export's lut3d filter reads them. Written without
@@ -58,6 +60,7 @@ void main() {
         c = lookUp(clamp(c * gain, 0.0, 1.0));
     }
     vec3 graded = clamp(matrix * c + bias, 0.0, 1.0);
+#ifdef SPLIT
     // A select, not a branch: both sides are already computed.
     vec3 left = useProof ? texture(proof, upright).rgb : source;
     vec3 shown = mix(left, graded, bvec3(gl_FragCoord.x >= splitX));
@@ -71,4 +74,7 @@ void main() {
     float disc = clamp(gripRadius + 0.5 - fromGrip, 0.0, 1.0);
     shown = mix(shown, vec3(0.94), max(line, disc));
     color = vec4(shown, 1.0);
+#else
+    color = vec4(graded, 1.0);
+#endif
 }
