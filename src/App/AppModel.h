@@ -97,6 +97,9 @@ public:
     qint64 trimWindowToken() const { return trimWindowToken_; }
     bool isPlayingAll() const { return isPlayingAll_; }
     bool isProbing() const { return activeProbePasses_ > 0; }
+    // ffprobe calls at once, over all passes: two keep two cores busy, and more only take time from the
+    // row pictures and the preview.
+    static constexpr int maximumProbes = 2;
     // The run's time left and speed ("about 2 min left · 2.4× real time"); empty when nothing can be said.
     QString conversionEstimate() const { return conversionEstimate_; }
 
@@ -311,6 +314,7 @@ private:
     bool editSelectedClip(const std::function<void(ClipItem&)>& edit);
 
     QCoro::Task<void> probePendingClips();
+    QCoro::Task<void> probeQueuedClips();
     QCoro::Task<void> readChosenLUT(QUrl url, quint64 serial);
     std::optional<QList<QUrl>> runChooser(const FileChooserRequest& request);
 
@@ -429,6 +433,10 @@ private:
     bool noAudioOutputReported_ = false;
     quint64 trimLoadSerial_ = 0;
     int activeProbePasses_ = 0;
+    // Clips waiting for a probe in list order, those being probed, and the calls taking from the queue.
+    QList<QUuid> probeQueue_;
+    QSet<QUuid> probing_;
+    int probeWorkers_ = 0;
     FileChooser* fileChooser_ = nullptr;
     CommandRecorder commandRecorder_;
     bool previewEnabled_ = true;

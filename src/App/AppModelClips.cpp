@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -80,22 +81,22 @@ QCoro::Task<void> AppModel::probePendingClips() {
     emit isProbingChanged();
 
     // Clips are addressed by id: the list may be edited while a probe runs.
-    QList<QUuid> ids;
     for (const ClipItem& clip : clips_) {
-        ids << clip.id;
-    }
-    for (const QUuid& id : ids) {
-        const int index = indexOfClip(id);
-        if (index < 0 || clips_.at(index).duration.has_value()) {
-            continue;
+        if (!clip.duration && !probeQueue_.contains(clip.id) && !probing_.contains(clip.id)) {
+            probeQueue_ << clip.id;
         }
-        const QString path = clips_.at(index).url.toLocalFile();
-        FFmpegService* service = ffmpeg_;
-        const Result<MediaInfo> result = co_await service->probe(path);
+    }
+    // Several at a time: one ffprobe after another leaves the cores idle between calls. A pass that finds
+    // enough calls running leaves its clips to them.
+    std::vector<QCoro::Task<void>> workers;
+    while (probeWorkers_ < maximumProbes && !probeQueue_.isEmpty()) {
+        workers.push_back(probeQueuedClips());
+    }
+    for (QCoro::Task<void>& worker : workers) {
+        co_await worker;
         if (!self) {
             co_return;
         }
-        editClip(id, [&](ClipItem& clip) { ClipEditing::applyProbe(clip, result); });
     }
 
     const auto selected = selectedClip();
@@ -105,6 +106,28 @@ QCoro::Task<void> AppModel::probePendingClips() {
     --activeProbePasses_;
     emit isProbingChanged();
     emit probePassFinished();
+}
+
+QCoro::Task<void> AppModel::probeQueuedClips() {
+    QPointer<AppModel> self(this);
+    ++probeWorkers_;
+    while (!probeQueue_.isEmpty()) {
+        const QUuid id = probeQueue_.takeFirst();
+        const int index = indexOfClip(id);
+        if (index < 0 || clips_.at(index).duration.has_value()) {
+            continue;
+        }
+        const QString path = clips_.at(index).url.toLocalFile();
+        probing_.insert(id);
+        FFmpegService* service = ffmpeg_;
+        const Result<MediaInfo> result = co_await service->probe(path);
+        if (!self) {
+            co_return;
+        }
+        probing_.remove(id);
+        editClip(id, [&](ClipItem& clip) { ClipEditing::applyProbe(clip, result); });
+    }
+    --probeWorkers_;
 }
 
 void AppModel::chooseVideos() {
