@@ -2,14 +2,17 @@
 
 #include "App/ClipThumbnails.h"
 #include "App/LiveGrade.h"
+#include "App/PreviewClock.h"
 
 #include "Views/ClipListModel.h"
 #include "Views/ClipListView.h"
 #include "Views/ClipRowDelegate.h"
 #include "Views/ContentView.h"
 #include "Views/FileDrop.h"
+#include "Views/GradedPreviewView.h"
 #include "Views/InspectorView.h"
 #include "Views/MainWindow.h"
+#include "Views/PreviewPane.h"
 #include "Views/TextLabel.h"
 #include "Views/TrimEditorWindow.h"
 
@@ -222,7 +225,14 @@ TEST_F(WindowTest, ARowShowsItsThumbnailAndRenewsItAfterACommittedGrade) {
     model->commitLiveGrade();
     EXPECT_TRUE(testsupport::waitUntil([&] { return std::abs(qGreen(pictureAt(0)) - 0x80) <= 10; }, 3000))
         << std::hex << pictureAt(0);
-    screenshot(window.get(), QStringLiteral("clip-rows-with-thumbnails"));
+    if (!qEnvironmentVariableIsEmpty("LOOMCUT_SCREENSHOT_DIR")) {
+        // The picture shows the preview's frame, not the view on its way to it.
+        const PreviewPane* pane = window->findChild<PreviewPane*>();
+        testsupport::waitUntil([&] { return pane->liveView() && pane->liveView()->presentedFrames() > 0; },
+                               5000);
+        QTest::qWait(500);
+    }
+    screenshotsInBothPalettes(window.get(), QStringLiteral("clip-rows-with-thumbnails"));
 }
 
 // A converted clip whose file came out short says so under its name, as a failed one says why it failed.

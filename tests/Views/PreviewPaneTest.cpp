@@ -212,7 +212,7 @@ TEST_F(GLPreviewPane, CheckExportShowsTheExportsFrameBesideThePreviewWithTheDiff
     EXPECT_GT(warm, neutral);
     pane->resize(900, 620);
     waitUntil([] { return false; }, 300);
-    screenshot(pane.get(), QStringLiteral("preview-check-export"));
+    screenshotsInBothPalettes(pane.get(), QStringLiteral("preview-check-export"));
 }
 
 // The picture the README shows: a graded clip with a LUT and a watermark, in the pane's own window.
@@ -266,7 +266,7 @@ TEST_F(GLPreviewPane, PictureOfTheSplitAndTheHistogram) {
         return histogram && histogram->clipsHighlights();
     }));
     waitUntil([] { return false; }, 300);
-    screenshot(pane.get(), QStringLiteral("preview-split-histogram"));
+    screenshotsInBothPalettes(pane.get(), QStringLiteral("preview-split-histogram"));
 }
 
 } // namespace

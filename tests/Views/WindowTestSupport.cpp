@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "Views/MainWindow.h"
+#include "Views/Palette.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -48,6 +49,19 @@ void screenshot(QWidget* widget, const QString& name) {
     const QPixmap picture = widget->window()->grab();
     EXPECT_TRUE(picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")))
         << name.toStdString();
+}
+
+void screenshotsInBothPalettes(QWidget* widget, const QString& name) {
+    if (qEnvironmentVariableIsEmpty("LOOMCUT_SCREENSHOT_DIR")) {
+        return;
+    }
+    const QPalette before = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? Palette::dark() : Palette::light());
+        QTest::qWait(200); // the GL picture repaints on its next frame
+        screenshot(widget, name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+    }
+    QApplication::setPalette(before);
 }
 
 bool waitForEncoderHint(AppModel& model) {

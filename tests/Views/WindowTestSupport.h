@@ -27,6 +27,9 @@ protected:
 // Saves a picture of the widget as <name>.png into the folder named by LOOMCUT_SCREENSHOT_DIR, when set
 // (scripts/screenshots.sh sets it to docs/screenshots).
 void screenshot(QWidget* widget, const QString& name);
+// The same in the program's light and dark palettes, as <name>-light.png and <name>-dark.png; the palette
+// the test had is back afterwards.
+void screenshotsInBothPalettes(QWidget* widget, const QString& name);
 
 // Answers the next file dialog that opens as a user would: types the names (in quotes) into its name field
 // in the given folder and accepts, or cancels. It looks every 20 ms until the dialog is up.
