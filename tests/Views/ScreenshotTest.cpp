@@ -9,10 +9,12 @@
 #include "Views/AppShell.h"
 #include "Views/ClipListView.h"
 #include "Views/ContentView.h"
+#include "Views/GradedPreviewView.h"
 #include "Views/InspectorCards.h"
 #include "Views/InspectorView.h"
 #include "Views/MainWindow.h"
 #include "Views/Palette.h"
+#include "Views/PreviewPane.h"
 #include "Views/TrimEditorWindow.h"
 
 #include <QApplication>
@@ -73,6 +75,12 @@ protected:
                 return true;
             },
             30000));
+        if (!qEnvironmentVariableIsEmpty("LOOMCUT_SCREENSHOT_DIR")) {
+            // The pictures show the preview's frame, not the view on its way to it.
+            const PreviewPane* pane = window().findChild<PreviewPane*>();
+            testsupport::waitUntil(
+                [&] { return pane->liveView() && pane->liveView()->presentedFrames() > 0; }, 10000);
+        }
     }
 
     void TearDown() override {
@@ -91,7 +99,7 @@ protected:
                                    : QStringLiteral("@") + scale + QLatin1Char('x');
         for (bool dark : {false, true}) {
             shell->palette().apply(dark);
-            QApplication::processEvents();
+            QTest::qWait(300); // the GL picture repaints on its next frame
             screenshot(shown != nullptr ? shown : &window(),
                        name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")) + suffix);
         }
