@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Renews the pictures of the window in docs/screenshots: the window tests draw them on a virtual display, at
-# normal density and at twice that.
+# Renews the pictures of the window in docs/screenshots: the window tests draw them on a virtual display, the
+# main window at normal density and at twice that, the preview pane and the clip rows at normal density.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --build build --parallel 4 --target test_views
@@ -9,3 +9,6 @@ for scale in 1 2; do
     LOOMCUT_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_SCALE_FACTOR=$scale QT_QPA_PLATFORM=xcb \
         xvfb-run -a -s '-screen 0 2600x1800x24' build/tests/Views/test_views --gtest_filter='Screenshots.*'
 done
+LOOMCUT_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_QPA_PLATFORM=xcb \
+    xvfb-run -a -s '-screen 0 2600x1800x24' build/tests/Views/test_views \
+    --gtest_filter='GLPreviewPane.Picture*:GLPreviewPane.CheckExport*:WindowTest.ARowShowsItsThumbnail*:WindowTest.ARowSaysThatItsClipEndedEarly*'
