@@ -28,10 +28,13 @@ if [[ -n "${LOOMCUT_BENCH_CPUS:-}" ]]; then
 fi
 
 ffq() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+gradient_colours="n=3:c0=0x201810:c1=0x6088c0:c2=0xf0d0a0:seed=1"
 ffq -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=10" -c:v libx264 -preset ultrafast -pix_fmt yuv420p \
     "$work/pattern.mp4"
-ffq -f lavfi -i "gradients=size=1920x1080:rate=30:duration=10:speed=0.02" -c:v libx264 -preset ultrafast \
-    -pix_fmt yuv420p "$work/gradient.mp4"
+# Colours given: gradients picks random ones on every run whatever its seed, and the figures with them
+# before encoding ranged from 43 to 69 dB.
+ffq -f lavfi -i "gradients=size=1920x1080:rate=30:duration=10:speed=0.02:$gradient_colours" -c:v libx264 \
+    -preset ultrafast -pix_fmt yuv420p "$work/gradient.mp4"
 # A warm 64-point look with curves in every channel.
 awk 'BEGIN {
     n = 64; print "LUT_3D_SIZE " n

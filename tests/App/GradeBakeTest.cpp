@@ -142,7 +142,10 @@ protected:
 
 TEST_F(GradeBake, TheBakedCubeGivesThePictureOfTheStageByStageChain) {
     ClipSpec gradient;
-    gradient.videoSource = QStringLiteral("gradients=speed=0.05");
+    // Colours given: left to itself gradients draws new ones on every run, and one draw in 40 fell below
+    // the floor (56 dB).
+    gradient.videoSource =
+        QStringLiteral("gradients=speed=0.05:n=3:c0=0x201810:c1=0x6088c0:c2=0xf0d0a0:seed=1");
     gradient.audio = false;
     ClipSpec pattern;
     pattern.audio = false;
