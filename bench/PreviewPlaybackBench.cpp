@@ -266,6 +266,14 @@ void playInWindow(QApplication& app, const QString& clip, double seconds, const 
     ComposeCounter composes;
     window.installEventFilter(&composes);
     window.windowHandle()->installEventFilter(&composes);
+    // Paused with nothing changing, nothing should be drawn.
+    std::int64_t idleSwaps = 0;
+    const auto idleConnection =
+        QObject::connect(view, &QOpenGLWidget::frameSwapped, view, [&] { ++idleSwaps; });
+    settle(wait, 2000);
+    QObject::disconnect(idleConnection);
+    std::printf("paused 2 s: the window composed %lld times, the view swapped %lld times\n",
+                (long long)composes.count, (long long)idleSwaps);
     std::int64_t composesAtStart = 0;
     measure(
         wait, model.previewPlayer(), *view, seconds, options,
