@@ -309,6 +309,11 @@ void AppModel::runFinished(const ExportRun::Summary& summary) {
     setStatusMessage(summary.statusText());
     exportRun_.clear();
     emit runCommandsChanged();
+    // The selection followed the run without reloading the preview, which kept the cores for the
+    // encoders; now the preview shows the clip that is selected instead of the one the run began on.
+    if (selectedClipID_ && previewClipID_ != selectedClipID_) {
+        loadSelectedPreview();
+    }
     emit conversionRunFinished();
 }
 

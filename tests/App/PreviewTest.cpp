@@ -211,6 +211,24 @@ TEST_F(Stills, QuicklySelectingThreeClipsMakesOnlyTheLastStill) {
     EXPECT_FALSE(QFile::exists(stillOf(2)));
 }
 
+// A run walks the selection over the list without reloading the preview; when it ends, the preview shows
+// the clip that is selected, not the one it held when the run began.
+TEST_F(Stills, AfterARunThePreviewShowsTheClipTheSelectionEndedOn) {
+    addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 2)});
+    const QString stillOfA =
+        QDir(workspaceDir()).filePath(idAt(0).toString(QUuid::WithoutBraces) + "-source.png");
+    const QString stillOfB =
+        QDir(workspaceDir()).filePath(idAt(1).toString(QUuid::WithoutBraces) + "-source.png");
+    ASSERT_TRUE(waitUntil(
+        [&] { return QFile::exists(stillOfA) && model->sourcePreview() && !model->isPreviewing(); }, 15000));
+    model->startConversion();
+    ASSERT_TRUE(waitUntil([&] { return runsFinished > 0; }, 60000));
+    EXPECT_EQ(model->selectedClip()->id, idAt(1));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(stillOfB) && !model->isPreviewing(); }, 15000));
+    ASSERT_TRUE(model->sourcePreview());
+    EXPECT_EQ(rgb(*model->sourcePreview()), rgb(PixelImage::load(stillOfB).value_or(QImage())));
+}
+
 class BadFiles : public StillPreviewTest, public ::testing::WithParamInterface<const char*> {};
 
 // Selected after a clip that showed, a file that cannot be shown leaves nothing of that clip's picture.
