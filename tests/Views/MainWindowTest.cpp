@@ -115,6 +115,8 @@ TEST_F(WindowTest, MenuStatesFollowTheModelBeforeDuringAndAfterARun) {
         EXPECT_TRUE(chooser->isEnabled()) << chooser->text().toStdString();
     }
     ASSERT_TRUE(waitForRunEnd());
+    // The preview loads the clip the run ended on.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlayable(); }));
     EXPECT_EQ(menuState(*window), (MenuState{true, true, true, true, false}));
 }
 
