@@ -128,6 +128,15 @@ TEST_F(Screenshots, MainWindowBeforeDuringAndAfterARun) {
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return !model.isConverting(); }, 120000));
     ASSERT_EQ(model.statusMessage().value_or(QString()), QStringLiteral("Done: converted 3 clips."));
+    // The preview loads the clip the run ended on; the picture shows its frame.
+    const PreviewPane* pane = window().findChild<PreviewPane*>();
+    const auto framesBefore = pane->liveView() ? pane->liveView()->presentedFrames() : 0;
+    testsupport::waitUntil(
+        [&] {
+            return model.clock().isPlayable() && pane->liveView() &&
+                   pane->liveView()->presentedFrames() > framesBefore;
+        },
+        10000);
     picture(QStringLiteral("main-window-done"));
 }
 
