@@ -53,6 +53,7 @@ private:
     bool takeWatermark(const QUrl& url);
     bool prepareOutputFolder();
     QCoro::Task<void> probeClips();
+    QCoro::Task<void> probeNextClips();
     void probed();
     void applyClipOptions();
     bool applyWatermark();
@@ -96,6 +97,9 @@ private:
     // Declared in this order so that the run and an unsettled encoder choice go before the engine.
     FFmpegService ffmpeg_;
     CancelTokenPtr probeStop_ = makeCancelToken();
+    // The next clip a probe takes; a few probes run at once.
+    qsizetype nextProbe_ = 0;
+    static constexpr int maximumProbes = 4;
     std::optional<QCoro::Task<EncoderChoice>> encoderWarmUp_;
     QPointer<ExportRun> run_;
 };

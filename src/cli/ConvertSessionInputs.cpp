@@ -4,6 +4,7 @@
 #include "CliOutput.h"
 
 #include "App/ClipEditing.h"
+#include "App/ExportJobs.h"
 #include "App/ExportStaging.h"
 #include "Models/MediaType.h"
 
@@ -12,8 +13,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 // The session's first half: the files and options taken in as the window takes a drop and its edits, the
 // output folder, the probe pass, and the trim, grade and watermark rules applied to each clip.
@@ -185,19 +188,42 @@ bool ConvertSession::prepareOutputFolder() {
     return false;
 }
 
-// One probe at a time, in list order, as the window's probe pass goes.
+// Several probes at a time, taking the clips in list order: one ffprobe after another leaves the cores
+// idle while each starts up, and a long list waited seconds before its first clip converted. Each result
+// goes to its own clip, so the order in which they come back changes nothing.
 QCoro::Task<void> ConvertSession::probeClips() {
+    const QPointer<ConvertSession> self(this);
+    const CancelTokenPtr stop = probeStop_;
+    nextProbe_ = 0;
+    const int workers = std::clamp(ExportJobs::availableCores(), 1, maximumProbes);
+    std::vector<QCoro::Task<void>> running;
+    for (int i = 0; i < workers; ++i) {
+        running.push_back(probeNextClips());
+    }
+    for (QCoro::Task<void>& worker : running) {
+        co_await worker;
+        if (!self) {
+            co_return;
+        }
+    }
+    if (stop->isCancelled() || phase_ != Phase::probing) {
+        co_return;
+    }
+    probed();
+}
+
+QCoro::Task<void> ConvertSession::probeNextClips() {
     const QPointer<ConvertSession> self(this);
     FFmpegService& ffmpeg = ffmpeg_;
     const CancelTokenPtr stop = probeStop_;
-    for (qsizetype i = 0; i < clips_.size(); ++i) {
+    while (nextProbe_ < clips_.size()) {
+        const qsizetype i = nextProbe_++;
         const Result<MediaInfo> result = co_await ffmpeg.probe(clips_.at(i).url.toLocalFile(), stop);
         if (!self || stop->isCancelled() || phase_ != Phase::probing) {
             co_return;
         }
         ClipEditing::applyProbe(clips_[i], result);
     }
-    probed();
 }
 
 void ConvertSession::probed() {

@@ -1,5 +1,7 @@
 #include "ConvertFixture.h"
 
+#include "App/ExportJobs.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +25,50 @@ QStringList startedClips(const QString& err) {
         }
     }
     return started;
+}
+
+// The clips are probed several at a time (ffprobe on PATH is a stand-in that logs each call and holds the
+// first ones until two have started), each once, and each result stays with its own clip.
+TEST_F(BatchCommand, ClipsAreProbedSeveralAtATimeEachOnce) {
+    if (ExportJobs::availableCores() < 2) {
+        GTEST_SKIP() << "one core: one probe at a time";
+    }
+    testsupport::ClipSpec silent;
+    silent.audio = false;
+    const QStringList clips{clip("a.mp4"), clip("b.mp4", silent), clip("c.mp4"), clip("d.mp4", silent)};
+    QDir tools(path("tools"));
+    ASSERT_TRUE(tools.mkpath("."));
+    ASSERT_TRUE(QFile::link(testsupport::supportTool("meeting-ffprobe.sh"), tools.filePath("ffprobe")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", tools.path() + ':' + environment.value("PATH"));
+    environment.insert("LOOMCUT_REAL_FFPROBE", QStandardPaths::findExecutable("ffprobe"));
+    environment.insert("LOOMCUT_FFPROBE_LOG", path("probes.log"));
+    environment.insert("LOOMCUT_FFPROBE_MEET", "2");
+
+    const CliRun run = runCli(QStringList{"convert", "--dry-run", "--output", path("out")} + fast + clips,
+                              120000, environment);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile log(path("probes.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QStringList calls;
+    for (const QString& line : QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        if (clips.contains(line.section(u' ', 1))) {
+            calls << line;
+        }
+    }
+    ASSERT_GE(calls.size(), 2);
+    EXPECT_TRUE(calls.at(0).startsWith("start ") && calls.at(1).startsWith("start "))
+        << calls.join(" | ").toStdString();
+    for (const QString& clip : clips) {
+        EXPECT_EQ(calls.count("start " + clip), 1) << clip.toStdString();
+    }
+    // Each command follows its own clip's probe: the silent clips are converted without sound.
+    const QStringList commands = run.outLines().filter(QStringLiteral(" -i "));
+    ASSERT_EQ(commands.size(), 4) << run.out.toStdString();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(commands.at(i).contains(clips.at(i))) << commands.at(i).toStdString();
+        EXPECT_EQ(commands.at(i).contains(" -an "), i % 2 == 1) << commands.at(i).toStdString();
+    }
 }
 
 TEST_F(BatchCommand, ThreeAtOnceGiveTheSameNamesAndPicturesAsOneAtATime) {
