@@ -66,6 +66,7 @@ void ClipThumbnails::update(const QList<ClipItem>& clips, const std::optional<Cu
             entry.at = at;
             entry.unreadable = false;
             entry.running = false;
+            entry.alone = false;
             entry.queued = true;
             queue_.removeAll(clip.id);
             queue_.append(clip.id);
@@ -122,47 +123,92 @@ void ClipThumbnails::regrade(const QUuid& id, Entry& entry) {
 
 void ClipThumbnails::startNext() {
     while (!held_ && running_ < maximumRunning && !queue_.isEmpty()) {
-        const QUuid id = queue_.takeFirst();
-        auto found = entries_.find(id);
-        if (found == entries_.end() || !found->queued) {
-            continue;
+        // The clips waiting now, in list order, go together, except one that failed beside others.
+        QList<QUuid> batch;
+        while (!queue_.isEmpty() && batch.size() < maximumBatch) {
+            const auto found = entries_.find(queue_.first());
+            if (found == entries_.end() || !found->queued) {
+                queue_.removeFirst();
+                continue;
+            }
+            if (!batch.isEmpty() && found->alone) {
+                break;
+            }
+            batch << queue_.takeFirst();
+            if (found->alone) {
+                break;
+            }
         }
-        found->queued = false;
-        found->running = true;
-        found->cancel = makeCancelToken();
+        if (batch.isEmpty()) {
+            break;
+        }
+        const CancelTokenPtr cancel = makeCancelToken();
+        for (const QUuid& id : batch) {
+            Entry& entry = entries_[id];
+            entry.queued = false;
+            entry.running = true;
+            entry.cancel = cancel;
+        }
         ++running_;
         ++calls_;
-        take(id, found->path, found->at, found->cancel);
+        take(batch, cancel);
     }
 }
 
-QCoro::Task<void> ClipThumbnails::take(QUuid id, QString path, double at, CancelTokenPtr cancel) {
+QCoro::Task<void> ClipThumbnails::take(QList<QUuid> ids, CancelTokenPtr cancel) {
     const QPointer<ClipThumbnails> self(this);
-    const QString output =
-        QDir(folder_).filePath(id.toString(QUuid::WithoutBraces) + QStringLiteral("-thumbnail.png"));
-    FFmpegService* service = &ffmpeg_;
-    const Result<void> result = co_await service->extractFrame(path, at, output, pictureWidth, cancel);
-    QImage picture;
-    if (result.ok()) {
-        picture.load(output);
+    QList<FFmpegService::FrameRequest> frames;
+    for (const QUuid& id : ids) {
+        const Entry& entry = entries_[id];
+        frames.append(
+            {entry.path, entry.at,
+             QDir(folder_).filePath(id.toString(QUuid::WithoutBraces) + QStringLiteral("-thumbnail.png"))});
     }
-    QFile::remove(output);
+    FFmpegService* service = &ffmpeg_;
+    Result<void> result;
+    if (frames.size() == 1) {
+        result = co_await service->extractFrame(frames.first().from, frames.first().at, frames.first().output,
+                                                pictureWidth, cancel);
+    } else {
+        result = co_await service->extractFrames(frames, pictureWidth, cancel);
+    }
+    QList<QImage> pictures;
+    for (const FFmpegService::FrameRequest& frame : frames) {
+        QImage picture;
+        if (result.ok()) {
+            picture.load(frame.output);
+        }
+        QFile::remove(frame.output);
+        pictures << picture;
+    }
     if (!self) {
         co_return;
     }
     --running_;
-    auto found = entries_.find(id);
-    if (found != entries_.end() && found->cancel == cancel && !cancel->isCancelled()) {
+    QList<QUuid> again;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        auto found = entries_.find(ids.at(i));
+        if (found == entries_.end() || found->cancel != cancel) {
+            continue; // removed, or to be taken again anyway
+        }
         found->running = false;
         found->cancel.reset();
-        found->source = picture;
-        found->unreadable = picture.isNull();
-        if (picture.isNull()) {
+        // A clip of the call was dropped, which stopped it; or the call failed for one of several clips.
+        if (cancel->isCancelled() || (!result.ok() && ids.size() > 1)) {
+            found->queued = true;
+            found->alone = found->alone || !cancel->isCancelled();
+            again << ids.at(i);
+            continue;
+        }
+        found->source = pictures.at(i);
+        found->unreadable = pictures.at(i).isNull();
+        if (found->unreadable) {
             found->graded.reset();
-            emit thumbnailChanged(id);
+            emit thumbnailChanged(ids.at(i));
         } else {
-            regrade(id, *found);
+            regrade(ids.at(i), *found);
         }
     }
+    queue_ = again + queue_;
     startNext();
 }

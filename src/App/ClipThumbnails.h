@@ -16,9 +16,11 @@
 class FFmpegService;
 
 // A small graded picture of every clip in the list. Each is taken once per clip (after probing, at a tenth
-// of its duration or at its in point) by one ffmpeg call, at most two at a time and none while `held`
-// (the selected clip's still comes first); a committed grade or another LUT re-grades the picture taken,
-// with no new call. A clip that cannot be read has none and is marked unreadable.
+// of its duration or at its in point), the clips waiting at that moment together in one ffmpeg call (a
+// small picture costs little more than the tool's start-up), at most two calls at a time and none while
+// `held` (the selected clip's still comes first); a committed grade or another LUT re-grades the picture
+// taken, with no new call. A clip that cannot be read has none and is marked unreadable: a call that
+// fails is made again for each of its clips alone, so that one bad file costs the others nothing.
 class ClipThumbnails : public QObject {
     Q_OBJECT
 
@@ -26,6 +28,8 @@ public:
     // The picture's width in pixels (its height follows the clip).
     static constexpr int pictureWidth = 160;
     static constexpr int maximumRunning = 2;
+    // Clips in one call at the most.
+    static constexpr int maximumBatch = 8;
 
     ClipThumbnails(FFmpegService& ffmpeg, QString folder, QObject* parent = nullptr);
     ~ClipThumbnails() override;
@@ -59,11 +63,13 @@ private:
         bool unreadable = false;
         bool queued = false;
         bool running = false;
+        // Taken in a call of its own, after a call with others failed.
+        bool alone = false;
         CancelTokenPtr cancel;
     };
 
     void startNext();
-    QCoro::Task<void> take(QUuid id, QString path, double at, CancelTokenPtr cancel);
+    QCoro::Task<void> take(QList<QUuid> ids, CancelTokenPtr cancel);
     void regrade(const QUuid& id, Entry& entry);
 
     FFmpegService& ffmpeg_;

@@ -31,6 +31,23 @@ QStringList FFmpegService::extractFrameArguments(const QString& from, double at,
             ffmpegoutput::toolPath(output)};
 }
 
+QStringList FFmpegService::extractFramesArguments(const QList<FrameRequest>& frames, int width) {
+    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                     QStringLiteral("error"), QStringLiteral("-y")};
+    for (const FrameRequest& frame : frames) {
+        args << QStringLiteral("-ss") << QString::number(std::max(frame.at, 0.0), 'f', 3)
+             << QStringLiteral("-i") << ffmpegoutput::toolPath(frame.from);
+    }
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        args << QStringLiteral("-map") << QStringLiteral("%1:v:0").arg(i) << QStringLiteral("-frames:v")
+             << QStringLiteral("1") << QStringLiteral("-vf")
+             << QStringLiteral("scale=%1:-2:flags=bicubic,format=rgb24").arg(width)
+             << QStringLiteral("-pix_fmt") << QStringLiteral("rgb24") << QStringLiteral("-update")
+             << QStringLiteral("1") << ffmpegoutput::toolPath(frames.at(i).output);
+    }
+    return args;
+}
+
 QStringList FFmpegService::exportFrameArguments(const ConversionRequest& request, double at,
                                                 const QString& output, int width) {
     QStringList args{QStringLiteral("-nostdin"),
@@ -78,6 +95,29 @@ QCoro::Task<Result<void>> FFmpegService::extractFrame(QString from, double at, Q
     }
     if (!QFileInfo::exists(output)) {
         co_return FFmpegError::conversionFailed(QStringLiteral("Could not extract a preview frame."));
+    }
+    co_return Result<void>();
+}
+
+QCoro::Task<Result<void>> FFmpegService::extractFrames(QList<FrameRequest> frames, int width,
+                                                       CancelTokenPtr cancel) {
+    const auto removeAll = [&] {
+        for (const FrameRequest& frame : frames) {
+            QFile::remove(frame.output);
+        }
+    };
+    removeAll();
+    const Result<QString> result = co_await run(binaryURL(QStringLiteral("ffmpeg")),
+                                                extractFramesArguments(frames, width), {}, std::move(cancel));
+    if (!result.ok()) {
+        removeAll();              // a stopped run may have written some of the images, or part of one
+        co_return result.error(); // which clip failed is for a call of its own to say
+    }
+    for (const FrameRequest& frame : frames) {
+        if (!QFileInfo::exists(frame.output)) {
+            removeAll();
+            co_return FFmpegError::conversionFailed(QStringLiteral("Could not extract a preview frame."));
+        }
     }
     co_return Result<void>();
 }

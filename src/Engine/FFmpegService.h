@@ -152,6 +152,16 @@ public:
                                              int width);
     QCoro::Task<Result<void>> extractFrame(QString from, double at, QString output, int width,
                                            CancelTokenPtr cancel = {});
+    // Still frames of several clips in one ffmpeg call, each as extractFrame makes it: the tool's start-up,
+    // most of a small picture's cost, is paid once. Fails whole when any clip cannot be read.
+    struct FrameRequest {
+        QString from;
+        double at = 0;
+        QString output;
+    };
+    static QStringList extractFramesArguments(const QList<FrameRequest>& frames, int width);
+    QCoro::Task<Result<void>> extractFrames(QList<FrameRequest> frames, int width,
+                                            CancelTokenPtr cancel = {});
     // The frame at `at` through exactly the filters the conversion of `request` runs, then scaled to
     // `width` as the preview's frames are and written as an 8-bit RGB image: what the export will hold.
     static QStringList exportFrameArguments(const ConversionRequest& request, double at,

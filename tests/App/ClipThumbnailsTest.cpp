@@ -2,8 +2,13 @@
 
 #include "App/ClipThumbnails.h"
 #include "App/LiveGrade.h"
+#include "Engine/FFmpegService.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 using testsupport::waitUntil;
 
@@ -19,8 +24,8 @@ int meanGrey(const QImage& image) {
     return int(sum / std::max(1, image.width() * image.height()));
 }
 
-// Five clips, one of them unreadable: every readable one gets its picture from one ffmpeg call each,
-// never more than two at a time, and the unreadable one is marked.
+// Five clips, one of them unreadable: every readable one gets its picture, from no more calls than clips
+// and never more than two at a time, and the unreadable one is marked.
 using Thumbnails = AppModelTest;
 
 TEST_F(Thumbnails, EveryClipGetsOnePictureAtMostTwoCallsAtATime) {
@@ -49,7 +54,9 @@ TEST_F(Thumbnails, EveryClipGetsOnePictureAtMostTwoCallsAtATime) {
         },
         20000));
     EXPECT_LE(mostRunning, ClipThumbnails::maximumRunning);
-    EXPECT_EQ(thumbnails.calls(), 4) << "one call per readable clip";
+    const int calls = thumbnails.calls();
+    EXPECT_GE(calls, 1);
+    EXPECT_LE(calls, 4) << "at most one call per readable clip";
     EXPECT_EQ(thumbnails.thumbnail(clips.at(0).id)->width(), ClipThumbnails::pictureWidth);
     EXPECT_FALSE(thumbnails.thumbnail(clips.at(4).id));
     EXPECT_TRUE(thumbnails.isUnreadable(clips.at(4).id));
@@ -58,7 +65,62 @@ TEST_F(Thumbnails, EveryClipGetsOnePictureAtMostTwoCallsAtATime) {
     model->removeClip(clips.at(1).id);
     EXPECT_FALSE(thumbnails.thumbnail(clips.at(1).id));
     EXPECT_TRUE(thumbnails.thumbnail(clips.at(0).id));
-    EXPECT_EQ(thumbnails.calls(), 4);
+    EXPECT_EQ(thumbnails.calls(), calls);
+}
+
+// The clips waiting together are taken in one call, with the very picture a call of their own makes; a
+// file that cannot be read among them (its probe said it could) fails that call, and each clip is then
+// taken alone, so the others still get theirs.
+TEST(ThumbnailCalls, ClipsWaitingTogetherShareOneCallAndABadFileCostsTheOthersNothing) {
+    QTemporaryDir dir;
+    QList<ClipItem> good;
+    for (int i = 0; i < 3; ++i) {
+        testsupport::ClipSpec spec;
+        spec.seconds = 1 + i;
+        ClipItem item(
+            QUrl::fromLocalFile(testsupport::makeClip(dir.filePath(QStringLiteral("c%1.mp4").arg(i)), spec)));
+        item.duration = spec.seconds;
+        good << item;
+    }
+    QFile junk(dir.filePath(QStringLiteral("junk.mp4")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    ClipItem broken(QUrl::fromLocalFile(junk.fileName()));
+    broken.duration = 1;
+
+    const struct {
+        QList<ClipItem> clips;
+        int calls;
+    } cases[] = {{good, 1}, {good + QList<ClipItem>{broken}, 1 + 4}};
+    for (const auto& c : cases) {
+        FFmpegService ffmpeg;
+        ClipThumbnails thumbnails(ffmpeg, dir.path());
+        thumbnails.setHeld(true);
+        thumbnails.update(c.clips, std::nullopt);
+        thumbnails.setHeld(false);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return thumbnails.running() == 0 &&
+                       std::all_of(c.clips.begin(), c.clips.end(), [&](const ClipItem& clip) {
+                           return thumbnails.thumbnail(clip.id) || thumbnails.isUnreadable(clip.id);
+                       });
+            },
+            30000));
+        EXPECT_EQ(thumbnails.calls(), c.calls);
+        for (const ClipItem& clip : good) {
+            ASSERT_TRUE(thumbnails.thumbnail(clip.id)) << clip.name.toStdString();
+            const QString alone = dir.filePath(QStringLiteral("alone.png"));
+            ASSERT_TRUE(testsupport::await(ffmpeg.extractFrame(clip.url.toLocalFile(),
+                                                               ClipThumbnails::pictureTime(clip), alone,
+                                                               ClipThumbnails::pictureWidth))
+                            .ok());
+            EXPECT_EQ(thumbnails.thumbnail(clip.id)->convertToFormat(QImage::Format_RGB32),
+                      QImage(alone).convertToFormat(QImage::Format_RGB32))
+                << clip.name.toStdString();
+        }
+        EXPECT_EQ(thumbnails.isUnreadable(broken.id), c.clips.size() == 4);
+    }
 }
 
 TEST_F(Thumbnails, ACommittedGradeOrAnotherLUTRegradesThePictureWithoutANewCall) {
