@@ -146,6 +146,22 @@
         <source>Could not prepare the LUT.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Finishing the running clip…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Finishing the %1 running clips…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preparing %1 and %2 more…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Converting %1 and %2 more…</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CliText</name>
@@ -326,10 +342,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Failed %1/%2: %3: %4</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Combining %1 clips</source>
         <translation type="unfinished"></translation>
     </message>
@@ -391,6 +403,10 @@ Progress goes to standard error; the final status is the last line on standard o
 Exit status: 0 when everything was done, 1 when something failed or the command line was
 wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
 </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed %1/%2: %3</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -587,6 +603,26 @@ wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
         <source>Remove audio</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>At once</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 clip</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 clips</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Automatic (1 clip)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Automatic (%1 clips)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ExportRun</name>
@@ -620,6 +656,14 @@ wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
     </message>
     <message>
         <source>Stopped after the running clips: %1 converted, %2 left.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 clips ended early.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ended early: %1 s of %2 s could be read</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1027,6 +1071,45 @@ wrong, 130 when the run was stopped (Ctrl+C or SIGTERM).
     </message>
     <message>
         <source>no LUT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop After Current Clip</source>
+        <translation type="unfinished">Nach dem aktuellen Clip stoppen</translation>
+    </message>
+    <message>
+        <source>Retry Failed Clips</source>
+        <translation type="unfinished">Fehlgeschlagene Clips wiederholen</translation>
+    </message>
+</context>
+<context>
+    <name>ToolFailure</name>
+    <message>
+        <source>%1 has no video stream.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is empty: it holds no video.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a video file that can be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is damaged: its video cannot be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no space left on the disk to write %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: permission denied.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: permission denied.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
