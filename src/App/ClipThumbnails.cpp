@@ -56,6 +56,7 @@ void ClipThumbnails::update(const QList<ClipItem>& clips, const std::optional<Cu
             continue;
         }
         const double at = pictureTime(clip);
+        entry.pixels = qint64(clip.width.value_or(1280)) * clip.height.value_or(720);
         const bool retake = entry.path != path || (!entry.source.isNull() && std::abs(entry.at - at) > 0.02);
         if ((entry.source.isNull() && !entry.unreadable && !entry.running && !entry.queued) || retake) {
             if (entry.cancel) {
@@ -125,15 +126,17 @@ void ClipThumbnails::startNext() {
     while (!held_ && running_ < maximumRunning && !queue_.isEmpty()) {
         // The clips waiting now, in list order, go together, except one that failed beside others.
         QList<QUuid> batch;
+        qint64 pixels = 0;
         while (!queue_.isEmpty() && batch.size() < maximumBatch) {
             const auto found = entries_.find(queue_.first());
             if (found == entries_.end() || !found->queued) {
                 queue_.removeFirst();
                 continue;
             }
-            if (!batch.isEmpty() && found->alone) {
+            if (!batch.isEmpty() && (found->alone || pixels + found->pixels > maximumBatchPixels)) {
                 break;
             }
+            pixels += found->pixels;
             batch << queue_.takeFirst();
             if (found->alone) {
                 break;

@@ -28,8 +28,10 @@ public:
     // The picture's width in pixels (its height follows the clip).
     static constexpr int pictureWidth = 160;
     static constexpr int maximumRunning = 2;
-    // Clips in one call at the most.
+    // Clips in one call at the most, and their pixels: every clip of a call holds its decoder in memory at
+    // once (eight 720p clips about 220 MB, eight 4K ones over 3 GB), so large clips go fewer to a call.
     static constexpr int maximumBatch = 8;
+    static constexpr qint64 maximumBatchPixels = 8LL * 1280 * 720;
 
     ClipThumbnails(FFmpegService& ffmpeg, QString folder, QObject* parent = nullptr);
     ~ClipThumbnails() override;
@@ -56,6 +58,7 @@ private:
     struct Entry {
         QString path;
         double at = 0;
+        qint64 pixels = 0;
         QImage source;
         std::optional<QImage> graded;
         std::optional<Grade> gradedWith;

@@ -35,8 +35,11 @@ QStringList FFmpegService::extractFramesArguments(const QList<FrameRequest>& fra
     QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
                      QStringLiteral("error"), QStringLiteral("-y")};
     for (const FrameRequest& frame : frames) {
-        args << QStringLiteral("-ss") << QString::number(std::max(frame.at, 0.0), 'f', 3)
-             << QStringLiteral("-i") << ffmpegoutput::toolPath(frame.from);
+        // Two decoder threads each: with a whole frame-thread pool per clip, eight clips held three times
+        // the memory and took longer (the picture is the same: decoding does not depend on threads).
+        args << QStringLiteral("-threads") << QStringLiteral("2") << QStringLiteral("-ss")
+             << QString::number(std::max(frame.at, 0.0), 'f', 3) << QStringLiteral("-i")
+             << ffmpegoutput::toolPath(frame.from);
     }
     for (qsizetype i = 0; i < frames.size(); ++i) {
         args << QStringLiteral("-map") << QStringLiteral("%1:v:0").arg(i) << QStringLiteral("-frames:v")

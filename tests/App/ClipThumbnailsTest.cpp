@@ -89,10 +89,16 @@ TEST(ThumbnailCalls, ClipsWaitingTogetherShareOneCallAndABadFileCostsTheOthersNo
     ClipItem broken(QUrl::fromLocalFile(junk.fileName()));
     broken.duration = 1;
 
+    // Clips as large as 4K each hold a decoder as large in memory: one to a call.
+    QList<ClipItem> large = good;
+    for (ClipItem& clip : large) {
+        clip.width = 3840;
+        clip.height = 2160;
+    }
     const struct {
         QList<ClipItem> clips;
         int calls;
-    } cases[] = {{good, 1}, {good + QList<ClipItem>{broken}, 1 + 4}};
+    } cases[] = {{good, 1}, {good + QList<ClipItem>{broken}, 1 + 4}, {large, 3}};
     for (const auto& c : cases) {
         FFmpegService ffmpeg;
         ClipThumbnails thumbnails(ffmpeg, dir.path());
@@ -108,7 +114,7 @@ TEST(ThumbnailCalls, ClipsWaitingTogetherShareOneCallAndABadFileCostsTheOthersNo
             },
             30000));
         EXPECT_EQ(thumbnails.calls(), c.calls);
-        for (const ClipItem& clip : good) {
+        for (const ClipItem& clip : c.clips.mid(0, 3)) {
             ASSERT_TRUE(thumbnails.thumbnail(clip.id)) << clip.name.toStdString();
             const QString alone = dir.filePath(QStringLiteral("alone.png"));
             ASSERT_TRUE(testsupport::await(ffmpeg.extractFrame(clip.url.toLocalFile(),
