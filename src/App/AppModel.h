@@ -27,6 +27,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -97,9 +98,10 @@ public:
     qint64 trimWindowToken() const { return trimWindowToken_; }
     bool isPlayingAll() const { return isPlayingAll_; }
     bool isProbing() const { return activeProbePasses_ > 0; }
-    // ffprobe calls at once, over all passes: two keep two cores busy, and more only take time from the
-    // row pictures and the preview.
-    static constexpr int maximumProbes = 2;
+    // ffprobe calls at once, over all passes, for this many usable cores: half of them, two to four. On two
+    // cores two keep both busy and more only take time from the row pictures and the preview; on many,
+    // four end a drop's probing in half the time of two (measured).
+    static int maximumProbes(int cores) { return std::clamp(cores / 2, 2, 4); }
     // The run's time left and speed ("about 2 min left · 2.4× real time"); empty when nothing can be said.
     QString conversionEstimate() const { return conversionEstimate_; }
 

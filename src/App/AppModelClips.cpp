@@ -1,6 +1,7 @@
 #include "App/AppModel.h"
 
 #include "App/ClipEditing.h"
+#include "App/ExportJobs.h"
 #include "App/ExportStaging.h"
 #include "App/LUTFiles.h"
 #include "Engine/FFmpegService.h"
@@ -89,7 +90,8 @@ QCoro::Task<void> AppModel::probePendingClips() {
     // Several at a time: one ffprobe after another leaves the cores idle between calls. A pass that finds
     // enough calls running leaves its clips to them.
     std::vector<QCoro::Task<void>> workers;
-    while (probeWorkers_ < maximumProbes && !probeQueue_.isEmpty()) {
+    const int bound = maximumProbes(ExportJobs::availableCores());
+    while (probeWorkers_ < bound && !probeQueue_.isEmpty()) {
         workers.push_back(probeQueuedClips());
     }
     for (QCoro::Task<void>& worker : workers) {

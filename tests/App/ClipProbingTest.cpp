@@ -3,6 +3,8 @@
 // once without depending on timing.
 #include "AppModelTestSupport.h"
 
+#include "App/ExportJobs.h"
+
 #include <QFile>
 
 using testsupport::ScopedEnv;
@@ -17,7 +19,8 @@ protected:
         real.emplace("LOOMCUT_REAL_FFPROBE", QFile::encodeName(QStandardPaths::findExecutable("ffprobe")));
         path.emplace("PATH", QFile::encodeName(tools.path()) + ':' + qgetenv("PATH"));
         log.emplace("LOOMCUT_FFPROBE_LOG", QFile::encodeName(tools.filePath("log.txt")));
-        meet.emplace("LOOMCUT_FFPROBE_MEET", QByteArray::number(AppModel::maximumProbes));
+        meet.emplace("LOOMCUT_FFPROBE_MEET",
+                     QByteArray::number(AppModel::maximumProbes(ExportJobs::availableCores())));
         AppModelTest::SetUp();
     }
 
@@ -35,7 +38,7 @@ protected:
 // Two drops in quick succession, the second while the first one's probes run: the calls overlap up to the
 // bound and never past it, every clip is probed once, and each result lands on its own clip in list order.
 TEST_F(ClipProbing, ClipsAreProbedSeveralAtATimeWithinTheBoundAndEachOnce) {
-    const int count = 2 * AppModel::maximumProbes;
+    const int count = 2 * AppModel::maximumProbes(ExportJobs::availableCores());
     QStringList paths;
     for (int i = 0; i < count; ++i) {
         testsupport::ClipSpec spec;
@@ -56,7 +59,7 @@ TEST_F(ClipProbing, ClipsAreProbedSeveralAtATimeWithinTheBoundAndEachOnce) {
             --running;
         }
     }
-    EXPECT_EQ(most, AppModel::maximumProbes);
+    EXPECT_EQ(most, AppModel::maximumProbes(ExportJobs::availableCores()));
     EXPECT_EQ(started.size(), count);
     EXPECT_EQ(QSet<QString>(started.begin(), started.end()).size(), count) << "a clip probed twice";
 
