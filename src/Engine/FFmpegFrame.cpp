@@ -9,65 +9,65 @@
 
 #include <algorithm>
 
-QStringList FFmpegService::extractFrameArguments(const QString& from, double at, const QString& output,
-                                                 int width) {
-    return {QStringLiteral("-nostdin"),
-            QStringLiteral("-hide_banner"),
-            QStringLiteral("-loglevel"),
-            QStringLiteral("error"),
-            QStringLiteral("-y"),
-            QStringLiteral("-ss"),
-            QString::number(std::max(at, 0.0), 'f', 3),
-            QStringLiteral("-i"),
-            ffmpegoutput::toolPath(from),
-            QStringLiteral("-frames:v"),
-            QStringLiteral("1"),
-            QStringLiteral("-vf"),
-            QStringLiteral("scale=%1:-2:flags=bicubic,format=rgb24").arg(width),
-            QStringLiteral("-pix_fmt"),
-            QStringLiteral("rgb24"),
-            QStringLiteral("-update"),
-            QStringLiteral("1"),
+namespace {
+
+// Quiet, no questions, and an existing picture replaced: the stills are our own working files.
+QStringList stillCommand() {
+    return {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+            QStringLiteral("error"), QStringLiteral("-y")};
+}
+
+QStringList seekedInput(double at, const QString& from) {
+    return {QStringLiteral("-ss"), QString::number(std::max(at, 0.0), 'f', 3), QStringLiteral("-i"),
+            ffmpegoutput::toolPath(from)};
+}
+
+// The picture as the preview shows its frames: scaled to the width, 8-bit RGB.
+QString shownScale(int width) {
+    return QStringLiteral("scale=%1:-2:flags=bicubic,format=rgb24").arg(width);
+}
+
+// One frame written as one 8-bit RGB image.
+QStringList oneImage(const QString& output) {
+    return {QStringLiteral("-frames:v"),   QStringLiteral("1"),       QStringLiteral("-pix_fmt"),
+            QStringLiteral("rgb24"),       QStringLiteral("-update"), QStringLiteral("1"),
             ffmpegoutput::toolPath(output)};
 }
 
+} // namespace
+
+QStringList FFmpegService::extractFrameArguments(const QString& from, double at, const QString& output,
+                                                 int width) {
+    return stillCommand() + seekedInput(at, from) +
+           QStringList{
+               QStringLiteral("-frames:v"), QStringLiteral("1"),        QStringLiteral("-vf"),
+               shownScale(width),           QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
+               QStringLiteral("-update"),   QStringLiteral("1"),        ffmpegoutput::toolPath(output)};
+}
+
 QStringList FFmpegService::extractFramesArguments(const QList<FrameRequest>& frames, int width) {
-    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                     QStringLiteral("error"), QStringLiteral("-y")};
+    QStringList args = stillCommand();
     for (const FrameRequest& frame : frames) {
         // Two decoder threads each: with a whole frame-thread pool per clip, eight clips held three times
         // the memory and took longer (the picture is the same: decoding does not depend on threads).
-        args << QStringLiteral("-threads") << QStringLiteral("2") << QStringLiteral("-ss")
-             << QString::number(std::max(frame.at, 0.0), 'f', 3) << QStringLiteral("-i")
-             << ffmpegoutput::toolPath(frame.from);
+        args << QStringLiteral("-threads") << QStringLiteral("2") << seekedInput(frame.at, frame.from);
     }
     for (qsizetype i = 0; i < frames.size(); ++i) {
-        args << QStringLiteral("-map") << QStringLiteral("%1:v:0").arg(i) << QStringLiteral("-frames:v")
-             << QStringLiteral("1") << QStringLiteral("-vf")
-             << QStringLiteral("scale=%1:-2:flags=bicubic,format=rgb24").arg(width)
-             << QStringLiteral("-pix_fmt") << QStringLiteral("rgb24") << QStringLiteral("-update")
-             << QStringLiteral("1") << ffmpegoutput::toolPath(frames.at(i).output);
+        args << QStringLiteral("-map") << QStringLiteral("%1:v:0").arg(i) << QStringLiteral("-vf")
+             << shownScale(width) << oneImage(frames.at(i).output);
     }
     return args;
 }
 
 QStringList FFmpegService::exportFrameArguments(const ConversionRequest& request, double at,
                                                 const QString& output, int width) {
-    QStringList args{QStringLiteral("-nostdin"),
-                     QStringLiteral("-hide_banner"),
-                     QStringLiteral("-loglevel"),
-                     QStringLiteral("error"),
-                     QStringLiteral("-y"),
-                     QStringLiteral("-ss"),
-                     QString::number(std::max(at, 0.0), 'f', 3),
-                     QStringLiteral("-i"),
-                     ffmpegoutput::toolPath(request.input)};
+    QStringList args = stillCommand() + seekedInput(at, request.input);
     if (request.watermark) {
         args << QStringLiteral("-i") << ffmpegoutput::toolPath(request.watermark->imagePath);
     }
     const int outW = request.normalization ? request.normalization->width : request.width;
     const int outH = request.normalization ? request.normalization->height : request.height;
-    const QString shown = QStringLiteral("scale=%1:-2:flags=bicubic,format=rgb24").arg(width);
+    const QString shown = shownScale(width);
     const QString chain =
         filterGraph(request.lutPath, request.grade, request.normalization,
                     request.watermark ? QStringLiteral("gbrp16le") : QStringLiteral("yuv420p"));
@@ -80,10 +80,7 @@ QStringList FFmpegService::exportFrameArguments(const ConversionRequest& request
         args << QStringLiteral("-vf") << chain + QLatin1Char(',') + shown << QStringLiteral("-map")
              << QStringLiteral("0:v:0");
     }
-    args << QStringLiteral("-frames:v") << QStringLiteral("1") << QStringLiteral("-pix_fmt")
-         << QStringLiteral("rgb24") << QStringLiteral("-update") << QStringLiteral("1")
-         << ffmpegoutput::toolPath(output);
-    return args;
+    return args + oneImage(output);
 }
 
 QCoro::Task<Result<void>> FFmpegService::extractFrame(QString from, double at, QString output, int width,
