@@ -17,9 +17,8 @@
 
 namespace {
 
-// A GL 3.3 core context on an offscreen surface with a framebuffer of the frame's size, so that the shader
-// draws every frame pixel once, unscaled.
-class GLGradeEngine : public ::testing::Test {
+// A GL 3.3 core context on an offscreen surface, current, with an initialised engine.
+class GLEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QSurfaceFormat format;
@@ -31,14 +30,32 @@ protected:
         surface_.create();
         ASSERT_TRUE(context_.makeCurrent(&surface_));
         ASSERT_TRUE(engine_.initialize());
+    }
+    void TearDown() override {
+        engine_.release();
+        context_.doneCurrent();
+    }
+
+    QOpenGLContext context_;
+    QOffscreenSurface surface_;
+    GradeFilterEngine engine_;
+};
+
+// With a framebuffer of the frame's size, so that the shader draws every frame pixel once, unscaled.
+class GLGradeEngine : public GLEngineTest {
+protected:
+    void SetUp() override {
+        GLEngineTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         frame_ = testFrame();
         engine_.uploadFrame(frame_.constBits(), frame_.size(), int(frame_.bytesPerLine()));
         fbo_ = std::make_unique<QOpenGLFramebufferObject>(frame_.size());
     }
     void TearDown() override {
         fbo_.reset();
-        engine_.release();
-        context_.doneCurrent();
+        GLEngineTest::TearDown();
     }
 
     // Ramps of every value in each channel beside random colours (and a few out of gamut after grading).
@@ -102,9 +119,6 @@ protected:
         return std::holds_alternative<CubeLUT>(result) ? std::get<CubeLUT>(result) : CubeLUT{};
     }
 
-    QOpenGLContext context_;
-    QOffscreenSurface surface_;
-    GradeFilterEngine engine_;
     QImage frame_;
     std::unique_ptr<QOpenGLFramebufferObject> fbo_;
 };
@@ -191,24 +205,8 @@ TEST(GradeFilterEngineFit, TheFrameIsFittedAndCentred) {
 namespace {
 
 // The histogram of the graded frame, from the engine's reduced copy.
-class GLGradeHistogram : public ::testing::Test {
+class GLGradeHistogram : public GLEngineTest {
 protected:
-    void SetUp() override {
-        QSurfaceFormat format;
-        format.setVersion(3, 3);
-        format.setProfile(QSurfaceFormat::CoreProfile);
-        context_.setFormat(format);
-        ASSERT_TRUE(context_.create()) << "no OpenGL here";
-        surface_.setFormat(context_.format());
-        surface_.create();
-        ASSERT_TRUE(context_.makeCurrent(&surface_));
-        ASSERT_TRUE(engine_.initialize());
-    }
-    void TearDown() override {
-        engine_.release();
-        context_.doneCurrent();
-    }
-
     // A 1280 × 720 grey ramp from black at the left to white at the right.
     void uploadRamp() {
         QImage ramp(1280, 720, QImage::Format_RGBA8888);
@@ -221,10 +219,6 @@ protected:
         }
         engine_.uploadFrame(ramp.constBits(), ramp.size(), int(ramp.bytesPerLine()));
     }
-
-    QOpenGLContext context_;
-    QOffscreenSurface surface_;
-    GradeFilterEngine engine_;
 };
 
 TEST_F(GLGradeHistogram, ARampIsFlatAndExposurePilesItUpAtTheTop) {
