@@ -344,6 +344,8 @@ private:
     void loadSelectedPreview();
     QCoro::Task<void> finishPreviewLoad(QUuid clipID, QUrl url, bool autoplay, quint64 serial);
     void clearPreview();
+    // The selected clip's still, graded and not, and what the still grader holds of it.
+    void dropStills();
     // Stops the pending still extraction, if any.
     void cancelPreviewTask();
     void scheduleFrameExtract(bool force);

@@ -105,10 +105,7 @@ void AppModel::loadSelectedPreview() {
     }
     if (previewClipID_ != clip->id) {
         // Nothing of the clip being left may stay on screen when this one cannot be shown.
-        setSourcePreview(std::nullopt);
-        setGradedPreview(std::nullopt);
-        grader_->sourceImage.reset();
-        sourceFrameURL_.reset();
+        dropStills();
     }
     previewClipID_ = clip->id;
     clock_->setSeconds(playAllAfterLoad_ ? clip->effectiveInPoint() : clip->playheadInWindow());
@@ -177,11 +174,15 @@ void AppModel::clearPreview() {
     previewClipID_.reset();
     clock_->setIsPlayable(false);
     clock_->setSeconds(0);
+    dropStills();
+    setIsPreviewing(false);
+}
+
+void AppModel::dropStills() {
     setSourcePreview(std::nullopt);
     setGradedPreview(std::nullopt);
     grader_->sourceImage.reset();
     sourceFrameURL_.reset();
-    setIsPreviewing(false);
 }
 
 void AppModel::scheduleFrameExtract(bool force) {
