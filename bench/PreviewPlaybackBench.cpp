@@ -29,7 +29,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
 #include <QOpenGLWindow>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -103,7 +109,7 @@ void measure(QEventLoop& wait, ClipPreviewPlayer& player, VideoFrameView& view, 
     std::int64_t histograms = 0;
     QObject::connect(&view, &VideoFrameView::histogramChanged, &view, [&] { ++histograms; });
     std::int64_t swaps = 0;
-    QObject::connect(&view, &QOpenGLWidget::frameSwapped, &view, [&] { ++swaps; });
+    QObject::connect(&view, &VideoFrameView::framePainted, &view, [&] { ++swaps; });
     const auto framesBefore = view.presentedFrames();
     const auto profileBefore = view.profile();
     const auto histogramsBefore = histograms;
@@ -157,7 +163,7 @@ void measure(QEventLoop& wait, ClipPreviewPlayer& player, VideoFrameView& view, 
     for (int i = 0; i < 20; ++i) {
         QElapsedTimer latency;
         bool painted = false;
-        const auto connection = QObject::connect(&view, &QOpenGLWidget::frameSwapped, &view, [&] {
+        const auto connection = QObject::connect(&view, &VideoFrameView::framePainted, &view, [&] {
             if (!painted) {
                 painted = true;
                 latencies.push_back(latency.nsecsElapsed() / 1e6);
@@ -269,7 +275,7 @@ void playInWindow(QApplication& app, const QString& clip, double seconds, const 
     // Paused with nothing changing, nothing should be drawn.
     std::int64_t idleSwaps = 0;
     const auto idleConnection =
-        QObject::connect(view, &QOpenGLWidget::frameSwapped, view, [&] { ++idleSwaps; });
+        QObject::connect(view, &VideoFrameView::framePainted, view, [&] { ++idleSwaps; });
     settle(wait, 2000);
     QObject::disconnect(idleConnection);
     std::printf("paused 2 s: the window composed %lld times, the view swapped %lld times\n",
@@ -346,6 +352,53 @@ public:
     }
 };
 
+// The grade drawn offscreen and read back into a plain widget: no GL composition of the window.
+class ComposeRaster : public QWidget {
+public:
+    GradeFilterEngine engine;
+    QImage frame = testFrame();
+    GradeState::Values grade;
+    std::optional<double> split;
+    bool histogram = false;
+    std::int64_t frames = 0;
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    std::unique_ptr<QOpenGLFramebufferObject> fbo;
+
+    ComposeRaster() {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        QSurfaceFormat format;
+        format.setVersion(3, 3);
+        format.setProfile(QSurfaceFormat::CoreProfile);
+        context.setFormat(format);
+        context.create();
+        surface.setFormat(format);
+        surface.create();
+        context.makeCurrent(&surface);
+        engine.initialize();
+        engine.uploadFrame(frame.constBits(), frame.size(), int(frame.bytesPerLine()));
+    }
+    void paintEvent(QPaintEvent*) override {
+        context.makeCurrent(&surface);
+        const QSize target = QSize(width(), height()) * devicePixelRatioF();
+        if (!fbo || fbo->size() != target) {
+            fbo = std::make_unique<QOpenGLFramebufferObject>(target);
+        }
+        fbo->bind();
+        if (histogram) {
+            engine.histogram(&grade, fbo->handle());
+        }
+        engine.draw(target, &grade, split);
+        QImage image(target, QImage::Format_RGBX8888);
+        context.functions()->glReadPixels(0, 0, target.width(), target.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                                          image.bits());
+        image = std::move(image).mirrored();
+        QPainter(this).drawImage(rect(), image);
+        ++frames;
+        update();
+    }
+};
+
 template <typename Surface>
 int compose(QApplication& app, const char* name, std::optional<CubeLUT> lut, const PlayOptions& options) {
     Surface surface;
@@ -406,6 +459,9 @@ int main(int argc, char* argv[]) {
         options.histogram = args.contains(QLatin1String("histogram"));
         if (args[2] == QLatin1String("window")) {
             return compose<ComposeWindow>(app, "QOpenGLWindow", loadLUT(argv[3]), options);
+        }
+        if (args[2] == QLatin1String("raster")) {
+            return compose<ComposeRaster>(app, "offscreen GL read into a widget", loadLUT(argv[3]), options);
         }
         return compose<ComposeWidget>(app, "QOpenGLWidget", loadLUT(argv[3]), options);
     }

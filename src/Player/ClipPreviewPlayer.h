@@ -120,6 +120,8 @@ signals:
     void gradeChanged();
     // Whenever mpv has a new frame (or needs the current one drawn again) for the attached context.
     void frameReady();
+    // Another item was loaded, or the item was dropped: loadID() changed.
+    void itemChanged();
 
 private:
     void handleWakeup();

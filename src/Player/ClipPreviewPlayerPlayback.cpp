@@ -88,6 +88,7 @@ QCoro::Task<bool> ClipPreviewPlayer::load(QUrl url) {
     loadedEntry_ = pendingEntry_;
     loadID_ = QUuid::createUuid();
     ignoreTimeUpdates_ = false;
+    emit itemChanged();
     co_return true;
 }
 
@@ -96,6 +97,7 @@ void ClipPreviewPlayer::unload() {
     dropItem();
     loadID_ = QUuid::createUuid();
     ignoreTimeUpdates_ = false;
+    emit itemChanged();
 }
 
 void ClipPreviewPlayer::seek(double seconds) {

@@ -7,7 +7,7 @@ GradedPreviewView::GradedPreviewView(ClipPreviewPlayer* player, QWidget* parent)
     if (player != nullptr) {
         connect(player, &ClipPreviewPlayer::gradeChanged, this, [this] {
             invalidateHistogram();
-            update();
+            scheduleRender();
         });
     }
 }
@@ -17,7 +17,7 @@ void GradedPreviewView::setCompareOriginal(bool value) {
         return;
     }
     compareOriginal_ = value;
-    update();
+    scheduleRender();
 }
 
 std::optional<GradeState::Values> GradedPreviewView::gradeForPaint() {

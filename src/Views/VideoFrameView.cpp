@@ -7,13 +7,17 @@
 #include <QLoggingCategory>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QSurfaceFormat>
 
 #include <mpv/render.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 Q_DECLARE_LOGGING_CATEGORY(lcGrade)
 
@@ -58,10 +62,9 @@ bool VideoFrameView::openGLAvailable() {
 }
 
 VideoFrameView::VideoFrameView(ClipPreviewPlayer* player, int maxDimension, QWidget* parent)
-    : QOpenGLWidget(parent)
+    : QWidget(parent)
     , player_(player)
     , maxDimension_(std::max(16, maxDimension)) {
-    setFormat(viewFormat());
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (player_ != nullptr) {
         mpv_render_param params[] = {
@@ -70,6 +73,8 @@ VideoFrameView::VideoFrameView(ClipPreviewPlayer* player, int maxDimension, QWid
         };
         attached_ = player_->attachRenderContext(params);
         connect(player_, &ClipPreviewPlayer::frameReady, this, &VideoFrameView::frameReady);
+        // Black at once: the previous clip's picture must not stay up until the new clip's first frame.
+        connect(player_, &ClipPreviewPlayer::itemChanged, this, &VideoFrameView::scheduleRender);
         shownLoadID_ = player_->loadID();
         frameDue_ = player_->hasItem();
     }
@@ -83,20 +88,40 @@ VideoFrameView::~VideoFrameView() {
 }
 
 void VideoFrameView::releaseGL() {
-    if (!engine_.isInitialized() || context() == nullptr) {
+    if (context_ == nullptr || !context_->makeCurrent(surface_.get())) {
         return;
     }
-    makeCurrent();
     engine_.release();
-    doneCurrent();
+    target_.reset();
+    context_->doneCurrent();
 }
 
-void VideoFrameView::initializeGL() {
+bool VideoFrameView::makeCurrent() {
+    if (glFailed_) {
+        return false;
+    }
+    if (context_ != nullptr) {
+        return context_->makeCurrent(surface_.get());
+    }
+    glFailed_ = true;
+    if (!openGLAvailable()) {
+        return false;
+    }
+    auto context = std::make_unique<QOpenGLContext>();
+    context->setFormat(viewFormat());
+    auto surface = std::make_unique<QOffscreenSurface>();
+    surface->setFormat(viewFormat());
+    surface->create();
+    if (!context->create() || !surface->isValid() || !context->makeCurrent(surface.get())) {
+        qCWarning(lcGrade) << "the view's OpenGL context cannot be made; it stays black";
+        return false;
+    }
+    context_ = std::move(context);
+    surface_ = std::move(surface);
+    glFailed_ = false;
     engine_.initialize();
-    // The context can go (the widget moves to another window); the textures go with it.
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &VideoFrameView::releaseGL,
-            Qt::UniqueConnection);
     frameDue_ = attached_ && player_ != nullptr && player_->hasItem();
+    return true;
 }
 
 void VideoFrameView::frameReady() {
@@ -106,7 +131,7 @@ void VideoFrameView::frameReady() {
     const std::uint64_t flags = mpv_render_context_update(player_->renderContext());
     if ((flags & MPV_RENDER_UPDATE_FRAME) != 0 || frameDue_) {
         frameDue_ = true;
-        update();
+        scheduleRender();
     }
 }
 
@@ -120,6 +145,17 @@ bool VideoFrameView::renderFrame() {
     const double scale = longest > maxDimension_ ? double(maxDimension_) / longest : 1.0;
     int size[2] = {std::max(1, int(std::lround(display.width() * scale))),
                    std::max(1, int(std::lround(display.height() * scale)))};
+    // No larger than the picture it becomes: mpv's scaler makes the shown size in the same pass as its
+    // conversion, which costs less than converting at full size and drawing the frame smaller (and
+    // looks better than the GL's linear filter shrinking it).
+    const bool turned = player_->sourceRotation() % 180 != 0;
+    const QSize upright = turned ? display.transposed() : display;
+    const QSize shown = GradeFilterEngine::fitted(upright, renderTarget()).size();
+    // Against the export's proof the frame keeps the proof's scale, so that only the grades differ.
+    if (!proof_ && shown.width() < (turned ? size[1] : size[0])) {
+        size[0] = turned ? shown.height() : shown.width();
+        size[1] = turned ? shown.width() : shown.height();
+    }
     std::size_t stride = (std::size_t(size[0]) * 4 + rowAlignment - 1) / rowAlignment * rowAlignment;
     const std::size_t needed = stride * std::size_t(size[1]) + rowAlignment;
     if (needed > bufferBytes_) {
@@ -169,14 +205,16 @@ void VideoFrameView::setSplit(std::optional<double> share) {
     }
     if (share != split_) {
         split_ = share;
-        update();
+        scheduleRender();
     }
 }
 
 void VideoFrameView::setProof(std::optional<QImage> proof) {
+    // With a proof or without one the frame is rendered at another size.
+    frameDue_ = frameDue_ || (proof.has_value() != proof_.has_value() && engine_.hasFrame());
     proof_ = std::move(proof);
     proofDue_ = true;
-    update();
+    scheduleRender();
 }
 
 void VideoFrameView::compareProof(const std::optional<GradeState::Values>& grade) {
@@ -184,7 +222,7 @@ void VideoFrameView::compareProof(const std::optional<GradeState::Values>& grade
     if (!proof_ || !engine_.hasFrame()) {
         return;
     }
-    const auto graded = engine_.gradedFrame(grade ? &*grade : nullptr, defaultFramebufferObject());
+    const auto graded = engine_.gradedFrame(grade ? &*grade : nullptr, target_->handle());
     if (!graded) {
         return;
     }
@@ -216,7 +254,7 @@ void VideoFrameView::setHistogramEnabled(bool on) {
     if (on != histogramEnabled_) {
         histogramEnabled_ = on;
         histogramDue_ = on;
-        update();
+        scheduleRender();
     }
 }
 
@@ -224,11 +262,73 @@ void VideoFrameView::invalidateHistogram() {
     histogramDue_ = true;
 }
 
-void VideoFrameView::glFinishNow() {
-    context()->functions()->glFinish();
+void VideoFrameView::scheduleRender() {
+    renderDue_ = true;
+    update();
 }
 
-void VideoFrameView::paintGL() {
+void VideoFrameView::glFinishNow() {
+    context_->functions()->glFinish();
+}
+
+QImage VideoFrameView::grabFramebuffer() {
+    render();
+    if (glFailed_ || renderedSize_.isEmpty()) {
+        return {};
+    }
+    QImage whole(renderedSize_, QImage::Format_RGBX8888);
+    whole.fill(Qt::black);
+    if (!picture_.isNull()) {
+        QImage unscaled = picture_;
+        unscaled.setDevicePixelRatio(1);
+        QPainter(&whole).drawImage(pictureArea_.topLeft(), unscaled);
+    }
+    return whole;
+}
+
+void VideoFrameView::paintEvent(QPaintEvent* event) {
+    render();
+    QPainter painter(this);
+    if (picture_.isNull()) {
+        painter.fillRect(event->rect(), Qt::black);
+        return;
+    }
+    const double scale = devicePixelRatioF();
+    const QRectF area(QPointF(pictureArea_.topLeft()) / scale, QSizeF(pictureArea_.size()) / scale);
+    // Black around the picture; the picture itself at one device pixel per pixel.
+    QRegion around = QRegion(event->rect()).subtracted(QRegion(area.toAlignedRect()));
+    for (const QRect& r : around) {
+        painter.fillRect(r, Qt::black);
+    }
+    painter.drawImage(area.topLeft(), picture_);
+    emit framePainted();
+}
+
+QSize VideoFrameView::renderTarget() const {
+    const double scale = devicePixelRatioF();
+    return QSize(std::max(1, int(std::lround(width() * scale))),
+                 std::max(1, int(std::lround(height() * scale))));
+}
+
+void VideoFrameView::render() {
+    const double scale = devicePixelRatioF();
+    const QSize target = renderTarget();
+    const bool otherItem = player_ != nullptr && player_->loadID() != shownLoadID_;
+    if (!renderDue_ && !otherItem && target == renderedSize_) {
+        return;
+    }
+    if (!makeCurrent()) {
+        picture_ = {};
+        renderedSize_ = {};
+        return;
+    }
+    renderDue_ = false;
+    if (target_ == nullptr || target_->size() != target) {
+        target_ = std::make_unique<QOpenGLFramebufferObject>(target);
+        // The frame is rendered at the size it is shown: a new size needs it rendered again.
+        frameDue_ = frameDue_ || engine_.hasFrame();
+    }
+    target_->bind();
     if (player_ != nullptr && player_->loadID() != shownLoadID_) {
         // Another clip (or none): nothing of the previous one may show. mpv may still hold the previous
         // clip's last frame, so the picture stays black until the player says the new clip's frame is out.
@@ -244,7 +344,7 @@ void VideoFrameView::paintGL() {
     }
     const std::optional<GradeState::Values> grade = gradeForPaint();
     // A proof that comes before the clip's frame is compared once the frame is there.
-    if (proofDue_ && engine_.isInitialized() && (!proof_ || engine_.hasFrame())) {
+    if (proofDue_ && engine_.isInitialized() && (!proof_ || (engine_.hasFrame() && !frameDue_))) {
         proofDue_ = false;
         // The comparison is with the grade, whatever the comparison held shows.
         compareProof(gradeForHistogram());
@@ -254,7 +354,7 @@ void VideoFrameView::paintGL() {
     if (histogramEnabled_ && histogramDue_ && engine_.hasFrame()) {
         // Of the graded picture, whatever the comparison shows.
         const std::optional<GradeState::Values> graded = gradeForHistogram();
-        if (auto histogram = engine_.histogram(graded ? &*graded : nullptr, defaultFramebufferObject())) {
+        if (auto histogram = engine_.histogram(graded ? &*graded : nullptr, target_->handle())) {
             histogramDue_ = false;
             emit histogramChanged(*histogram);
         }
@@ -263,11 +363,32 @@ void VideoFrameView::paintGL() {
             stage.restart();
         }
     }
-    const double scale = devicePixelRatioF();
-    const QSize target(int(std::lround(width() * scale)), int(std::lround(height() * scale)));
     if (!engine_.draw(target, grade ? &*grade : nullptr, grade ? split_ : std::nullopt, scale)) {
         lutFailed();
     }
+    // Only the picture is read back: the rest is black, which the paint fills in.
+    renderedSize_ = target;
+    pictureArea_ = engine_.hasFrame() ? GradeFilterEngine::fitted(engine_.frameSize(), target) : QRect();
+    if (pictureArea_.isEmpty()) {
+        picture_ = QImage();
+    } else {
+        const int width = pictureArea_.width();
+        const int height = pictureArea_.height();
+        readback_.resize(std::size_t(width) * std::size_t(height) * 4);
+        auto* gl = context_->functions();
+        gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl->glReadPixels(pictureArea_.x(), target.height() - pictureArea_.y() - height, width, height,
+                         GL_RGBA, GL_UNSIGNED_BYTE, readback_.data());
+        if (picture_.size() != pictureArea_.size()) {
+            picture_ = QImage(pictureArea_.size(), QImage::Format_RGBX8888);
+        }
+        // GL's rows run from the bottom.
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(picture_.scanLine(y), readback_.data() + std::size_t(height - 1 - y) * width * 4,
+                        std::size_t(width) * 4);
+        }
+    }
+    picture_.setDevicePixelRatio(scale);
     if (profiling_) {
         glFinishNow();
         profile_.gradeMs += stage.nsecsElapsed() / 1e6;

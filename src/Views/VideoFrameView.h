@@ -4,12 +4,18 @@
 #include "Player/GradeState.h"
 #include "Views/GradeFilterEngine.h"
 
-#include <QOpenGLWidget>
+#include <QImage>
 #include <QPointer>
 #include <QUuid>
+#include <QWidget>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+class QOffscreenSurface;
+class QOpenGLContext;
+class QOpenGLFramebufferObject;
 
 // Draws the current frame of a player's clip, fitted and centred on black. mpv renders each new frame,
 // upright, into memory at no more than `maxDimension` pixels on its longest side (its software renderer:
@@ -17,7 +23,11 @@
 // grade shader draws. A repaint without a new frame (a grade change, a resize) draws the texture again.
 // A new clip shows black until its own first frame. The view attaches its render context to the player
 // when it is made, before any clip the player loads for it, and detaches it when it goes.
-class VideoFrameView : public QOpenGLWidget {
+//
+// The grade is drawn in an offscreen GL context of the view's own and read back into a plain widget: a
+// QOpenGLWidget makes Qt compose and swap the whole window through GL on every frame, which under a
+// software GL cost more than the grade itself (docs/PERFORMANCE.md).
+class VideoFrameView : public QWidget {
     Q_OBJECT
 
 public:
@@ -36,6 +46,9 @@ public:
     QSize frameSize() const { return engine_.frameSize(); }
     // Where the picture lies in the view, in points (the whole view while there is no frame).
     QRect pictureRect() const;
+    // The view as it is drawn now (drawn first when a paint is due), in device pixels, black around the
+    // picture. Null without GL.
+    QImage grabFramebuffer();
 
     // A split comparison: the frame as it is left of `share` of the picture's width, graded right of it.
     std::optional<double> split() const { return split_; }
@@ -70,6 +83,8 @@ signals:
     void histogramChanged(const RGBHistogram& histogram);
     // The mean difference, in code values over every channel, between the proof and the graded frame.
     void proofCompared(double meanDifference);
+    // A paint put the picture on screen.
+    void framePainted();
 
 protected:
     // The grade to draw the frame with, or nothing for the frame as it is. Called once per paint.
@@ -79,18 +94,37 @@ protected:
     // The last paint drew `grade` without its LUT (it could not be put on the GPU).
     virtual void lutFailed() {}
 
-    void initializeGL() override;
-    void paintGL() override;
+    void paintEvent(QPaintEvent* event) override;
 
     ClipPreviewPlayer* player() const { return player_; }
     // The grade changed: the histogram is due again.
     void invalidateHistogram();
+    // What the view shows changed: it is drawn again at the next paint.
+    void scheduleRender();
 
 private:
     void frameReady();
+    // Makes the view's context current, creating it and the grade's GL objects the first time; false when
+    // no GL can be had (said once).
+    bool makeCurrent();
+    // Draws the view into `picture_` with the GL; what a paint then shows.
+    void render();
+    // The view's size in device pixels.
+    QSize renderTarget() const;
     bool renderFrame();
     void releaseGL();
     void glFinishNow();
+
+    std::unique_ptr<QOpenGLContext> context_;
+    std::unique_ptr<QOffscreenSurface> surface_;
+    std::unique_ptr<QOpenGLFramebufferObject> target_;
+    bool glFailed_ = false;
+    bool renderDue_ = true;
+    // The picture area of the last render, in device pixels, with its place in the view.
+    QImage picture_;
+    QRect pictureArea_;
+    std::vector<uchar> readback_;
+    QSize renderedSize_;
 
     QPointer<ClipPreviewPlayer> player_;
     const int maxDimension_;

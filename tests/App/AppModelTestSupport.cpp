@@ -55,8 +55,9 @@ void AppModelTest::SetUp() {
 void AppModelTest::TearDown() {
     model.reset();
     EXPECT_EQ(testsupport::runningChildTools(QStringLiteral("ffmpeg")), 0)
-        << testsupport::runTool(QStringLiteral("ps"), {QStringLiteral("-o"), QStringLiteral("stat,etimes,args"),
-                                                     QStringLiteral("--ppid"), QString::number(getpid())})
+        << testsupport::runTool(QStringLiteral("ps"),
+                                {QStringLiteral("-o"), QStringLiteral("stat,etimes,args"),
+                                 QStringLiteral("--ppid"), QString::number(getpid())})
                .value_or(QString())
                .toStdString();
 }

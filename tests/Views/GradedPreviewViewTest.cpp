@@ -201,21 +201,38 @@ TEST_F(GLGradedPreviewView, AGradeChangeWhilePausedRedrawsTheSameFrame) {
     EXPECT_EQ(view_->presentedFrames(), frames) << "no new frame was taken";
 }
 
+// At most 1280 pixels on the longest side, and no more than the picture it is shown as: a view smaller
+// than the clip grades the pixels it shows; a larger one never makes the clip larger than it is.
 TEST_F(GLGradedPreviewView, FramesAreGradedAtMost1280PixelsOnTheLongestSide) {
     const struct {
         const char* graph;
+        QSize view;
         QSize expected;
     } cases[] = {
-        {"testsrc2=size=3840x2160:rate=25:duration=0.2", QSize(1280, 720)},
-        {"testsrc2=size=1280x720:rate=25:duration=0.2", QSize(1280, 720)},
-        {"testsrc2=size=320x180:rate=25:duration=0.2", QSize(320, 180)},
+        {"testsrc2=size=3840x2160:rate=25:duration=0.2", QSize(1400, 800), QSize(1280, 720)},
+        {"testsrc2=size=1280x720:rate=25:duration=0.2", QSize(1400, 800), QSize(1280, 720)},
+        {"testsrc2=size=320x180:rate=25:duration=0.2", QSize(1400, 800), QSize(320, 180)},
+        {"testsrc2=size=3840x2160:rate=25:duration=0.2", QSize(480, 300), QSize(480, 270)},
     };
     int index = 0;
     for (const auto& c : cases) {
+        view_->resize(c.view);
         const QString clip = makeVideo(dir_.filePath(QStringLiteral("size%1.mp4").arg(index++)), c.graph);
         ASSERT_TRUE(loadAndShow(clip)) << c.graph;
         EXPECT_EQ(view_->frameSize(), c.expected) << c.graph;
     }
+}
+
+// Paused, a larger view renders the frame again at the size it now shows.
+TEST_F(GLGradedPreviewView, AResizedViewRendersThePausedFrameAtItsNewSize) {
+    const QString clip = makeVideo(dir_.filePath("big.mp4"), "testsrc2=size=1280x720:rate=25:duration=0.2");
+    ASSERT_TRUE(loadAndShow(clip));
+    EXPECT_EQ(view_->frameSize(), QSize(480, 270));
+    view_->resize(960, 540);
+    EXPECT_TRUE(waitUntil([&] {
+        view_->update();
+        return view_->frameSize() == QSize(960, 540);
+    }));
 }
 
 // The clip is stored landscape with a red top half and says it must be shown turned a quarter: it shows
@@ -235,7 +252,8 @@ TEST_F(GLGradedPreviewView, ARotatedClipIsShownUprightAndLetterBoxed) {
     ASSERT_EQ(upright.size(), QSize(180, 320));
 
     ASSERT_TRUE(loadAndShow(clip));
-    EXPECT_EQ(view_->frameSize(), QSize(180, 320));
+    // Upright, at the size it is shown.
+    EXPECT_EQ(view_->frameSize(), QSize(152, 270));
     const QImage picture = shown();
     // The 480 × 270 view holds a 152 × 270 picture in its middle.
     EXPECT_TRUE(near(pixelAt(picture, 0.05, 0.5), qRgb(0, 0, 0), 0));

@@ -5,10 +5,10 @@
 #include "Models/TimeFormatting.h"
 #include "Views/TextLabel.h"
 #include "Views/TrimTimeline.h"
+#include "Views/VideoFrameView.h"
 #include "ViewsTestSupport.h"
 
 #include <QLabel>
-#include <QOpenGLWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -309,7 +309,7 @@ TEST_F(GLTrimEditorView, ShowsTheOriginalPictureFittedOnBlack) {
     addAndProbe({clip(QStringLiteral("bars.mp4"), bars)});
     open();
     ASSERT_TRUE(waitUntilTrimPlayable());
-    auto* view = qobject_cast<QOpenGLWidget*>(editor->playerView());
+    auto* view = qobject_cast<VideoFrameView*>(editor->playerView());
     ASSERT_NE(view, nullptr);
     const auto centre = [&] {
         const QImage shown = view->grabFramebuffer();
