@@ -11,6 +11,7 @@
 #include <QVector3D>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -55,11 +56,14 @@ GradeFilterEngine::GradeFilterEngine() = default;
 
 GradeFilterEngine::~GradeFilterEngine() = default;
 
-std::unique_ptr<QOpenGLShaderProgram> GradeFilterEngine::buildProgram(bool split) {
+std::unique_ptr<QOpenGLShaderProgram> GradeFilterEngine::buildProgram(bool split, bool cube) {
     QByteArray fragment = shaderSource(QStringLiteral("grade.frag"));
+    // After the #version line, which must come first.
     if (split) {
-        // After the #version line, which must come first.
         fragment.insert(fragment.indexOf('\n') + 1, "#define SPLIT\n");
+    }
+    if (cube) {
+        fragment.insert(fragment.indexOf('\n') + 1, "#define CUBE\n");
     }
     auto program = std::make_unique<QOpenGLShaderProgram>();
     if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex,
@@ -77,15 +81,19 @@ bool GradeFilterEngine::initialize() {
         return true;
     }
     initializeOpenGLFunctions();
-    // Two builds of the shader: a software GL pays for the split's extra texture read and divider on every
-    // pixel even when it selects none of them, so the plain picture has a build without them.
-    auto program = buildProgram(false);
-    auto splitProgram = program ? buildProgram(true) : nullptr;
-    if (!splitProgram) {
-        return false;
+    // Four builds of the shader, with and without the split and the cube: a software GL pays for every
+    // pixel's split texture read, divider and cube look-up even where a uniform would switch them off.
+    std::array<std::array<std::unique_ptr<QOpenGLShaderProgram>, 2>, 2> programs;
+    for (int split = 0; split < 2; ++split) {
+        for (int cube = 0; cube < 2; ++cube) {
+            programs[split][cube] = buildProgram(split == 1, cube == 1);
+            if (!programs[split][cube]) {
+                return false;
+            }
+        }
     }
-    program_ = std::move(program);
-    splitProgram_ = std::move(splitProgram);
+    programs_ = std::move(programs);
+    program_ = programs_[0][0].get();
     glGenVertexArrays(1, &vertexArray_);
     frameTexture_ = makeSmoothTexture();
     return true;
@@ -123,8 +131,8 @@ void GradeFilterEngine::release() {
     }
     vertexArray_ = frameTexture_ = cubeTexture_ = reducedFramebuffer_ = reducedTexture_ = 0;
     reducedSize_ = {};
-    program_.reset();
-    splitProgram_.reset();
+    programs_ = {};
+    program_ = nullptr;
     frameSize_ = frameTextureSize_ = {};
     uploadedLUTData_.clear();
     uploadedLUTSize_ = 0;
@@ -213,7 +221,6 @@ void GradeFilterEngine::setUniforms(QOpenGLShaderProgram& program, const GradeSt
     program.setUniformValue("frame", 0);
     program.setUniformValue("cube", 1);
     program.setUniformValue("proof", 2);
-    program.setUniformValue("useCube", withCube);
     program.setUniformValue("useProof", hasProof_);
     program.setUniformValue("cubeEdge", float(withCube ? uploadedLUTSize_ : 2));
     program.setUniformValue("gain", QVector3D(preGain, preGain, preGain));
@@ -221,14 +228,21 @@ void GradeFilterEngine::setUniforms(QOpenGLShaderProgram& program, const GradeSt
     program.setUniformValue("bias", QVector3D(a.bias[0], a.bias[1], a.bias[2]));
 }
 
-bool GradeFilterEngine::drawQuad(QOpenGLShaderProgram& program, const GradeState::Values* grade) {
+bool GradeFilterEngine::drawQuad(const GradeState::Values* grade, const Divider* divider) {
     bool lutOK = true;
     bool withCube = false;
     if (grade != nullptr && grade->lut) {
         lutOK = prepareLUT(*grade->lut);
         withCube = lutOK;
     }
+    QOpenGLShaderProgram& program = *programs_[divider != nullptr ? 1 : 0][withCube ? 1 : 0];
     program.bind();
+    if (divider != nullptr) {
+        program.setUniformValue("splitX", divider->x);
+        program.setUniformValue("dividerHalfWidth", divider->halfWidth);
+        program.setUniformValue("grip", divider->grip);
+        program.setUniformValue("gripRadius", divider->gripRadius);
+    }
     setUniforms(program, lutOK ? grade : nullptr, withCube);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, hasProof_ ? proofTexture_ : 0);
@@ -263,16 +277,12 @@ bool GradeFilterEngine::draw(QSize target, const GradeState::Values* grade, std:
     const QRect area = fitted(frameSize(), target);
     // GL counts rows from the bottom.
     glViewport(area.x(), target.height() - area.y() - area.height(), area.width(), area.height());
-    QOpenGLShaderProgram& program = split ? *splitProgram_ : *program_;
+    std::optional<Divider> divider;
     if (split) {
-        program.bind();
         const float x = float(area.x() + std::clamp(*split, 0.0, 1.0) * area.width());
-        program.setUniformValue("splitX", x);
-        program.setUniformValue("dividerHalfWidth", float(scale));
-        program.setUniformValue("grip", QVector2D(x, float(target.height()) / 2));
-        program.setUniformValue("gripRadius", float(7 * scale));
+        divider = Divider{x, float(scale), QVector2D(x, float(target.height()) / 2), float(7 * scale)};
     }
-    const bool lutOK = drawQuad(program, grade);
+    const bool lutOK = drawQuad(grade, divider ? &*divider : nullptr);
     glViewport(0, 0, target.width(), target.height());
     return lutOK;
 }
@@ -297,7 +307,7 @@ std::optional<std::vector<uchar>> GradeFilterEngine::renderOffscreen(const Grade
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_BLEND);
         glViewport(0, 0, size.width(), size.height());
-        drawQuad(*program_, grade);
+        drawQuad(grade);
         result.emplace(std::size_t(size.width()) * std::size_t(size.height()) * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, result->data());

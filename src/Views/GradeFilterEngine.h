@@ -7,7 +7,9 @@
 #include <QOpenGLExtraFunctions>
 #include <QRect>
 #include <QSize>
+#include <QVector2D>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -63,14 +65,22 @@ private:
     // A 2D texture sampled linearly and clamped at its edges, as the frame and the proof are drawn.
     GLuint makeSmoothTexture();
     bool prepareLUT(const CubeLUT& lut);
-    std::unique_ptr<QOpenGLShaderProgram> buildProgram(bool split);
+    std::unique_ptr<QOpenGLShaderProgram> buildProgram(bool split, bool cube);
     void setUniforms(QOpenGLShaderProgram& program, const GradeState::Values* grade, bool withCube);
-    // Binds the program, textures and uniforms for `grade` and draws the quad into the current viewport.
-    bool drawQuad(QOpenGLShaderProgram& program, const GradeState::Values* grade);
+    // The split's divider, in device pixels of the target.
+    struct Divider {
+        float x = 0;
+        float halfWidth = 1;
+        QVector2D grip;
+        float gripRadius = 7;
+    };
+    // Binds the program, textures and uniforms for `grade` (and the divider of a split) and draws the quad
+    // into the current viewport.
+    bool drawQuad(const GradeState::Values* grade, const Divider* divider = nullptr);
 
-    // The plain picture, and the split comparison with the divider.
-    std::unique_ptr<QOpenGLShaderProgram> program_;
-    std::unique_ptr<QOpenGLShaderProgram> splitProgram_;
+    // The builds of the shader, by [split][cube]; program_ is the plain one, set while initialised.
+    std::array<std::array<std::unique_ptr<QOpenGLShaderProgram>, 2>, 2> programs_;
+    QOpenGLShaderProgram* program_ = nullptr;
     GLuint vertexArray_ = 0;
     GLuint frameTexture_ = 0;
     GLuint cubeTexture_ = 0;

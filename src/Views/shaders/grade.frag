@@ -1,15 +1,14 @@
 #version 330 core
 // The grade of the preview, the same numbers as the CPU grade: the exposure gain, the tetrahedral cube
 // look-up on the clamped colour, then white balance, contrast and saturation folded into one matrix and
-// bias (which also carries the exposure gain when there is no cube). Built with SPLIT, for a split
-// comparison: the pixels left of the divider keep the frame's own colour, and the divider with its grip is
-// drawn in the same pass.
+// bias (which also carries the exposure gain when there is no cube). Built with CUBE when there is a cube
+// to look up, and with SPLIT for a split comparison: the pixels left of the divider keep the frame's own
+// colour, and the divider with its grip is drawn in the same pass.
 in vec2 uv;
 in vec2 upright;
 out vec4 color;
 uniform sampler2D frame;
 uniform sampler3D cube;
-uniform bool useCube;
 uniform float cubeEdge;
 uniform vec3 gain;
 uniform mat3 matrix;
@@ -25,6 +24,7 @@ uniform vec2 grip;
 uniform float gripRadius;
 #endif
 
+#ifdef CUBE
 // From the cell's lower corner one step along the axis that lies furthest into the cell, then along the
 // next, then to the upper corner: four entries, as the export's lut3d filter reads them. Written without
 // branches: a software GL runs every branch of a group of pixels, which made this six times dearer.
@@ -52,13 +52,14 @@ vec3 lookUp(vec3 x) {
     return (1.0 - fLargest) * texelFetch(cube, base, 0).rgb + (fLargest - fMiddle) * texelFetch(cube, first, 0).rgb +
            (fMiddle - fSmallest) * texelFetch(cube, second, 0).rgb + fSmallest * texelFetch(cube, base + ivec3(1), 0).rgb;
 }
+#endif
 
 void main() {
     vec3 source = texture(frame, uv).rgb;
     vec3 c = source;
-    if (useCube) {
-        c = lookUp(clamp(c * gain, 0.0, 1.0));
-    }
+#ifdef CUBE
+    c = lookUp(clamp(c * gain, 0.0, 1.0));
+#endif
     vec3 graded = clamp(matrix * c + bias, 0.0, 1.0);
 #ifdef SPLIT
     // A select, not a branch: both sides are already computed.
