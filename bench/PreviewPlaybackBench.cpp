@@ -12,10 +12,11 @@
 //                                         the same in the program's main window at the size it opens
 //                                         with, the clip selected, as a user sees it: the view is the
 //                                         preview pane's picture, smaller than 1280 × 720
-//   bench_preview compose widget|window LUT [split] [histogram]
+//   bench_preview compose widget|window|raster LUT [split] [histogram]
 //                                         draws one graded 1280 × 720 frame as fast as the GUI allows, in
-//                                         a QOpenGLWidget or a QOpenGLWindow, and prints frames per second;
-//                                         optionally split, and with a histogram taken every frame
+//                                         a QOpenGLWidget, a QOpenGLWindow, or offscreen and read back into
+//                                         a plain widget (as the live view does), and prints frames per
+//                                         second; optionally split, and with a histogram taken every frame
 #include "App/AppModel.h"
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
@@ -25,6 +26,7 @@
 #include "Views/GradeFilterEngine.h"
 #include "Views/GradedPreviewView.h"
 #include "Views/MainWindow.h"
+#include "Views/PreviewPane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -149,14 +151,14 @@ void measure(QEventLoop& wait, ClipPreviewPlayer& player, VideoFrameView& view, 
         const double paintMs = (p.renderMs - profileBefore.renderMs) + (p.uploadMs - profileBefore.uploadMs) +
                                (p.histogramMs - profileBefore.histogramMs) +
                                (p.gradeMs - profileBefore.gradeMs);
-        std::printf("per new frame: mpv render %.2f ms, upload %.2f ms; per paint: histogram %.2f ms, grade "
-                    "pass %.2f ms; paints %.0f in %.2f s, %.1f ms a paint inside paintGL, %.1f ms a paint "
-                    "outside it (composition, swap, events)\n",
-                    (p.renderMs - profileBefore.renderMs) / frames,
-                    (p.uploadMs - profileBefore.uploadMs) / frames,
-                    (p.histogramMs - profileBefore.histogramMs) / paints,
-                    (p.gradeMs - profileBefore.gradeMs) / paints, paints, elapsed, paintMs / paints,
-                    (elapsed * 1000 - paintMs) / paints);
+        std::printf(
+            "per new frame: mpv render %.2f ms, upload %.2f ms; per paint: histogram %.2f ms, grade "
+            "pass %.2f ms; paints %.0f in %.2f s, %.1f ms a paint in the view's render, %.1f ms a paint "
+            "outside it (composition, swap, events)\n",
+            (p.renderMs - profileBefore.renderMs) / frames, (p.uploadMs - profileBefore.uploadMs) / frames,
+            (p.histogramMs - profileBefore.histogramMs) / paints,
+            (p.gradeMs - profileBefore.gradeMs) / paints, paints, elapsed, paintMs / paints,
+            (elapsed * 1000 - paintMs) / paints);
     }
 
     std::vector<double> latencies;
@@ -258,17 +260,21 @@ void playInWindow(QApplication& app, const QString& clip, double seconds, const 
     const auto values = fullGrade(std::nullopt).grade;
     model.liveGrade().setGrade(values);
     model.pushLiveGradeToPreview();
-    if (options.split) {
-        view->setSplit(0.5);
+    // As the user turns them on: the pane's Split and Histogram commands.
+    auto* pane = window.findChild<PreviewPane*>();
+    if (options.split && pane != nullptr && !pane->splitAction()->isChecked()) {
+        pane->splitAction()->trigger();
     }
-    view->setHistogramEnabled(options.histogram || view->histogramEnabled());
+    if (options.histogram && pane != nullptr && !pane->histogramAction()->isChecked()) {
+        pane->histogramAction()->trigger();
+    }
     view->setProfiling(options.profile);
     // Play seeks when the playhead is on the in point, and a seek restarts mpv's counters: start just past
     // it, so that the counters run from before the start.
     model.updatePreviewTime(0.1);
     settle(wait, 1500);
-    std::printf("main window %d x %d, histogram %s\n", window.width(), window.height(),
-                view->histogramEnabled() ? "on" : "off");
+    std::printf("main window %d x %d, split %s, histogram %s\n", window.width(), window.height(),
+                view->split() ? "on" : "off", view->histogramEnabled() ? "on" : "off");
     ComposeCounter composes;
     window.installEventFilter(&composes);
     window.windowHandle()->installEventFilter(&composes);
@@ -467,6 +473,6 @@ int main(int argc, char* argv[]) {
     }
     std::fprintf(stderr,
                  "usage: bench_preview play|window CLIP SECONDS LUT [split] [histogram] [profile] | compose "
-                 "widget|window LUT [split] [histogram]\n");
+                 "widget|window|raster LUT [split] [histogram]\n");
     return 2;
 }

@@ -264,7 +264,22 @@ void VideoFrameView::invalidateHistogram() {
 
 void VideoFrameView::scheduleRender() {
     renderDue_ = true;
-    update();
+    if (renderPosted_) {
+        return;
+    }
+    // Drawn before the paint, once for everything that came in the meantime: what the render emits (the
+    // histogram) then repaints in the same composition of the window as the picture, not in one of its own.
+    renderPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            renderPosted_ = false;
+            if (isVisible()) {
+                render();
+            }
+            update();
+        },
+        Qt::QueuedConnection);
 }
 
 void VideoFrameView::glFinishNow() {

@@ -120,6 +120,7 @@ private:
     std::unique_ptr<QOpenGLFramebufferObject> target_;
     bool glFailed_ = false;
     bool renderDue_ = true;
+    bool renderPosted_ = false;
     // The picture area of the last render, in device pixels, with its place in the view.
     QImage picture_;
     QRect pictureArea_;
