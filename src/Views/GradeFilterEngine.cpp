@@ -277,12 +277,31 @@ bool GradeFilterEngine::draw(QSize target, const GradeState::Values* grade, std:
     const QRect area = fitted(frameSize(), target);
     // GL counts rows from the bottom.
     glViewport(area.x(), target.height() - area.y() - area.height(), area.width(), area.height());
-    std::optional<Divider> divider;
-    if (split) {
-        const float x = float(area.x() + std::clamp(*split, 0.0, 1.0) * area.width());
-        divider = Divider{x, float(scale), QVector2D(x, float(target.height()) / 2), float(7 * scale)};
+    if (!split) {
+        const bool lutOK = drawQuad(grade);
+        glViewport(0, 0, target.width(), target.height());
+        return lutOK;
     }
-    const bool lutOK = drawQuad(grade, divider ? &*divider : nullptr);
+    const float x = float(area.x() + std::clamp(*split, 0.0, 1.0) * area.width());
+    const Divider divider{x, float(scale), QVector2D(x, float(target.height()) / 2), float(7 * scale)};
+    // The split's own build (both sides and the divider for every pixel) runs only where the divider and
+    // its grip are drawn; each side elsewhere is drawn by the plain build, the original as an identity grade.
+    // A software GL pays per pixel for what a build computes, so a split then costs less than no split.
+    const int bottom = target.height() - area.y() - area.height();
+    const int dividerLeft = int(std::floor(x - divider.halfWidth - 2));
+    const int dividerRight = int(std::ceil(x + divider.halfWidth + 2));
+    const int gripReach = int(std::ceil(divider.gripRadius + 2));
+    const int gripY = int(std::lround(divider.grip.y()));
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(area.x(), bottom, std::max(0, dividerLeft - area.x()), area.height());
+    bool lutOK = hasProof_ ? drawQuad(grade, &divider) : (drawQuad(nullptr), true);
+    glScissor(dividerRight, bottom, std::max(0, area.x() + area.width() - dividerRight), area.height());
+    lutOK = drawQuad(grade) && lutOK;
+    glScissor(dividerLeft, bottom, dividerRight - dividerLeft, area.height());
+    drawQuad(grade, &divider);
+    glScissor(int(std::floor(x)) - gripReach, gripY - gripReach, 2 * gripReach + 1, 2 * gripReach);
+    drawQuad(grade, &divider);
+    glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, target.width(), target.height());
     return lutOK;
 }

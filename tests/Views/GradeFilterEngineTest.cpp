@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -81,9 +82,10 @@ protected:
         return image;
     }
 
-    QImage render(const GradeState::Values* grade, bool* lutOK = nullptr) {
+    QImage render(const GradeState::Values* grade, bool* lutOK = nullptr,
+                  std::optional<double> split = std::nullopt) {
         fbo_->bind();
-        const bool ok = engine_.draw(frame_.size(), grade);
+        const bool ok = engine_.draw(frame_.size(), grade, split);
         if (lutOK != nullptr) {
             *lutOK = ok;
         }
@@ -172,6 +174,33 @@ TEST_F(GLGradeEngine, ShaderAndCPUGradeAgreeWithinOneCodeValueOnEveryPixel) {
 
 TEST_F(GLGradeEngine, WithoutAGradeTheFrameIsDrawnAsItIs) {
     EXPECT_EQ(largestDifference(render(nullptr), frame_), 0);
+}
+
+// The split is drawn in parts (each side by its own build, the divider by the split's): every pixel away
+// from the divider is exactly the original or the graded picture, and the divider is drawn whole, with no
+// pixel left black between the parts.
+TEST_F(GLGradeEngine, ASplitIsTheOriginalLeftAndTheGradeRightWithTheDividerBetween) {
+    const auto graded = grade(0.3, 1.2, 1.3, 40, lut(QStringLiteral("red_ipp2_log3g10_to_rec709_33.cube")));
+    const QImage whole = render(&graded);
+    for (const double share : {0.25, 0.6}) {
+        const QImage split = render(&graded, nullptr, share);
+        const double x = share * frame_.width();
+        int wrong = 0;
+        for (int row = 0; row < split.height(); ++row) {
+            for (int column = 0; column < split.width(); ++column) {
+                const double across = std::abs(column + 0.5 - x);
+                const double fromGrip = std::hypot(column + 0.5 - x, row + 0.5 - split.height() / 2.0);
+                const QRgb got = split.pixel(column, row);
+                if (across <= 3 || fromGrip <= 9) {
+                    // The divider's line and the grip are light, whatever lies under them.
+                    wrong += across <= 0.5 && qGray(got) < 200;
+                    continue;
+                }
+                wrong += got != (column + 0.5 < x ? frame_ : whole).pixel(column, row);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "divider at " << share;
+    }
 }
 
 // Two cubes of the same size and byte count: the second must replace the first on the GPU.
