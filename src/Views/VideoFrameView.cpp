@@ -291,7 +291,7 @@ QImage VideoFrameView::grabFramebuffer() {
     if (glFailed_ || renderedSize_.isEmpty()) {
         return {};
     }
-    QImage whole(renderedSize_, QImage::Format_RGBX8888);
+    QImage whole(renderedSize_, QImage::Format_RGB32);
     whole.fill(Qt::black);
     if (!picture_.isNull()) {
         QImage unscaled = picture_;
@@ -392,10 +392,11 @@ void VideoFrameView::render() {
         readback_.resize(std::size_t(width) * std::size_t(height) * 4);
         auto* gl = context_->functions();
         gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        // As 32-bit 0xffRRGGBB words, the raster window's own format: painting them is a plain copy.
         gl->glReadPixels(pictureArea_.x(), target.height() - pictureArea_.y() - height, width, height,
-                         GL_RGBA, GL_UNSIGNED_BYTE, readback_.data());
+                         GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, readback_.data());
         if (picture_.size() != pictureArea_.size()) {
-            picture_ = QImage(pictureArea_.size(), QImage::Format_RGBX8888);
+            picture_ = QImage(pictureArea_.size(), QImage::Format_RGB32);
         }
         // GL's rows run from the bottom.
         for (int y = 0; y < height; ++y) {
