@@ -305,9 +305,8 @@ void playInWindow(QApplication& app, const QString& clip, double seconds, const 
     app.exit(0);
 }
 
-// The same graded draw in the two surfaces Qt offers.
-class ComposeWindow : public QOpenGLWindow {
-public:
+// What each surface draws: one graded test frame, as often as it can.
+struct ComposeScene {
     GradeFilterEngine engine;
     QImage frame = testFrame();
     GradeState::Values grade;
@@ -315,58 +314,49 @@ public:
     bool histogram = false;
     std::int64_t frames = 0;
 
-    void initializeGL() override {
+    // Once the surface's GL context is current.
+    void prepare() {
         engine.initialize();
         engine.uploadFrame(frame.constBits(), frame.size(), int(frame.bytesPerLine()));
     }
-    void paintGL() override {
+    // Into the bound framebuffer `framebuffer` of `target` device pixels.
+    void draw(QSize target, GLuint framebuffer) {
         if (histogram) {
-            engine.histogram(&grade, defaultFramebufferObject());
+            engine.histogram(&grade, framebuffer);
         }
-        engine.draw(QSize(width(), height()) * devicePixelRatio(), &grade, split);
+        engine.draw(target, &grade, split);
         ++frames;
+    }
+};
+
+// The same graded draw in the surfaces Qt offers.
+class ComposeWindow : public QOpenGLWindow, public ComposeScene {
+public:
+    void initializeGL() override { prepare(); }
+    void paintGL() override {
+        draw(QSize(width(), height()) * devicePixelRatio(), defaultFramebufferObject());
         update();
     }
 };
 
-class ComposeWidget : public QOpenGLWidget {
+class ComposeWidget : public QOpenGLWidget, public ComposeScene {
 public:
-    GradeFilterEngine engine;
-    QImage frame = testFrame();
-    GradeState::Values grade;
-    std::optional<double> split;
-    bool histogram = false;
-    std::int64_t frames = 0;
-
     ComposeWidget() {
         QSurfaceFormat format;
         format.setVersion(3, 3);
         format.setProfile(QSurfaceFormat::CoreProfile);
         setFormat(format);
     }
-    void initializeGL() override {
-        engine.initialize();
-        engine.uploadFrame(frame.constBits(), frame.size(), int(frame.bytesPerLine()));
-    }
+    void initializeGL() override { prepare(); }
     void paintGL() override {
-        if (histogram) {
-            engine.histogram(&grade, defaultFramebufferObject());
-        }
-        engine.draw(QSize(width(), height()) * devicePixelRatioF(), &grade, split);
-        ++frames;
+        draw(QSize(width(), height()) * devicePixelRatioF(), defaultFramebufferObject());
         update();
     }
 };
 
 // The grade drawn offscreen and read back into a plain widget: no GL composition of the window.
-class ComposeRaster : public QWidget {
+class ComposeRaster : public QWidget, public ComposeScene {
 public:
-    GradeFilterEngine engine;
-    QImage frame = testFrame();
-    GradeState::Values grade;
-    std::optional<double> split;
-    bool histogram = false;
-    std::int64_t frames = 0;
     QOpenGLContext context;
     QOffscreenSurface surface;
     std::unique_ptr<QOpenGLFramebufferObject> fbo;
@@ -381,8 +371,7 @@ public:
         surface.setFormat(format);
         surface.create();
         context.makeCurrent(&surface);
-        engine.initialize();
-        engine.uploadFrame(frame.constBits(), frame.size(), int(frame.bytesPerLine()));
+        prepare();
     }
     void paintEvent(QPaintEvent*) override {
         context.makeCurrent(&surface);
@@ -391,16 +380,12 @@ public:
             fbo = std::make_unique<QOpenGLFramebufferObject>(target);
         }
         fbo->bind();
-        if (histogram) {
-            engine.histogram(&grade, fbo->handle());
-        }
-        engine.draw(target, &grade, split);
+        draw(target, fbo->handle());
         QImage image(target, QImage::Format_RGBX8888);
         context.functions()->glReadPixels(0, 0, target.width(), target.height(), GL_RGBA, GL_UNSIGNED_BYTE,
                                           image.bits());
         image = std::move(image).mirrored();
         QPainter(this).drawImage(rect(), image);
-        ++frames;
         update();
     }
 };
