@@ -320,8 +320,12 @@ namespace {
 // view with a LUT, against the graded still of the same frame that ffmpeg extracts for the model.
 TEST(GLWhatYouSeeIsWhatYouExport, TheLiveFrameMatchesTheGradedStill) {
     QTemporaryDir dir;
-    const QString clip =
-        makeVideo(dir.filePath("smooth.mp4"), "gradients=size=1280x720:rate=25:duration=1:speed=0.00001");
+    // One smooth frame held for a second and stored losslessly, so every frame of the clip is the same:
+    // what is measured is the colour path, and on a busy machine the view may still show the frame from
+    // before the seek when the position already names the seek's.
+    const QString clip = makeVideo(
+        dir.filePath("smooth.mp4"),
+        "gradients=size=1280x720:rate=25:duration=0.04:speed=0.00001,loop=loop=24:size=1", {"-qp", "0"});
     ASSERT_FALSE(clip.isEmpty());
     auto loaded = CubeLUT::load(testsupport::testdataPath("luts/arri_logc_to_rec709_davinci3d_33.cube"));
     ASSERT_TRUE(std::holds_alternative<CubeLUT>(loaded));

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,17 @@ QString makeClip(const QString& path, const ClipSpec& spec) {
 int runningChildTools(const QString& name) {
     const auto output = runTool(QStringLiteral("pgrep"), {QStringLiteral("-P"), QString::number(getpid()),
                                                           QStringLiteral("-x"), name});
+    if (!output) {
+        return 0;
+    }
+    return int(output->split('\n', Qt::SkipEmptyParts).size());
+}
+
+int runningChildToolsNaming(const QString& name, const QString& path) {
+    const QString pattern = QStringLiteral("^(\\S*/)?") + QRegularExpression::escape(name) +
+                            QStringLiteral(" .*") + QRegularExpression::escape(path);
+    const auto output = runTool(QStringLiteral("pgrep"), {QStringLiteral("-P"), QString::number(getpid()),
+                                                          QStringLiteral("-f"), pattern});
     if (!output) {
         return 0;
     }

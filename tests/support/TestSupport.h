@@ -58,6 +58,8 @@ QString makeClip(const QString& path, const ClipSpec& spec = {});
 
 // Names of running ffmpeg processes that are children of this test process.
 int runningChildTools(const QString& name);
+// Those of them whose arguments name `path` (a run's output folder, say).
+int runningChildToolsNaming(const QString& name, const QString& path);
 
 // Sets an environment variable for as long as it lives.
 class ScopedEnv {
