@@ -275,7 +275,7 @@ void VideoFrameView::scheduleRender() {
         [this] {
             renderPosted_ = false;
             if (isVisible()) {
-                render();
+                drawPicture();
             }
             update();
         },
@@ -287,7 +287,7 @@ void VideoFrameView::glFinishNow() {
 }
 
 QImage VideoFrameView::grabFramebuffer() {
-    render();
+    drawPicture();
     if (glFailed_ || renderedSize_.isEmpty()) {
         return {};
     }
@@ -302,7 +302,7 @@ QImage VideoFrameView::grabFramebuffer() {
 }
 
 void VideoFrameView::paintEvent(QPaintEvent* event) {
-    render();
+    drawPicture();
     QPainter painter(this);
     if (picture_.isNull()) {
         painter.fillRect(event->rect(), Qt::black);
@@ -310,11 +310,16 @@ void VideoFrameView::paintEvent(QPaintEvent* event) {
     }
     const double scale = devicePixelRatioF();
     const QRectF area(QPointF(pictureArea_.topLeft()) / scale, QSizeF(pictureArea_.size()) / scale);
-    // Black around the picture; the picture itself at one device pixel per pixel.
-    QRegion around = QRegion(event->rect()).subtracted(QRegion(area.toAlignedRect()));
-    for (const QRect& r : around) {
-        painter.fillRect(r, Qt::black);
-    }
+    // Black around the picture, in the picture's own device pixels: at two device pixels a point its
+    // edge may fall inside a point, and a strip rounded to whole points would leave that column unpainted.
+    const QRectF whole(rect());
+    painter.fillRect(QRectF(whole.left(), whole.top(), whole.width(), area.top() - whole.top()), Qt::black);
+    painter.fillRect(QRectF(whole.left(), area.bottom(), whole.width(), whole.bottom() - area.bottom()),
+                     Qt::black);
+    painter.fillRect(QRectF(whole.left(), area.top(), area.left() - whole.left(), area.height()), Qt::black);
+    painter.fillRect(QRectF(area.right(), area.top(), whole.right() - area.right(), area.height()),
+                     Qt::black);
+    // The picture itself at one device pixel per pixel.
     painter.drawImage(area.topLeft(), picture_);
     emit framePainted();
 }
@@ -325,7 +330,7 @@ QSize VideoFrameView::renderTarget() const {
                  std::max(1, int(std::lround(height() * scale))));
 }
 
-void VideoFrameView::render() {
+void VideoFrameView::drawPicture() {
     const double scale = devicePixelRatioF();
     const QSize target = renderTarget();
     const bool otherItem = player_ != nullptr && player_->loadID() != shownLoadID_;

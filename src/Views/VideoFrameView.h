@@ -108,7 +108,7 @@ private:
     // no GL can be had (said once).
     bool makeCurrent();
     // Draws the view into `picture_` with the GL; what a paint then shows.
-    void render();
+    void drawPicture();
     // The view's size in device pixels.
     QSize renderTarget() const;
     bool renderFrame();

@@ -312,6 +312,36 @@ TEST(GLPlayerLayerView, ShowsTheWholeFrameFittedOnBlack) {
     EXPECT_GT(qRed(picture.pixel(398, 305)), 200);
 }
 
+// Every device pixel of the view is painted, the picture's and the black around it, also where the
+// picture's edge falls inside a point (run again at twice the density, see CMakeLists.txt).
+TEST(GLPlayerLayerView, PaintsEveryDevicePixel) {
+    QTemporaryDir dir;
+    const QString clip = makeVideo(dir.filePath("white.mp4"), "color=c=white:size=1280x720:rate=25:d=1");
+    ClipPreviewPlayer player(false, nullptr, {{"ao", "null"}});
+    PlayerLayerView view(&player);
+    // 1280 × 720 fitted into 900 × 470 points is 835.5 points wide at two device pixels a point.
+    view.resize(900, 470);
+    view.show();
+    ASSERT_TRUE(testsupport::await(player.load(QUrl::fromLocalFile(clip))));
+    player.seek(0);
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage shown = view.grabFramebuffer();
+        return !shown.isNull() && qRed(shown.pixel(shown.width() / 2, shown.height() / 2)) > 200;
+    }));
+    const double scale = view.devicePixelRatioF();
+    QImage painted((QSizeF(view.size()) * scale).toSize(), QImage::Format_RGB32);
+    painted.setDevicePixelRatio(scale);
+    painted.fill(Qt::magenta);
+    view.render(&painted);
+    int unpainted = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            unpainted += painted.pixel(x, y) == qRgb(255, 0, 255);
+        }
+    }
+    EXPECT_EQ(unpainted, 0) << "at " << scale << " device pixels a point";
+}
+
 } // namespace
 
 namespace {
