@@ -77,7 +77,7 @@ std::unique_ptr<QOpenGLShaderProgram> GradeFilterEngine::buildProgram(bool split
 }
 
 bool GradeFilterEngine::initialize() {
-    if (program_) {
+    if (isInitialized()) {
         return true;
     }
     initializeOpenGLFunctions();
@@ -93,7 +93,6 @@ bool GradeFilterEngine::initialize() {
         }
     }
     programs_ = std::move(programs);
-    program_ = programs_[0][0].get();
     glGenVertexArrays(1, &vertexArray_);
     frameTexture_ = makeSmoothTexture();
     return true;
@@ -112,7 +111,7 @@ GLuint GradeFilterEngine::makeSmoothTexture() {
 }
 
 void GradeFilterEngine::release() {
-    if (!program_) {
+    if (!isInitialized()) {
         return;
     }
     glDeleteVertexArrays(1, &vertexArray_);
@@ -132,7 +131,6 @@ void GradeFilterEngine::release() {
     vertexArray_ = frameTexture_ = cubeTexture_ = reducedFramebuffer_ = reducedTexture_ = 0;
     reducedSize_ = {};
     programs_ = {};
-    program_ = nullptr;
     frameSize_ = frameTextureSize_ = {};
     uploadedLUTData_.clear();
     uploadedLUTSize_ = 0;
@@ -140,7 +138,7 @@ void GradeFilterEngine::release() {
 
 void GradeFilterEngine::uploadFrame(const uchar* pixels, QSize size, int bytesPerLine,
                                     int clockwiseRotation) {
-    if (!program_ || size.isEmpty() || bytesPerLine < size.width() * 4 || bytesPerLine % 4 != 0) {
+    if (!isInitialized() || size.isEmpty() || bytesPerLine < size.width() * 4 || bytesPerLine % 4 != 0) {
         return;
     }
     glBindTexture(GL_TEXTURE_2D, frameTexture_);
@@ -271,7 +269,7 @@ bool GradeFilterEngine::draw(QSize target, const GradeState::Values* grade, std:
     glViewport(0, 0, target.width(), target.height());
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    if (!program_ || !hasFrame()) {
+    if (!isInitialized() || !hasFrame()) {
         return true;
     }
     const QRect area = fitted(frameSize(), target);
@@ -294,7 +292,13 @@ bool GradeFilterEngine::draw(QSize target, const GradeState::Values* grade, std:
     const int gripY = int(std::lround(divider.grip.y()));
     glEnable(GL_SCISSOR_TEST);
     glScissor(area.x(), bottom, std::max(0, dividerLeft - area.x()), area.height());
-    bool lutOK = hasProof_ ? drawQuad(grade, &divider) : (drawQuad(nullptr), true);
+    // Left of the divider: the export's proof through the split's build, or the frame as it is.
+    bool lutOK = true;
+    if (hasProof_) {
+        lutOK = drawQuad(grade, &divider);
+    } else {
+        drawQuad(nullptr);
+    }
     glScissor(dividerRight, bottom, std::max(0, area.x() + area.width() - dividerRight), area.height());
     lutOK = drawQuad(grade) && lutOK;
     glScissor(dividerLeft, bottom, dividerRight - dividerLeft, area.height());
@@ -337,7 +341,7 @@ std::optional<std::vector<uchar>> GradeFilterEngine::renderOffscreen(const Grade
 
 std::optional<RGBHistogram> GradeFilterEngine::histogram(const GradeState::Values* grade,
                                                          GLuint drawFramebuffer) {
-    if (!program_ || !hasFrame()) {
+    if (!isInitialized() || !hasFrame()) {
         return std::nullopt;
     }
     const QSize shown = frameSize();
@@ -355,7 +359,7 @@ std::optional<RGBHistogram> GradeFilterEngine::histogram(const GradeState::Value
 
 std::optional<QImage> GradeFilterEngine::gradedFrame(const GradeState::Values* grade,
                                                      GLuint drawFramebuffer) {
-    if (!program_ || !hasFrame()) {
+    if (!isInitialized() || !hasFrame()) {
         return std::nullopt;
     }
     const QSize size = frameSize();
@@ -372,7 +376,7 @@ std::optional<QImage> GradeFilterEngine::gradedFrame(const GradeState::Values* g
 }
 
 void GradeFilterEngine::setProof(const QImage* proof) {
-    if (!program_) {
+    if (!isInitialized()) {
         return;
     }
     if (proof == nullptr || proof->isNull()) {

@@ -30,7 +30,7 @@ public:
     bool initialize();
     // Frees the GL objects; the next use needs initialize() again.
     void release();
-    bool isInitialized() const { return program_ != nullptr; }
+    bool isInitialized() const { return programs_[0][0] != nullptr; }
 
     // Takes a frame of 4-byte RGB pixels (the fourth byte is ignored), rows top first, stored turned
     // anticlockwise by `clockwiseRotation` degrees (a multiple of 90): it is drawn turned upright.
@@ -78,9 +78,8 @@ private:
     // into the current viewport.
     bool drawQuad(const GradeState::Values* grade, const Divider* divider = nullptr);
 
-    // The builds of the shader, by [split][cube]; program_ is the plain one, set while initialised.
+    // The builds of the shader, by [split][cube]: all four while initialised, none otherwise.
     std::array<std::array<std::unique_ptr<QOpenGLShaderProgram>, 2>, 2> programs_;
-    QOpenGLShaderProgram* program_ = nullptr;
     GLuint vertexArray_ = 0;
     GLuint frameTexture_ = 0;
     GLuint cubeTexture_ = 0;

@@ -349,7 +349,7 @@ void VideoFrameView::drawPicture() {
         frameDue_ = frameDue_ || engine_.hasFrame();
     }
     target_->bind();
-    if (player_ != nullptr && player_->loadID() != shownLoadID_) {
+    if (otherItem) {
         // Another clip (or none): nothing of the previous one may show. mpv may still hold the previous
         // clip's last frame, so the picture stays black until the player says the new clip's frame is out.
         shownLoadID_ = player_->loadID();

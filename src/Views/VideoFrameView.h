@@ -18,9 +18,10 @@ class QOpenGLContext;
 class QOpenGLFramebufferObject;
 
 // Draws the current frame of a player's clip, fitted and centred on black. mpv renders each new frame,
-// upright, into memory at no more than `maxDimension` pixels on its longest side (its software renderer:
-// several times cheaper than its OpenGL one under a software GL), and the frame becomes a texture that the
-// grade shader draws. A repaint without a new frame (a grade change, a resize) draws the texture again.
+// upright, into memory at the size it is shown and at no more than `maxDimension` pixels on its longest
+// side (its software renderer: several times cheaper than its OpenGL one under a software GL), and the
+// frame becomes a texture that the grade shader draws. A grade change draws the texture again; a resize
+// has mpv render the frame again at the new size.
 // A new clip shows black until its own first frame. The view attaches its render context to the player
 // when it is made, before any clip the player loads for it, and detaches it when it goes.
 //
@@ -99,7 +100,7 @@ protected:
     ClipPreviewPlayer* player() const { return player_; }
     // The grade changed: the histogram is due again.
     void invalidateHistogram();
-    // What the view shows changed: it is drawn again at the next paint.
+    // What the view shows changed: it is drawn again once the events in hand are handled, then painted.
     void scheduleRender();
 
 private:
