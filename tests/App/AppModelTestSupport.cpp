@@ -1,7 +1,5 @@
 #include "AppModelTestSupport.h"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -54,12 +52,7 @@ void AppModelTest::SetUp() {
 
 void AppModelTest::TearDown() {
     model.reset();
-    EXPECT_EQ(testsupport::runningChildTools(QStringLiteral("ffmpeg")), 0)
-        << testsupport::runTool(QStringLiteral("ps"),
-                                {QStringLiteral("-o"), QStringLiteral("stat,etimes,args"),
-                                 QStringLiteral("--ppid"), QString::number(getpid())})
-               .value_or(QString())
-               .toStdString();
+    EXPECT_EQ(testsupport::runningChildTools(QStringLiteral("ffmpeg")), 0) << testsupport::childProcesses();
 }
 
 QString AppModelTest::clip(const QString& name, const testsupport::ClipSpec& spec) {

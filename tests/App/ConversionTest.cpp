@@ -77,11 +77,7 @@ protected:
         // The run's own tools, which name the output folder: the preview's still of the selected clip may
         // still be in the making on a busy machine, and the fixture's end checks that every tool stops.
         EXPECT_EQ(testsupport::runningChildToolsNaming(QStringLiteral("ffmpeg"), outputDir()), 0)
-            << testsupport::runTool(QStringLiteral("ps"),
-                                    {QStringLiteral("-o"), QStringLiteral("stat,etimes,args"),
-                                     QStringLiteral("--ppid"), QString::number(getpid())})
-                   .value_or(QString())
-                   .toStdString();
+            << testsupport::childProcesses();
     }
     bool containsNear(double value) const {
         return std::any_of(fractions.cbegin(), fractions.cend(),

@@ -92,24 +92,35 @@ QString makeClip(const QString& path, const ClipSpec& spec) {
     return runTool(QStringLiteral("ffmpeg"), args) ? path : QString();
 }
 
-int runningChildTools(const QString& name) {
-    const auto output = runTool(QStringLiteral("pgrep"), {QStringLiteral("-P"), QString::number(getpid()),
-                                                          QStringLiteral("-x"), name});
+namespace {
+
+// The children of this test process that pgrep finds with `match`.
+int countChildren(const QStringList& match) {
+    const auto output = runTool(QStringLiteral("pgrep"),
+                                QStringList{QStringLiteral("-P"), QString::number(getpid())} + match);
     if (!output) {
         return 0;
     }
     return int(output->split('\n', Qt::SkipEmptyParts).size());
 }
 
+} // namespace
+
+int runningChildTools(const QString& name) {
+    return countChildren({QStringLiteral("-x"), name});
+}
+
 int runningChildToolsNaming(const QString& name, const QString& path) {
-    const QString pattern = QStringLiteral("^(\\S*/)?") + QRegularExpression::escape(name) +
-                            QStringLiteral(" .*") + QRegularExpression::escape(path);
-    const auto output = runTool(QStringLiteral("pgrep"), {QStringLiteral("-P"), QString::number(getpid()),
-                                                          QStringLiteral("-f"), pattern});
-    if (!output) {
-        return 0;
-    }
-    return int(output->split('\n', Qt::SkipEmptyParts).size());
+    return countChildren({QStringLiteral("-f"), QStringLiteral("^(\\S*/)?") +
+                                                    QRegularExpression::escape(name) + QStringLiteral(" .*") +
+                                                    QRegularExpression::escape(path)});
+}
+
+std::string childProcesses() {
+    return runTool(QStringLiteral("ps"), {QStringLiteral("-o"), QStringLiteral("stat,etimes,args"),
+                                          QStringLiteral("--ppid"), QString::number(getpid())})
+        .value_or(QString())
+        .toStdString();
 }
 
 } // namespace testsupport

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace testsupport {
 
@@ -60,6 +61,8 @@ QString makeClip(const QString& path, const ClipSpec& spec = {});
 int runningChildTools(const QString& name);
 // Those of them whose arguments name `path` (a run's output folder, say).
 int runningChildToolsNaming(const QString& name, const QString& path);
+// The state, age and arguments of this test process's children, a line each, for a failure message.
+std::string childProcesses();
 
 // Sets an environment variable for as long as it lives.
 class ScopedEnv {
