@@ -305,6 +305,14 @@ void playInWindow(QApplication& app, const QString& clip, double seconds, const 
     app.exit(0);
 }
 
+// OpenGL 3.3 core, as the live view asks for.
+QSurfaceFormat coreFormat() {
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    return format;
+}
+
 // What each surface draws: one graded test frame, as often as it can.
 struct ComposeScene {
     GradeFilterEngine engine;
@@ -341,12 +349,7 @@ public:
 
 class ComposeWidget : public QOpenGLWidget, public ComposeScene {
 public:
-    ComposeWidget() {
-        QSurfaceFormat format;
-        format.setVersion(3, 3);
-        format.setProfile(QSurfaceFormat::CoreProfile);
-        setFormat(format);
-    }
+    ComposeWidget() { setFormat(coreFormat()); }
     void initializeGL() override { prepare(); }
     void paintGL() override {
         draw(QSize(width(), height()) * devicePixelRatioF(), defaultFramebufferObject());
@@ -363,12 +366,9 @@ public:
 
     ComposeRaster() {
         setAttribute(Qt::WA_OpaquePaintEvent);
-        QSurfaceFormat format;
-        format.setVersion(3, 3);
-        format.setProfile(QSurfaceFormat::CoreProfile);
-        context.setFormat(format);
+        context.setFormat(coreFormat());
         context.create();
-        surface.setFormat(format);
+        surface.setFormat(coreFormat());
         surface.create();
         context.makeCurrent(&surface);
         prepare();
@@ -381,9 +381,10 @@ public:
         }
         fbo->bind();
         draw(target, fbo->handle());
-        QImage image(target, QImage::Format_RGBX8888);
-        context.functions()->glReadPixels(0, 0, target.width(), target.height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                                          image.bits());
+        // In the window's own format, as the live view reads its picture back.
+        QImage image(target, QImage::Format_RGB32);
+        context.functions()->glReadPixels(0, 0, target.width(), target.height(), GL_BGRA,
+                                          GL_UNSIGNED_INT_8_8_8_8_REV, image.bits());
         image = std::move(image).mirrored();
         QPainter(this).drawImage(rect(), image);
         update();
@@ -398,9 +399,7 @@ int compose(QApplication& app, const char* name, std::optional<CubeLUT> lut, con
     }
     surface.histogram = options.histogram;
     if constexpr (std::is_base_of_v<QOpenGLWindow, Surface>) {
-        QSurfaceFormat format;
-        format.setVersion(3, 3);
-        format.setProfile(QSurfaceFormat::CoreProfile);
+        QSurfaceFormat format = coreFormat();
         format.setSwapInterval(0);
         surface.setFormat(format);
     }
