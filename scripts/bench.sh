@@ -8,13 +8,13 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/deps.sh"
 
-loomcut_install_deps
+loomcut_install_deps test
 build_dir="$loomcut_root/build-bench"
 if [[ "${1:-}" == export ]]; then
-    LOOMCUT_BUILD_TYPE=Release loomcut_configure_build "$build_dir" loomcut-cli
+    LOOMCUT_BUILD_TYPE=Release LOOMCUT_WITH_TESTS=1 loomcut_configure_build "$build_dir" loomcut-cli
     exec "$loomcut_root/bench/export_speed.sh" "$build_dir/src/cli/loomcut-cli" "${@:2}"
 fi
-LOOMCUT_BUILD_TYPE=Release loomcut_configure_build "$build_dir" bench_grading
+LOOMCUT_BUILD_TYPE=Release LOOMCUT_WITH_TESTS=1 loomcut_configure_build "$build_dir" bench_grading
 
 repetitions="${LOOMCUT_BENCH_REPETITIONS:-7}"
 csv="$(mktemp -t loomcut-bench.XXXXXX)"

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Installs what scripts/packages.txt lists and this machine lacks, and generates the de_DE.UTF-8 locale
-# that the formatting tests run under. Sourced by run.sh and test.sh.
+# Installs what scripts/packages.txt lists and this machine lacks; with "test", also what
+# scripts/packages-test.txt lists and the de_DE.UTF-8 locale that the formatting tests run under.
+# Sourced by run.sh, test.sh and bench.sh.
 set -euo pipefail
 
 loomcut_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# The packages of the given lists (packages.txt, packages-test.txt) that are not installed.
 loomcut_missing_packages() {
-    local pkg
-    while read -r pkg; do
-        [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-            echo "$pkg"
-        fi
-    done <"$loomcut_root/scripts/packages.txt"
+    local list pkg
+    for list in "$@"; do
+        while read -r pkg; do
+            [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+            if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+                echo "$pkg"
+            fi
+        done <"$loomcut_root/scripts/$list"
+    done
 }
 
 loomcut_as_root() {
@@ -25,13 +29,18 @@ loomcut_as_root() {
     fi
 }
 
+# loomcut_install_deps [test]: the program's packages, and with "test" the test and benchmark ones too.
 loomcut_install_deps() {
-    local missing
-    missing="$(loomcut_missing_packages | tr '\n' ' ')"
+    local lists=(packages.txt)
     local need_locale=0
-    if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-        need_locale=1
+    if [[ "${1:-}" == test ]]; then
+        lists+=(packages-test.txt)
+        if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+            need_locale=1
+        fi
     fi
+    local missing
+    missing="$(loomcut_missing_packages "${lists[@]}" | tr '\n' ' ')"
     if [[ -z "${missing// /}" && "$need_locale" == 0 ]]; then
         return 0
     fi
@@ -56,6 +65,8 @@ loomcut_install_deps() {
 }
 
 # Configures and builds into the given folder; further arguments name the targets (default: all).
+# LOOMCUT_WITH_TESTS=1 configures the tests and benchmarks in; otherwise the folder keeps what it had
+# (a new folder has them when their packages are installed).
 loomcut_configure_build() {
     local build_dir="$1"
     shift
@@ -64,6 +75,11 @@ loomcut_configure_build() {
     for target in "$@"; do
         targets+=(--target "$target")
     done
-    cmake -S "$loomcut_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${LOOMCUT_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+    local options=()
+    if [[ "${LOOMCUT_WITH_TESTS:-0}" == 1 ]]; then
+        options+=(-DLOOMCUT_BUILD_TESTS=ON -DLOOMCUT_BUILD_BENCH=ON)
+    fi
+    cmake -S "$loomcut_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${LOOMCUT_BUILD_TYPE:-RelWithDebInfo}" \
+        "${options[@]}" >/dev/null
     cmake --build "$build_dir" --parallel "${LOOMCUT_JOBS:-$(nproc)}" "${targets[@]}"
 }

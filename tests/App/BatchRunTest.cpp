@@ -131,14 +131,10 @@ TEST_F(BatchRun, RetryAfterAFailureOneAtATimeIncludesTheClipsItKeptFromStarting)
 }
 
 TEST_F(BatchRun, TheEstimateIsPublishedWhileConvertingAndClearedAfter) {
-    ClipSpec spec = slowSpec();
-    spec.seconds = 20;
-    addAndProbe({clip("a.mp4", spec), clip("b.mp4", spec)});
+    // Each clip reports its progress over 5 s, past the time the estimate takes to settle.
+    testsupport::PacedFFmpeg paced(10, 0.5);
+    addAndProbe({clip("a.mp4"), clip("b.mp4")});
     setJobs(2);
-    // HEVC takes long enough here for the estimate to settle.
-    EncodeSettings settings = model->settings();
-    settings.codec = VideoCodec::hevc;
-    model->setSettings(settings);
     QStringList estimates;
     QObject::connect(model.get(), &AppModel::conversionEstimateChanged, [&] {
         if (!model->conversionEstimate().isEmpty()) {
@@ -146,6 +142,7 @@ TEST_F(BatchRun, TheEstimateIsPublishedWhileConvertingAndClearedAfter) {
         }
     });
     ASSERT_TRUE(convert());
+    EXPECT_EQ(statuses(), QList<ClipStatus>(2, ClipStatus::done));
     ASSERT_FALSE(estimates.isEmpty()) << "no estimate during a run of several seconds";
     EXPECT_TRUE(estimates.last().contains(QStringLiteral("\u00d7 real time")))
         << estimates.last().toStdString();

@@ -303,7 +303,9 @@ QString colorSpaceOf(const QString& video) {
 }
 
 TEST_F(GradeBake, ABt709ClipStaysBt709AndGreyStaysGreyInBothChains) {
+    // Five frames each: only colours are measured, over sixteen exports.
     ClipSpec tagged;
+    tagged.seconds = 0.2;
     tagged.audio = false;
     tagged.videoSource = QStringLiteral("color=c=0xC04020");
     tagged.codecArgs = QStringList{"-vf",
@@ -321,6 +323,7 @@ TEST_F(GradeBake, ABt709ClipStaysBt709AndGreyStaysGreyInBothChains) {
     ClipSpec untagged = tagged;
     untagged.codecArgs = ClipSpec().codecArgs;
     ClipSpec grey;
+    grey.seconds = 0.2;
     grey.audio = false;
     grey.videoSource = QStringLiteral("color=c=0x7f7f7f");
     const QString taggedClip = clip("tagged.mp4", tagged);

@@ -250,7 +250,9 @@ TEST_F(Conversion, StopMidRunEndsCancelledPromptlyAndLeavesNothing) {
         const auto result = await(std::move(task));
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error().kind(), FFmpegError::Kind::cancelled);
-        EXPECT_LT(sinceStop.elapsed(), 3000); // generous: it ends well within a second here
+        // Generous: it ends well within a second on a quiet machine.
+        const qint64 stopTook = sinceStop.elapsed();
+        EXPECT_LT(stopTook, testsupport::scaledMs(3000));
         ASSERT_GE(fractions.size(), 2u);
         EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
         EXPECT_LT(fractions.back(), 0.5);

@@ -150,7 +150,9 @@ TEST(FFmpegRunner, StopEndsARealConversionAsCancelled) {
     const auto result = await(service.run(ffmpeg(), endlessEncode(dir.filePath("out.mp4")), {}, token));
     ASSERT_FALSE(result.ok());
     EXPECT_TRUE(result.error().isCancelled());
-    EXPECT_LT(sinceStop.elapsed(), 1000);
+    // Ended by the terminate request, well before a kill would have come (on a quiet machine).
+    const qint64 stopTook = sinceStop.elapsed();
+    EXPECT_LT(stopTook, testsupport::scaledMs(1000));
     EXPECT_EQ(testsupport::runningChildTools("ffmpeg"), 0);
 }
 
@@ -178,8 +180,9 @@ TEST(FFmpegRunner, CancelledTokenStopsTheRunAndAnIgnoringToolIsKilled) {
     EXPECT_TRUE(killed.error().isCancelled());
     ASSERT_TRUE(clock.isValid());
     // The clock starts a moment before the stop, so allow for its granularity.
-    EXPECT_GE(clock.elapsed(), FFmpegService::killDelayMs - 50);
-    EXPECT_LT(clock.elapsed(), FFmpegService::killDelayMs + 3000);
+    const qint64 killTook = clock.elapsed();
+    EXPECT_GE(killTook, FFmpegService::killDelayMs - 50);
+    EXPECT_LT(killTook, FFmpegService::killDelayMs + testsupport::scaledMs(3000));
 
     // A token cancelled before the run starts launches nothing.
     const auto early = await(service.run(supportTool("fake-hang.sh"), {}, {}, token));

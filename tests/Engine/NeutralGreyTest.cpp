@@ -29,7 +29,9 @@ std::array<double, 3> meanRGB(const QString& video) {
 
 TEST(NeutralGrey, EveryCombinationOfTheNeutralStagesKeepsGreyNeutral) {
     QTemporaryDir dir;
+    // Five frames: only the colour is measured, and the loop below converts it 32 times.
     testsupport::ClipSpec spec;
+    spec.seconds = 0.2;
     spec.audio = false;
     spec.videoSource = QStringLiteral("color=c=0x7f7f7f");
     const QString grey = testsupport::makeClip(dir.filePath("grey.mp4"), spec);
@@ -59,7 +61,7 @@ TEST(NeutralGrey, EveryCombinationOfTheNeutralStagesKeepsGreyNeutral) {
             r.input = grey;
             r.output = dir.filePath(QStringLiteral("out-%1-%2.mp4").arg(stages).arg(saturation));
             r.settings.codec = VideoCodec::h264;
-            r.duration = 1;
+            r.duration = spec.seconds;
             r.width = 320;
             r.height = 180;
             r.grade.exposure = (stages & 1) ? 0.4 : 0;

@@ -45,30 +45,22 @@ protected:
         QApplication::setPalette(Palette::light());
     }
 
-    static testsupport::ClipSpec longSpec() {
-        testsupport::ClipSpec spec;
-        spec.seconds = 16;
-        spec.width = 640;
-        spec.height = 360;
-        return spec;
-    }
 };
 
 } // namespace
 
 TEST_F(BatchWindow, TheStatusBarShowsTimeLeftAndSpeedAndStopsAfterTheRunningClips) {
-    addAndProbe({clip("Beach walk.mp4", longSpec()), clip("City lights.mp4", longSpec()),
-                 clip("Forest path.mp4", longSpec()), clip("Harbour.mp4", longSpec())});
+    // Each clip reports its progress over 5 s: the estimate settles and the stop comes while both run.
+    testsupport::PacedFFmpeg paced(10, 0.5);
+    addAndProbe({clip("Beach walk.mp4"), clip("City lights.mp4"), clip("Forest path.mp4"), clip("Harbour.mp4")});
     setJobs(2);
-    EncodeSettings settings = model->settings();
-    settings.codec = VideoCodec::hevc; // slow enough here for the estimate to settle
-    model->setSettings(settings);
     EXPECT_FALSE(bar().stopAfterCurrentButton()->isVisible());
     EXPECT_FALSE(window->stopAfterCurrentAction()->isEnabled());
 
     const int before = runsFinished;
     window->convertAllAction()->trigger();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !model->conversionEstimate().isEmpty(); }, 60000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model->conversionEstimate().isEmpty(); },
+                                       60000));
     EXPECT_TRUE(bar().progressBar()->isVisible());
     EXPECT_TRUE(bar().stopButton()->isVisible());
     EXPECT_TRUE(bar().stopAfterCurrentButton()->isVisible());
@@ -87,13 +79,11 @@ TEST_F(BatchWindow, TheStatusBarShowsTimeLeftAndSpeedAndStopsAfterTheRunningClip
     EXPECT_FALSE(window->stopAfterCurrentAction()->isEnabled());
     EXPECT_EQ(bar().statusLabel()->text(), QStringLiteral("Finishing the 2 running clips…"));
     picture(&bar(), QStringLiteral("status-bar-finishing"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return runsFinished > before; }, 120000));
-    const qsizetype done = statuses().count(ClipStatus::done);
-    EXPECT_GE(done, 2);
-    EXPECT_EQ(outputEntries().size(), done);
-    EXPECT_EQ(
-        bar().statusLabel()->text(),
-        QStringLiteral("Stopped after the running clips: %1 converted, %2 left.").arg(done).arg(4 - done));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return runsFinished > before; }, 60000));
+    EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::done, ClipStatus::ready,
+                                             ClipStatus::ready}));
+    EXPECT_EQ(outputEntries().size(), 2);
+    EXPECT_EQ(bar().statusLabel()->text(), QStringLiteral("Stopped after the running clips: 2 converted, 2 left."));
     EXPECT_FALSE(bar().stopButton()->isVisible());
     EXPECT_FALSE(bar().estimateLabel()->isVisible());
     EXPECT_FALSE(bar().retryButton()->isVisible());

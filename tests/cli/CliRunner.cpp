@@ -1,5 +1,7 @@
 #include "CliRunner.h"
 
+#include "support/TestSupport.h"
+
 #include <QProcess>
 
 QString cliPath() {
@@ -12,7 +14,9 @@ CliRun runCli(const QStringList& arguments, int timeoutMs, const QProcessEnviron
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(cliPath(), arguments);
-    run.finished = process.waitForFinished(timeoutMs);
+    // The limit is for a run that hangs; a busy machine gets longer.
+    run.finished = process.waitForFinished(timeoutMs) ||
+                   (timeoutMs >= 0 && process.waitForFinished(testsupport::scaledMs(timeoutMs) - timeoutMs));
     if (!run.finished) {
         process.kill();
         process.waitForFinished();

@@ -2,14 +2,18 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -23,7 +27,8 @@ void spinUntilSet(const std::function<bool()>& isSet) {
 }
 } // namespace detail
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+namespace {
+bool spinUntil(const std::function<bool()>& condition, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
         if (deadline.hasExpired()) {
@@ -33,6 +38,42 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
         QThread::msleep(2);
     }
     return true;
+}
+} // namespace
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    if (spinUntil(condition, timeoutMs)) {
+        return true;
+    }
+    // Out of time: a machine slower than a quiet one now gets the rest of the limit scaled to its speed.
+    // Measured only here, so that waits that end in time cost nothing.
+    const int more = scaledMs(timeoutMs) - timeoutMs;
+    return more > 0 && spinUntil(condition, more);
+}
+
+double slowness() {
+    static const double factor = [] {
+        // About what the encode takes on two quiet cores of the machines this suite has run on.
+        constexpr double quietSeconds = 0.4;
+        QElapsedTimer clock;
+        clock.start();
+        runTool(QStringLiteral("ffmpeg"),
+                {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=1", "-c:v",
+                 "libx264", "-preset", "ultrafast", "-f", "null", "-"});
+        return std::clamp(clock.elapsed() / 1000.0 / quietSeconds, 1.0, 8.0);
+    }();
+    return factor;
+}
+
+PacedFFmpeg::PacedFFmpeg(int steps, double stepSeconds) {
+    const QString real = qEnvironmentVariableIsSet("LOOMCUT_REAL_FFMPEG")
+                             ? qEnvironmentVariable("LOOMCUT_REAL_FFMPEG")
+                             : QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    QFile::link(supportTool(QStringLiteral("paced-ffmpeg.sh")), dir_.filePath(QStringLiteral("ffmpeg")));
+    real_.emplace("LOOMCUT_REAL_FFMPEG", QFile::encodeName(real));
+    path_.emplace("PATH", QFile::encodeName(dir_.path()) + ':' + qgetenv("PATH"));
+    steps_.emplace("LOOMCUT_PACE_STEPS", QByteArray::number(steps));
+    seconds_.emplace("LOOMCUT_PACE_SECONDS", QByteArray::number(stepSeconds));
 }
 
 QString supportTool(const QString& name) {

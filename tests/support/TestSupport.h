@@ -28,8 +28,16 @@ template <typename T> T await(QCoro::Task<T>&& task) {
     return std::move(*result);
 }
 
-// Spins the event loop until the condition holds or the time runs out; returns the condition.
+// Spins the event loop until the condition holds or the time runs out; returns the condition. A limit that
+// runs out is stretched by slowness(): limits are for what hangs, not a judgement of the machine's speed.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+
+// How many times slower than a quiet machine this one is now (1 at least, 8 at most), from a small real encode
+// timed once per test process, when first asked.
+double slowness();
+inline int scaledMs(int ms) {
+    return int(ms * slowness());
+}
 
 // Path of a fake tool script in tests/support.
 QString supportTool(const QString& name);
@@ -87,6 +95,18 @@ private:
     const char* name_;
     QByteArray previous_;
     bool had_;
+};
+
+// Puts tests/support/paced-ffmpeg.sh first on PATH as ffmpeg for as long as it lives: conversions make real
+// files, then report their progress in ffmpeg's format over steps × stepSeconds, so that a test sees a run in
+// its middle (progress, time left, a stop) however fast or busy the machine is.
+class PacedFFmpeg {
+public:
+    explicit PacedFFmpeg(int steps = 10, double stepSeconds = 0.5);
+
+private:
+    QTemporaryDir dir_;
+    std::optional<ScopedEnv> real_, path_, steps_, seconds_;
 };
 
 } // namespace testsupport
