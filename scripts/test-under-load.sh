@@ -4,11 +4,12 @@
 #
 #   scripts/test-under-load.sh [runs] [ctest arguments...]
 #
-# LOOMCUT_LOAD_CPUS (default 0,1; a comma list) are the CPUs the suite gets; LOOMCUT_TEST_JOBS (default: their number) is
-# ctest's -j. Build first with scripts/test.sh. Each run's log and ctest's timings go to build/Testing/load-N.
+# LOOMCUT_LOAD_CPUS (default 0,1; a comma list) are the CPUs the suite gets; LOOMCUT_TEST_JOBS (default:
+# their number) is ctest's -j; LOOMCUT_BUILD_DIR (default build/) the build, made first by scripts/test.sh.
+# Each run's log and ctest's timings go to <build>/Testing/load-N.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="$root/build"
+build_dir="${LOOMCUT_BUILD_DIR:-$root/build}"
 runs="${1:-5}"
 shift || true
 cpus="${LOOMCUT_LOAD_CPUS:-0,1}"
