@@ -148,10 +148,13 @@ public:
     void clearLUT();
     void chooseLUT();
     void chooseOutputFolder();
-    // The LUT file the export reads: a clean copy in the working folder, made once per chosen file; absent
-    // without a LUT; the refusal (naming the file) of one that cannot be read. A .cube completes without
-    // suspending.
+    // The LUT file the export reads: the table the preview shows, written into the working folder when it
+    // was chosen (the file itself is not read again); absent without a LUT. A choice still being read is
+    // waited for, and its refusal (naming the file) is the answer when it is refused.
     QCoro::Task<Result<std::optional<QString>>> preparedLUTPath();
+    // A chosen LUT or watermark is being read; the previous choice holds until it is taken.
+    bool isReadingLUT() const { return lutRead_ != nullptr; }
+    bool isReadingWatermark() const { return readingWatermark_; }
 
     // Conversion run.
     void startConversion();
@@ -271,6 +274,8 @@ signals:
     void probePassFinished();
     // The chosen LUT was read: the grader has its table, or errorMessage says why it was refused.
     void lutRead();
+    // The chosen watermark was read: it is the watermark now, or errorMessage says why it was refused.
+    void watermarkRead();
     void exportProofChanged();
     // A conversion run has ended and let go of its files (a stop reports isConverting false earlier).
     void conversionRunFinished();
@@ -317,7 +322,11 @@ private:
 
     QCoro::Task<void> probePendingClips();
     QCoro::Task<void> probeQueuedClips();
-    QCoro::Task<void> readChosenLUT(QUrl url, quint64 serial);
+    QCoro::Task<void> readChosenLUT(QUrl url, quint64 serial, CancelTokenPtr cancel);
+    // The LUT just taken, written for the export; while a run reads the earlier one, at the next run.
+    void stageChosenLUT();
+    void endLUTRead();
+    QCoro::Task<void> readChosenWatermark(QUrl url, quint64 serial);
     std::optional<QList<QUrl>> runChooser(const FileChooserRequest& request);
 
     // Conversion: the run's reports onto the clips, the texts and the selection.
@@ -422,6 +431,13 @@ private:
     quint64 runStartSerial_ = 0;
     // Each LUT chosen or cleared counts up; a read for an older choice is dropped.
     quint64 lutReadSerial_ = 0;
+    // The read of the latest choice while it runs, and its refusal once it was refused.
+    CancelTokenPtr lutRead_;
+    QUrl lutReadURL_;
+    std::optional<FFmpegError> lutRefusal_;
+    // The same for the watermark.
+    quint64 watermarkReadSerial_ = 0;
+    bool readingWatermark_ = false;
     std::optional<QString> stagedWatermark_;
     std::optional<QString> sourceFrameURL_;
     bool isScrubbing_ = false;

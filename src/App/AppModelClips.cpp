@@ -13,7 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <qcoro/qcorotimer.h>
+
 #include <algorithm>
+#include <chrono>
 #include <variant>
 #include <vector>
 
@@ -66,10 +69,14 @@ void AppModel::addURLs(const QList<QUrl>& urls) {
             }
         }
     }
-    if (appended && !selectedClipID_) {
+    probePendingClips();
+    if (!appended) {
+        // Only a LUT or a watermark: the clip on show goes on playing where it is.
+        return;
+    }
+    if (!selectedClipID_) {
         setSelectedClipID(clips_.first().id);
     }
-    probePendingClips();
     loadSelectedPreview();
     if (trimEditorVisible_) {
         loadTrimPreview();
@@ -82,9 +89,11 @@ QCoro::Task<void> AppModel::probePendingClips() {
     emit isProbingChanged();
 
     // Clips are addressed by id: the list may be edited while a probe runs.
+    bool queued = false;
     for (const ClipItem& clip : clips_) {
         if (!clip.duration && !probeQueue_.contains(clip.id) && !probing_.contains(clip.id)) {
             probeQueue_ << clip.id;
+            queued = true;
         }
     }
     // Several at a time: one ffprobe after another leaves the cores idle between calls. A pass that finds
@@ -101,8 +110,9 @@ QCoro::Task<void> AppModel::probePendingClips() {
         }
     }
 
+    // A pass that probed nothing (a LUT or a watermark was dropped) leaves a playing clip where it is.
     const auto selected = selectedClip();
-    if (selected && selected->duration) {
+    if (queued && selected && selected->duration) {
         restoreSelectedPlayhead();
     }
     --activeProbePasses_;
@@ -193,29 +203,45 @@ void AppModel::removeClip(const QUuid& id) {
     }
 }
 
-void AppModel::setLUT(const QUrl& url) {
-    setLutURL(url);
-    stagedLUT_.reset(); // the staged copy belongs to the previous file
-    // Until the file is read the preview shows no table rather than the previous file's.
-    grader_->setLUT(std::optional<CubeLUT>());
-    pushLiveGradeToPreview();
-    readChosenLUT(url, ++lutReadSerial_);
+namespace {
+
+QString readingLUTText(const QUrl& url) {
+    return AppModel::tr("Reading the LUT “%1”…").arg(url.fileName());
 }
 
-QCoro::Task<void> AppModel::readChosenLUT(QUrl url, quint64 serial) {
+} // namespace
+
+void AppModel::setLUT(const QUrl& url) {
+    // The last choice wins: an earlier read still running is stopped, or its table dropped when it ends.
+    // Until this one is read, the previous LUT stays chosen, shown and staged.
+    if (lutRead_) {
+        lutRead_->cancel();
+    }
+    lutRead_ = makeCancelToken();
+    lutReadURL_ = url;
+    lutRefusal_.reset();
+    setStatusMessage(readingLUTText(url));
+    readChosenLUT(url, ++lutReadSerial_, lutRead_);
+}
+
+QCoro::Task<void> AppModel::readChosenLUT(QUrl url, quint64 serial, CancelTokenPtr cancel) {
     QPointer<AppModel> self(this);
     FFmpegService& ffmpeg = *ffmpeg_;
-    const Result<CubeLUT> table = co_await LUTFiles::read(ffmpeg, url.toLocalFile(), workspace_);
+    const Result<CubeLUT> table = co_await LUTFiles::read(ffmpeg, url.toLocalFile(), workspace_, cancel);
     if (!self || serial != lutReadSerial_) {
         co_return; // the LUT was changed or cleared meanwhile
     }
+    endLUTRead();
     if (!table.ok()) {
-        refreshThumbnails();
+        // A refused file changes nothing: the LUT chosen before stays, with what the export reads.
+        lutRefusal_ = table.error();
         setErrorMessage(table.error().message());
         emit lutRead();
         co_return;
     }
     grader_->setLUT(table.value());
+    setLutURL(url);
+    stageChosenLUT();
     refreshThumbnails();
     pushLiveGradeToPreview();
     if (!isPreviewPlayable() && !sourcePreview_) {
@@ -224,7 +250,35 @@ QCoro::Task<void> AppModel::readChosenLUT(QUrl url, quint64 serial) {
     emit lutRead();
 }
 
+void AppModel::endLUTRead() {
+    if (!lutRead_) {
+        return;
+    }
+    lutRead_->cancel();
+    lutRead_.reset();
+    if (statusMessage_ == readingLUTText(lutReadURL_)) {
+        setStatusMessage(std::nullopt);
+    }
+}
+
+void AppModel::stageChosenLUT() {
+    stagedLUT_.reset();
+    // A run under way reads the staged copy of the LUT it started with until its last clip.
+    if (isConverting_ || !grader_->lut() || !lutURL_) {
+        return;
+    }
+    // The export reads this copy of what the preview shows, whatever happens to the file later; one that
+    // cannot be written now is written when a run asks for it.
+    const Result<QString> staged =
+        ExportStaging::writeLUT(*grader_->lut(), lutURL_->toLocalFile(), workspace_);
+    if (staged.ok()) {
+        stagedLUT_ = staged.value();
+    }
+}
+
 void AppModel::clearLUT() {
+    endLUTRead();
+    lutRefusal_.reset();
     setLutURL(std::nullopt);
     stagedLUT_.reset();
     ++lutReadSerial_;
@@ -269,25 +323,31 @@ std::optional<QList<QUrl>> AppModel::runChooser(const FileChooserRequest& reques
 }
 
 QCoro::Task<Result<std::optional<QString>>> AppModel::preparedLUTPath() {
-    if (!lutURL_) {
+    QPointer<AppModel> self(this);
+    // A LUT chosen a moment ago is what the user means to export with.
+    bool waited = false;
+    while (lutRead_) {
+        waited = true;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(25));
+        if (!self) {
+            co_return FFmpegError::cancelled();
+        }
+    }
+    if (waited && lutRefusal_) {
+        co_return *lutRefusal_;
+    }
+    if (!lutURL_ || !grader_->lut()) {
         co_return std::optional<QString>();
     }
     if (stagedLUT_ && QFileInfo::exists(*stagedLUT_)) {
         co_return stagedLUT_;
     }
-    // Read again: the file may have changed since it was chosen, and a refused one must not reach a run.
-    QPointer<AppModel> self(this);
-    const QUrl source = *lutURL_;
-    FFmpegService& ffmpeg = *ffmpeg_;
-    const Result<QString> staged = co_await ExportStaging::stageLUT(ffmpeg, source.toLocalFile(), workspace_);
-    if (!self) {
-        co_return FFmpegError::cancelled();
-    }
+    // Written from the table read when the LUT was chosen, never from the file again.
+    const Result<QString> staged =
+        ExportStaging::writeLUT(*grader_->lut(), lutURL_->toLocalFile(), workspace_);
     if (!staged.ok()) {
         co_return staged.error();
     }
-    if (lutURL_ == source) {
-        stagedLUT_ = staged.value();
-    }
-    co_return std::optional<QString>(staged.value());
+    stagedLUT_ = staged.value();
+    co_return stagedLUT_;
 }

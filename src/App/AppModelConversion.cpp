@@ -8,7 +8,10 @@
 
 #include <QDir>
 
+#include <qcoro/qcorotimer.h>
+
 #include <algorithm>
+#include <chrono>
 
 // The conversion run as the window sees it: the model builds the plan from its state, and the run's reports
 // become clip statuses, texts, the overall fraction and the selection.
@@ -130,6 +133,17 @@ QCoro::Task<void> AppModel::launchRun(QString folder, quint64 serial, QList<QUui
         setErrorMessage(lut.error().message());
         setStatusMessage(tr("Could not prepare the LUT."));
         emit runCommandsChanged();
+        emit conversionRunFinished();
+        co_return;
+    }
+    // A watermark chosen a moment ago, too, is what the user means to export with.
+    while (readingWatermark_) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(25));
+        if (!self) {
+            co_return;
+        }
+    }
+    if (serial != runStartSerial_ || !isConverting_) {
         emit conversionRunFinished();
         co_return;
     }

@@ -7,8 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <variant>
 
 namespace {
 
@@ -51,15 +55,32 @@ void AppModel::storeWatermarkClamped(WatermarkSettings settings) {
 }
 
 void AppModel::setWatermark(const QUrl& url) {
-    auto image = WatermarkImage::load(url.toLocalFile());
-    if (!image) {
-        setErrorMessage(tr("Could not read that watermark. Use a PNG or SVG with transparency."));
-        return;
-    }
-    setWatermarkPreview(std::move(image));
-    stagedWatermark_.reset();
+    // Read on a worker thread: a large picture or SVG keeps the preview going. The last choice wins, and
+    // until it is read the previous watermark stays.
+    readingWatermark_ = true;
+    readChosenWatermark(url, ++watermarkReadSerial_);
+}
 
+QCoro::Task<void> AppModel::readChosenWatermark(QUrl url, quint64 serial) {
+    const QPointer<AppModel> self(this);
+    const QString path = url.toLocalFile();
+    // A named future: g++ 12 mishandles the temporaries of a co_await expression.
+    QFuture<std::variant<WatermarkGraphic, QString>> reading =
+        QtConcurrent::run([path] { return WatermarkImage::read(path); });
+    std::variant<WatermarkGraphic, QString> read = co_await reading;
+    if (!self || serial != watermarkReadSerial_) {
+        co_return;
+    }
+    readingWatermark_ = false;
+    if (const auto* failure = std::get_if<QString>(&read)) {
+        setErrorMessage(*failure);
+        emit watermarkRead();
+        co_return;
+    }
+    setWatermarkPreview(std::get<WatermarkGraphic>(std::move(read)));
+    stagedWatermark_.reset();
     storeWatermarkClamped(ExportStaging::defaultPlacement(url, watermarkImageAspect(), previewVideoAspect()));
+    emit watermarkRead();
 }
 
 void AppModel::chooseWatermark() {
@@ -74,6 +95,8 @@ void AppModel::chooseWatermark() {
 }
 
 void AppModel::clearWatermark() {
+    ++watermarkReadSerial_;
+    readingWatermark_ = false;
     setWatermarkSettings(WatermarkSettings());
     setWatermarkPreview(std::nullopt);
     stagedWatermark_.reset();

@@ -34,12 +34,16 @@ QCoro::Task<Result<QString>> stageLUT(FFmpegService& ffmpeg, QString source, QSt
     if (!table.ok()) {
         co_return table.error();
     }
+    co_return writeLUT(table.value(), source, workspace);
+}
+
+Result<QString> writeLUT(const CubeLUT& table, const QString& source, const QString& workspace) {
     const QString destination = QDir(workspace).filePath(QStringLiteral("active-lut.cube"));
-    if (!table.value().writeCube(destination)) {
-        co_return FFmpegError::conversionFailed(LUTFiles::refusal(
+    if (!table.writeCube(destination)) {
+        return FFmpegError::conversionFailed(LUTFiles::refusal(
             source, Text::tr("its working copy could not be written in %1.").arg(workspace)));
     }
-    co_return destination;
+    return destination;
 }
 
 Result<QString> stageWatermark(const QString& source, const QString& workspace) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/FFmpegError.h"
+#include "Grading/CubeLUT.h"
 #include "Grading/WatermarkImage.h"
 #include "Models/WatermarkOverlay.h"
 #include "Models/WatermarkSettings.h"
@@ -19,8 +20,11 @@ class FFmpegService;
 namespace ExportStaging {
 
 // The LUT for ffmpeg: the table the preview shows (LUTFiles), written plainly as active-lut.cube; its path,
-// or the refusal that names the source. A .cube completes without suspending.
+// or the refusal that names the source.
 QCoro::Task<Result<QString>> stageLUT(FFmpegService& ffmpeg, QString source, QString workspace);
+
+// A table read already, written as stageLUT writes it; its path, or the refusal that names the source.
+Result<QString> writeLUT(const CubeLUT& table, const QString& source, const QString& workspace);
 
 // The watermark rasterised to a PNG of at most 2048 pixels a side; its path, or why it could not be made.
 Result<QString> stageWatermark(const QString& source, const QString& workspace);

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <cstring>
 #include <variant>
@@ -109,11 +112,24 @@ QStringList sampleArguments(const QString& lutPath, const QString& identityPath,
 
 QCoro::Task<Result<CubeLUT>> read(FFmpegService& ffmpeg, QString path, QString workspace,
                                   CancelTokenPtr cancel) {
-    if (!QFileInfo(path).isFile()) {
+    const QFileInfo info(path);
+    if (!info.isFile()) {
         co_return FFmpegError::conversionFailed(refusal(path, message(LUTParseError::unreadable)));
     }
+    if (info.size() > maximumFileBytes) {
+        co_return FFmpegError::conversionFailed(
+            refusal(path, Text::tr("the file is %1 MB, and a LUT file may be at most %2 MB.")
+                              .arg(info.size() / (1024 * 1024))
+                              .arg(maximumFileBytes / (1024 * 1024))));
+    }
     if (isCube(path)) {
-        co_return readCube(path);
+        // A named future: g++ 12 mishandles the temporaries of a co_await expression.
+        QFuture<Result<CubeLUT>> reading = QtConcurrent::run([path] { return readCube(path); });
+        Result<CubeLUT> read = co_await reading;
+        if (cancel && cancel->isCancelled()) {
+            co_return FFmpegError::cancelled();
+        }
+        co_return read;
     }
     // Names of their own: two reads may overlap when the user picks again at once.
     const QString stem = QDir(workspace).filePath(QStringLiteral("lut-read-") +

@@ -17,6 +17,11 @@ class FFmpegService;
 // A file that cannot be read is refused with a message that names it.
 namespace LUTFiles {
 
+// Larger files are refused before anything is read: the largest cube anyone uses (65 entries an edge,
+// written at full precision) is about 11 MB, and reading hundreds of megabytes only to refuse them keeps
+// the user waiting.
+constexpr qint64 maximumFileBytes = 128LL * 1024 * 1024;
+
 // Edge of the grid at which other formats are read: on it lie the points of every table of 2, 3, 5, 9, 17
 // or 33 entries per edge, which it therefore reproduces exactly.
 constexpr int sampledSize = 33;
@@ -35,7 +40,8 @@ Result<CubeLUT> readCube(const QString& path);
 QStringList sampleArguments(const QString& lutPath, const QString& identityPath, const QString& outputPath);
 
 // Any LUT file the export takes. Working files go to `workspace` and are removed again. A .cube never
-// reaches ffmpeg: it completes without suspending.
+// reaches ffmpeg: it is read on a worker thread, so that a large one keeps the caller's thread free; a
+// cancelled read ends as cancelled, its table discarded.
 QCoro::Task<Result<CubeLUT>> read(FFmpegService& ffmpeg, QString path, QString workspace,
                                   CancelTokenPtr cancel = {});
 

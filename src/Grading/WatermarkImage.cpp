@@ -1,12 +1,12 @@
 #include "Grading/WatermarkImage.h"
 
-#include "Grading/PixelImage.h"
-
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QPixelFormat>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -42,27 +42,86 @@ std::optional<WatermarkGraphic> loadSvg(const QString& path) {
     return graphic;
 }
 
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(WatermarkImage)
+};
+
+QString notAnImage() {
+    return Text::tr("Could not read that watermark. Use a PNG or SVG with transparency.");
+}
+
+std::variant<QImage, QString> readBitmap(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    QImageReader reader(path);
+    // The stored pixels as they are, as for the stills.
+    reader.setAutoTransform(false);
+    if (!reader.canRead()) {
+        return notAnImage();
+    }
+    const QSize stored = reader.size();
+    if (stored.isValid() && std::max(stored.width(), stored.height()) > WatermarkImage::largestReadSide) {
+        reader.setScaledSize(stored.scaled(WatermarkImage::largestReadSide, WatermarkImage::largestReadSide,
+                                           Qt::KeepAspectRatio));
+    }
+    QImage image = reader.read();
+    if (image.isNull() && stored.isValid()) {
+        const double megabytes = double(stored.width()) * double(stored.height()) * 4 / (1024 * 1024);
+        if (megabytes > QImageReader::allocationLimit()) {
+            return Text::
+                tr("The watermark “%1” is %2 × %3 pixels, more than can be read in this format. Save it as "
+                   "a PNG, or at most %4 pixels a side.")
+                    .arg(name)
+                    .arg(stored.width())
+                    .arg(stored.height())
+                    .arg(WatermarkImage::largestReadSide);
+        }
+        return Text::tr("The watermark “%1” could not be read: %2").arg(name, reader.errorString());
+    }
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
+        return notAnImage();
+    }
+    if (image.pixelFormat().typeInterpretation() == QPixelFormat::FloatingPoint) {
+        image = image.convertToFormat(QImage::Format_RGBA8888);
+    }
+    return image;
+}
+
 } // namespace
 
 namespace WatermarkImage {
 
-std::optional<WatermarkGraphic> load(const QString& path) {
+std::variant<WatermarkGraphic, QString> read(const QString& path) {
+    const QFileInfo info(path);
     // Only regular files: reading a pipe or a device could block for ever.
-    if (!QFileInfo(path).isFile()) {
-        return std::nullopt;
+    if (!info.isFile()) {
+        return Text::tr("The watermark “%1” could not be opened.").arg(info.fileName());
+    }
+    if (info.size() > maximumFileBytes) {
+        return Text::tr("The watermark “%1” is %2 MB, and a watermark file may be at most %3 MB.")
+            .arg(info.fileName())
+            .arg(info.size() / (1024 * 1024))
+            .arg(maximumFileBytes / (1024 * 1024));
     }
     if (looksLikeSvg(path)) {
         if (auto svg = loadSvg(path)) {
-            return svg;
+            return *svg;
         }
     }
-    auto bitmap = PixelImage::load(path);
-    if (!bitmap || bitmap->width() <= 0 || bitmap->height() <= 0) {
-        return std::nullopt;
+    auto bitmap = readBitmap(path);
+    if (auto* failure = std::get_if<QString>(&bitmap)) {
+        return *failure;
     }
     WatermarkGraphic graphic;
-    graphic.bitmap = std::move(*bitmap);
+    graphic.bitmap = std::get<QImage>(std::move(bitmap));
     return graphic;
+}
+
+std::optional<WatermarkGraphic> load(const QString& path) {
+    auto graphic = read(path);
+    if (auto* image = std::get_if<WatermarkGraphic>(&graphic)) {
+        return std::move(*image);
+    }
+    return std::nullopt;
 }
 
 QSizeF pixelSize(const WatermarkGraphic& image) {

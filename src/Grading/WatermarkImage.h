@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <variant>
 
 // A watermark as loaded from its file: a bitmap, or an SVG kept as a vector so that it can be rendered
 // sharply at any size.
@@ -21,6 +22,14 @@ struct WatermarkGraphic {
 // Loads the user's PNG or SVG watermark and rasterises it into the PNG that ffmpeg overlays.
 namespace WatermarkImage {
 
+// Larger files are refused before they are read.
+constexpr qint64 maximumFileBytes = 256LL * 1024 * 1024;
+// Bitmaps larger than this on their longer side are scaled down while they are read: the export never
+// rasterises above 2048 pixels, and the full picture of a large one would not fit Qt's image limit.
+constexpr int largestReadSide = 4096;
+
+// The image, or why it cannot be used, in the user's words. Safe on any thread.
+std::variant<WatermarkGraphic, QString> read(const QString& path);
 // Nothing when the file is not an image.
 std::optional<WatermarkGraphic> load(const QString& path);
 

@@ -96,8 +96,22 @@ void AppModelTest::addAndProbe(const QStringList& paths) {
     const auto connection =
         QObject::connect(model.get(), &AppModel::probePassFinished, [&] { finished = true; });
     model->addURLs(urlsOf(paths));
-    EXPECT_TRUE(testsupport::waitUntil([&] { return finished && !model->isProbing(); }, 30000));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            return finished && !model->isProbing() && !model->isReadingLUT() && !model->isReadingWatermark();
+        },
+        30000));
     QObject::disconnect(connection);
+}
+
+bool AppModelTest::chooseLUT(const QString& path) {
+    model->setLUT(QUrl::fromLocalFile(path));
+    return testsupport::waitUntil([&] { return !model->isReadingLUT(); }, 60000);
+}
+
+bool AppModelTest::chooseWatermark(const QString& path) {
+    model->setWatermark(QUrl::fromLocalFile(path));
+    return testsupport::waitUntil([&] { return !model->isReadingWatermark(); }, 60000);
 }
 
 bool AppModelTest::convert(int timeoutMs) {

@@ -47,6 +47,9 @@ protected:
 
     // Adds the files and waits until every probe pass has finished.
     void addAndProbe(const QStringList& paths);
+    // Makes the file the LUT or the watermark and waits until it has been read (taken or refused).
+    bool chooseLUT(const QString& path);
+    bool chooseWatermark(const QString& path);
     // Starts a run and waits for it to end; false when it did not start or did not end in time.
     bool convert(int timeoutMs = 120000);
     bool waitForRunEnd(int timeoutMs = 120000);

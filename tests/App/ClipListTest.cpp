@@ -381,6 +381,7 @@ TEST_F(ClipList, ChoosersAskWithTheirTextsAndTakeTheAnswer) {
     EXPECT_TRUE(output.canCreateDirectories);
 
     EXPECT_EQ(clipNames(*model), (QStringList{"a.mp4", "b.mp4"}));
+    EXPECT_TRUE(waitUntil([&] { return !model->isReadingLUT(); }, 30000));
     EXPECT_EQ(model->lutURL(), QUrl::fromLocalFile(sourcePath("look.cube")));
     EXPECT_EQ(model->outputFolder(), QUrl::fromLocalFile(folder));
     EXPECT_TRUE(waitUntil([&] { return !model->isProbing(); }, 30000));

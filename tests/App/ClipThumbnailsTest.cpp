@@ -150,9 +150,9 @@ TEST_F(Thumbnails, ACommittedGradeOrAnotherLUTRegradesThePictureWithoutANewCall)
     EXPECT_NEAR(brighter, 2 * before, 6);
 
     // A LUT that darkens everything to a quarter.
-    model->setLUT(QUrl::fromLocalFile(file(QStringLiteral("dark.cube"),
-                                           "LUT_3D_SIZE 2\n0 0 0\n0.25 0 0\n0 0.25 0\n0.25 0.25 0\n"
-                                           "0 0 0.25\n0.25 0 0.25\n0 0.25 0.25\n0.25 0.25 0.25\n")));
+    ASSERT_TRUE(
+        chooseLUT(file(QStringLiteral("dark.cube"), "LUT_3D_SIZE 2\n0 0 0\n0.25 0 0\n0 0.25 0\n0.25 0.25 0\n"
+                                                    "0 0 0.25\n0.25 0 0.25\n0 0.25 0.25\n0.25 0.25 0.25\n")));
     EXPECT_LT(meanGrey(*thumbnails.thumbnail(id)), brighter / 2);
     EXPECT_EQ(thumbnails.calls(), 1);
 }

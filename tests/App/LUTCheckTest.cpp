@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QImage>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <charconv>
 
@@ -55,6 +57,12 @@ QImage colourField() {
     return image;
 }
 
+// A cube of `edge` entries a side that gives every colour the one colour `rgb`.
+QByteArray flatCube(int edge, const char* rgb) {
+    return "LUT_3D_SIZE " + QByteArray::number(edge) + "\n" +
+           (QByteArray(rgb) + "\n").repeated(edge * edge * edge);
+}
+
 int worstDifference(const QByteArray& a, const QByteArray& b) {
     EXPECT_EQ(a.size(), b.size());
     int worst = 0;
@@ -68,9 +76,9 @@ int worstDifference(const QByteArray& a, const QByteArray& b) {
 
 using LUTCheck = AppModelTest;
 
-// A LUT that cannot be read is refused with one message naming it when it is chosen, and again before a
-// run, which then does not start: not one ffmpeg command is made with it.
-TEST_F(LUTCheck, EveryBrokenLUTIsRefusedWhenChosenAndBeforeARun) {
+// A LUT that cannot be read is refused with one message naming it, and no ffmpeg command is made with it:
+// a later run goes without it, and one started while it is being read waits for it and does not start.
+TEST_F(LUTCheck, EveryBrokenLUTIsRefusedAndNeverReachesARun) {
     std::string binary;
     for (int i = 0; i < 2000; ++i) {
         binary.push_back(char((i * 7919 + 13) % 256));
@@ -105,27 +113,127 @@ TEST_F(LUTCheck, EveryBrokenLUTIsRefusedWhenChosenAndBeforeARun) {
                                 : file(name, QByteArray::fromStdString(text));
         const QString shownName = QFileInfo(lut).fileName();
         model->setErrorMessage(std::nullopt);
-        bool read = false;
-        const auto connection = QObject::connect(model.get(), &AppModel::lutRead, [&] { read = true; });
-        model->setLUT(QUrl::fromLocalFile(lut));
-        ASSERT_TRUE(waitUntil([&] { return read; }, 30000));
-        QObject::disconnect(connection);
+        ASSERT_TRUE(chooseLUT(lut));
         ASSERT_TRUE(model->errorMessage());
         EXPECT_TRUE(
             model->errorMessage()->startsWith(QStringLiteral("The LUT “%1” cannot be used: ").arg(shownName)))
             << model->errorMessage()->toStdString();
+        EXPECT_FALSE(model->lutURL());
         EXPECT_FALSE(model->grader().lut());
         EXPECT_FALSE(model->previewPlayer().grade().snapshot().lut);
 
-        const QString whenChosen = *model->errorMessage();
+        commands.clear();
         ASSERT_TRUE(convert());
-        EXPECT_FALSE(model->isConverting());
-        EXPECT_EQ(model->statusMessage(), QStringLiteral("Could not prepare the LUT."));
-        EXPECT_EQ(model->errorMessage(), whenChosen);
-        EXPECT_EQ(statuses(), QList<ClipStatus>{ClipStatus::ready});
-        EXPECT_TRUE(commands.isEmpty()) << commands.join('\n').toStdString();
+        ASSERT_EQ(commands.size(), 1);
+        EXPECT_FALSE(commands.first().contains("lut3d")) << commands.first().toStdString();
         EXPECT_FALSE(QFileInfo::exists(QDir(workspaceDir()).filePath("active-lut.cube")));
     }
+
+    // A run started while a broken file is still being read waits for it and does not start.
+    const QString large =
+        file("large-badnum.cube", "LUT_3D_SIZE 129\n" +
+                                      QByteArray("0.25 0.5 0.75\n").repeated(129 * 129 * 129 - 1) +
+                                      "0.25 0.x5 0.75\n");
+    commands.clear();
+    model->setErrorMessage(std::nullopt);
+    model->setLUT(QUrl::fromLocalFile(large));
+    ASSERT_TRUE(model->isReadingLUT());
+    ASSERT_TRUE(convert());
+    EXPECT_FALSE(model->isConverting());
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Could not prepare the LUT."));
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_TRUE(
+        model->errorMessage()->startsWith(QStringLiteral("The LUT “large-badnum.cube” cannot be used: ")));
+    EXPECT_EQ(statuses(), QList<ClipStatus>{ClipStatus::ready});
+    EXPECT_TRUE(commands.isEmpty()) << commands.join('\n').toStdString();
+}
+
+// A refused file leaves the LUT chosen before: the preview's table, the name shown and what a run exports.
+TEST_F(LUTCheck, ARefusedLUTLeavesThePreviousChoiceInPlace) {
+    addAndProbe({clip("a.mp4")});
+    const QString good = file("good.cube", flatCube(2, "1 0 0"));
+    ASSERT_TRUE(chooseLUT(good));
+    ASSERT_TRUE(model->grader().lut());
+    const QByteArray table = model->grader().lut()->sourceData;
+
+    ASSERT_TRUE(chooseLUT(file("badnum.cube", QByteArray::fromStdString(cube(2, 7) + "0.5 0.x5 0.5\n"))));
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_TRUE(model->errorMessage()->startsWith(QStringLiteral("The LUT “badnum.cube” cannot be used: ")))
+        << model->errorMessage()->toStdString();
+    EXPECT_EQ(model->lutURL(), QUrl::fromLocalFile(good));
+    ASSERT_TRUE(model->grader().lut());
+    EXPECT_EQ(model->grader().lut()->sourceData, table);
+    EXPECT_TRUE(model->previewPlayer().grade().snapshot().lut);
+
+    QStringList commands;
+    model->setCommandRecorder([&](const QString& program, const QStringList& arguments, const QString&) {
+        commands << program + ' ' + arguments.join(' ');
+    });
+    ASSERT_TRUE(convert());
+    EXPECT_NE(model->statusMessage(), QStringLiteral("Could not prepare the LUT."));
+    ASSERT_EQ(commands.size(), 1);
+    EXPECT_TRUE(commands.first().contains("active-lut.cube")) << commands.first().toStdString();
+    const CubeLUTResult staged = CubeLUT::load(QDir(workspaceDir()).filePath("active-lut.cube"));
+    ASSERT_TRUE(std::holds_alternative<CubeLUT>(staged));
+    EXPECT_EQ(std::get<CubeLUT>(staged).sourceData, table);
+}
+
+// The export applies the table the preview showed: a file changed on disk after it was chosen is not read
+// again.
+TEST_F(LUTCheck, TheExportAppliesTheLUTAsItWasWhenChosen) {
+    addAndProbe({clip("a.mp4")});
+    const QString lut = file("look.cube", flatCube(2, "1 0 0"));
+    ASSERT_TRUE(chooseLUT(lut));
+    file("look.cube", flatCube(2, "0 0 1"));
+    ASSERT_TRUE(convert());
+    ASSERT_EQ(statuses(), QList<ClipStatus>{ClipStatus::done})
+        << model->errorMessage().value_or("").toStdString();
+    const QString frame = sourcePath("frame.png");
+    ASSERT_TRUE(testsupport::runTool(QStringLiteral("ffmpeg"),
+                                     {"-nostdin", "-v", "error", "-y", "-i",
+                                      QDir(outputDir()).filePath("a_graded.mp4"), "-frames:v", "1", frame}));
+    const QColor centre = QImage(frame).pixelColor(160, 90);
+    EXPECT_GT(centre.red(), 200) << centre.name().toStdString();
+    EXPECT_LT(centre.blue(), 60) << centre.name().toStdString();
+}
+
+// A large file is read off the main thread while the earlier LUT stays; a LUT chosen after it wins, and the
+// large one's table, when it comes, is dropped. A file too large for any LUT is refused without reading it.
+TEST_F(LUTCheck, ALaterChoiceWinsOverALargeLUTStillBeingRead) {
+    const QString first = file("first.cube", flatCube(2, "1 0 0"));
+    ASSERT_TRUE(chooseLUT(first));
+    // 129 entries an edge at nine decimals: about 80 MB.
+    const QByteArray row = "0.501960784 0.250980392 0.752941176\n";
+    const QString large = file("large.cube", "LUT_3D_SIZE 129\n" + row.repeated(129 * 129 * 129));
+    const QString later = file("later.cube", flatCube(3, "0 1 0"));
+
+    model->setLUT(QUrl::fromLocalFile(large));
+    EXPECT_EQ(model->lutURL(), QUrl::fromLocalFile(first)) << "the earlier LUT holds while it is read";
+    std::optional<bool> readingWhileTheLoopTurns;
+    QTimer::singleShot(0, [&] { readingWhileTheLoopTurns = model->isReadingLUT(); });
+    ASSERT_TRUE(waitUntil([&] { return readingWhileTheLoopTurns.has_value(); }, 30000));
+    EXPECT_TRUE(*readingWhileTheLoopTurns);
+
+    model->setLUT(QUrl::fromLocalFile(later));
+    ASSERT_TRUE(waitUntil([&] { return !model->isReadingLUT(); }, 60000));
+    EXPECT_EQ(model->lutURL(), QUrl::fromLocalFile(later));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(model->lutURL(), QUrl::fromLocalFile(later));
+    ASSERT_TRUE(model->grader().lut());
+    EXPECT_EQ(model->grader().lut()->sourceSize, 3);
+    EXPECT_FALSE(model->statusMessage()) << model->statusMessage()->toStdString();
+    EXPECT_FALSE(model->errorMessage());
+
+    QFile huge(sourcePath("huge.cube"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(200LL * 1024 * 1024)); // sparse: nothing is written
+    huge.close();
+    ASSERT_TRUE(chooseLUT(huge.fileName()));
+    EXPECT_EQ(model->errorMessage(),
+              QStringLiteral("The LUT “huge.cube” cannot be used: the file is 200 MB, and "
+                             "a LUT file may be at most 128 MB."));
+    EXPECT_EQ(model->lutURL(), QUrl::fromLocalFile(later));
 }
 
 // The other formats are read by ffmpeg itself: what the preview and the stills show of them is what the

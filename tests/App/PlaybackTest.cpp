@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include <functional>
 #include <vector>
 
 using testsupport::waitUntil;
@@ -164,4 +165,53 @@ TEST_F(Playback, PlayAllEndsWhenTheUserSelectsOrPauses) {
     testsupport::waitUntil([] { return false; }, 1500);
     EXPECT_EQ(model->selectedClipID(), idAt(0)) << "nothing advanced after the pause";
     EXPECT_FALSE(model->clock().isPlaying());
+}
+
+// A look chosen while the clip plays, by a drop or the chooser, changes the picture only: playback goes on
+// from where it was.
+TEST_F(Playback, ALUTOrWatermarkChosenWhilePlayingKeepsItPlayingWhereItWas) {
+    addAndProbe({clipOf("a.mp4", 6)});
+    ASSERT_TRUE(waitUntilPlayable());
+    const QString lut =
+        file("warm.cube", "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 0.9 0\n1 0.95 0\n0 0 0.85\n1 0 0.8\n"
+                          "0 0.9 0.85\n1 0.95 0.85\n");
+    const QString logo = png("logo.png", 64, 64);
+    chooser.answers = {urlsOf({lut})};
+    model->startPlayback();
+    ASSERT_TRUE(waitUntil([&] { return model->clock().seconds() > 0.5; }, 5000));
+    const std::pair<const char*, std::function<bool()>> changes[] = {
+        {"LUT dropped",
+         [&] {
+             model->addURLs(urlsOf({lut}));
+             return waitUntil([&] { return !model->isReadingLUT(); }, 10000);
+         }},
+        {"watermark dropped",
+         [&] {
+             model->addURLs(urlsOf({logo}));
+             return waitUntil([&] { return !model->isReadingWatermark(); }, 10000);
+         }},
+        {"LUT chosen",
+         [&] {
+             model->chooseLUT();
+             return waitUntil([&] { return !model->isReadingLUT(); }, 10000);
+         }},
+        {"watermark cleared",
+         [&] {
+             model->clearWatermark();
+             return true;
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        const double before = model->clock().seconds();
+        ASSERT_TRUE(change());
+        const double after = model->clock().seconds();
+        waitUntil([] { return false; }, 200);
+        EXPECT_TRUE(model->clock().isPlaying());
+        EXPECT_TRUE(model->previewPlayer().isPlaying());
+        EXPECT_GE(after, before);
+        EXPECT_GT(model->clock().seconds(), after) << "the clock goes on";
+    }
+    EXPECT_TRUE(model->lutURL());
+    EXPECT_TRUE(model->previewPlayer().grade().snapshot().lut);
 }

@@ -57,8 +57,8 @@ TEST_F(GradeEditing, LiveValuesReachThePlayerAtOnceAndTheClipOnlyOnCommit) {
     EXPECT_EQ(model->previewPlayer().grade().snapshot().grade.exposure, 0);
 
     // The LUT reaches the live grade with the values.
-    model->setLUT(QUrl::fromLocalFile(
-        testsupport::testdataPath(QStringLiteral("luts/arri_logc_to_rec709_davinci3d_33.cube"))));
+    ASSERT_TRUE(
+        chooseLUT(testsupport::testdataPath(QStringLiteral("luts/arri_logc_to_rec709_davinci3d_33.cube"))));
     EXPECT_TRUE(model->previewPlayer().grade().snapshot().lut.has_value());
     model->clearLUT();
     EXPECT_FALSE(model->previewPlayer().grade().snapshot().lut.has_value());

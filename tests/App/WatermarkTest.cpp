@@ -1,6 +1,10 @@
 #include "AppModelTestSupport.h"
 
+#include "App/ExportStaging.h"
+
 #include <QFile>
+#include <QThreadPool>
+#include <QTimer>
 
 namespace {
 
@@ -22,8 +26,7 @@ TEST_F(Watermark, ChosenImageStartsInTheBottomRightCorner) {
     // 0.135 for a height of 0.96 and y starts at 0.
     const Case cases[] = {{64, 64, 0.78, 1 - 0.32 - 0.04, 0.18}, {25, 100, 0.78, 0.0, 0.135}};
     for (const Case& c : cases) {
-        model->setWatermark(
-            QUrl::fromLocalFile(png(QStringLiteral("wm%1.png").arg(c.width), c.width, c.height)));
+        ASSERT_TRUE(chooseWatermark(png(QStringLiteral("wm%1.png").arg(c.width), c.width, c.height)));
         const WatermarkSettings w = model->watermark();
         ASSERT_TRUE(w.url);
         EXPECT_NEAR(w.x, c.x, 1e-9);
@@ -38,18 +41,79 @@ TEST_F(Watermark, ChosenImageStartsInTheBottomRightCorner) {
 }
 
 TEST_F(Watermark, UnreadableFileIsReportedAndChangesNothing) {
-    model->setWatermark(QUrl::fromLocalFile(png("logo.png", 64, 64)));
+    ASSERT_TRUE(chooseWatermark(png("logo.png", 64, 64)));
     const WatermarkSettings before = model->watermark();
-    model->setWatermark(QUrl::fromLocalFile(file("fake.png", "no picture here")));
-    EXPECT_EQ(model->errorMessage(),
-              QStringLiteral("Could not read that watermark. Use a PNG or SVG with transparency."));
-    EXPECT_EQ(model->watermark(), before);
-    EXPECT_TRUE(model->watermarkPreview());
+    QFile huge(sourcePath("huge.png"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(300LL * 1024 * 1024)); // sparse: nothing is written
+    huge.close();
+    const std::pair<QString, QString> cases[] = {
+        {file("fake.png", "no picture here"),
+         QStringLiteral("Could not read that watermark. Use a PNG or SVG with transparency.")},
+        {huge.fileName(),
+         QStringLiteral("The watermark “huge.png” is 300 MB, and a watermark file may be at most 256 MB.")},
+        {sourcePath("gone.png"), QStringLiteral("The watermark “gone.png” could not be opened.")},
+    };
+    for (const auto& [path, message] : cases) {
+        model->setErrorMessage(std::nullopt);
+        ASSERT_TRUE(chooseWatermark(path));
+        EXPECT_EQ(model->errorMessage(), message);
+        EXPECT_EQ(model->watermark(), before);
+        EXPECT_TRUE(model->watermarkPreview());
+    }
+}
+
+// Pictures past Qt's limit for one image are read scaled to what the preview and the export use.
+TEST_F(Watermark, LargePicturesAreReadAndStaged) {
+    model->setClips({ClipItem(QUrl::fromLocalFile(sourcePath("a.mp4")))});
+    model->setCommandRecorder([](const QString&, const QStringList&, const QString&) {});
+    for (const QSize size : {QSize(6000, 6000), QSize(8000, 8000), QSize(8000, 2000)}) {
+        SCOPED_TRACE(size.width());
+        ASSERT_TRUE(
+            chooseWatermark(png(QStringLiteral("large-%1x%2.png").arg(size.width()).arg(size.height()),
+                                size.width(), size.height())));
+        ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+        ASSERT_TRUE(model->watermarkPreview());
+        EXPECT_DOUBLE_EQ(ExportStaging::imageAspect(*model->watermarkPreview()),
+                         double(size.width()) / size.height());
+        ASSERT_TRUE(convert());
+        EXPECT_NE(model->statusMessage(), QStringLiteral("Could not prepare the watermark."));
+        const QImage staged(QDir(workspaceDir()).filePath("active-watermark.png"));
+        EXPECT_EQ(staged.size(), QSize(2048, 2048 * size.height() / size.width()));
+        // The picture itself, not an empty canvas: its opaque middle survives the scaling.
+        EXPECT_EQ(staged.pixelColor(staged.width() / 2, staged.height() / 2).alpha(), 255);
+        EXPECT_EQ(staged.pixelColor(2, 2).alpha(), 0);
+    }
+}
+
+// A large picture is read off the main thread while the earlier watermark stays; one chosen after it wins,
+// and the large one, when it has been read, is dropped.
+TEST_F(Watermark, ALaterChoiceWinsOverALargePictureStillBeingRead) {
+    const QString first = png("first.png", 64, 64);
+    ASSERT_TRUE(chooseWatermark(first));
+    const QString large = png("large.png", 8000, 8000);
+    const QString later = png("later.png", 50, 100);
+
+    model->setWatermark(QUrl::fromLocalFile(large));
+    EXPECT_EQ(model->watermark().url, QUrl::fromLocalFile(first)) << "the earlier one holds while it is read";
+    std::optional<bool> readingWhileTheLoopTurns;
+    QTimer::singleShot(0, [&] { readingWhileTheLoopTurns = model->isReadingWatermark(); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return readingWhileTheLoopTurns.has_value(); }, 30000));
+    EXPECT_TRUE(*readingWhileTheLoopTurns);
+
+    model->setWatermark(QUrl::fromLocalFile(later));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model->isReadingWatermark(); }, 60000));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    testsupport::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(model->watermark().url, QUrl::fromLocalFile(later));
+    ASSERT_TRUE(model->watermarkPreview());
+    EXPECT_DOUBLE_EQ(ExportStaging::imageAspect(*model->watermarkPreview()), 0.5);
+    EXPECT_FALSE(model->errorMessage());
 }
 
 TEST_F(Watermark, UpdatesAreClampedIntoTheFrame) {
     EXPECT_FALSE(model->watermarkEditable());
-    model->setWatermark(QUrl::fromLocalFile(png("logo.png", 64, 64)));
+    ASSERT_TRUE(chooseWatermark(png("logo.png", 64, 64)));
 
     model->updateWatermarkOpacity(0.01);
     EXPECT_EQ(model->watermark().opacity, 0.05);
@@ -65,7 +129,7 @@ TEST_F(Watermark, UpdatesAreClampedIntoTheFrame) {
 }
 
 TEST_F(Watermark, ResetKeepsSizeAndOpacityAndClearRestoresDefaults) {
-    model->setWatermark(QUrl::fromLocalFile(png("logo.png", 64, 64)));
+    ASSERT_TRUE(chooseWatermark(png("logo.png", 64, 64)));
     model->updateWatermarkSize(0.1);
     model->updateWatermarkOpacity(0.5);
     model->updateWatermarkLayout(0.1, 0.1);
@@ -89,14 +153,14 @@ TEST_F(Watermark, VideoAspectComesFromTheSelectedClip) {
     model->setClips({clip});
     model->selectClip(clip.id);
     EXPECT_DOUBLE_EQ(model->previewVideoAspect(), 4.0 / 3.0);
-    model->setWatermark(QUrl::fromLocalFile(png("logo.png", 64, 64)));
+    ASSERT_TRUE(chooseWatermark(png("logo.png", 64, 64)));
     EXPECT_NEAR(model->watermark().y, 1 - 4.0 / 3 * 0.18 - 0.04, 1e-12);
 }
 
 TEST_F(Watermark, PreparedPNGIsReusedUntilAnotherImageIsChosen) {
     model->setClips({ClipItem(QUrl::fromLocalFile(sourcePath("a.mp4")))});
     model->setCommandRecorder([](const QString&, const QStringList&, const QString&) {});
-    model->setWatermark(QUrl::fromLocalFile(png("logo.png", 300, 100)));
+    ASSERT_TRUE(chooseWatermark(png("logo.png", 300, 100)));
     ASSERT_TRUE(convert());
     const QString staged = QDir(workspaceDir()).filePath("active-watermark.png");
     const QImage rendered(staged);
@@ -110,14 +174,14 @@ TEST_F(Watermark, PreparedPNGIsReusedUntilAnotherImageIsChosen) {
     ASSERT_TRUE(convert());
     EXPECT_EQ(contents(staged), markedBytes);
 
-    model->setWatermark(QUrl::fromLocalFile(png("other.png", 50, 100)));
+    ASSERT_TRUE(chooseWatermark(png("other.png", 50, 100)));
     ASSERT_TRUE(convert());
     EXPECT_EQ(QImage(staged).size(), QSize(50, 100));
 }
 
 TEST_F(Watermark, NotEditableDuringARun) {
     model->setClips({ClipItem(QUrl::fromLocalFile(clip("a.mp4")))});
-    model->setWatermark(QUrl::fromLocalFile(png("logo.png", 64, 64)));
+    ASSERT_TRUE(chooseWatermark(png("logo.png", 64, 64)));
     model->startConversion();
     EXPECT_TRUE(model->isConverting());
     EXPECT_FALSE(model->watermarkEditable());

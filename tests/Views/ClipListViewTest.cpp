@@ -88,7 +88,7 @@ TEST_F(WindowTest, TheWholeWindowTakesFileDropsButNothingElse) {
     // A drop on the preview or the inspector lands on the content view: they take no drops themselves.
     ASSERT_TRUE(drop(window->content(), filesData({clip("b.mp4"), lut, clip("a.mp4")})));
     EXPECT_EQ(clipNames(*model), (QStringList{"a.mp4", "b.mp4"}));
-    ASSERT_TRUE(model->lutURL());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->lutURL().has_value(); }));
     EXPECT_EQ(model->lutURL()->fileName(), QStringLiteral("Warm.CUBE"));
 }
 

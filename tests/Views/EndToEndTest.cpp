@@ -188,7 +188,7 @@ protected:
 
 TEST_F(NewUserTest, GradesThreeClipsIntoThreeFiles) {
     chooseLUTFromTheMenu();
-    ASSERT_TRUE(shell->model().lutURL());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shell->model().lutURL().has_value(); }));
     EXPECT_EQ(window().content()->statusBar()->summaryLabel()->text(),
               QStringLiteral("3 clips · No blue.cube"));
     chooseOutputFolder();

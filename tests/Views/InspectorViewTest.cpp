@@ -77,6 +77,7 @@ TEST_F(InspectorTest, LutCardShowsNoneOrTheFileWithClearAndLongNamesKeepTheButto
 
     const QString name = QString(QLatin1Char('x')).repeated(120) + QStringLiteral(".cube");
     model->setLUT(QUrl::fromLocalFile(file(name, identityCube)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model->isReadingLUT(); }));
     QApplication::processEvents();
     EXPECT_EQ(lut->fileName()->text(), name);
     EXPECT_EQ(lut->fileName()->tone(), TextLabel::Tone::primary);
@@ -162,6 +163,7 @@ TEST_F(InspectorTest, DraggingExposureMovesTheLiveGradeAndCommitsOnceOnRelease) 
 TEST_F(InspectorTest, DuringARunTheControlsAreDisabledAndTheButtonWorks) {
     addAndProbe({clip("a.mp4"), clip("b.mp4", {.seconds = 4})});
     model->setLUT(QUrl::fromLocalFile(file("Warm.cube", identityCube)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model->isReadingLUT(); }));
     ConvertButton* convert = inspector()->convertButton();
     EXPECT_TRUE(convert->isEnabled());
     EXPECT_EQ(convert->text(), QStringLiteral("Convert all"));

@@ -238,7 +238,7 @@ TEST_F(GLPreviewPane, PictureOfAGradedClipWithAWatermark) {
     pane->resize(900, 620);
     ASSERT_TRUE(
         waitUntil([&] { return model->clock().isPlayable() && pane->liveView()->presentedFrames() > 0; }));
-    ASSERT_TRUE(model->watermarkPreview());
+    ASSERT_TRUE(waitUntil([&] { return model->watermarkPreview().has_value(); }));
     EXPECT_EQ(pane->badgeText(), QStringLiteral("Graded"));
     waitUntil([] { return false; }, 300);
     screenshot(pane.get(), QStringLiteral("preview-pane"));

@@ -15,9 +15,12 @@
 #include "Views/MainWindow.h"
 #include "Views/Palette.h"
 #include "Views/PreviewPane.h"
+#include "Views/StatusBarView.h"
+#include "Views/TextLabel.h"
 #include "Views/TrimEditorWindow.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -195,4 +198,51 @@ TEST_F(Screenshots, EmptyWindowAsItFirstOpens) {
     ASSERT_TRUE(window().content()->clipList()->showsPlaceholder());
     ASSERT_FALSE(window().content()->inspector()->convertButton()->isEnabled());
     picture(QStringLiteral("main-window-empty"));
+}
+
+TEST_F(Screenshots, ARefusedLUTLeavesTheChosenOneInPlace) {
+    AppModel& model = shell->model();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model.isReadingLUT() && model.lutURL().has_value(); }));
+    const QUrl chosen = *model.lutURL();
+    QFile bad(QDir(root.path()).filePath(QStringLiteral("Demo/badnum.cube")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 0.x5\n");
+    bad.close();
+    model.addURLs({QUrl::fromLocalFile(bad.fileName())});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model.isReadingLUT(); }));
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        alert = window().findChild<QMessageBox*>();
+        return alert != nullptr && alert->isVisible();
+    }));
+    EXPECT_TRUE(alert->text().startsWith(QStringLiteral("The LUT “badnum.cube” cannot be used: ")))
+        << alert->text().toStdString();
+    EXPECT_EQ(model.lutURL(), chosen);
+    EXPECT_EQ(window().content()->inspector()->lut()->fileName()->text(), QStringLiteral("Demo warm.cube"));
+    EXPECT_EQ(window().content()->statusBar()->summaryLabel()->text(),
+              QStringLiteral("3 clips · Demo warm.cube"));
+
+    // The alert is a window of its own: the picture puts it where it stands over the main window.
+    if (!qEnvironmentVariableIsEmpty("LOOMCUT_SCREENSHOT_DIR")) {
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
+        const QString suffix = scale.isEmpty() || scale == QLatin1String("1")
+                                   ? QString()
+                                   : QStringLiteral("@") + scale + QLatin1Char('x');
+        for (bool dark : {false, true}) {
+            shell->palette().apply(dark);
+            QTest::qWait(300);
+            QPixmap picture = window().grab();
+            {
+                QPainter painter(&picture);
+                painter.drawPixmap(alert->geometry().topLeft() - window().geometry().topLeft(),
+                                   alert->grab());
+            }
+            const QString name = QStringLiteral("main-window-refused-lut") +
+                                 (dark ? QStringLiteral("-dark") : QStringLiteral("-light")) + suffix;
+            EXPECT_TRUE(picture.save(qEnvironmentVariable("LOOMCUT_SCREENSHOT_DIR") + QLatin1Char('/') +
+                                     name + QStringLiteral(".png")));
+        }
+        shell->palette().apply(false);
+    }
+    alert->accept();
 }

@@ -75,6 +75,7 @@ protected:
     }
     void placeWatermark() {
         model->setWatermark(QUrl::fromLocalFile(png(QStringLiteral("logo.png"), 64, 64)));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !model->isReadingWatermark(); }));
         model->updateWatermarkLayout(0.3, 0.4, 0.2);
     }
     QImage drawn() {
