@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 // The session's first half: the files and options taken in as the window takes a drop and its edits, the
@@ -161,13 +162,12 @@ bool ConvertSession::addInputs(const QList<QUrl>& urls) {
 }
 
 bool ConvertSession::takeWatermark(const QUrl& url) {
-    auto image = WatermarkImage::load(url.toLocalFile());
-    if (!image) {
-        CliOutput::printError(url.toLocalFile() + QStringLiteral(": ") +
-                              tr("Could not read that watermark. Use a PNG or SVG with transparency."));
+    auto image = WatermarkImage::read(url.toLocalFile());
+    if (const auto* failure = std::get_if<QString>(&image)) {
+        CliOutput::printError(url.toLocalFile() + QStringLiteral(": ") + *failure);
         return false;
     }
-    watermarkImage_ = std::move(image);
+    watermarkImage_ = std::get<WatermarkGraphic>(std::move(image));
     watermark_.url = url; // placed once the clips are probed, on the first clip's frame
     return true;
 }
