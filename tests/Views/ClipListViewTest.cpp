@@ -84,7 +84,8 @@ TEST_F(WindowTest, TheWholeWindowTakesFileDropsButNothingElse) {
     remote->setUrls({QUrl(QStringLiteral("https://example.com/clip.mp4"))});
     EXPECT_FALSE(drop(window->content(), remote));
 
-    const QString lut = file("Warm.CUBE", "LUT_3D_SIZE 2\n");
+    const QString lut =
+        file("Warm.CUBE", "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n");
     // A drop on the preview or the inspector lands on the content view: they take no drops themselves.
     ASSERT_TRUE(drop(window->content(), filesData({clip("b.mp4"), lut, clip("a.mp4")})));
     EXPECT_EQ(clipNames(*model), (QStringList{"a.mp4", "b.mp4"}));
