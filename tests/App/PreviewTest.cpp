@@ -220,7 +220,10 @@ TEST_F(Stills, AfterARunThePreviewShowsTheClipTheSelectionEndedOn) {
     const QString stillOfB =
         QDir(workspaceDir()).filePath(idAt(1).toString(QUuid::WithoutBraces) + "-source.png");
     ASSERT_TRUE(waitUntil(
-        [&] { return QFile::exists(stillOfA) && model->sourcePreview() && !model->isPreviewing(); }, 15000));
+        [&] { return QFile::exists(stillOfA) && model->sourcePreview() && !model->isPreviewing(); }, 15000))
+        << "still made: " << QFile::exists(stillOfA) << ", shown: " << model->sourcePreview().has_value()
+        << ", still being made: " << model->isPreviewing()
+        << ", status: " << model->statusMessage().value_or(QString()).toStdString();
     model->startConversion();
     ASSERT_TRUE(waitUntil([&] { return runsFinished > 0; }, 60000));
     EXPECT_EQ(model->selectedClip()->id, idAt(1));
