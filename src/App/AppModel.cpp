@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "App/ClipEditing.h"
 #include "App/ClipThumbnails.h"
 
 #include "App/LiveGrade.h"
@@ -147,7 +148,7 @@ void AppModel::setClips(QList<ClipItem> clips) {
         }
     }
     publish(clips_, std::move(clips), &AppModel::clipsChanged);
-    dropRemovedClipsFromRun();
+    forgetRemovedClips();
     followCommittedGrade(graded);
 }
 
@@ -190,8 +191,13 @@ void AppModel::setConversionFraction(double value) {
     publish(conversionFraction_, value, &AppModel::conversionFractionChanged);
 }
 
-void AppModel::setStatusMessage(std::optional<QString> message) {
+void AppModel::setStatusMessage(std::optional<QString> message, std::optional<QUuid> about) {
+    statusClipID_ = message ? about : std::nullopt;
     publish(statusMessage_, std::move(message), &AppModel::statusMessageChanged);
+}
+
+void AppModel::setPreviewProblem(std::optional<QString> problem) {
+    publish(previewProblem_, std::move(problem), &AppModel::previewProblemChanged);
 }
 
 void AppModel::setIsPlayingAll(bool value) {
@@ -212,7 +218,9 @@ bool AppModel::editClip(const QUuid& id, const std::function<void(ClipItem&)>& e
     if (index < 0) {
         return false;
     }
+    const ClipItem before = clips_.at(index);
     edit(clips_[index]);
+    ClipEditing::clearCheckIfChanged(before, clips_[index]);
     emit clipsChanged();
     return true;
 }

@@ -109,6 +109,9 @@ public:
     std::optional<ClipItem> selectedClip() const;
     std::optional<int> selectedIndex() const;
     bool canConvert() const;
+    // Why the selected clip can be neither shown nor edited (it could not be read, or its file is gone);
+    // empty while it can.
+    std::optional<QString> previewProblem() const { return previewProblem_; }
     QString workspace() const { return workspace_; }
     FFmpegService& ffmpeg() const { return *ffmpeg_; }
     PreviewGrader& grader() const { return *grader_; }
@@ -166,6 +169,10 @@ public:
     // ones that failed and the ones the failure kept from starting (every clip of a join).
     void retryFailedClips();
     bool canRetryFailedClips() const;
+    // Converts the clips without a check since they last changed (the rest after Stop After Current
+    // Clip, say), leaving the converted ones as they are; offered while some have a check and some not.
+    void convertRemaining();
+    bool canConvertRemaining() const;
     // The clips the automatic choice would convert at once on this machine.
     int automaticJobs() const;
     void revealOutput();
@@ -282,6 +289,7 @@ signals:
     void conversionEstimateChanged();
     // Whether Stop After Current Clip or Retry Failed Clips can be offered changed.
     void runCommandsChanged();
+    void previewProblemChanged();
 
 private:
     void setUpWorkspace(const QString& path);
@@ -309,7 +317,9 @@ private:
     void setWatermarkPreview(std::optional<WatermarkGraphic> image);
     void setIsConverting(bool value);
     void setConversionFraction(double value);
-    void setStatusMessage(std::optional<QString> message);
+    // about: the clip the message speaks of; the message goes when that clip leaves the list.
+    void setStatusMessage(std::optional<QString> message, std::optional<QUuid> about = std::nullopt);
+    void setPreviewProblem(std::optional<QString> problem);
     void setIsPlayingAll(bool value);
     void setSourcePreview(std::optional<QImage> image);
     void setGradedPreview(std::optional<QImage> image);
@@ -341,6 +351,8 @@ private:
     void runFinished(const ExportRun::Summary& summary);
     // Clips that left the list are dropped from the running export.
     void dropRemovedClipsFromRun();
+    // After clips left the list: the running export drops them, and a status about one of them goes.
+    void forgetRemovedClips();
 
     QCoro::Task<void> lookUpEncoder(VideoCodec codec);
 
@@ -396,6 +408,7 @@ private:
     double conversionFraction_ = 0;
     std::optional<QString> statusMessage_;
     std::optional<QString> errorMessage_;
+    std::optional<QString> previewProblem_;
     qint64 trimWindowToken_ = 0;
     bool isPlayingAll_ = false;
 
@@ -426,6 +439,9 @@ private:
     // Clips converting now, in the order they started; the clips a retry would convert.
     QList<QUuid> runningClips_;
     QList<QUuid> retryClipIDs_;
+    // "2 clips left out: …": the clips of the run starting that probing had found unusable.
+    QString leftOutNote_;
+    std::optional<QUuid> statusClipID_;
     std::optional<QString> stagedLUT_;
     // Each start of a run counts up: one that was stopped or started again while its LUT was read ends.
     quint64 runStartSerial_ = 0;

@@ -137,7 +137,23 @@ QCoro::Task<void> AppModel::probeQueuedClips() {
             co_return;
         }
         probing_.remove(id);
-        editClip(id, [&](ClipItem& clip) { ClipEditing::applyProbe(clip, result); });
+        const bool present = editClip(id, [&](ClipItem& clip) {
+            ClipEditing::applyProbe(clip, result);
+            // An unusable clip is marked in the list at once, not only when a run leaves it out; one that
+            // reads again loses the mark.
+            if (clip.isUnusable() && clip.status != ClipStatus::converting) {
+                clip.status = ClipStatus::failed;
+            } else if (!clip.isUnusable() && clip.status == ClipStatus::failed) {
+                clip.status = ClipStatus::ready;
+            }
+        });
+        if (present && selectedClipID_ == id && previewClipID_ == id && !isConverting_) {
+            // The preview shows why this clip cannot be shown, or loads it now that it reads.
+            const ClipItem& probed = clips_.at(indexOfClip(id));
+            if (probed.isUnusable() != previewProblem_.has_value()) {
+                loadSelectedPreview();
+            }
+        }
     }
     --probeWorkers_;
 }
@@ -173,7 +189,7 @@ void AppModel::removeSelected() {
     }
     clips_.removeAt(*index);
     emit clipsChanged();
-    dropRemovedClipsFromRun();
+    forgetRemovedClips();
     if (clips_.isEmpty()) {
         setSelectedClipID(std::nullopt);
         clearPreview();
@@ -189,7 +205,7 @@ void AppModel::removeSelected() {
 void AppModel::removeClip(const QUuid& id) {
     clips_.removeIf([&](const ClipItem& clip) { return clip.id == id; });
     emit clipsChanged();
-    dropRemovedClipsFromRun();
+    forgetRemovedClips();
     if (selectedClipID_ == id) {
         setSelectedClipID(clips_.isEmpty() ? std::nullopt : std::optional<QUuid>(clips_.first().id));
     }

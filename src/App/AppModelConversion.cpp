@@ -36,8 +36,43 @@ void AppModel::startConversion() {
 }
 
 bool AppModel::canRetryFailedClips() const {
-    return canConvert() && std::any_of(retryClipIDs_.cbegin(), retryClipIDs_.cend(),
-                                       [this](const QUuid& id) { return indexOfClip(id) >= 0; });
+    if (!canConvert()) {
+        return false;
+    }
+    // Offered while a failed clip of the last run is still in the list, and something would convert.
+    bool failed = false;
+    bool usable = false;
+    for (const ClipItem& clip : clips_) {
+        if (retryClipIDs_.contains(clip.id)) {
+            failed = failed || clip.status == ClipStatus::failed;
+            usable = usable || !clip.isUnusable();
+        }
+    }
+    return failed && usable;
+}
+
+bool AppModel::canConvertRemaining() const {
+    // A join is one video of every clip: there is no rest of it to convert.
+    if (!canConvert() || settings_.concatenateClips) {
+        return false;
+    }
+    const auto done = [](const ClipItem& clip) { return clip.status == ClipStatus::done; };
+    return std::any_of(clips_.cbegin(), clips_.cend(), done) &&
+           std::any_of(clips_.cbegin(), clips_.cend(),
+                       [&](const ClipItem& clip) { return !done(clip) && !clip.isUnusable(); });
+}
+
+void AppModel::convertRemaining() {
+    if (!canConvertRemaining()) {
+        return;
+    }
+    QList<QUuid> ids;
+    for (const ClipItem& clip : std::as_const(clips_)) {
+        if (clip.status != ClipStatus::done) {
+            ids << clip.id;
+        }
+    }
+    startRun(ids);
 }
 
 void AppModel::retryFailedClips() {
@@ -78,9 +113,48 @@ void AppModel::setConversionEstimate(QString text) {
     publish(conversionEstimate_, std::move(text), &AppModel::conversionEstimateChanged);
 }
 
-// The clips of the list with these ids are converted; the others keep what they show.
-void AppModel::startRun(const QList<QUuid>& ids) {
-    if (!canConvert() || !outputFolder_ || ids.isEmpty()) {
+namespace {
+
+// The line that names the clips a run leaves out and why: "2 clips left out: empty.mp4 is empty: …".
+QString leftOutNote(const QList<ClipItem>& clips) {
+    if (clips.isEmpty()) {
+        return {};
+    }
+    QStringList reasons;
+    for (const ClipItem& clip : clips) {
+        const QString reason = clip.errorMessage.value_or(QString());
+        // The engine's texts name the file; one that does not gets the name in front.
+        reasons << (reason.contains(clip.name) ? reason : AppModel::tr("%1: %2").arg(clip.name, reason));
+    }
+    const QString count = clips.size() == 1 ? AppModel::tr("1 clip left out:")
+                                            : AppModel::tr("%1 clips left out:").arg(clips.size());
+    return count + u' ' + reasons.join(u' ');
+}
+
+} // namespace
+
+// The clips of the list with these ids are converted; the others keep what they show. Clips that probing
+// found unusable are left out with a note, so that one bad file does not stop the others.
+void AppModel::startRun(const QList<QUuid>& requested) {
+    if (!canConvert() || !outputFolder_ || requested.isEmpty()) {
+        return;
+    }
+    QList<QUuid> ids;
+    QList<ClipItem> leftOut;
+    for (const ClipItem& clip : std::as_const(clips_)) {
+        if (requested.contains(clip.id)) {
+            if (clip.isUnusable()) {
+                leftOut << clip;
+            } else {
+                ids << clip.id;
+            }
+        }
+    }
+    leftOutNote_ = leftOutNote(leftOut);
+    if (ids.isEmpty()) {
+        if (!leftOutNote_.isEmpty()) {
+            setStatusMessage(leftOutNote_);
+        }
         return;
     }
     commitLiveGrade();
@@ -320,7 +394,8 @@ void AppModel::runFinished(const ExportRun::Summary& summary) {
     runningClips_.clear();
     setIsConverting(false);
     setConversionEstimate({});
-    setStatusMessage(summary.statusText());
+    setStatusMessage(leftOutNote_.isEmpty() ? summary.statusText()
+                                            : summary.statusText() + u' ' + leftOutNote_);
     exportRun_.clear();
     emit runCommandsChanged();
     // The selection followed the run without reloading the preview, which kept the cores for the
@@ -329,6 +404,15 @@ void AppModel::runFinished(const ExportRun::Summary& summary) {
         loadSelectedPreview();
     }
     emit conversionRunFinished();
+}
+
+void AppModel::forgetRemovedClips() {
+    dropRemovedClipsFromRun();
+    if (statusClipID_ && indexOfClip(*statusClipID_) < 0) {
+        setStatusMessage(std::nullopt);
+    }
+    // Retry Failed Clips may have lost the clips it was for.
+    emit runCommandsChanged();
 }
 
 void AppModel::dropRemovedClipsFromRun() {

@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "App/ClipEditing.h"
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
 #include "Engine/FFmpegService.h"
@@ -81,7 +82,9 @@ void AppModel::resetAdjustments() {
 void AppModel::applyAdjustmentsToAll() {
     commitLiveGrade();
     for (ClipItem& clip : clips_) {
+        const ClipItem before = clip;
         clip.grade = liveGrade_->grade();
+        ClipEditing::clearCheckIfChanged(before, clip);
     }
     emit clipsChanged();
     setStatusMessage(tr("Adjustments applied to all clips."));
@@ -115,6 +118,14 @@ void AppModel::loadSelectedPreview() {
     playAllAfterLoad_ = false;
     // Nothing plays while the clip loads.
     clock_->setIsPlayable(false);
+    if (clip->isUnusable()) {
+        // Nothing of it can be shown: the player lets go of the previous clip, and the reason shows.
+        ++previewLoadSerial_;
+        previewPlayer_->unload();
+        setPreviewProblem(clip->errorMessage);
+        return;
+    }
+    setPreviewProblem(std::nullopt);
     if (!previewEnabled_) {
         return;
     }
@@ -176,6 +187,7 @@ void AppModel::clearPreview() {
     clock_->setSeconds(0);
     dropStills();
     setIsPreviewing(false);
+    setPreviewProblem(std::nullopt);
 }
 
 void AppModel::dropStills() {
@@ -281,7 +293,12 @@ QCoro::Task<void> AppModel::extractSourceFrame(std::optional<QUuid> clipID, std:
         co_return;
     }
     if (selectedClipID_ == clipID) {
-        setStatusMessage(result.error().message());
+        // Neither the player nor ffmpeg can read it (its file has gone, say): the preview says why
+        // instead of waiting for a picture that never comes.
+        setStatusMessage(result.error().message(), clipID);
+        if (previewClipID_ == clipID && !clock_->isPlayable()) {
+            setPreviewProblem(result.error().message());
+        }
     }
     finish();
 }

@@ -11,7 +11,8 @@ double AppModel::minimumTrimGap(double duration) {
 }
 
 void AppModel::showTrimEditor() {
-    if (!selectedClip()) {
+    // A clip that cannot be read has no frames to set points on.
+    if (!selectedClip() || previewProblem_) {
         return;
     }
     pausePlayback(true);

@@ -73,4 +73,18 @@ bool setOutPoint(ClipItem& clip, double seconds, bool allowPush) {
     return true;
 }
 
+void clearCheckIfChanged(const ClipItem& before, ClipItem& clip) {
+    if (clip.status != ClipStatus::done) {
+        return;
+    }
+    // The points as the export reads them: an out point set at the very end is no change.
+    if (clip.grade == before.grade && clip.effectiveInPoint() == before.effectiveInPoint() &&
+        clip.effectiveOutPoint() == before.effectiveOutPoint()) {
+        return;
+    }
+    clip.status = ClipStatus::ready;
+    clip.progress = 0;
+    clip.notice.reset();
+}
+
 } // namespace ClipEditing

@@ -19,4 +19,8 @@ double minimumTrimGap(double duration);
 bool setInPoint(ClipItem& clip, double seconds, bool allowPush);
 bool setOutPoint(ClipItem& clip, double seconds, bool allowPush);
 
+// A converted clip whose grade or trim differs from `before` loses its check: its file no longer shows
+// what the clip now asks for.
+void clearCheckIfChanged(const ClipItem& before, ClipItem& clip);
+
 } // namespace ClipEditing

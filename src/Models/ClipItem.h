@@ -45,6 +45,8 @@ struct ClipItem {
     double effectiveOutPoint() const;
     std::optional<double> trimmedDuration() const;
     bool isTrimmed() const;
+    // Probing found nothing in it that can be converted: it has no length, and errorMessage says why.
+    bool isUnusable() const { return !duration && errorMessage.has_value(); }
     double playheadInWindow() const;
     QString durationLabel() const;
     QString resolutionLabel() const;

@@ -132,8 +132,9 @@ AdjustmentsSection::AdjustmentsSection(AppModel& model, QWidget* parent)
     connect(applyAll_, &QPushButton::clicked, this, [this] { model_.applyAdjustmentsToAll(); });
     outer->addWidget(controls_);
 
-    for (auto signal : {&AppModel::selectedClipIDChanged, &AppModel::liveGradeClipChanged,
-                        &AppModel::clipsChanged, &AppModel::isConvertingChanged}) {
+    for (auto signal :
+         {&AppModel::selectedClipIDChanged, &AppModel::liveGradeClipChanged, &AppModel::clipsChanged,
+          &AppModel::isConvertingChanged, &AppModel::previewProblemChanged}) {
         connect(&model_, signal, this, &AdjustmentsSection::refresh);
     }
     LiveGrade& grade = model_.liveGrade();
@@ -173,7 +174,8 @@ void AdjustmentsSection::refresh() {
     // The name of the clip the sliders edit, which is not the selection after a run moved it on.
     const auto edited = model_.liveGradeClip();
     clipName_->setText(edited ? edited->name : clip ? clip->name : QString());
-    const bool editable = !model_.isConverting();
+    // A clip that cannot be read shows nothing a grade could change.
+    const bool editable = !model_.isConverting() && !model_.previewProblem();
     for (AdjustmentSlider* slider : {exposure_, contrast_, saturation_, whiteBalance_}) {
         slider->slider()->setEnabled(editable);
     }

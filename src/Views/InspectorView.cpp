@@ -1,5 +1,7 @@
 #include "Views/InspectorView.h"
 
+#include "App/AppModel.h"
+#include "Views/InspectorCard.h"
 #include "Views/InspectorCards.h"
 
 #include <QScrollArea>
@@ -59,8 +61,21 @@ InspectorView::InspectorView(AppModel& model, QWidget* parent)
     strip->addWidget(divider);
     auto* button = new QVBoxLayout;
     button->setContentsMargins(16, 12, 16, 16);
+    button->setSpacing(8);
     convert_ = new ConvertButton(model);
     button->addWidget(convert_);
+    convertRemaining_ = InspectorCard::smallButton(tr("Convert remaining"));
+    convertRemaining_->setToolTip(tr("Convert only the clips without a check, leaving the converted ones"));
+    connect(convertRemaining_, &QPushButton::clicked, this, [&model] { model.convertRemaining(); });
+    button->addWidget(convertRemaining_);
+    const auto refreshRemaining = [this, &model] {
+        convertRemaining_->setVisible(model.canConvertRemaining());
+    };
+    for (auto signal : {&AppModel::clipsChanged, &AppModel::isConvertingChanged, &AppModel::settingsChanged,
+                        &AppModel::outputFolderChanged}) {
+        connect(&model, signal, this, refreshRemaining);
+    }
+    refreshRemaining();
     strip->addLayout(button);
     stack->addWidget(footer_);
     // While the scroll bar shows, the button keeps clear of its column, so that it lines up with the cards.

@@ -8,6 +8,7 @@ class ConvertButton;
 class EncodeSection;
 class LutSection;
 class OutputSection;
+class QPushButton;
 class QScrollArea;
 class WatermarkSection;
 
@@ -27,6 +28,8 @@ public:
     EncodeSection* encode() const { return encode_; }
     OutputSection* output() const { return output_; }
     ConvertButton* convertButton() const { return convert_; }
+    // Under the convert button while some clips have a check and others not.
+    QPushButton* convertRemainingButton() const { return convertRemaining_; }
     // The scrolling column of cards, and the strip under it that holds the convert button.
     QScrollArea* cards() const { return cards_; }
     QWidget* footer() const { return footer_; }
@@ -41,6 +44,7 @@ private:
     EncodeSection* encode_ = nullptr;
     OutputSection* output_ = nullptr;
     ConvertButton* convert_ = nullptr;
+    QPushButton* convertRemaining_ = nullptr;
     QScrollArea* cards_ = nullptr;
     QWidget* footer_ = nullptr;
 };

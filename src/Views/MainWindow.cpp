@@ -31,7 +31,8 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     buildMenus();
     for (auto signal :
          {&AppModel::selectedClipIDChanged, &AppModel::clipsChanged, &AppModel::isConvertingChanged,
-          &AppModel::isPlayingAllChanged, &AppModel::outputFolderChanged, &AppModel::runCommandsChanged}) {
+          &AppModel::isPlayingAllChanged, &AppModel::outputFolderChanged, &AppModel::runCommandsChanged,
+          &AppModel::settingsChanged, &AppModel::previewProblemChanged}) {
         connect(&model_, signal, this, &MainWindow::refreshCommands);
     }
     connect(&model_.clock(), &PreviewClock::isPlayingChanged, this, &MainWindow::refreshCommands);
@@ -78,6 +79,8 @@ void MainWindow::buildMenus() {
     QMenu* exportMenu = menuBar()->addMenu(tr("Export"));
     convertAll_ = exportMenu->addAction(tr("Convert All"), QKeySequence(tr("Ctrl+R")), this,
                                         [this] { model_.startConversion(); });
+    convertRemaining_ =
+        exportMenu->addAction(tr("Convert Remaining"), this, [this] { model_.convertRemaining(); });
     retry_ = exportMenu->addAction(tr("Retry Failed Clips"), QKeySequence(tr("Ctrl+Shift+R")), this,
                                    [this] { model_.retryFailedClips(); });
     exportMenu->addSeparator();
@@ -89,12 +92,13 @@ void MainWindow::buildMenus() {
 
 void MainWindow::refreshCommands() {
     const bool converting = model_.isConverting();
-    setInOut_->setEnabled(model_.selectedClip().has_value() && !converting);
+    setInOut_->setEnabled(model_.selectedClip().has_value() && !model_.previewProblem() && !converting);
     playPause_->setText(model_.clock().isPlaying() ? tr("Pause") : tr("Play"));
     playPause_->setEnabled(model_.clock().isPlayable() && !converting);
     playAll_->setText(model_.isPlayingAll() ? tr("Stop Play All") : tr("Play All"));
     playAll_->setEnabled(!model_.clips().isEmpty() && !converting);
     convertAll_->setEnabled(model_.canConvert());
+    convertRemaining_->setEnabled(model_.canConvertRemaining());
     stop_->setEnabled(converting);
     stopAfterCurrent_->setEnabled(model_.canStopAfterCurrentClip());
     retry_->setEnabled(model_.canRetryFailedClips());

@@ -29,6 +29,7 @@ public:
     QAction* playPauseAction() const { return playPause_; }
     QAction* playAllAction() const { return playAll_; }
     QAction* convertAllAction() const { return convertAll_; }
+    QAction* convertRemainingAction() const { return convertRemaining_; }
     QAction* stopAction() const { return stop_; }
     QAction* stopAfterCurrentAction() const { return stopAfterCurrent_; }
     QAction* retryAction() const { return retry_; }
@@ -52,6 +53,7 @@ private:
     QAction* playPause_ = nullptr;
     QAction* playAll_ = nullptr;
     QAction* convertAll_ = nullptr;
+    QAction* convertRemaining_ = nullptr;
     QAction* stop_ = nullptr;
     QAction* stopAfterCurrent_ = nullptr;
     QAction* retry_ = nullptr;

@@ -199,7 +199,7 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     for (auto signal :
          {&AppModel::clipsChanged, &AppModel::selectedClipIDChanged, &AppModel::isPreviewingChanged,
           &AppModel::isConvertingChanged, &AppModel::isPlayingAllChanged, &AppModel::gradedPreviewChanged,
-          &AppModel::sourcePreviewChanged}) {
+          &AppModel::sourcePreviewChanged, &AppModel::previewProblemChanged}) {
         connect(&model_, signal, this, &PreviewPane::refresh);
     }
     PreviewClock& clock = model_.clock();
@@ -290,10 +290,12 @@ void PreviewPane::refresh() {
             live_->setVisible(false);
         }
         picture_->setStill(still);
-        picture_->setPlaceholder(still ? std::nullopt
-                                       : std::optional<QString>(model_.clips().isEmpty()
-                                                                    ? tr("Add clips to see a preview")
-                                                                    : tr("Loading preview…")));
+        const auto problem = model_.previewProblem();
+        picture_->setPlaceholder(still     ? std::nullopt
+                                 : problem ? problem
+                                           : std::optional<QString>(model_.clips().isEmpty()
+                                                                        ? tr("Add clips to see a preview")
+                                                                        : tr("Loading preview…")));
     }
     const bool decorated = live || still.has_value();
     overlay_->setVisible(decorated);
@@ -312,8 +314,10 @@ void PreviewPane::refresh() {
         live_->setSplit(share);
     }
     picture_->setSplit(share, proof ? proof : source);
-    const bool canCheck =
-        clip.has_value() && clip->duration && !converting && !clock.isPlaying() && !model_.isCheckingExport();
+    // Nothing of a clip that cannot be read can be checked, scrubbed or trimmed.
+    const bool readable = !model_.previewProblem().has_value();
+    const bool canCheck = clip.has_value() && clip->duration && readable && !converting &&
+                          !clock.isPlaying() && !model_.isCheckingExport();
     checkExportAction_->setEnabled(canCheck);
     checkExportButton_->setEnabled(canCheck);
 
@@ -342,8 +346,8 @@ void PreviewPane::refresh() {
     playAll_->setToolTip(playingAll ? tr("Stop playing all clips") : tr("Play every clip in list order"));
     const double length = timelineLength(clip);
     scrubber_->setRange(0, std::max(length, 0.01));
-    scrubber_->setEnabled(!converting && length > 0);
-    trim_->setEnabled(clip.has_value() && !converting);
+    scrubber_->setEnabled(!converting && readable && length > 0);
+    trim_->setEnabled(clip.has_value() && readable && !converting);
     if (clip && clip->isTrimmed()) {
         trimText_->setText(TimeFormatting::clock(clip->effectiveInPoint(), true) +
                            QStringLiteral(" \u2013 ") +

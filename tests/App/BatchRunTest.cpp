@@ -1,5 +1,9 @@
 #include "AppModelTestSupport.h"
 
+#include "App/LiveGrade.h"
+
+#include <functional>
+
 using testsupport::ClipSpec;
 using testsupport::waitUntil;
 
@@ -81,11 +85,62 @@ TEST_F(BatchRun, StopAfterCurrentClipFinishesTheRunningClipsWholeAndStartsNoOthe
     ASSERT_TRUE(duration);
     EXPECT_NEAR(duration->trimmed().toDouble(), 12.0, 0.1);
     expectNothingLeft();
+
+    // The rest, and only the rest: the converted clips get no second copy.
+    ASSERT_TRUE(model->canConvertRemaining());
+    const QUrl first = *model->clips().at(0).outputURL;
+    model->convertRemaining();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(statuses(), QList<ClipStatus>(5, ClipStatus::done));
+    EXPECT_EQ(model->clips().at(0).outputURL, first);
+    EXPECT_EQ(outputEntries(),
+              (QStringList{"a_graded.mp4", "b_graded.mp4", "c_graded.mp4", "d_graded.mp4", "e_graded.mp4"}));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Done: converted 3 clips."));
+    EXPECT_FALSE(model->canConvertRemaining());
+}
+
+// Clips that probing found unusable are marked before any run and left out of it; the others all convert,
+// even one at a time, where a failure would stop the run.
+TEST_F(BatchRun, ClipsFoundUnusableAreLeftOutWithANoteAndTheRestConverts) {
+    addAndProbe({clip("a.mp4"), file("empty.mp4", {}), clip("c.mp4"),
+                 file("broken.mp4", QByteArray(2048, 'x')), clip("e.mp4")});
+    const QList<ClipStatus> marked{ClipStatus::ready, ClipStatus::failed, ClipStatus::ready,
+                                   ClipStatus::failed, ClipStatus::ready};
+    EXPECT_EQ(statuses(), marked);
+    const QString emptyReason = model->clips().at(1).errorMessage.value_or(QString());
+    const QString brokenReason = model->clips().at(3).errorMessage.value_or(QString());
+    EXPECT_TRUE(emptyReason.startsWith(QStringLiteral("empty.mp4 "))) << emptyReason.toStdString();
+    EXPECT_TRUE(brokenReason.startsWith(QStringLiteral("broken.mp4 "))) << brokenReason.toStdString();
+
+    ASSERT_TRUE(convert());
+    EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::failed, ClipStatus::done,
+                                             ClipStatus::failed, ClipStatus::done}));
+    EXPECT_EQ(outputEntries(), (QStringList{"a_graded.mp4", "c_graded.mp4", "e_graded.mp4"}));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Done: converted 3 clips. 2 clips left out: ") +
+                                          emptyReason + u' ' + brokenReason);
+    // The rows say why; no alert interrupts the run, and there is nothing a retry could do.
+    EXPECT_EQ(model->clips().at(1).errorMessage, emptyReason);
+    EXPECT_FALSE(model->errorMessage());
+    EXPECT_FALSE(model->canRetryFailedClips());
+    EXPECT_FALSE(model->canConvertRemaining());
+
+    // Nothing usable asked for: no run, only the note.
+    model->selectClip(model->clips().at(1).id);
+    model->removeClip(model->clips().at(0).id);
+    model->removeClip(model->clips().at(1).id);
+    model->removeClip(model->clips().at(2).id);
+    ASSERT_EQ(model->clips().size(), 2);
+    model->startConversion();
+    EXPECT_FALSE(model->isConverting());
+    EXPECT_EQ(model->statusMessage(),
+              QStringLiteral("2 clips left out: ") + emptyReason + u' ' + brokenReason);
+    expectNothingLeft();
 }
 
 TEST_F(BatchRun, RetryConvertsOnlyTheClipsThatDidNotComeOut) {
+    addAndProbe({clip("a.mp4"), clip("b.mp4"), clip("c.mp4")});
+    // Damaged after it was read: the failure comes from the run itself.
     const QString broken = file("b.mp4", QByteArray(2048, 'x'));
-    addAndProbe({clip("a.mp4"), broken, clip("c.mp4")});
     setJobs(3);
     EXPECT_FALSE(model->canRetryFailedClips());
     ASSERT_TRUE(convert());
@@ -114,20 +169,91 @@ TEST_F(BatchRun, RetryConvertsOnlyTheClipsThatDidNotComeOut) {
     expectNothingLeft();
 }
 
-// One at a time a failure keeps the later clips from starting; the retry takes them up too.
+// One at a time a failure keeps the later clips from starting; the retry takes them up too, but not the
+// clip that cannot be read.
 TEST_F(BatchRun, RetryAfterAFailureOneAtATimeIncludesTheClipsItKeptFromStarting) {
+    addAndProbe({clip("a.mp4"), file("unreadable.mp4", QByteArray(2048, 'x')), clip("b.mp4"), clip("c.mp4")});
     const QString broken = file("b.mp4", QByteArray(2048, 'x'));
-    addAndProbe({clip("a.mp4"), broken, clip("c.mp4")});
+    const QString note =
+        QStringLiteral(" 1 clip left out: ") + model->clips().at(1).errorMessage.value_or(QString());
     ASSERT_TRUE(convert());
-    EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::failed, ClipStatus::ready}));
+    EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::failed, ClipStatus::failed,
+                                             ClipStatus::ready}));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Finished: 1 succeeded, 1 failed.") + note);
     ASSERT_TRUE(model->canRetryFailedClips());
     QFile::remove(broken);
     ASSERT_TRUE(QFile::copy(sourcePath("c.mp4"), broken));
     model->retryFailedClips();
     ASSERT_TRUE(waitForRunEnd());
-    EXPECT_EQ(statuses(), QList<ClipStatus>(3, ClipStatus::done));
+    EXPECT_EQ(statuses(),
+              (QList<ClipStatus>{ClipStatus::done, ClipStatus::failed, ClipStatus::done, ClipStatus::done}));
     EXPECT_EQ(outputEntries(), (QStringList{"a_graded.mp4", "b_graded.mp4", "c_graded.mp4"}));
+    // The clip left out was never part of the run, so the retry has nothing to say of it.
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Done: converted 2 clips."));
+}
+
+// Once the failed rows are gone a retry has nothing to retry; the clips the failure kept from starting
+// are the rest to convert.
+TEST_F(BatchRun, DeletingTheFailedRowsWithdrawsTheRetryAndLeavesTheRestToConvert) {
+    addAndProbe({clip("a.mp4"), clip("b.mp4"), clip("c.mp4")});
+    file("b.mp4", QByteArray(2048, 'x'));
+    ASSERT_TRUE(convert());
+    ASSERT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::failed, ClipStatus::ready}));
+    ASSERT_TRUE(model->canRetryFailedClips());
+    int commandsChanged = 0;
+    QObject::connect(model.get(), &AppModel::runCommandsChanged, [&] { ++commandsChanged; });
+    model->removeClip(model->clips().at(1).id);
+    EXPECT_FALSE(model->canRetryFailedClips());
+    EXPECT_GT(commandsChanged, 0);
+    ASSERT_TRUE(model->canConvertRemaining());
+    model->convertRemaining();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(statuses(), QList<ClipStatus>(2, ClipStatus::done));
+    EXPECT_EQ(outputEntries(), (QStringList{"a_graded.mp4", "c_graded.mp4"}));
+}
+
+// A converted clip keeps its check until what it would export changes: its grade or its trim.
+TEST_F(BatchRun, ChangingTheGradeOrTrimOfAConvertedClipClearsItsCheck) {
+    addAndProbe({clip("a.mp4"), clip("b.mp4")});
+    const QUuid first = model->clips().at(0).id;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool clears;
+    } cases[] = {
+        {"exposure",
+         [&] {
+             model->liveGrade().setExposure(1.0);
+             model->commitLiveGrade();
+         },
+         true},
+        {"in point", [&] { model->updateInPoint(0.3); }, true},
+        {"out point", [&] { model->updateOutPoint(0.7); }, true},
+        {"reset adjustments", [&] { model->resetAdjustments(); }, true},
+        {"applied to all",
+         [&] {
+             model->liveGrade().setSaturation(0.5);
+             model->applyAdjustmentsToAll();
+         },
+         true},
+        {"playhead", [&] { model->updatePreviewTime(0.5); }, false},
+        {"out point at the end", [&] { model->updateOutPoint(*model->clips().at(0).duration); }, false},
+    };
+    // Both converted, ungraded and whole, before each change.
+    QList<ClipItem> converted = model->clips();
+    for (ClipItem& clip : converted) {
+        clip.status = ClipStatus::done;
+        clip.progress = 1;
+    }
+    converted[0].grade.exposure = 0.5;
+    for (const auto& c : cases) {
+        model->setClips(converted);
+        model->selectClip(first);
+        c.change();
+        EXPECT_EQ(model->clips().at(0).status, c.clears ? ClipStatus::ready : ClipStatus::done) << c.what;
+        EXPECT_EQ(model->canConvertRemaining(), c.clears && c.what != std::string("applied to all"))
+            << c.what;
+    }
 }
 
 TEST_F(BatchRun, TheEstimateIsPublishedWhileConvertingAndClearedAfter) {

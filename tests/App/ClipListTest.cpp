@@ -99,7 +99,7 @@ TEST_F(ClipList, UnreadableClipKeepsItsErrorAndIsProbedAgainLater) {
     addAndProbe({broken, clip("good.mp4")});
     const ClipItem failed = model->clips().at(0);
     EXPECT_FALSE(failed.duration);
-    EXPECT_EQ(failed.status, ClipStatus::ready);
+    EXPECT_EQ(failed.status, ClipStatus::failed); // marked in the list before any run
     ASSERT_TRUE(failed.errorMessage);
     EXPECT_FALSE(failed.errorMessage->isEmpty());
     EXPECT_FALSE(model->errorMessage()); // a probe failure is the clip's own
@@ -111,6 +111,7 @@ TEST_F(ClipList, UnreadableClipKeepsItsErrorAndIsProbedAgainLater) {
     addAndProbe({});
     EXPECT_TRUE(model->clips().at(0).duration);
     EXPECT_FALSE(model->clips().at(0).errorMessage);
+    EXPECT_EQ(model->clips().at(0).status, ClipStatus::ready);
 }
 
 TEST_F(ClipList, ProbeResultsGoToTheClipWithTheProbedIdAndClampTrimPoints) {

@@ -208,7 +208,8 @@ TEST_F(Conversion, JoinMakesOneVideoWithBothClipsDone) {
 }
 
 TEST_F(Conversion, SecondOfThreeFailsAndTheRunEndsThere) {
-    addAndProbe({clip("a.mp4"), file("b.mp4", QByteArray(2048, 'x')), clip("c.mp4")});
+    addAndProbe({clip("a.mp4"), clip("b.mp4"), clip("c.mp4")});
+    file("b.mp4", QByteArray(2048, 'x')); // damaged after it was read
     ASSERT_TRUE(convert());
     EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::failed, ClipStatus::ready}));
     const ClipItem failed = model->clips().at(1);
@@ -222,7 +223,8 @@ TEST_F(Conversion, SecondOfThreeFailsAndTheRunEndsThere) {
 }
 
 TEST_F(Conversion, FailedJoinPartLeavesTheOthersReadyAndNoFiles) {
-    addAndProbe({clip("a.mp4"), clip("b.mp4"), file("c.mp4", QByteArray(2048, 'x'))});
+    addAndProbe({clip("a.mp4"), clip("b.mp4"), clip("c.mp4")});
+    file("c.mp4", QByteArray(2048, 'x')); // damaged after it was read
     EncodeSettings settings = model->settings();
     settings.concatenateClips = true;
     model->setSettings(settings);

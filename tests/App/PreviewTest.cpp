@@ -234,32 +234,66 @@ TEST_F(Stills, AfterARunThePreviewShowsTheClipTheSelectionEndedOn) {
 
 class BadFiles : public StillPreviewTest, public ::testing::WithParamInterface<const char*> {};
 
-// Selected after a clip that showed, a file that cannot be shown leaves nothing of that clip's picture.
-TEST_P(BadFiles, AStillThatFFmpegCannotMakeLeavesTheStatusTextAndNoPicture) {
+// Selected after a clip that showed, a file that cannot be shown leaves nothing of that clip's picture, and
+// the preview says why instead of waiting for a picture that never comes.
+TEST_P(BadFiles, AFileThatCannotBeShownLeavesNoPictureAndSaysWhy) {
     const QString name = GetParam();
     const QString path = name == QLatin1String("tone.mp4")    ? audioOnly(name)
                          : name == QLatin1String("junk.mp4")  ? file(name, QByteArray(4096, 'x'))
                          : name == QLatin1String("empty.mp4") ? file(name, {})
+                         : name == QLatin1String("gone.mp4")  ? clipOf(name, 1)
                                                               : sourcePath(name);
     addAndProbe({clipOf("good.mp4", 1)});
     ASSERT_TRUE(waitUntil([&] { return model->gradedPreview() && !model->isPreviewing(); }, 15000));
     addAndProbe({path});
+    const bool vanished = name == QLatin1String("gone.mp4");
+    if (vanished) {
+        ASSERT_TRUE(clipAt(1).duration); // read when added, removed since
+        ASSERT_TRUE(QFile::remove(path));
+    }
     model->selectClip(idAt(1));
     ASSERT_TRUE(
-        waitUntil([&] { return model->statusMessage().has_value() && !model->isPreviewing(); }, 15000));
+        waitUntil([&] { return model->previewProblem().has_value() && !model->isPreviewing(); }, 15000));
+    EXPECT_TRUE(model->previewProblem()->contains(name)) << model->previewProblem()->toStdString();
+    if (!vanished) {
+        EXPECT_EQ(model->previewProblem(), clipAt(1).errorMessage);
+    }
     EXPECT_FALSE(model->clock().isPlayable());
     EXPECT_FALSE(model->previewPlayer().hasItem());
     EXPECT_FALSE(model->sourcePreview());
     EXPECT_FALSE(model->gradedPreview());
-    EXPECT_FALSE(model->errorMessage()) << "only the status bar tells";
-    EXPECT_FALSE(model->statusMessage()->isEmpty());
+    EXPECT_FALSE(model->errorMessage()) << "no alert for a clip that cannot be shown";
+    // Nothing to set points on.
+    const qint64 token = model->trimWindowToken();
+    model->showTrimEditor();
+    EXPECT_EQ(model->trimWindowToken(), token);
+
+    model->selectClip(idAt(0));
+    EXPECT_FALSE(model->previewProblem());
+    ASSERT_TRUE(waitUntil([&] { return model->gradedPreview() && !model->isPreviewing(); }, 15000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadFiles,
-                         ::testing::Values("tone.mp4", "junk.mp4", "empty.mp4", "missing.mp4"),
+                         ::testing::Values("tone.mp4", "junk.mp4", "empty.mp4", "missing.mp4", "gone.mp4"),
                          [](const auto& info) {
                              return QString(info.param).replace('.', '_').toStdString();
                          });
+
+// The status line's word about a clip whose file has gone goes with the clip.
+TEST_F(StillPreviewTest, TheStatusAboutAVanishedClipGoesWhenTheClipIsRemoved) {
+    const QString gone = clipOf("gone.mp4", 1);
+    addAndProbe({clipOf("good.mp4", 1), gone});
+    ASSERT_TRUE(QFile::remove(gone));
+    model->selectClip(idAt(1));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->statusMessage().has_value() && !model->isPreviewing(); }, 15000));
+    EXPECT_TRUE(model->statusMessage()->contains("gone.mp4")) << model->statusMessage()->toStdString();
+    model->removeClip(idAt(0));
+    EXPECT_TRUE(model->statusMessage()) << "another clip's removal leaves it";
+    model->removeSelected();
+    EXPECT_FALSE(model->statusMessage());
+    EXPECT_FALSE(model->previewProblem());
+}
 
 // --- Without a picture (the command line) ---------------------------------------------------------------
 

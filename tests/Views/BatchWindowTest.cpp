@@ -91,8 +91,8 @@ TEST_F(BatchWindow, TheStatusBarShowsTimeLeftAndSpeedAndStopsAfterTheRunningClip
 }
 
 TEST_F(BatchWindow, ARunWithFailuresOffersTheRetryInTheStatusBarAndTheMenu) {
-    const QString broken = file("Broken.mp4", QByteArray(2048, 'x'));
-    addAndProbe({clip("Beach walk.mp4"), broken, clip("Forest path.mp4")});
+    addAndProbe({clip("Beach walk.mp4"), clip("Broken.mp4"), clip("Forest path.mp4")});
+    const QString broken = file("Broken.mp4", QByteArray(2048, 'x')); // damaged after it was read
     setJobs(3);
     EXPECT_FALSE(window->retryAction()->isEnabled());
     ASSERT_TRUE(convert());
