@@ -142,8 +142,9 @@ public:
     // Clip list.
     void addURLs(const QList<QUrl>& urls);
     void chooseVideos();
-    void selectClip(const QUuid& id);
-    void removeClip(const QUuid& id);
+    // The ids are taken by value: callers read them from the list that these calls change.
+    void selectClip(QUuid id);
+    void removeClip(QUuid id);
     void removeSelected();
 
     // LUT and output folder.

@@ -169,7 +169,7 @@ void AppModel::chooseVideos() {
     }
 }
 
-void AppModel::selectClip(const QUuid& id) {
+void AppModel::selectClip(QUuid id) {
     setIsPlayingAll(false);
     playAllAfterLoad_ = false;
     consumedPlayAllAdvance_ = false;
@@ -202,7 +202,7 @@ void AppModel::removeSelected() {
     }
 }
 
-void AppModel::removeClip(const QUuid& id) {
+void AppModel::removeClip(QUuid id) {
     clips_.removeIf([&](const ClipItem& clip) { return clip.id == id; });
     emit clipsChanged();
     forgetRemovedClips();

@@ -278,10 +278,12 @@ QMenu* ClipListView::contextMenuFor(int row) {
     auto* menu = new QMenu(this);
     const ClipItem clip = listModel_->clipAt(row);
     const QUuid id = clip.id;
-    menu->addAction(tr("Set In & Out…"), this, [this, id] {
+    QAction* trim = menu->addAction(tr("Set In & Out…"), this, [this, id] {
         model_.selectClip(id);
         model_.showTrimEditor();
     });
+    // A clip that cannot be read has no frames to set points on.
+    trim->setEnabled(!clip.isUnusable());
     menu->addAction(tr("Remove"), this, [this, id] { model_.removeClip(id); });
     if (clip.status == ClipStatus::done) {
         menu->addAction(tr("Show in Folder"), this, [this, id] { model_.revealClip(id); });

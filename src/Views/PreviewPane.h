@@ -48,6 +48,7 @@ public:
     double splitShare() const { return splitShare_; }
     void setSplitShare(double share);
     LiveSlider* scrubber() const { return scrubber_; }
+    QPushButton* trimButton() const { return trim_; }
     QWidget* playbackBar() const { return bar_; }
     QPushButton* playButton() const { return play_; }
     QString badgeText() const;

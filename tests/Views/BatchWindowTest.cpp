@@ -1,9 +1,10 @@
 // The window's side of clips converting side by side: the status bar while converting (time left, speed,
-// the two stops), after a stop after the running clips, and after a run with failures (the retry), the
-// Export menu's commands and the Export card's "At once" choice. Pictures of the states go to
-// LOOMCUT_SCREENSHOT_DIR when it is set.
+// the two stops), after a stop after the running clips (and converting the rest), after a run with failures
+// (the retry) and after one that left out clips that cannot be read, the Export menu's commands and the
+// Export card's "At once" choice. Pictures of the states go to LOOMCUT_SCREENSHOT_DIR when it is set.
 #include "WindowTestSupport.h"
 
+#include "App/PreviewClock.h"
 #include "Views/ContentView.h"
 #include "Views/InspectorCards.h"
 #include "Views/InspectorView.h"
@@ -88,6 +89,49 @@ TEST_F(BatchWindow, TheStatusBarShowsTimeLeftAndSpeedAndStopsAfterTheRunningClip
     EXPECT_FALSE(bar().estimateLabel()->isVisible());
     EXPECT_FALSE(bar().retryButton()->isVisible());
     picture(&bar(), QStringLiteral("status-bar-stopped-after"));
+
+    // The rest, from the menu or the inspector, and nothing converted twice.
+    QPushButton* remaining = window->content()->inspector()->convertRemainingButton();
+    EXPECT_TRUE(window->convertRemainingAction()->isEnabled());
+    EXPECT_TRUE(remaining->isVisible());
+    if (!qEnvironmentVariableIsEmpty("LOOMCUT_SCREENSHOT_DIR")) {
+        // The picture of the clip the run ended on, once it shows.
+        testsupport::waitUntil([&] { return model->clock().isPlayable(); });
+        QTest::qWait(500);
+        screenshotsInBothPalettes(window.get(), QStringLiteral("main-window-convert-remaining"));
+    }
+    settings.codec = VideoCodec::h264;
+    model->setSettings(settings);
+    QTest::mouseClick(remaining, Qt::LeftButton);
+    EXPECT_TRUE(model->isConverting());
+    EXPECT_FALSE(window->convertRemainingAction()->isEnabled());
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(statuses(), QList<ClipStatus>(4, ClipStatus::done));
+    EXPECT_EQ(outputEntries().size(), 4);
+    EXPECT_FALSE(window->convertRemainingAction()->isEnabled());
+    EXPECT_FALSE(remaining->isVisible());
+}
+
+// Clips that cannot be read are marked in the list before the run and left out of it: the status bar names
+// them and says why, and the others convert.
+TEST_F(BatchWindow, ClipsThatCannotBeReadAreLeftOutWithANoteAndTheOthersConvert) {
+    addAndProbe({clip("Beach walk.mp4"), file("empty.mp4", {}), clip("Forest path.mp4"),
+                 file("Broken.mp4", QByteArray(2048, 'x')), clip("Harbour.mp4")});
+    EXPECT_EQ(statuses().count(ClipStatus::failed), 2);
+    const int before = runsFinished;
+    window->convertAllAction()->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return runsFinished > before; }, 120000));
+    EXPECT_EQ(outputEntries().size(), 3);
+    const QString note = bar().statusLabel()->text();
+    EXPECT_TRUE(
+        note.startsWith(QStringLiteral("Done: converted 3 clips. 2 clips left out: empty.mp4 is empty")))
+        << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("Broken.mp4"))) << note.toStdString();
+    EXPECT_EQ(bar().statusLabel()->toolTip(), note);
+    EXPECT_FALSE(model->errorMessage()) << "no alert for clips known before the run";
+    EXPECT_FALSE(bar().retryButton()->isVisible());
+    model->selectClip(model->clips().at(1).id);
+    screenshotsInBothPalettes(window.get(), QStringLiteral("main-window-left-out"));
 }
 
 TEST_F(BatchWindow, ARunWithFailuresOffersTheRetryInTheStatusBarAndTheMenu) {

@@ -160,11 +160,16 @@ TEST_F(WindowTest, ShowInFolderIsOfferedForConvertedClipsOnly) {
     EXPECT_EQ(menuTexts(list->contextMenuFor(1)), (QStringList{"Set In & Out…", "Remove"}));
     screenshot(window.get(), QStringLiteral("main-window-after-run"));
 
-    // "Set In & Out…" on a row selects that clip and opens the trim window.
+    // "Set In & Out…" on a row selects that clip and opens the trim window; a clip that cannot be read has
+    // no frames to set them on.
     QMenu* menu = list->contextMenuFor(1);
+    EXPECT_FALSE(menu->actions().at(0)->isEnabled());
+    delete menu;
+    model->selectClip(model->clips().at(1).id);
+    menu = list->contextMenuFor(0);
     menu->actions().at(0)->trigger();
     delete menu;
-    EXPECT_EQ(model->selectedClip()->name, QStringLiteral("broken.mp4"));
+    EXPECT_EQ(model->selectedClip()->name, QStringLiteral("a.mp4"));
     EXPECT_TRUE(testsupport::waitUntil([&] { return window->trimWindow()->isVisible(); }));
 }
 

@@ -3,7 +3,11 @@
 #include "App/PreviewClock.h"
 #include "App/Translation.h"
 #include "Views/ContentView.h"
+#include "Views/InspectorCards.h"
+#include "Views/InspectorView.h"
+#include "Views/LiveSlider.h"
 #include "Views/MainWindow.h"
+#include "Views/PreviewPane.h"
 #include "Views/StatusBarView.h"
 #include "Views/TextLabel.h"
 #include "Views/TrimEditorView.h"
@@ -68,8 +72,9 @@ TEST_F(WindowTest, MenusOfferTheirCommandsWithShortcutsAndNoSecondWindow) {
     EXPECT_EQ(itemTexts(*window, 1), (QStringList{"Set In & Out…|Ctrl+T"}));
     EXPECT_EQ(itemTexts(*window, 2), (QStringList{"Play|", "Play All|Ctrl+Shift+P", "Split Comparison|S",
                                                   "Show Histogram|", "Check Export|"}));
-    EXPECT_EQ(itemTexts(*window, 3), (QStringList{"Convert All|Ctrl+R", "Retry Failed Clips|Ctrl+Shift+R",
-                                                  "Stop|Ctrl+.", "Stop After Current Clip|Ctrl+Shift+."}));
+    EXPECT_EQ(itemTexts(*window, 3),
+              (QStringList{"Convert All|Ctrl+R", "Convert Remaining|", "Retry Failed Clips|Ctrl+Shift+R",
+                           "Stop|Ctrl+.", "Stop After Current Clip|Ctrl+Shift+."}));
     EXPECT_EQ(window->minimumSize(), QSize(1080, 680));
     EXPECT_EQ(window->size(), QSize(1280, 820));
 }
@@ -94,8 +99,9 @@ TEST_F(WindowTest, AGermanLocaleShowsTheMenusInGerman) {
               (QStringList{"Abspielen|", "Alle abspielen|Ctrl+Shift+P", "Geteilter Vergleich|S",
                            "Histogramm zeigen|", "Export prüfen|"}));
     EXPECT_EQ(itemTexts(translated, 3),
-              (QStringList{"Alle konvertieren|Ctrl+R", "Fehlgeschlagene Clips wiederholen|Ctrl+Shift+R",
-                           "Stopp|Ctrl+.", "Nach dem aktuellen Clip stoppen|Ctrl+Shift+."}));
+              (QStringList{"Alle konvertieren|Ctrl+R", "Convert Remaining|",
+                           "Fehlgeschlagene Clips wiederholen|Ctrl+Shift+R", "Stopp|Ctrl+.",
+                           "Nach dem aktuellen Clip stoppen|Ctrl+Shift+."}));
 }
 
 TEST_F(WindowTest, MenuStatesFollowTheModelBeforeDuringAndAfterARun) {
@@ -118,6 +124,35 @@ TEST_F(WindowTest, MenuStatesFollowTheModelBeforeDuringAndAfterARun) {
     // The preview loads the clip the run ended on.
     ASSERT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlayable(); }));
     EXPECT_EQ(menuState(*window), (MenuState{true, true, true, true, false}));
+}
+
+// A clip that cannot be read: the picture says why, and nothing that would act on its frames is offered.
+TEST_F(WindowTest, AClipThatCannotBeReadShowsWhyAndOffersNothingThatNeedsItsFrames) {
+    addAndProbe({clip("a.mp4"), file("broken.mp4", QByteArray(4096, 'x'))});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlayable(); }));
+    const PreviewPane* pane = window->findChild<PreviewPane*>();
+    ASSERT_NE(pane, nullptr);
+    const AdjustmentsSection* adjustments = window->content()->inspector()->adjustments();
+    const auto offered = [&] {
+        return QList<bool>{window->setInOutAction()->isEnabled(),
+                           pane->trimButton()->isEnabled(),
+                           pane->scrubber()->isEnabled(),
+                           pane->checkExportButton()->isEnabled(),
+                           adjustments->exposure()->slider()->isEnabled(),
+                           adjustments->resetButton()->isEnabled()};
+    };
+    EXPECT_EQ(offered(), QList<bool>(6, true));
+
+    model->selectClip(model->clips().at(1).id);
+    const QString reason = model->clips().at(1).errorMessage.value_or(QString());
+    ASSERT_FALSE(reason.isEmpty());
+    EXPECT_EQ(pane->placeholderText(), reason);
+    EXPECT_EQ(offered(), QList<bool>(6, false));
+    screenshotsInBothPalettes(window.get(), QStringLiteral("main-window-unreadable-clip"));
+
+    model->selectClip(model->clips().at(0).id);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlayable(); }));
+    EXPECT_EQ(offered(), QList<bool>(6, true));
 }
 
 TEST_F(WindowTest, PlayItemsReadPauseAndStopPlayAllWhileRunningAndStopThem) {
