@@ -123,6 +123,9 @@ void AppModel::loadSelectedPreview() {
         ++previewLoadSerial_;
         previewPlayer_->unload();
         setPreviewProblem(clip->errorMessage);
+        if (autoplay && isPlayingAll_) {
+            playNextInSequence(); // skipped, as a clip that fails to load is
+        }
         return;
     }
     setPreviewProblem(std::nullopt);

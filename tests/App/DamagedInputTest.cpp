@@ -52,7 +52,7 @@ TEST_F(DamagedInput, AnFfmpegThatCrashesFailsTheClipInsteadOfStoppingTheRun) {
 
 // A file without a picture is refused when it is probed, in words that name it; the run then fails it with
 // the same words.
-TEST_F(DamagedInput, AFileWithoutVideoFailsAtProbingAndInTheRun) {
+TEST_F(DamagedInput, AFileWithoutVideoFailsAtProbingAndIsLeftOutOfTheRun) {
     const QString song = sourcePath("song.mp4");
     ASSERT_TRUE(runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1",
                                    "-c:a", "aac", song}));
@@ -63,9 +63,11 @@ TEST_F(DamagedInput, AFileWithoutVideoFailsAtProbingAndInTheRun) {
     EXPECT_EQ(model->clips().at(0).width, std::nullopt);
     EXPECT_EQ(model->clips().at(1).errorMessage, std::nullopt);
 
+    EXPECT_EQ(model->clips().at(0).status, ClipStatus::failed);
+
     ASSERT_TRUE(convert());
-    EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::failed, ClipStatus::ready}));
+    EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::failed, ClipStatus::done}));
     EXPECT_EQ(model->clips().at(0).errorMessage, words);
-    EXPECT_EQ(model->errorMessage(), words);
-    EXPECT_TRUE(outputEntries().isEmpty()) << outputEntries().join(' ').toStdString();
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Done: converted 1 clip. 1 clip left out: ") + words);
+    EXPECT_EQ(outputEntries(), QStringList{"b_graded.mp4"});
 }
