@@ -100,8 +100,6 @@ TEST_F(BatchWindow, TheStatusBarShowsTimeLeftAndSpeedAndStopsAfterTheRunningClip
         QTest::qWait(500);
         screenshotsInBothPalettes(window.get(), QStringLiteral("main-window-convert-remaining"));
     }
-    settings.codec = VideoCodec::h264;
-    model->setSettings(settings);
     QTest::mouseClick(remaining, Qt::LeftButton);
     EXPECT_TRUE(model->isConverting());
     EXPECT_FALSE(window->convertRemainingAction()->isEnabled());
