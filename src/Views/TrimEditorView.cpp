@@ -112,6 +112,7 @@ TrimEditorView::TrimEditorView(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::clipsChanged, this, &TrimEditorView::refresh);
     connect(&model_, &AppModel::selectedClipIDChanged, this, &TrimEditorView::refresh);
     connect(&model_, &AppModel::isConvertingChanged, this, &TrimEditorView::refresh);
+    connect(&model_, &AppModel::previewProblemChanged, this, &TrimEditorView::refresh);
     connect(&clock, &PreviewClock::isPlayingChanged, this, &TrimEditorView::refresh);
     connect(&clock, &PreviewClock::isPlayableChanged, this, &TrimEditorView::refresh);
     connect(&clock, &PreviewClock::secondsChanged, this, &TrimEditorView::refreshClock);
@@ -298,7 +299,8 @@ void TrimEditorView::refresh() {
     const auto clip = model_.selectedClip();
     const PreviewClock& clock = model_.trimClock();
     const bool converting = model_.isConverting();
-    const bool hasLength = clip && clip->duration && *clip->duration > 0;
+    // A clip that cannot be read (its file gone, say) has no frames to set points on, whatever its length.
+    const bool hasLength = clip && clip->duration && *clip->duration > 0 && !model_.previewProblem();
 
     nameLabel_->setText(clip ? clip->name : tr("No clip selected"));
     keepLabel_->setVisible(clip && clip->isTrimmed());
@@ -313,8 +315,9 @@ void TrimEditorView::refresh() {
     } else {
         pictureStack_->setCurrentWidget(placeholderPage_);
         const bool none = !clip;
-        placeholderText_->setText(none ? tr("Select a clip to set in and out points")
-                                       : tr("This format can’t be played here"));
+        placeholderText_->setText(
+            none ? tr("Select a clip to set in and out points")
+                 : model_.previewProblem().value_or(tr("This format can’t be played here")));
         placeholderSymbol_->setPixmap(tinted(Icons::icon(none ? Icons::Symbol::film : Icons::Symbol::eye), 32,
                                              devicePixelRatioF(), placeholderColor));
     }

@@ -143,11 +143,21 @@ TEST_F(WindowTest, AClipThatCannotBeReadShowsWhyAndOffersNothingThatNeedsItsFram
     };
     EXPECT_EQ(offered(), QList<bool>(6, true));
 
+    // The In & Out window, already open, says the same.
+    window->setInOutAction()->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window->trimWindow()->isVisible(); }));
+    const auto* editor = qobject_cast<TrimEditorView*>(window->trimWindow()->content());
+    ASSERT_NE(editor, nullptr);
+
     model->selectClip(model->clips().at(1).id);
     const QString reason = model->clips().at(1).errorMessage.value_or(QString());
     ASSERT_FALSE(reason.isEmpty());
     EXPECT_EQ(pane->placeholderText(), reason);
     EXPECT_EQ(offered(), QList<bool>(6, false));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return editor->placeholderText()->isVisible(); }));
+    EXPECT_EQ(editor->placeholderText()->text(), reason);
+    EXPECT_FALSE(editor->pointsRow()->isEnabled());
+    window->trimWindow()->close();
     screenshotsInBothPalettes(window.get(), QStringLiteral("main-window-unreadable-clip"));
 
     model->selectClip(model->clips().at(0).id);
