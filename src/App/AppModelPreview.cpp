@@ -146,7 +146,8 @@ QCoro::Task<void> AppModel::finishPreviewLoad(QUuid clipID, QUrl url, bool autop
         co_return;
     }
     clock_->setIsPlayable(ok);
-    if (ok && !player->hasAudioOutput() && !noAudioOutputReported_) {
+    // Not over a run's own status: a load that ends late would hide "Preparing…"; the next load says it.
+    if (ok && !player->hasAudioOutput() && !noAudioOutputReported_ && !isConverting_) {
         if (const auto clip = selectedClip(); clip && clip->hasAudio) {
             // Said once: the user learns why there is no sound without being told again on every clip.
             noAudioOutputReported_ = true;
