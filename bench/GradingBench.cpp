@@ -1,6 +1,7 @@
 // Loading .cube files and grading a 1280 × 720 frame, the two costs a user feels while editing a grade.
 #include "Grading/CubeLUT.h"
 #include "Grading/GradePipeline.h"
+#include "Grading/LUTFileReader.h"
 #include "Grading/PreviewGrader.h"
 
 #include <QFile>
@@ -92,6 +93,36 @@ void BM_LoadCube65(benchmark::State& state) {
     loadCube(state, generated65Cube());
 }
 BENCHMARK(BM_LoadCube65)->Unit(benchmark::kMillisecond);
+
+// Formats read through OpenColorIO and baked into a cube: what choosing one costs.
+void loadThroughOpenColorIO(benchmark::State& state, const QString& path) {
+    for (auto _ : state) {
+        LUTFileResult lut = LUTFileReader::read(path);
+        if (!std::holds_alternative<CubeLUT>(lut)) {
+            state.SkipWithError(("the LUT did not load: " + path.toStdString()).c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(lut);
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(path).size());
+}
+
+void BM_Load3dl32(benchmark::State& state) {
+    loadThroughOpenColorIO(state, QStringLiteral(LOOMCUT_TESTDATA_DIR "/luts/Presetpro-Cinematic.3dl"));
+}
+BENCHMARK(BM_Load3dl32)->Unit(benchmark::kMillisecond);
+
+void BM_LoadSpi3d65(benchmark::State& state) {
+    loadThroughOpenColorIO(state,
+                           QStringLiteral(LOOMCUT_TESTDATA_DIR "/luts/blender_filmic_desat65cube.spi3d"));
+}
+BENCHMARK(BM_LoadSpi3d65)->Unit(benchmark::kMillisecond);
+
+// A table behind a shaper, baked on the 64-point grid.
+void BM_Load3dlShaper17(benchmark::State& state) {
+    loadThroughOpenColorIO(state, QStringLiteral(LOOMCUT_TESTDATA_DIR "/luts/ocio_foundry_crosstalk_17.3dl"));
+}
+BENCHMARK(BM_Load3dlShaper17)->Unit(benchmark::kMillisecond);
 
 // Two plain readers as yardsticks for this machine: they only know the size line and rows of three numbers.
 std::vector<float> referenceGetlineStof(const QString& path) {

@@ -1,6 +1,7 @@
 #include "Grading/CubeBaking.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace {
@@ -127,9 +128,9 @@ std::vector<float> bakeShaper(const float* shaper, int rows, const CubeDomain& s
                 if (cube == nullptr) {
                     std::copy(s, s + 3, o);
                 } else {
-                    sampleTrilinear(cube, cubeEdge, axisSample(cubeDomain.position(s[0], 0), cubeEdge),
-                                    axisSample(cubeDomain.position(s[1], 1), cubeEdge),
-                                    axisSample(cubeDomain.position(s[2], 2), cubeEdge), o);
+                    const float position[3] = {cubeDomain.position(s[0], 0), cubeDomain.position(s[1], 1),
+                                               cubeDomain.position(s[2], 2)};
+                    sampleTetrahedral(cube, cubeEdge, position, o);
                 }
             }
         }
@@ -152,6 +153,35 @@ std::vector<float> bakeDomain(const float* cube, int cubeEdge, const CubeDomain&
         }
     }
     return out;
+}
+
+int domainEdge(int cubeEdge, const CubeDomain& domain, int least, int most) {
+    std::vector<double> bends;
+    for (int c = 0; c < 3; ++c) {
+        const double min = domain.min[std::size_t(c)];
+        const double span = double(domain.max[std::size_t(c)]) - min;
+        for (int k = 0; k < cubeEdge; ++k) {
+            const double x = min + span * k / (cubeEdge - 1);
+            if (x > 0 && x < 1) {
+                bends.push_back(x);
+            }
+        }
+    }
+    int best = least;
+    double bestMiss = 2;
+    for (int edge = least; edge <= std::max(least, most); ++edge) {
+        double miss = 0;
+        for (const double x : bends) {
+            const double p = x * (edge - 1);
+            miss = std::max(miss, std::abs(p - std::round(p)) / (edge - 1));
+        }
+        // A near miss is rounding in the file's numbers, not a bend between grid points.
+        if (miss < bestMiss - 1e-7) {
+            best = edge;
+            bestMiss = miss;
+        }
+    }
+    return best;
 }
 
 } // namespace CubeBaking

@@ -64,7 +64,8 @@ CubeLUTResult build(CubeText text) {
                                                          size3D, text.domain3D, edge));
     }
     if (!text.domain3D.isUnit()) {
-        const int edge = std::max(size3D, CubeLUT::bakedSize);
+        const int edge = CubeBaking::domainEdge(size3D, text.domain3D, std::max(size3D, CubeLUT::bakedSize),
+                                                CubeLUT::maximumSize);
         return CubeLUT::fromTable(edge,
                                   CubeBaking::bakeDomain(text.values.data(), size3D, text.domain3D, edge));
     }

@@ -11,7 +11,7 @@ const QSet<QString>& videoExtensions() {
 }
 
 const QSet<QString>& lutExtensions() {
-    static const QSet<QString> set{"cube", "3dl", "dat", "m3d", "csp"};
+    static const QSet<QString> set{"cube", "3dl", "dat", "m3d", "csp", "spi3d"};
     return set;
 }
 

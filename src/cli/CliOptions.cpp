@@ -105,14 +105,6 @@ std::optional<QString> checkOperands(const CliOptions& options) {
             return CliText::tr("--output: %1: name a .png, .jpg or .jpeg file (PNG or JPEG is written)")
                 .arg(*options.output);
         }
-        // These grade with the preview's own maths, which reads the .cube text; the other formats reach
-        // ffmpeg only, in convert.
-        if (options.lut && MediaType::isLUT(*options.lut) &&
-            QFileInfo(*options.lut).suffix().toLower() != QLatin1String("cube")) {
-            return CliText::tr(
-                       "--lut: %1: %2 reads .cube LUTs only (convert also takes .3dl, .dat, .m3d, .csp)")
-                .arg(*options.lut, name);
-        }
         break;
     case CliCommand::help:
     case CliCommand::version:

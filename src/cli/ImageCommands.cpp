@@ -7,6 +7,7 @@
 #include "Grading/CubeLUT.h"
 #include "Grading/FloatImage.h"
 #include "Grading/GradePipeline.h"
+#include "Grading/LUTFileReader.h"
 #include "Grading/PixelImage.h"
 #include "Grading/PreviewGrader.h"
 #include "Models/Grade.h"
@@ -35,9 +36,9 @@ std::optional<CubeLUT> loadLUT(const QString& path, bool& failed) {
         failed = true;
         return std::nullopt;
     }
-    const CubeLUTResult result = CubeLUT::load(QFileInfo(path).absoluteFilePath());
-    if (const auto* error = std::get_if<LUTParseError>(&result)) {
-        CliOutput::printError(QStringLiteral("--lut: ") + path + QStringLiteral(": ") + message(*error));
+    const LUTFileResult result = LUTFileReader::read(QFileInfo(path).absoluteFilePath());
+    if (const auto* refused = std::get_if<LUTRefusal>(&result)) {
+        CliOutput::printError(QStringLiteral("--lut: ") + path + QStringLiteral(": ") + refused->reason);
         failed = true;
         return std::nullopt;
     }

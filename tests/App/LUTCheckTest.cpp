@@ -99,7 +99,7 @@ TEST_F(LUTCheck, EveryBrokenLUTIsRefusedAndNeverReachesARun) {
         {"words.3dl", "this is not a LUT\n"},
         {"empty.m3d", ""},
         {"garbage.csp", binary},
-        {"lustre-mesh-ffmpeg-refuses.3dl", {}},
+        {"davinci.dat", "3DLUTSIZE 2\n" + cube(2, 8).substr(14)},
     };
     addAndProbe({clip("a.mp4")});
     QStringList commands;
@@ -108,9 +108,7 @@ TEST_F(LUTCheck, EveryBrokenLUTIsRefusedAndNeverReachesARun) {
     });
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name.toStdString());
-        const QString lut = text.empty() && name.startsWith("lustre")
-                                ? testdataPath("luts/ocio_lustre_33x33x33.3dl")
-                                : file(name, QByteArray::fromStdString(text));
+        const QString lut = file(name, QByteArray::fromStdString(text));
         const QString shownName = QFileInfo(lut).fileName();
         model->setErrorMessage(std::nullopt);
         ASSERT_TRUE(chooseLUT(lut));
@@ -236,16 +234,17 @@ TEST_F(LUTCheck, ALaterChoiceWinsOverALargeLUTStillBeingRead) {
     EXPECT_EQ(model->lutURL(), QUrl::fromLocalFile(later));
 }
 
-// The other formats are read by ffmpeg itself: what the preview and the stills show of them is what the
-// export makes, and the staged cube the export reads applies as the file itself does.
-TEST_F(LUTCheck, OtherFormatsShowAsFFmpegAppliesThem) {
+// The other formats are read through OpenColorIO: the preview and the stills show the table read, and the
+// cube staged for the export applies as that table does (ffmpeg never reads the file itself).
+TEST_F(LUTCheck, OtherFormatsExportAsThePreviewShowsThem) {
     const QString picture = sourcePath("field.png");
     QDir().mkpath(QFileInfo(picture).absolutePath());
     const QImage field = colourField();
     ASSERT_TRUE(field.save(picture));
     for (const QString& name :
          {QStringLiteral("ocio_pandora_3d.m3d"), QStringLiteral("ocio_foundry_crosstalk_17.3dl"),
-          QStringLiteral("ocio_cinespace_arbitrary.csp")}) {
+          QStringLiteral("ocio_cinespace_arbitrary.csp"),
+          QStringLiteral("blender_filmic_desat65cube.spi3d")}) {
         SCOPED_TRACE(name.toStdString());
         const QString original = testdataPath("luts/" + name);
         model->setErrorMessage(std::nullopt);
@@ -256,11 +255,8 @@ TEST_F(LUTCheck, OtherFormatsShowAsFFmpegAppliesThem) {
         QObject::disconnect(connection);
         EXPECT_FALSE(model->errorMessage()) << model->errorMessage().value_or("").toStdString();
         ASSERT_TRUE(model->grader().lut());
-        EXPECT_EQ(model->grader().lut()->size, LUTFiles::sampledSize);
         EXPECT_TRUE(model->previewPlayer().grade().snapshot().lut);
 
-        const QByteArray theirs = ffmpegApplies(original, picture, sourcePath("theirs.rgb"));
-        ASSERT_EQ(theirs.size(), 96 * 96 * 3);
         // The preview's grade maths with the table read.
         const QImage ours =
             GradePipeline::apply(FloatImage::fromQImage(field), Grade{}, &*model->grader().lut()).toQImage();
@@ -271,14 +267,12 @@ TEST_F(LUTCheck, OtherFormatsShowAsFFmpegAppliesThem) {
                 oursRGB.append(char(c.red())).append(char(c.green())).append(char(c.blue()));
             }
         }
-        // The csp file's shaper is not on the grid, so its table is near, not exact.
-        EXPECT_LE(worstDifference(oursRGB, theirs), name.endsWith(".csp") ? 3 : 1);
-        // The staged cube the export reads.
         const Result<std::optional<QString>> staged = testsupport::await(model->preparedLUTPath());
         ASSERT_TRUE(staged.ok());
         ASSERT_TRUE(staged.value());
         EXPECT_EQ(*staged.value(), QDir(workspaceDir()).filePath("active-lut.cube"));
-        EXPECT_LE(worstDifference(ffmpegApplies(*staged.value(), picture, sourcePath("staged.rgb")), theirs),
-                  name.endsWith(".csp") ? 3 : 1);
+        // The 65-point table is shown at 64 points and exported whole: they differ by resampling only.
+        EXPECT_LE(worstDifference(ffmpegApplies(*staged.value(), picture, sourcePath("staged.rgb")), oursRGB),
+                  name.endsWith(".spi3d") ? 2 : 1);
     }
 }

@@ -332,14 +332,23 @@ std::array<float, 3> cubeByHand(const std::vector<std::array<float, 3>>& rows, s
         i0[a] = std::min(int(p), n - 2);
         f[a] = p - i0[a];
     }
-    for (int corner = 0; corner < 8; ++corner) {
-        const int dr = corner & 1, dg = (corner >> 1) & 1, db = (corner >> 2) & 1;
-        const double w = (dr ? f[0] : 1 - f[0]) * (dg ? f[1] : 1 - f[1]) * (db ? f[2] : 1 - f[2]);
-        const auto& row = rows[offset + std::size_t((i0[0] + dr) + (i0[1] + dg) * n + (i0[2] + db) * n * n)];
+    // Tetrahedral, written out: from the lower corner one step along each axis in the order of its weight.
+    int order[3] = {0, 1, 2};
+    std::sort(order, order + 3, [&](int x, int y) { return f[x] > f[y]; });
+    int corner[3] = {i0[0], i0[1], i0[2]};
+    double previous = 1;
+    auto add = [&](double w) {
+        const auto& row = rows[offset + std::size_t(corner[0] + corner[1] * n + corner[2] * n * n)];
         for (int c = 0; c < 3; ++c) {
             out[std::size_t(c)] += w * row[std::size_t(c)];
         }
+    };
+    for (int step = 0; step < 3; ++step) {
+        add(previous - f[order[step]]);
+        previous = f[order[step]];
+        ++corner[order[step]];
     }
+    add(previous);
     return {float(out[0]), float(out[1]), float(out[2])};
 }
 
@@ -415,22 +424,28 @@ TEST(CubeLUT, ThreeDimensionalInputRangesAreBakedIn) {
     // top corner's weight is the smallest of the three positions.
     const auto openshot =
         std::get<CubeLUT>(CubeLUT::load(testdataPath("luts/libopenshot_domain_max_0p1_before_size.cube")));
+    // Where the range ends inside 0 … 1 the grid takes a point on that end (0.1 = 4/40), so the clamp
+    // beyond it lands where OpenColorIO puts it; the other file bends nowhere inside and keeps the usual
+    // edge.
     ASSERT_EQ(iridas.sourceSize, CubeLUT::bakedSize);
-    ASSERT_EQ(openshot.sourceSize, CubeLUT::bakedSize);
-    const int n = CubeLUT::bakedSize;
-    for (int b = 0; b < n; ++b) {
-        for (int g = 0; g < n; ++g) {
-            for (int r = 0; r < n; ++r) {
-                const float x[3] = {r / float(n - 1), g / float(n - 1), b / float(n - 1)};
-                const auto index = std::size_t(r + g * n + b * n * n);
-                const auto i = entry(iridas, index);
-                ASSERT_NEAR(i[0], x[0], 1e-6f);
-                ASSERT_NEAR(i[1], 0.0f, 1e-6f);
-                ASSERT_NEAR(i[2], 2 * x[2], 1e-6f);
-                const float top = std::min({x[0], x[1], x[2]}) / 0.1f;
-                const auto o = entry(openshot, index);
-                ASSERT_NEAR(o[0], 1 - std::min(top, 1.0f), 1e-5f) << r << ' ' << g << ' ' << b;
-                ASSERT_NEAR(o[2], std::min(top, 1.0f), 1e-5f) << r << ' ' << g << ' ' << b;
+    ASSERT_EQ(openshot.sourceSize, 41);
+    for (const CubeLUT* lut : {&iridas, &openshot}) {
+        const int n = lut->sourceSize;
+        for (int b = 0; b < n; ++b) {
+            for (int g = 0; g < n; ++g) {
+                for (int r = 0; r < n; ++r) {
+                    const float x[3] = {r / float(n - 1), g / float(n - 1), b / float(n - 1)};
+                    const auto got = entry(*lut, std::size_t(r + g * n + b * n * n));
+                    if (lut == &iridas) {
+                        ASSERT_NEAR(got[0], x[0], 1e-6f);
+                        ASSERT_NEAR(got[1], 0.0f, 1e-6f);
+                        ASSERT_NEAR(got[2], 2 * x[2], 1e-6f);
+                    } else {
+                        const float top = std::min({x[0], x[1], x[2]}) / 0.1f;
+                        ASSERT_NEAR(got[0], 1 - std::min(top, 1.0f), 1e-5f) << r << ' ' << g << ' ' << b;
+                        ASSERT_NEAR(got[2], std::min(top, 1.0f), 1e-5f) << r << ' ' << g << ' ' << b;
+                    }
+                }
             }
         }
     }
@@ -491,13 +506,18 @@ TEST(CubeLUT, TheStagedCubeAppliesTheRangeAsFFmpegDoesWhereItReadsOne) {
 TEST(CubeLUT, EveryCollectedFileLoadsOrIsRejected) {
     // Edge per file, or the error; the other formats' rows are not rows of three numbers.
     const std::map<QString, std::variant<int, LUTParseError>> expected{
+        {"Presetpro-Cinematic.3dl", LUTParseError::badRow},
+        {"Presetpro-Cinematic.cube", 32},
         {"arri_logc_to_rec709_davinci3d_33.cube", 33},
+        {"blender_filmic_desat65cube.spi3d", LUTParseError::badRow},
         {"clfutil_sony_tone_1d4096_tabs.cube", 33},
         {"colour_alexa_logc_video_1d16_3d4.cube", 33},
         {"colour_demo_1d_comments_domain.cube", 33},
         {"colour_foundry_colour_correct_4.cube", 4},
-        {"libopenshot_domain_max_0p1_before_size.cube", 33},
+        {"colour_resolve_3d_with_shaper.cube", 33},
+        {"libopenshot_domain_max_0p1_before_size.cube", 41},
         {"nuke_foundry_agx_srgb_32.cube", 32},
+        {"obs_original_1d32.cube", 33},
         {"ocio_cinespace_arbitrary.csp", LUTParseError::badRow},
         {"ocio_discreet_mesh_17.3dl", LUTParseError::badRow},
         {"ocio_foundry_crosstalk_17.3dl", LUTParseError::badRow},

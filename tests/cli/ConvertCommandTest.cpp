@@ -508,8 +508,8 @@ TEST_F(ConvertCommand, OnATerminalProgressIsOneRedrawnLine) {
 
 } // namespace
 
-// A LUT that cannot be read stops the run before any clip, naming the file; the good table of a format
-// ffmpeg reads itself is staged as a plain cube, which the commands read.
+// A LUT that cannot be read or is refused stops the run before any clip, naming the file; the table of
+// another format is staged as a plain cube, which the commands read.
 TEST_F(ConvertCommand, ALUTIsCheckedBeforeTheRun) {
     const QString a = clip("a.mp4");
     const QString out = path("out");
@@ -520,7 +520,11 @@ TEST_F(ConvertCommand, ALUTIsCheckedBeforeTheRun) {
         bad.write("0.5 0.5 0.5\n");
     }
     bad.close();
-    for (const QString& lut : {bad.fileName(), testsupport::testdataPath("luts/ocio_lustre_33x33x33.3dl")}) {
+    QFile dat(path("davinci.dat"));
+    ASSERT_TRUE(dat.open(QIODevice::WriteOnly));
+    dat.write("3DLUTSIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n");
+    dat.close();
+    for (const QString& lut : {bad.fileName(), dat.fileName()}) {
         SCOPED_TRACE(lut.toStdString());
         const CliRun run = runCli(QStringList{"convert", "--dry-run", "--lut", lut, "--output", out} + fast +
                                   QStringList{a});

@@ -40,10 +40,6 @@ TEST(CliOptions, BadCommandLinesGetOneNamedErrorTheUsageAndExitOne) {
         // Only PNG and JPEG are written, and the name says which.
         {{"still", clip, "--at", "1", "--output", "x.tif"}, "--output: x.tif"},
         {{"grade", "in.png", "--output", "x"}, "--output: x"},
-        // The still's maths reads .cube text; the other formats only reach ffmpeg in convert.
-        {{"still", clip, "--at", "1", "--output", "x.png", "--lut", "look.3dl"},
-         "look.3dl: still reads .cube"},
-        {{"grade", "in.png", "--output", "x.png", "--lut", "look.dat"}, "look.dat: grade reads .cube"},
         // One look and one watermark per run, however they are given.
         {{"grade", "in.png", "--output", "x.png", "--lut", "a.cube", "--lut", "b.cube"}, "--lut"},
         {{"convert", "--lut", "a.cube", clip, "b.cube"}, "a.cube, b.cube"},
