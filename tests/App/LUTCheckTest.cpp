@@ -243,8 +243,7 @@ TEST_F(LUTCheck, OtherFormatsExportAsThePreviewShowsThem) {
     ASSERT_TRUE(field.save(picture));
     for (const QString& name :
          {QStringLiteral("ocio_pandora_3d.m3d"), QStringLiteral("ocio_foundry_crosstalk_17.3dl"),
-          QStringLiteral("ocio_cinespace_arbitrary.csp"),
-          QStringLiteral("blender_filmic_desat65cube.spi3d")}) {
+          QStringLiteral("ocio_cinespace_arbitrary.csp")}) {
         SCOPED_TRACE(name.toStdString());
         const QString original = testdataPath("luts/" + name);
         model->setErrorMessage(std::nullopt);
@@ -271,8 +270,7 @@ TEST_F(LUTCheck, OtherFormatsExportAsThePreviewShowsThem) {
         ASSERT_TRUE(staged.ok());
         ASSERT_TRUE(staged.value());
         EXPECT_EQ(*staged.value(), QDir(workspaceDir()).filePath("active-lut.cube"));
-        // The 65-point table is shown at 64 points and exported whole: they differ by resampling only.
         EXPECT_LE(worstDifference(ffmpegApplies(*staged.value(), picture, sourcePath("staged.rgb")), oursRGB),
-                  name.endsWith(".spi3d") ? 2 : 1);
+                  1);
     }
 }

@@ -15,7 +15,7 @@ TEST(MediaType, SortsFilesByLowerCasedExtension) {
         {"/x/CLIP.MOV", true, false, false}, {"/x/clip.Cube", false, true, false},
         {"/x/logo.SVG", false, false, true}, {"/x/notes.txt", false, false, false},
         {"/x/a.b.m2ts", true, false, false}, {"/x/mp4", false, false, false},
-        {"/x/look.3DL", false, true, false},
+        {"/x/look.3DL", false, true, false}, {"/x/filmic.spi3d", false, true, false},
     };
     for (const auto& c : cases) {
         const QString path = QString::fromUtf8(c.path);
@@ -24,7 +24,7 @@ TEST(MediaType, SortsFilesByLowerCasedExtension) {
         EXPECT_EQ(MediaType::isWatermark(QUrl::fromLocalFile(path)), c.watermark) << c.path;
     }
     EXPECT_EQ(MediaType::videoExtensions().size(), 14);
-    EXPECT_EQ(MediaType::lutExtensions().size(), 5);
+    EXPECT_EQ(MediaType::lutExtensions().size(), 6);
 }
 
 } // namespace
