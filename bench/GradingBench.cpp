@@ -1,4 +1,4 @@
-// Loading .cube files and grading a 1280 × 720 frame, the two costs a user feels while editing a grade.
+// Loading LUT files and grading a 1280 × 720 frame, the two costs a user feels while editing a grade.
 #include "Grading/CubeLUT.h"
 #include "Grading/GradePipeline.h"
 #include "Grading/LUTFileReader.h"
@@ -118,11 +118,11 @@ void BM_LoadSpi3d65(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSpi3d65)->Unit(benchmark::kMillisecond);
 
-// A table behind a shaper, baked on the 64-point grid.
-void BM_Load3dlShaper17(benchmark::State& state) {
+// A small mesh with a shaper line and 16-bit output values.
+void BM_Load3dl17(benchmark::State& state) {
     loadThroughOpenColorIO(state, QStringLiteral(LOOMCUT_TESTDATA_DIR "/luts/ocio_foundry_crosstalk_17.3dl"));
 }
-BENCHMARK(BM_Load3dlShaper17)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load3dl17)->Unit(benchmark::kMillisecond);
 
 // Two plain readers as yardsticks for this machine: they only know the size line and rows of three numbers.
 std::vector<float> referenceGetlineStof(const QString& path) {
