@@ -132,6 +132,18 @@ TEST_F(ImageCommands, GradeAppliesTheGradeMathsAndTheLUT) {
                   .exitCode,
               0);
     EXPECT_LE(maxDifference(source, loaded(path("inverted.png")), [](int v) { return 255 - v; }), 1);
+
+    // The formats read through OpenColorIO grade too: one look exported as .3dl and as .cube grades alike.
+    for (const char* twin : {"Presetpro-Cinematic.3dl", "Presetpro-Cinematic.cube"}) {
+        ASSERT_EQ(runCli({"grade", path("in.png"), "--output", path(twin) + ".png", "--lut",
+                          testsupport::testdataPath(QStringLiteral("luts/") + twin)})
+                      .exitCode,
+                  0)
+            << twin;
+    }
+    const QImage fromMesh = loaded(path("Presetpro-Cinematic.3dl.png"));
+    EXPECT_LE(maxDifference(fromMesh, loaded(path("Presetpro-Cinematic.cube.png"))), 3);
+    EXPECT_GT(maxDifference(source, fromMesh), 10) << "the look changes the picture";
 }
 
 TEST_F(ImageCommands, BadInputsFailWithAMessageAndLeaveTheOutputAlone) {
@@ -140,6 +152,7 @@ TEST_F(ImageCommands, BadInputsFailWithAMessageAndLeaveTheOutputAlone) {
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("this is not a LUT\n");
     bad.close();
+    ASSERT_TRUE(QFile::copy(path("bad.cube"), path("bad.3dl")));
     QFile garbage(path("garbage.png"));
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write("not a picture");
@@ -154,6 +167,7 @@ TEST_F(ImageCommands, BadInputsFailWithAMessageAndLeaveTheOutputAlone) {
     const QList<QStringList> cases = {
         {"grade", path("in.png"), "--output", path("out.png"), "--lut", path("bad.cube")},
         {"grade", path("in.png"), "--output", path("out.png"), "--lut", path("missing.cube")},
+        {"grade", path("in.png"), "--output", path("out.png"), "--lut", path("bad.3dl")},
         {"grade", path("missing.png"), "--output", path("out.png")},
         {"grade", path("garbage.png"), "--output", path("out.png")},
         {"grade", path("in.png"), "--output", path("no/such/folder/out.png")},
@@ -170,7 +184,8 @@ TEST_F(ImageCommands, BadInputsFailWithAMessageAndLeaveTheOutputAlone) {
         EXPECT_EQ(check.readAll(), QByteArray("keep me")) << where;
     }
     EXPECT_TRUE(runCli(cases[0]).err.contains(QStringLiteral("bad.cube")));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4)
+    EXPECT_TRUE(runCli(cases[2]).err.contains(QStringLiteral("Lustre/Flame .3dl")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 5)
         << "a leftover beside the output";
 }
 
