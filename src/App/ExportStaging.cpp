@@ -27,9 +27,9 @@ struct Text {
 namespace ExportStaging {
 
 QCoro::Task<Result<QString>> stageLUT(FFmpegService& ffmpeg, QString source, QString workspace) {
-    // ffmpeg's own .cube reader refuses or misreads files that ours reads (a lower-case size line, a byte
-    // order mark, a 1D shaper, an input range before the size line), and the preview shows the other
-    // formats as ffmpeg read them: the export gets the very table the preview shows, written plainly.
+    // ffmpeg's own readers refuse or misread files that ours and OpenColorIO read (a lower-case size line,
+    // a byte order mark, a 1D shaper, an input range before the size line, a .3dl's bit depths): the export
+    // gets the very table the preview shows, written plainly.
     const Result<CubeLUT> table = co_await LUTFiles::read(ffmpeg, source, workspace);
     if (!table.ok()) {
         co_return table.error();

@@ -36,7 +36,7 @@ public:
     static CubeLUTResult load(const QString& path);
     // The same rules on bytes already in memory (the file's whole contents).
     static CubeLUTResult parse(std::string_view text);
-    // A table read some other way (ffmpeg's reading of another format): edge³ RGB triples, red fastest.
+    // A table read some other way (OpenColorIO's reading of another format): edge³ RGB triples, red fastest.
     static CubeLUTResult fromTable(int edge, std::vector<float> rgb);
 
     std::span<const float> entries() const;       // size³ × 4
