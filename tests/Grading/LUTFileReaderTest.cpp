@@ -157,25 +157,17 @@ QImage gradedByFFmpeg(const QString& card, const QString& cube, const QString& f
 
 } // namespace
 
-// Every extension the program takes, on real files that tools wrote: the still's grade and the export's
+// Every extension the program takes, on every real file that tools wrote: the still's grade and the export's
 // lut3d on the staged cube each land within 1 code value on average, and 3 at the 99th percentile, of
 // OpenColorIO's application of the same file. The formats refused by name are refused when read.
 TEST(LUTFileReader, EveryAcceptedFormatGradesAsOpenColorIOReadsIt) {
-    const std::multimap<QString, QString> files{
-        {"cube", "Presetpro-Cinematic.cube"},
-        {"cube", "colour_resolve_3d_with_shaper.cube"},
-        {"cube", "obs_original_1d32.cube"},
-        {"cube", "ocio_resolve_1d3d_input_range.cube"},
-        {"cube", "libopenshot_domain_max_0p1_before_size.cube"},
-        {"cube", "red_ipp2_log3g10_to_rec709_33.cube"},
-        {"3dl", "Presetpro-Cinematic.3dl"},
-        {"3dl", "ocio_lustre_33x33x33.3dl"},
-        {"3dl", "ocio_discreet_mesh_17.3dl"},
-        {"3dl", "ocio_foundry_crosstalk_17.3dl"},
-        {"m3d", "ocio_pandora_3d.m3d"},
-        {"csp", "ocio_cinespace_arbitrary.csp"},
-        {"spi3d", "blender_filmic_desat65cube.spi3d"},
-    };
+    // Every real file, by extension.
+    std::multimap<QString, QString> files;
+    for (const QFileInfo& file : QDir(testdataPath("luts")).entryInfoList(QDir::Files)) {
+        if (file.suffix() != QLatin1String("md")) {
+            files.emplace(file.suffix().toLower(), file.fileName());
+        }
+    }
     const std::map<QString, QString> refused{{"dat", "DaVinci .dat"}};
 
     QTemporaryDir dir;

@@ -3,6 +3,7 @@
 #include "Grading/CubeLUT.h"
 #include "Grading/FloatImage.h"
 #include "Grading/GradePipeline.h"
+#include "Grading/LUTFileReader.h"
 #include "support/TestSupport.h"
 
 #include <QOffscreenSurface>
@@ -146,6 +147,15 @@ TEST_F(GLGradeEngine, ShaderAndCPUGradeAgreeWithinOneCodeValueOnEveryPixel) {
         randomText += QByteArray::number(double(random() % 1000) / 999.0) + (i % 3 == 2 ? "\n" : " ");
     }
     const CubeLUT rough = std::get<CubeLUT>(CubeLUT::parse(randomText.toStdString()));
+    // Tables read through OpenColorIO, and a shaper baked before its cube.
+    auto read = [](const char* name) {
+        auto result = LUTFileReader::read(testsupport::testdataPath(QStringLiteral("luts/") + name));
+        EXPECT_TRUE(std::holds_alternative<CubeLUT>(result)) << name;
+        return std::holds_alternative<CubeLUT>(result) ? std::get<CubeLUT>(result) : CubeLUT{};
+    };
+    const CubeLUT mesh = read("Presetpro-Cinematic.3dl");
+    const CubeLUT spi3d = read("blender_filmic_desat65cube.spi3d");
+    const CubeLUT shaper = lut(QStringLiteral("colour_resolve_3d_with_shaper.cube"));
     const struct {
         const char* name;
         GradeState::Values values;
@@ -166,6 +176,9 @@ TEST_F(GLGradeEngine, ShaderAndCPUGradeAgreeWithinOneCodeValueOnEveryPixel) {
         {"real LUT with all stages", grade(-0.5, 1.2, 0.7, 60, arri)},
         {"LUT after a strong exposure", grade(2.0, 1, 1, 0, agx)},
         {"rough LUT", grade(0, 1, 1, 0, rough)},
+        {".3dl", grade(0, 1, 1, 0, mesh)},
+        {".spi3d", grade(0.3, 1.1, 1, 0, spi3d)},
+        {"shaper before the cube", grade(0, 1, 1, 0, shaper)},
     };
     for (const auto& c : cases) {
         EXPECT_LE(largestDifference(render(&c.values), cpu(c.values)), 1) << c.name;
