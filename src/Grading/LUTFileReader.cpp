@@ -63,6 +63,9 @@ QString openColorIOReason(const char* what, const QString& path) {
         }
     }
     reason = reason.simplified();
+    while (reason.endsWith(QLatin1Char('.'))) {
+        reason.chop(1);
+    }
     const QString name = QFileInfo(path).fileName();
     reason.replace(QFileInfo(path).absoluteFilePath(), name);
     reason.replace(path, name);
@@ -134,11 +137,6 @@ LUTFileResult readWithOpenColorIO(const QString& path, const Format& format) {
 
 namespace LUTFileReader {
 
-QString formatName(const QString& path) {
-    const Format* format = formatOf(path);
-    return format ? nameOf(*format) : QString();
-}
-
 LUTFileResult read(const QString& path) {
     if (!QFileInfo(path).isFile()) {
         return LUTRefusal{message(LUTParseError::unreadable)};
@@ -161,9 +159,10 @@ LUTFileResult read(const QString& path) {
     case Reader::refused:
         break;
     }
-    return LUTRefusal{Text::tr("%1 LUTs are not supported: their layout is not certain enough to grade "
-                               "right. Export the look as .cube instead.")
-                          .arg(nameOf(*format))};
+    return LUTRefusal{
+        Text::tr("%1 LUTs are not supported: no reader here is checked against that format, and "
+                 "a wrong guess would grade in wrong colours. Export the look as .cube instead.")
+            .arg(nameOf(*format))};
 }
 
 } // namespace LUTFileReader

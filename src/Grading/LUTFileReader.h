@@ -17,10 +17,6 @@ using LUTFileResult = std::variant<CubeLUT, LUTRefusal>;
 // A .cube is read by our own reader; the other formats by OpenColorIO, whose reading is baked into a cube.
 namespace LUTFileReader {
 
-// The name users know the format of `path` by, from its extension ("Lustre/Flame .3dl"); empty when the
-// program takes no LUT with that extension.
-QString formatName(const QString& path);
-
 // The table of the LUT file at `path`, or why it cannot be used.
 LUTFileResult read(const QString& path);
 
