@@ -175,7 +175,7 @@ int domainEdge(int cubeEdge, const CubeDomain& domain, int least, int most) {
             const double p = x * (edge - 1);
             miss = std::max(miss, std::abs(p - std::round(p)) / (edge - 1));
         }
-        // A near miss is rounding in the file's numbers, not a bend between grid points.
+        // Only a real gain takes a larger edge: differences in the last digits are the file's rounding.
         if (miss < bestMiss - 1e-7) {
             best = edge;
             bestMiss = miss;
