@@ -45,7 +45,6 @@ protected:
         }
         QApplication::setPalette(Palette::light());
     }
-
 };
 
 } // namespace
@@ -53,15 +52,15 @@ protected:
 TEST_F(BatchWindow, TheStatusBarShowsTimeLeftAndSpeedAndStopsAfterTheRunningClips) {
     // Each clip reports its progress over 5 s: the estimate settles and the stop comes while both run.
     testsupport::PacedFFmpeg paced(10, 0.5);
-    addAndProbe({clip("Beach walk.mp4"), clip("City lights.mp4"), clip("Forest path.mp4"), clip("Harbour.mp4")});
+    addAndProbe(
+        {clip("Beach walk.mp4"), clip("City lights.mp4"), clip("Forest path.mp4"), clip("Harbour.mp4")});
     setJobs(2);
     EXPECT_FALSE(bar().stopAfterCurrentButton()->isVisible());
     EXPECT_FALSE(window->stopAfterCurrentAction()->isEnabled());
 
     const int before = runsFinished;
     window->convertAllAction()->trigger();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !model->conversionEstimate().isEmpty(); },
-                                       60000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model->conversionEstimate().isEmpty(); }, 60000));
     EXPECT_TRUE(bar().progressBar()->isVisible());
     EXPECT_TRUE(bar().stopButton()->isVisible());
     EXPECT_TRUE(bar().stopAfterCurrentButton()->isVisible());
@@ -81,10 +80,11 @@ TEST_F(BatchWindow, TheStatusBarShowsTimeLeftAndSpeedAndStopsAfterTheRunningClip
     EXPECT_EQ(bar().statusLabel()->text(), QStringLiteral("Finishing the 2 running clips…"));
     picture(&bar(), QStringLiteral("status-bar-finishing"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return runsFinished > before; }, 60000));
-    EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::done, ClipStatus::ready,
-                                             ClipStatus::ready}));
+    EXPECT_EQ(statuses(),
+              (QList<ClipStatus>{ClipStatus::done, ClipStatus::done, ClipStatus::ready, ClipStatus::ready}));
     EXPECT_EQ(outputEntries().size(), 2);
-    EXPECT_EQ(bar().statusLabel()->text(), QStringLiteral("Stopped after the running clips: 2 converted, 2 left."));
+    EXPECT_EQ(bar().statusLabel()->text(),
+              QStringLiteral("Stopped after the running clips: 2 converted, 2 left."));
     EXPECT_FALSE(bar().stopButton()->isVisible());
     EXPECT_FALSE(bar().estimateLabel()->isVisible());
     EXPECT_FALSE(bar().retryButton()->isVisible());

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -58,8 +58,8 @@ double slowness() {
         QElapsedTimer clock;
         clock.start();
         runTool(QStringLiteral("ffmpeg"),
-                {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=1", "-c:v",
-                 "libx264", "-preset", "ultrafast", "-f", "null", "-"});
+                {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=1",
+                 "-c:v", "libx264", "-preset", "ultrafast", "-f", "null", "-"});
         return std::clamp(clock.elapsed() / 1000.0 / quietSeconds, 1.0, 8.0);
     }();
     return factor;

@@ -32,8 +32,8 @@ template <typename T> T await(QCoro::Task<T>&& task) {
 // runs out is stretched by slowness(): limits are for what hangs, not a judgement of the machine's speed.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 
-// How many times slower than a quiet machine this one is now (1 at least, 8 at most), from a small real encode
-// timed once per test process, when first asked.
+// How many times slower than a quiet machine this one is now (1 at least, 8 at most), from a small real
+// encode timed once per test process, when first asked.
 double slowness();
 inline int scaledMs(int ms) {
     return int(ms * slowness());
