@@ -51,7 +51,7 @@ QString ExportRun::Summary::statusText() const {
     if (shortOutputs.size() == 1) {
         return counts + u' ' + shortOutputs.first() + u'.';
     }
-    return counts + u' ' + tr("%1 clips ended early.").arg(QString::number(shortOutputs.size()));
+    return counts + u' ' + tr("%1 clips came out incomplete.").arg(QString::number(shortOutputs.size()));
 }
 
 QString ExportRun::Summary::countsText() const {

@@ -70,7 +70,8 @@ public:
         ClipOutcome outcome = ClipOutcome::failed;
         QString output;
         QString error;
-        // For a converted clip or part whose output is shorter than asked: "ended early: …".
+        // For a converted clip or part whose output is shorter than asked ("ended early: …") or holds fewer
+        // frames than its source ("damaged: 134 of 150 frames could be read").
         QString notice = {};
     };
     struct JoinResult {
@@ -88,7 +89,7 @@ public:
         bool endedEarly = false;
         // Clips of the plan (not dropped) that were neither converted nor failed.
         int left = 0;
-        // "name ended early: …", one for each converted clip whose output fell short of its length.
+        // "name ended early: …" or "name damaged: …", one for each converted clip whose output fell short.
         QStringList shortOutputs;
 
         // The status line that reports it.
@@ -144,13 +145,17 @@ private:
     // The whole run's fraction: the mean over the clips, the join counting as one more step.
     double runFraction() const;
     double now() const { return double(clock_.nsecsElapsed()) / 1e9; }
-    // Compares a finished output's length with the length asked for.
-    QCoro::Task<QString> shortfallNotice(QString output, double asked, CancelTokenPtr token);
+    // Compares a finished output's length with the length asked for and, when source is given, its frames
+    // with the frames the source holds for that length.
+    QCoro::Task<QString> shortfallNotice(QString output, QString source, double asked, CancelTokenPtr token);
 
 public:
     // The notice for an output of `made` seconds where `asked` were asked for; empty when near enough (a
     // shortfall of half a second or 2 % at most).
     static QString endedEarlyNotice(double made, double asked);
+    // The notice for an output of `made` frames where the source holds `expected` for its length; empty when
+    // near enough (two frames or 2 % at most).
+    static QString missingFramesNotice(qint64 made, qint64 expected);
 
 private:
     const ExportPlan plan_;

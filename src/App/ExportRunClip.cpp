@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 
 // One clip of a run: its conversion request, its bake, and the check that it came out whole.
 
@@ -22,6 +23,9 @@ namespace {
 // two early or late, and audio and video rarely end together.
 constexpr double maxShortfallSecs = 0.5;
 constexpr double maxShortfallShare = 0.02;
+// Frames a conversion may lose and still count as whole: a cut at a trim point can fall either side of a
+// frame.
+constexpr qint64 maxMissingFrames = 2;
 
 } // namespace
 
@@ -32,6 +36,14 @@ QString ExportRun::endedEarlyNotice(double made, double asked) {
     }
     return tr("ended early: %1 s of %2 s could be read")
         .arg(QString::number(made, 'f', 1), QString::number(asked, 'f', 1));
+}
+
+QString ExportRun::missingFramesNotice(qint64 made, qint64 expected) {
+    const qint64 missing = expected - made;
+    if (!(missing > maxMissingFrames && double(missing) > maxShortfallShare * double(expected))) {
+        return {};
+    }
+    return tr("damaged: %1 of %2 frames could be read").arg(QString::number(made), QString::number(expected));
 }
 
 QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<ExportRun> self) {
@@ -125,7 +137,10 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
         claimed_.insert(result.value());
         keepSourceDate(clip.url.toLocalFile(), result.value());
         // A damaged source whose index survives converts "successfully" into a shorter file.
-        const QString notice = co_await shortfallNotice(result.value(), request.duration, clipToken);
+        // The parts of a join are made at the join's rate, which fills gaps with repeated frames: only their
+        // length tells. (A named local: g++ 12 destroys a conditional's temporary twice in a co_await.)
+        const QString source = combine ? QString() : request.input;
+        const QString notice = co_await shortfallNotice(result.value(), source, request.duration, clipToken);
         if (!self) {
             co_return ClipResult{ClipOutcome::stopped, {}, {}};
         }
@@ -137,14 +152,30 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
     co_return ClipResult{ClipOutcome::failed, {}, result.error().message()};
 }
 
-QCoro::Task<QString> ExportRun::shortfallNotice(QString output, double asked, CancelTokenPtr token) {
+QCoro::Task<QString> ExportRun::shortfallNotice(QString output, QString source, double asked,
+                                                CancelTokenPtr token) {
     if (asked <= 0) {
         co_return QString(); // nothing known to compare with
     }
     FFmpegService& service = ffmpeg_;
-    const Result<MediaInfo> made = co_await service.probe(output, std::move(token));
-    if (!made.ok() || !made.value().duration) {
+    const QPointer<ExportRun> self(this);
+    const Result<MediaInfo> made = co_await service.probe(output, token);
+    if (!self || !made.ok() || !made.value().duration) {
         co_return QString();
     }
-    co_return endedEarlyNotice(*made.value().duration, asked);
+    if (const QString early = endedEarlyNotice(*made.value().duration, asked); !early.isEmpty()) {
+        co_return early;
+    }
+    // A source damaged in the middle keeps its length (the frames around the damage keep their times) but
+    // loses the frames that could not be decoded: its own index says how many there were.
+    if (source.isEmpty() || !made.value().frameCount) {
+        co_return QString();
+    }
+    const Result<MediaInfo> read = co_await service.probe(source, token);
+    if (!read.ok() || !read.value().frameCount || !(read.value().duration.value_or(0) > 0)) {
+        co_return QString();
+    }
+    const double share = std::min(asked / *read.value().duration, 1.0);
+    const auto expected = qint64(std::llround(double(*read.value().frameCount) * share));
+    co_return missingFramesNotice(*made.value().frameCount, expected);
 }

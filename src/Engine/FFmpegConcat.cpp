@@ -1,8 +1,8 @@
 #include "Engine/FFmpegService.h"
 
 #include "Engine/FFmpegOutput.h"
-#include "Engine/FileLock.h"
 #include "Engine/ToolFailure.h"
+#include "Engine/WorkingFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,8 +200,8 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
         }
     }
 
-    const QString partial = ffmpegoutput::partialPath(absoluteOutput);
-    const FileLock claim(partial); // held until the joined file has its final name
+    const std::unique_ptr<WorkingFile> working = claimWorkingFile(absoluteOutput); // held until it is named
+    const QString partial = working->path();
     Result<void> joined = FFmpegError::conversionFailed(QStringLiteral("The parts differ in their streams."));
     if (copyable) {
         joined = co_await runConcat(listFolder, listName, partial, duration, true, settings, width, height,
@@ -226,8 +226,15 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
             : ToolFailure::explained(ffmpegoutput::namingOutput(joined.error(), partial, absoluteOutput),
                                      QStringLiteral("ffmpeg"), QString(), absoluteOutput);
     }
-    co_return ffmpegoutput::publish(partial, absoluteOutput,
-                                    QStringLiteral("Combined video was not created."), nameIfTaken);
+    const Result<void> whole = co_await checkWritten(partial, QString(), absoluteOutput, cancel);
+    if (!self) {
+        co_return FFmpegError::cancelled();
+    }
+    if (!whole.ok()) {
+        co_return whole.error();
+    }
+    co_return ffmpegoutput::publish(partial, absoluteOutput, ToolFailure::notSaved(QString(), absoluteOutput),
+                                    nameIfTaken);
 }
 
 QCoro::Task<Result<void>> FFmpegService::runConcat(QString listFolder, QString listName, QString output,

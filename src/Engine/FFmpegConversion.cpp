@@ -1,8 +1,8 @@
 #include "Engine/FFmpegService.h"
 
 #include "Engine/FFmpegOutput.h"
-#include "Engine/FileLock.h"
 #include "Engine/ToolFailure.h"
+#include "Engine/WorkingFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -152,11 +152,13 @@ QCoro::Task<Result<QString>> FFmpegService::convertClip(ConversionRequest reques
         co_return FFmpegError::cancelled();
     }
 
-    // ffmpeg writes beside the output under a working name; the output's own name appears only once the
-    // file is whole.
+    // ffmpeg writes beside the output under a working name of this run alone; the output's own name appears
+    // only once the file is whole. The working file is held (and locked) until then: a later run tells by
+    // the lock that it is not abandoned, and the file goes when this ends without publishing it.
     const QString finalOutput = ffmpegoutput::toolPath(request.output);
+    const std::unique_ptr<WorkingFile> working = claimWorkingFile(finalOutput);
     ConversionRequest attempt = request;
-    attempt.output = ffmpegoutput::partialPath(finalOutput);
+    attempt.output = working->path();
     const double duration = request.duration;
     const LineHandler onLine = [onProgress, duration](const QString& line) {
         if (const auto fraction = progressFraction(line, duration); fraction && onProgress) {
@@ -164,9 +166,6 @@ QCoro::Task<Result<QString>> FFmpegService::convertClip(ConversionRequest reques
         }
     };
 
-    // Held until the file has its final name: a later run tells by it that this working file is not
-    // abandoned.
-    const FileLock claim(attempt.output);
     const QStringList arguments = conversionArguments(attempt, encoder);
     Result<QString> result = co_await run(binaryURL(QStringLiteral("ffmpeg")), arguments, onLine, cancel);
     if (!self) {
@@ -188,11 +187,40 @@ QCoro::Task<Result<QString>> FFmpegService::convertClip(ConversionRequest reques
     }
 
     if (!result.ok()) {
-        QFile::remove(attempt.output);
         co_return ToolFailure::explained(
             ffmpegoutput::namingOutput(result.error(), attempt.output, finalOutput), QStringLiteral("ffmpeg"),
             request.input, finalOutput);
     }
+    const Result<void> whole = co_await checkWritten(attempt.output, request.input, finalOutput, cancel);
+    if (!self) {
+        co_return FFmpegError::cancelled();
+    }
+    if (!whole.ok()) {
+        co_return whole.error();
+    }
     co_return ffmpegoutput::publish(attempt.output, finalOutput,
-                                    QStringLiteral("Output file was not created."), request.nameIfTaken);
+                                    ToolFailure::notSaved(request.input, finalOutput), request.nameIfTaken);
+}
+
+QCoro::Task<Result<void>> FFmpegService::checkWritten(QString working, QString input, QString output,
+                                                      CancelTokenPtr cancel) {
+    // Gone, the file was taken away (its folder deleted, say); ffmpeg may end well all the same.
+    if (!QFileInfo::exists(working)) {
+        co_return FFmpegError::conversionFailed(ToolFailure::notSaved(input, output));
+    }
+    QPointer<FFmpegService> self(this);
+    const QStringList arguments = probeArguments(working);
+    const Result<QString> json = co_await run(binaryURL(QStringLiteral("ffprobe")), arguments, {}, cancel);
+    if (!self || (!json.ok() && json.error().isCancelled())) {
+        co_return FFmpegError::cancelled();
+    }
+    if (!json.ok() && json.error().kind() == FFmpegError::Kind::missingBinary) {
+        co_return json.error();
+    }
+    const Result<MediaInfo> info =
+        json.ok() ? parseProbeOutput(json.value()) : Result<MediaInfo>(json.error());
+    if (!info.ok() || !info.value().hasVideo || !(info.value().duration.value_or(0) > 0)) {
+        co_return FFmpegError::conversionFailed(ToolFailure::holdsNoVideo(input, output));
+    }
+    co_return Result<void>();
 }

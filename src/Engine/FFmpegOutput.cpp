@@ -1,6 +1,7 @@
 #include "Engine/FFmpegOutput.h"
 
 #include "Engine/FileLock.h"
+#include "Engine/WorkingFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,13 +11,6 @@ namespace ffmpegoutput {
 
 QString toolPath(const QString& path) {
     return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
-}
-
-QString partialPath(const QString& output) {
-    const QFileInfo info(toolPath(output));
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    return info.dir().filePath(QLatin1Char('.') + info.completeBaseName() + QStringLiteral(".partial") +
-                               suffix);
 }
 
 namespace {
@@ -33,11 +27,10 @@ bool isTaken(const QString& path) {
 
 void removeAbandonedWorkingFiles(const QString& folder) {
     const QDir dir(folder);
-    const QStringList names = dir.entryList({QStringLiteral(".*.partial.*")},
-                                            QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::Writable);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::Writable);
     for (const QString& name : names) {
         const QString path = dir.filePath(name);
-        if (!FileLock::isHeldByAnyone(path)) {
+        if (WorkingFile::isWorkingName(name) && QFileInfo(path).isFile() && !FileLock::isHeldByAnyone(path)) {
             QFile::remove(path);
         }
     }

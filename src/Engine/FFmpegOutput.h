@@ -12,13 +12,9 @@ namespace ffmpegoutput {
 // An absolute path: a name can then never be read as an option ("-x.mp4") or a protocol ("http:x.mp4").
 QString toolPath(const QString& path);
 
-// The working name ffmpeg writes an output under: hidden, beside it, with the same extension (which picks
-// the container).
-QString partialPath(const QString& output);
-
-// Removes the working files of ours in a folder whose program is gone (killed, crashed, a power cut): a
-// working file is locked by the program writing it for as long as it writes (see FileLock), so one that no
-// running program holds was abandoned. Another running program's are never touched.
+// Removes the working files of ours in a folder whose program is gone (killed, crashed, a power cut): only
+// files named as WorkingFile names them, and of those only the ones no running program holds locked.
+// Another running program's are never touched, nor any file of the user's, whatever it is called.
 void removeAbandonedWorkingFiles(const QString& folder);
 
 // The name to try next when a file of this name appeared while ffmpeg wrote; empty gives up.
@@ -26,7 +22,7 @@ using NameIfTaken = std::function<QString(const QString& taken)>;
 
 // Moves a finished working file (one that ffmpeg wrote something into) to its final name, or to the next name
 // nameIfTaken offers when that one is taken: nothing is ever overwritten. Returns the name it got. Fails (and
-// removes the working file) when ffmpeg wrote nothing or no name could be had.
+// removes the working file) when ffmpeg wrote nothing (missingMessage) or no name could be had.
 Result<QString> publish(const QString& partial, const QString& output, const QString& missingMessage,
                         const NameIfTaken& nameIfTaken = {});
 

@@ -87,14 +87,15 @@ std::optional<QString> presentText(const QJsonValue& value) {
 } // namespace
 
 QStringList FFmpegService::probeArguments(const QString& path) {
-    return {QStringLiteral("-v"),
-            QStringLiteral("error"),
-            QStringLiteral("-show_entries"),
-            QStringLiteral("format=duration:stream=codec_type,codec_name,width,height,pix_fmt,r_frame_rate,"
-                           "avg_frame_rate,color_space:stream_side_data=rotation:stream_tags=rotate"),
-            QStringLiteral("-of"),
-            QStringLiteral("json"),
-            path};
+    return {
+        QStringLiteral("-v"),
+        QStringLiteral("error"),
+        QStringLiteral("-show_entries"),
+        QStringLiteral("format=duration:stream=codec_type,codec_name,width,height,pix_fmt,r_frame_rate,"
+                       "avg_frame_rate,color_space,nb_frames:stream_side_data=rotation:stream_tags=rotate"),
+        QStringLiteral("-of"),
+        QStringLiteral("json"),
+        path};
 }
 
 QCoro::Task<Result<MediaInfo>> FFmpegService::probe(QString path, CancelTokenPtr cancel) {
@@ -158,6 +159,9 @@ Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json) {
         const QJsonValue colorSpace = video->value(QStringLiteral("color_space"));
         if (colorSpace.isString() && colorSpace.toString() != QLatin1String("unknown")) {
             info.colorSpace = colorSpace.toString();
+        }
+        if (const qint64 frames = intValue(video->value(QStringLiteral("nb_frames"))); frames > 0) {
+            info.frameCount = frames;
         }
         info.rotation = streamRotation(*video);
         if (info.rotation == 90 || info.rotation == 270) {

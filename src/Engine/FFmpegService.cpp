@@ -1,7 +1,10 @@
 #include "Engine/FFmpegService.h"
 
+#include "Engine/WorkingFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -151,6 +154,7 @@ struct FFmpegService::RunState {
 
 struct FFmpegService::Shared {
     std::set<std::shared_ptr<RunState>> running;
+    std::shared_ptr<WorkingFile::Registry> workingFiles = std::make_shared<WorkingFile::Registry>();
 };
 
 // Emits ended() once, when the process finished or could not start.
@@ -180,6 +184,15 @@ FFmpegService::~FFmpegService() {
             state->process->waitForFinished(killDelayMs);
         }
     }
+    // A run suspended in a conversion never resumes to remove its working file: it goes here, once the
+    // tool that wrote it has gone.
+    for (const QString& path : *shared_->workingFiles) {
+        QFile::remove(path);
+    }
+}
+
+std::unique_ptr<WorkingFile> FFmpegService::claimWorkingFile(const QString& output) {
+    return std::make_unique<WorkingFile>(output, shared_->workingFiles);
 }
 
 QString FFmpegService::binaryURL(const QString& name) {

@@ -26,6 +26,8 @@
 // The one way Loomcut runs the external ffmpeg and ffprobe tools: finding them, running them with
 // cancellation, and turning their exit into a result or an FFmpegError. Lives on the main thread; every
 // callback it makes arrives there too.
+class WorkingFile;
+
 class FFmpegService : public QObject {
     Q_OBJECT
 
@@ -168,6 +170,13 @@ public:
                                             const QString& output, int width);
 
 private:
+    // A fresh working file for output, held by this service: when the service ends with a run still
+    // suspended (the program quits mid-run), the file goes with it.
+    std::unique_ptr<WorkingFile> claimWorkingFile(const QString& output);
+    // Whether the working file ffmpeg reported as written is a video: readable, with a picture stream and a
+    // length. A file that is not never gets a final name. input names the clip (empty for a join).
+    QCoro::Task<Result<void>> checkWritten(QString working, QString input, QString output,
+                                           CancelTokenPtr cancel);
     QCoro::Task<Result<void>> runConcat(QString listFolder, QString listName, QString output, double duration,
                                         bool copyStreams, EncodeSettings settings, int width, int height,
                                         EncoderChoice encoder, ProgressHandler onProgress,

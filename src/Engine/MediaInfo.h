@@ -18,6 +18,8 @@ struct MediaInfo {
     bool hasAudio = false;
     int rotation = 0;   // clockwise display rotation: 0, 90, 180 or 270
     QString colorSpace; // the YUV matrix the stream is tagged with, as ffprobe names it; empty when untagged
+    // The video stream's frames as its container counts them (MP4 and QuickTime do, Matroska does not).
+    std::optional<qint64> frameCount;
 
     bool operator==(const MediaInfo&) const = default;
 };

@@ -41,6 +41,19 @@ bool lineNames(const QString& line, const QString& path) {
     return !path.isEmpty() && line.startsWith(QFileInfo(path).absoluteFilePath() + QLatin1Char(':'));
 }
 
+// What a message calls the file: the clip converted, or the joined video when there is no one clip.
+QString subject(const QString& input, const QString& output) {
+    return QFileInfo(input.isEmpty() ? output : input).fileName();
+}
+
+QString folderOf(const QString& output) {
+    return QDir::toNativeSeparators(QFileInfo(output).absolutePath());
+}
+
+bool folderIsGone(const QString& output) {
+    return !output.isEmpty() && !QFileInfo(QFileInfo(output).absolutePath()).isDir();
+}
+
 QString lastLine(const QString& text) {
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return lines.isEmpty() ? QString() : lines.last().trimmed();
@@ -53,6 +66,27 @@ namespace ToolFailure {
 Cause causeOf(const QString& toolText, const QString& input, const QString& output) {
     if (mentions(toolText, "No space left on device")) {
         return Cause::noSpace;
+    }
+    if (mentions(toolText, "Read-only file system")) {
+        return Cause::readOnlyDisk;
+    }
+    // A folder on the way to the output that is a file gives "Not a directory".
+    const auto isMissing = [](const QString& text) {
+        return mentions(text, "No such file or directory") || mentions(text, "Not a directory");
+    };
+    if (isMissing(toolText)) {
+        for (const QString& line : toolText.split(QLatin1Char('\n'))) {
+            if (lineNames(line, input) && isMissing(line)) {
+                return Cause::inputMissing;
+            }
+        }
+        if (folderIsGone(output)) {
+            return Cause::outputFolderMissing;
+        }
+        if (!input.isEmpty() && !QFileInfo::exists(input)) {
+            return Cause::inputMissing;
+        }
+        return Cause::unknown;
     }
     if (mentions(toolText, "Permission denied")) {
         // ffmpeg names the file it could not open; the output is written beside its working name.
@@ -96,6 +130,22 @@ QString noVideoStream(const QString& input) {
     return tr("%1 has no video stream.").arg(QFileInfo(input).fileName());
 }
 
+QString notSaved(const QString& input, const QString& output) {
+    if (folderIsGone(output)) {
+        return tr("%1 could not be saved: the output folder %2 is missing. Choose an output folder that "
+                  "exists and convert it again.")
+            .arg(subject(input, output), folderOf(output));
+    }
+    return tr("%1 could not be saved: its file in %2 was removed while it was written. Convert it again.")
+        .arg(subject(input, output), folderOf(output));
+}
+
+QString holdsNoVideo(const QString& input, const QString& output) {
+    return tr("%1 was not converted: ffmpeg ended without an error, but the file it wrote holds no video. "
+              "Convert it again.")
+        .arg(subject(input, output));
+}
+
 FFmpegError explained(const FFmpegError& error, const QString& tool, const QString& input,
                       const QString& output) {
     if (error.kind() != FFmpegError::Kind::conversionFailed) {
@@ -126,6 +176,19 @@ FFmpegError explained(const FFmpegError& error, const QString& tool, const QStri
         break;
     case Cause::writeDenied:
         words = tr("%1 cannot be written: permission denied.").arg(target);
+        break;
+    case Cause::readOnlyDisk:
+        words = tr("%1 could not be saved: %2 is on a read-only disk. Choose another output folder and "
+                   "convert it again.")
+                    .arg(subject(input, output), folderOf(output));
+        break;
+    case Cause::inputMissing:
+        words = tr("%1 is no longer where it was added: it was moved, renamed or deleted. Remove it from the "
+                   "list and add it again from where it is now.")
+                    .arg(name);
+        break;
+    case Cause::outputFolderMissing:
+        words = notSaved(input, output);
         break;
     case Cause::unknown:
         return error;

@@ -9,7 +9,19 @@
 // what is wrong with which file. The tool's own last line goes to the log.
 namespace ToolFailure {
 
-enum class Cause { emptyFile, notAVideo, damaged, noVideoStream, noSpace, readDenied, writeDenied, unknown };
+enum class Cause {
+    emptyFile,
+    notAVideo,
+    damaged,
+    noVideoStream,
+    noSpace,
+    readDenied,
+    writeDenied,
+    readOnlyDisk,
+    inputMissing,
+    outputFolderMissing,
+    unknown
+};
 
 // What a tool's error text says went wrong. input is the file read, output the file written (either may be
 // empty); the input's first bytes tell a damaged video from a file that is no video at all.
@@ -22,5 +34,12 @@ FFmpegError explained(const FFmpegError& error, const QString& tool, const QStri
 
 // The words for a file without a video stream, which probing finds before any conversion.
 QString noVideoStream(const QString& input);
+
+// The words for a finished run whose working file is gone (its folder was deleted, say). input names the
+// clip; for a join it is empty and the output names it.
+QString notSaved(const QString& input, const QString& output);
+
+// The words for a run that ended well but wrote a file that holds no video.
+QString holdsNoVideo(const QString& input, const QString& output);
 
 } // namespace ToolFailure

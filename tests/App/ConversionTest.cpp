@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <unistd.h>
 
@@ -282,26 +284,79 @@ TEST_F(Conversion, StopDuringAJoinPartMakesNoJoinedFile) {
 }
 
 TEST_F(Conversion, UnwritableOrVanishedTargetsFailTheClipWithAReadableError) {
+    const QString blocked = sourcePath("blocker/out");
+    const QString gone = "a.mp4 is no longer where it was added: it was moved, renamed or deleted. Remove it "
+                         "from the list and add it again from where it is now.";
     struct Case {
         const char* what;
         std::function<void()> arrange;
+        QString words;
     };
     const Case cases[] = {
         {"output folder beneath a file",
-         [&] { model->setOutputFolder(QUrl::fromLocalFile(file("blocker", "x") + "/out")); }},
-        {"clip gone before its turn", [&] { QFile::remove(model->clips().at(0).url.toLocalFile()); }},
+         [&] { model->setOutputFolder(QUrl::fromLocalFile(file("blocker", "x") + "/out")); },
+         "a.mp4 could not be saved: the output folder " + blocked +
+             " is missing. Choose an output folder that exists and convert it again."},
+        {"clip gone before its turn", [&] { QFile::remove(model->clips().at(0).url.toLocalFile()); }, gone},
     };
     addAndProbe({clip("a.mp4")});
     for (const Case& c : cases) {
         c.arrange();
         ASSERT_TRUE(convert()) << c.what;
         ASSERT_EQ(statuses(), QList<ClipStatus>{ClipStatus::failed}) << c.what;
-        ASSERT_TRUE(model->errorMessage()) << c.what;
-        EXPECT_FALSE(model->errorMessage()->isEmpty());
+        EXPECT_EQ(model->errorMessage(), c.words) << c.what;
         EXPECT_EQ(model->clips().at(0).errorMessage, model->errorMessage());
-        EXPECT_FALSE(model->errorMessage()->contains(".partial")) << model->errorMessage()->toStdString();
         EXPECT_EQ(model->statusMessage(), QStringLiteral("Finished: 0 succeeded, 1 failed.")) << c.what;
         expectNoLeftovers();
+    }
+}
+
+// The output folder deleted while a clip is written: ffmpeg may even end well, but nothing was saved, and
+// the user reads where it should have gone.
+TEST_F(Conversion, AnOutputFolderDeletedMidRunFailsTheClipInTheProgramsWords) {
+    addAndProbe({clip("slow.mp4", slowSpec())});
+    model->startConversion();
+    ASSERT_TRUE(waitUntil([&] { return model->clips().at(0).progress > 0; }, 60000));
+    ASSERT_TRUE(QDir(outputDir()).removeRecursively());
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(statuses(), QList<ClipStatus>{ClipStatus::failed});
+    EXPECT_EQ(model->errorMessage(), "slow.mp4 could not be saved: the output folder " + outputDir() +
+                                         " is missing. Choose an output folder that exists and convert it "
+                                         "again.");
+}
+
+// The window and loomcut-cli converting the same clip into one folder at the same time (each paced to the
+// clip's own length, so that they overlap on any machine): each writes its own working file and both come
+// out whole, under two names.
+TEST_F(Conversion, TheWindowAndTheCommandLineConvertingIntoOneFolderBothMakeWholeFiles) {
+    QTemporaryDir tools;
+    ASSERT_TRUE(
+        QFile::link(testsupport::supportTool("paced-ffmpeg.sh"), QDir(tools.path()).filePath("ffmpeg")));
+    const testsupport::ScopedEnv realTool("LOOMCUT_REAL_FFMPEG",
+                                          QFile::encodeName(QStandardPaths::findExecutable("ffmpeg")));
+    const testsupport::ScopedEnv path("PATH", QFile::encodeName(tools.path()) + ':' + qgetenv("PATH"));
+    ClipSpec spec;
+    spec.seconds = 4;
+    const QString source = clip("a.mp4", spec);
+    addAndProbe({source});
+
+    QProcess cli;
+    cli.setProcessChannelMode(QProcess::MergedChannels);
+    cli.start(QString::fromUtf8(LOOMCUT_CLI_PATH), {"convert", "--jobs", "1", "--codec", "h264", "--quality",
+                                                    "small", "--output", outputDir(), source});
+    ASSERT_TRUE(waitUntil([&] { return !outputEntries().isEmpty(); }, 60000)); // its working file
+    model->startConversion();
+    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_TRUE(waitUntil([&] { return cli.state() == QProcess::NotRunning; }, 120000));
+
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAll().toStdString();
+    EXPECT_EQ(statuses(), QList<ClipStatus>{ClipStatus::done})
+        << model->errorMessage().value_or("").toStdString();
+    ASSERT_EQ(outputEntries(), (QStringList{"a_graded-2.mp4", "a_graded.mp4"}));
+    for (const QString& name : outputEntries()) {
+        const Probed made = probeFile(QDir(outputDir()).filePath(name));
+        EXPECT_EQ(made.width, 320) << name.toStdString();
+        EXPECT_NEAR(made.duration, 4.0, 0.2) << name.toStdString();
     }
 }
 

@@ -1,5 +1,9 @@
 #include "AppModelTestSupport.h"
 
+#include "App/ExportRun.h"
+
+#include <QFile>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -70,4 +74,55 @@ TEST_F(DamagedInput, AFileWithoutVideoFailsAtProbingAndIsLeftOutOfTheRun) {
     EXPECT_EQ(model->clips().at(0).errorMessage, words);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Done: converted 1 clip. 1 clip left out: ") + words);
     EXPECT_EQ(outputEntries(), QStringList{"b_graded.mp4"});
+}
+
+// A source damaged in the middle keeps its length, so its output does too, but the frames in the damage
+// cannot be decoded: ffmpeg ends well with fewer of them. The clip is converted and says how many came out.
+TEST_F(DamagedInput, ASourceDamagedInTheMiddleIsConvertedWithItsMissingFramesCounted) {
+    ClipSpec spec;
+    spec.seconds = 6; // 150 frames
+    spec.audio = false;
+    spec.codecArgs << "-movflags"
+                   << "+faststart"; // the index is ahead of the damage and survives it
+    QFile whole(clip("whole.mp4", spec));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QByteArray bytes = whole.readAll();
+    const qsizetype from = bytes.size() * 45 / 100;
+    bytes.replace(from, bytes.size() / 10, QByteArray(bytes.size() / 10, '\0'));
+    addAndProbe({file("damaged.mp4", bytes), clip("intact.mp4", spec)});
+    ASSERT_EQ(model->clips().at(0).duration, 6.0);
+
+    ASSERT_TRUE(convert());
+    EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::done}));
+    const auto frames =
+        runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=nb_frames",
+                            "-of", "default=nw=1:nk=1", QDir(outputDir()).filePath("damaged_graded.mp4")});
+    ASSERT_TRUE(frames);
+    const int made = frames->trimmed().toInt();
+    ASSERT_GT(made, 0);
+    ASSERT_LT(made, 140);
+    const QString notice = QStringLiteral("damaged: %1 of 150 frames could be read").arg(made);
+    EXPECT_EQ(model->clips().at(0).notice, notice);
+    EXPECT_EQ(model->clips().at(1).notice, std::nullopt);
+    EXPECT_EQ(model->statusMessage(), "Done: converted 2 clips. damaged.mp4 " + notice + '.');
+}
+
+TEST(MissingFrames, OnlyMoreThanTwoFramesAndTwoPercentCount) {
+    struct Case {
+        qint64 made, expected;
+        QString notice;
+    };
+    const Case cases[] = {
+        {134, 150, "damaged: 134 of 150 frames could be read"},
+        {146, 150, "damaged: 146 of 150 frames could be read"},
+        {147, 150, ""},   // 2 % short at most
+        {48, 50, ""},     // two frames short at most
+        {2940, 3000, ""}, // sixty frames short, but 2 %
+        {150, 150, ""},
+        {151, 150, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExportRun::missingFramesNotice(c.made, c.expected), c.notice)
+            << c.made << " of " << c.expected;
+    }
 }

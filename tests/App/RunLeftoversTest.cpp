@@ -2,6 +2,7 @@
 
 #include "App/ExportRun.h"
 #include "Engine/FileLock.h"
+#include "Engine/WorkingFile.h"
 
 #include <QFile>
 #include <QProcess>
@@ -98,29 +99,53 @@ TEST_F(RunLeftovers, ASourceThatEndsEarlyIsConvertedAndSaysSo) {
 }
 
 // A run removes the working files that killed runs left in its folder, never those another program is still
-// writing, nor anything of the user's.
+// writing, nor anything of the user's, whatever it is called.
 TEST_F(RunLeftovers, WorkingFilesOfProgramsThatAreGoneAreRemovedByTheNextRun) {
     ASSERT_TRUE(QDir().mkpath(outputDir()));
     const QDir out(outputDir());
-    touch(out.filePath(".old_graded.partial.mp4"));         // its program was killed
-    touch(out.filePath(".Loomcut_2024-01-01.partial.mp4")); // a join's, killed too
-    const QString live = out.filePath(".live_graded.partial.mp4");
+    const QString killed = WorkingFile::nameFor(out.filePath("old_graded.mp4"));
+    touch(killed);                                                       // its program was killed
+    touch(WorkingFile::nameFor(out.filePath("Loomcut_2024-01-01.mp4"))); // a join's, killed too
+    const QString live = WorkingFile::nameFor(out.filePath("live_graded.mp4"));
     touch(live);
     LockHolder writer(live);
     ASSERT_TRUE(FileLock::isHeldByAnyone(live));
-    touch(out.filePath("mine.mp4"));
-    touch(out.filePath(".notes.txt"));
+    const QStringList usersFiles{".holiday.partial.mp4", ".notes.partial.txt", ".notes.txt",
+                                 ".x.loomcut-1234.partial.mp4", "mine.mp4"};
+    for (const QString& name : usersFiles) {
+        touch(out.filePath(name));
+    }
 
     addAndProbe({clip("a.mp4")});
     ASSERT_TRUE(convert());
     EXPECT_EQ(statuses(), QList<ClipStatus>{ClipStatus::done});
-    EXPECT_EQ(outputEntries(),
-              (QStringList{".live_graded.partial.mp4", ".notes.txt", "a_graded.mp4", "mine.mp4"}));
+    QStringList expected = usersFiles + QStringList{QFileInfo(live).fileName(), "a_graded.mp4"};
+    expected.sort();
+    EXPECT_EQ(outputEntries(), expected);
 
     // Once that program is killed, its file is abandoned too.
     writer.killHard();
     ASSERT_TRUE(convert());
-    EXPECT_EQ(outputEntries(), (QStringList{".notes.txt", "a_graded-2.mp4", "a_graded.mp4", "mine.mp4"}));
+    expected = usersFiles + QStringList{"a_graded-2.mp4", "a_graded.mp4"};
+    expected.sort();
+    EXPECT_EQ(outputEntries(), expected);
+}
+
+// However the program ends while it converts (the window closed, Quit, the session ending), the model goes
+// with it: its ffmpeg is ended and the working file it was writing is removed.
+TEST_F(RunLeftovers, EndingTheProgramMidRunLeavesNoWorkingFileAndNoFfmpeg) {
+    ClipSpec slow;
+    slow.seconds = 8;
+    slow.width = 640;
+    slow.height = 360;
+    addAndProbe({clip("slow.mp4", slow)});
+    model->startConversion();
+    ASSERT_TRUE(waitUntil([&] { return model->clips().at(0).progress > 0; }, 60000));
+    ASSERT_EQ(outputEntries().size(), 1) << outputEntries().join(' ').toStdString();
+
+    model.reset();
+    EXPECT_EQ(testsupport::runningChildTools(QStringLiteral("ffmpeg")), 0) << testsupport::childProcesses();
+    EXPECT_TRUE(outputEntries().isEmpty()) << outputEntries().join(' ').toStdString();
 }
 
 // The session folders of programs that were killed are removed when the next one starts; a running

@@ -1,6 +1,9 @@
 #include "EngineTestSupport.h"
 
+#include "Engine/WorkingFile.h"
+
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -341,7 +344,8 @@ TEST_F(Conversion, AnErrorNamesTheOutputNotTheWorkingFile) {
     const QString output = out.filePath("missing folder/clip.mp4");
     const auto result = convert(request(withoutAudio, output, false));
     ASSERT_FALSE(result.ok());
-    EXPECT_TRUE(result.error().message().contains(output)) << result.error().message().toStdString();
+    EXPECT_TRUE(result.error().message().contains(QFileInfo(output).path()))
+        << result.error().message().toStdString();
     EXPECT_FALSE(result.error().message().contains(".partial")) << result.error().message().toStdString();
 }
 
@@ -370,6 +374,48 @@ TEST_F(Conversion, RotatedClipIsConvertedUprightWithTheWatermarkInItsCorner) {
     EXPECT_GT(meanOf(still, QRect(130, 270, 46, 46)).g, 230);
     EXPECT_LT(meanOf(still, QRect(0, 0, 180, 250)).g, 25);
     EXPECT_LT(meanOf(still, QRect(0, 250, 110, 70)).g, 25);
+}
+
+// ffmpeg can end with status 0 and leave a file that is no video: nothing at all, or a stub of a header.
+// Such a file never gets the output's name, and the user reads why.
+TEST_F(Conversion, AFileWithoutAVideoIsNeverPublishedWhenFfmpegEndsWell) {
+    const QString real = QStandardPaths::findExecutable("ffmpeg");
+    ScopedFakeTool fake("ffmpeg", testsupport::supportTool("fake-hollow-ffmpeg.sh"));
+    ScopedEnv realTool("LOOMCUT_REAL_FFMPEG", QFile::encodeName(real));
+    for (const char* bytes : {"0", "44"}) {
+        ScopedEnv size("LOOMCUT_FAKE_BYTES", bytes);
+        const auto result = convert(request(withoutAudio, out.filePath("hollow.mp4"), false));
+        ASSERT_FALSE(result.ok()) << bytes;
+        EXPECT_EQ(result.error().message(),
+                  "mute.mp4 was not converted: ffmpeg ended without an error, but the "
+                  "file it wrote holds no video. Convert it again.");
+        EXPECT_TRUE(
+            QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+            << bytes;
+    }
+}
+
+// Working names are the program's own: hidden beside the output, marked, unique to each call. Files of the
+// user's that merely look alike are never taken for one.
+TEST(WorkingFileName, IsUniqueMarkedAndNotMistakenForAUsersFile) {
+    const QString first = WorkingFile::nameFor("/videos/clip_graded.mp4");
+    const QString second = WorkingFile::nameFor("/videos/clip_graded.mp4");
+    EXPECT_NE(first, second);
+    for (const QString& made : {first, second}) {
+        EXPECT_TRUE(made.startsWith("/videos/.clip_graded.loomcut-")) << made.toStdString();
+        EXPECT_TRUE(made.endsWith(".partial.mp4")) << made.toStdString();
+        EXPECT_TRUE(WorkingFile::isWorkingName(QFileInfo(made).fileName())) << made.toStdString();
+    }
+    // A name long enough to pass the file system's limit once marked is cut, not refused.
+    const QString longName = WorkingFile::nameFor("/videos/" + QString(250, 'x') + ".mp4");
+    EXPECT_LE(QFile::encodeName(QFileInfo(longName).fileName()).size(), 255);
+    EXPECT_TRUE(WorkingFile::isWorkingName(QFileInfo(longName).fileName()));
+
+    for (const char* users : {".notes.partial.txt", ".clip_graded.partial.mp4", "clip.loomcut-x.partial.mp4",
+                              ".clip.loomcut-0a1b2c3d.partial.mp4",
+                              ".clip.loomcut-0a1b2c3d-1111-2222-3333-444455556666.partial.mp4.txt~"}) {
+        EXPECT_FALSE(WorkingFile::isWorkingName(users)) << users;
+    }
 }
 
 } // namespace

@@ -75,7 +75,7 @@ TEST(ProbeParsing, NumbersAreReadFromNumbersAndWholeTextsOnly) {
 TEST(ProbeParsing, StreamsDecideVideoAndAudioAndMissingMembersAreAbsent) {
     const MediaInfo audioOnly = parsed(R"({"streams":[{"codec_type":"audio","codec_name":"aac"}]})");
     EXPECT_EQ(audioOnly, (MediaInfo{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                    std::nullopt, false, true, 0, ""}));
+                                    std::nullopt, false, true, 0, "", std::nullopt}));
 
     EXPECT_EQ(parsed("{}"), MediaInfo{});
     EXPECT_EQ(parsed(R"({"streams":{"codec_type":"video"}})"), MediaInfo{});
@@ -83,7 +83,8 @@ TEST(ProbeParsing, StreamsDecideVideoAndAudioAndMissingMembersAreAbsent) {
 
     const MediaInfo two = parsed(R"({"streams":[
         {"codec_type":"data"},
-        {"codec_type":"video","codec_name":"hevc","pix_fmt":"yuv420p10le","width":3840,"height":2160},
+        {"codec_type":"video","codec_name":"hevc","pix_fmt":"yuv420p10le","width":3840,"height":2160,
+         "nb_frames":"150"},
         {"codec_type":"video","codec_name":"mjpeg","width":320,"height":240},
         {"codec_type":"Audio"}]})");
     EXPECT_TRUE(two.hasVideo);
@@ -91,12 +92,13 @@ TEST(ProbeParsing, StreamsDecideVideoAndAudioAndMissingMembersAreAbsent) {
     EXPECT_EQ(two.pixFmt, "yuv420p10le");
     EXPECT_EQ(two.width, 3840);
     EXPECT_EQ(two.height, 2160);
+    EXPECT_EQ(two.frameCount, 150);
     EXPECT_FALSE(two.hasAudio); // "Audio" is not "audio"
 
     const MediaInfo mistyped =
-        parsed(R"({"streams":[{"codec_type":"video","codec_name":7,"pix_fmt":null}]})");
+        parsed(R"({"streams":[{"codec_type":"video","codec_name":7,"pix_fmt":null,"nb_frames":"N/A"}]})");
     EXPECT_EQ(mistyped, (MediaInfo{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                   std::nullopt, true, false, 0, ""}));
+                                   std::nullopt, true, false, 0, "", std::nullopt}));
 }
 
 TEST(ProbeParsing, RotationSwapsTheDisplayedSize) {
@@ -167,14 +169,16 @@ TEST(Probe, ReadsRealClipsIncludingRotatedOnes) {
     EXPECT_FALSE(quiet.value().hasAudio);
 }
 
-TEST(Probe, AMissingFileFailsWithFfprobesOwnWords) {
+TEST(Probe, AMissingFileFailsInTheProgramsWordsNamingIt) {
     QTemporaryDir dir;
     FFmpegService service;
     const QString path = dir.filePath("missing.mp4");
     const auto result = await(service.probe(path));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind(), FFmpegError::Kind::conversionFailed);
-    EXPECT_TRUE(result.error().message().contains(path)) << result.error().message().toStdString();
+    EXPECT_EQ(result.error().message(),
+              "missing.mp4 is no longer where it was added: it was moved, renamed or "
+              "deleted. Remove it from the list and add it again from where it is now.");
 }
 
 } // namespace

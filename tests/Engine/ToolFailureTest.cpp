@@ -90,9 +90,9 @@ TEST(ToolFailure, CommonCausesAreSaidInTheProgramsWordsNamingTheFile) {
     }
 }
 
-// What cannot be made here (a full disk, a file we may not read) from the tools' own texts; what is not
-// recognised reaches the user as the tool said it.
-TEST(ToolFailure, SpaceAndPermissionNameWhatCouldNotBeWrittenOrRead) {
+// What cannot be made here (a full disk, a file we may not read, a read-only disk) from the tools' own texts;
+// what is not recognised reaches the user as the tool said it.
+TEST(ToolFailure, DiskAndFileTroubleNamesWhatCouldNotBeWrittenOrRead) {
     struct Case {
         QString toolText;
         QString words;
@@ -102,6 +102,18 @@ TEST(ToolFailure, SpaceAndPermissionNameWhatCouldNotBeWrittenOrRead) {
          "There is no space left on the disk to write /out/clip.mp4."},
         {"/in/a.mp4: Permission denied", "a.mp4 cannot be read: permission denied."},
         {"/out/clip.mp4: Permission denied", "/out/clip.mp4 cannot be written: permission denied."},
+        {"/out/clip.mp4: Read-only file system",
+         "a.mp4 could not be saved: /out is on a read-only disk. Choose another output folder and convert it "
+         "again."},
+        {"/in/a.mp4: No such file or directory", "a.mp4 is no longer where it was added: it was moved, "
+                                                 "renamed or deleted. Remove it from the list and "
+                                                 "add it again from where it is now."},
+        {"/out/clip.mp4: No such file or directory",
+         "a.mp4 could not be saved: the output folder /out is missing. Choose an output folder that exists "
+         "and convert it again."},
+        {"/out/clip.mp4: Not a directory",
+         "a.mp4 could not be saved: the output folder /out is missing. Choose an output folder that exists "
+         "and convert it again."},
         {"Unknown encoder 'libfoo'", "Unknown encoder 'libfoo'"},
     };
     for (const Case& c : cases) {
