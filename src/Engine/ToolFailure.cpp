@@ -70,11 +70,12 @@ Cause causeOf(const QString& toolText, const QString& input, const QString& outp
     if (mentions(toolText, "Read-only file system")) {
         return Cause::readOnlyDisk;
     }
-    // A folder on the way to the output that is a file gives "Not a directory".
+    // A folder on the way to the output that is a file gives "Not a directory". A probe (no output) keeps
+    // ffprobe's words: a name that was never there is not a clip that went away.
     const auto isMissing = [](const QString& text) {
         return mentions(text, "No such file or directory") || mentions(text, "Not a directory");
     };
-    if (isMissing(toolText)) {
+    if (!output.isEmpty() && isMissing(toolText)) {
         for (const QString& line : toolText.split(QLatin1Char('\n'))) {
             if (lineNames(line, input) && isMissing(line)) {
                 return Cause::inputMissing;
@@ -183,8 +184,8 @@ FFmpegError explained(const FFmpegError& error, const QString& tool, const QStri
                     .arg(subject(input, output), folderOf(output));
         break;
     case Cause::inputMissing:
-        words = tr("%1 is no longer where it was added: it was moved, renamed or deleted. Remove it from the "
-                   "list and add it again from where it is now.")
+        words = tr("%1 is no longer where it was added: it was moved, renamed or deleted. Add it again from "
+                   "where it is now.")
                     .arg(name);
         break;
     case Cause::outputFolderMissing:

@@ -285,8 +285,9 @@ TEST_F(Conversion, StopDuringAJoinPartMakesNoJoinedFile) {
 
 TEST_F(Conversion, UnwritableOrVanishedTargetsFailTheClipWithAReadableError) {
     const QString blocked = sourcePath("blocker/out");
-    const QString gone = "a.mp4 is no longer where it was added: it was moved, renamed or deleted. Remove it "
-                         "from the list and add it again from where it is now.";
+    const QString gone =
+        "a.mp4 is no longer where it was added: it was moved, renamed or deleted. Add it again "
+        "from where it is now.";
     struct Case {
         const char* what;
         std::function<void()> arrange;

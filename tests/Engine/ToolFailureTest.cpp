@@ -106,8 +106,8 @@ TEST(ToolFailure, DiskAndFileTroubleNamesWhatCouldNotBeWrittenOrRead) {
          "a.mp4 could not be saved: /out is on a read-only disk. Choose another output folder and convert it "
          "again."},
         {"/in/a.mp4: No such file or directory", "a.mp4 is no longer where it was added: it was moved, "
-                                                 "renamed or deleted. Remove it from the list and "
-                                                 "add it again from where it is now."},
+                                                 "renamed or deleted. Add it again from where it is "
+                                                 "now."},
         {"/out/clip.mp4: No such file or directory",
          "a.mp4 could not be saved: the output folder /out is missing. Choose an output folder that exists "
          "and convert it again."},
