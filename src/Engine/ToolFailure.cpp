@@ -67,7 +67,7 @@ Cause causeOf(const QString& toolText, const QString& input, const QString& outp
     if (mentions(toolText, "No space left on device")) {
         return Cause::noSpace;
     }
-    if (mentions(toolText, "Read-only file system")) {
+    if (!output.isEmpty() && mentions(toolText, "Read-only file system")) {
         return Cause::readOnlyDisk;
     }
     // A folder on the way to the output that is a file gives "Not a directory". A probe (no output) keeps
@@ -87,7 +87,6 @@ Cause causeOf(const QString& toolText, const QString& input, const QString& outp
         if (!input.isEmpty() && !QFileInfo::exists(input)) {
             return Cause::inputMissing;
         }
-        return Cause::unknown;
     }
     if (mentions(toolText, "Permission denied")) {
         // ffmpeg names the file it could not open; the output is written beside its working name.

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -125,7 +126,9 @@ protected:
     }
 
     void TearDown() override {
-        EXPECT_TRUE(waitForEncoderHint(shell->model()));
+        if (shell) {
+            EXPECT_TRUE(waitForEncoderHint(shell->model()));
+        }
         shell.reset();
         EXPECT_EQ(testsupport::runningChildTools(QStringLiteral("ffmpeg")), 0);
     }
@@ -244,4 +247,26 @@ TEST_F(NewUserTest, JoinsThreeClipsIntoOneVideo) {
     EXPECT_LT(joined.blue, 8);
     EXPECT_NEAR(joined.red,
                 std::min(255.0, source.red * std::exp2(shell->model().clips().at(0).grade.exposure)), 12);
+}
+
+// The program ending while a clip converts: however it is asked to (the window closed, Quit, the desktop
+// session ending), the event loop returns and main() lets the shell go, window first, then the model. No
+// working file stays in the folder and no ffmpeg runs on. Each conversion is paced to its clip's length, so
+// that the end comes mid-clip on any machine.
+TEST_F(NewUserTest, EndingTheProgramMidRunLeavesNoWorkingFileAndNoFfmpeg) {
+    QTemporaryDir tools;
+    ASSERT_TRUE(
+        QFile::link(testsupport::supportTool("paced-ffmpeg.sh"), QDir(tools.path()).filePath("ffmpeg")));
+    const testsupport::ScopedEnv realTool("LOOMCUT_REAL_FFMPEG",
+                                          QFile::encodeName(QStandardPaths::findExecutable("ffmpeg")));
+    const testsupport::ScopedEnv path("PATH", QFile::encodeName(tools.path()) + ':' + qgetenv("PATH"));
+    chooseOutputFolder();
+    ASSERT_EQ(shell->model().outputFolder()->toLocalFile(), graded());
+    pressConvert();
+    const auto hidden = [&] { return QDir(graded()).entryList({".*"}, QDir::Files | QDir::Hidden); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !hidden().isEmpty(); }, 60000));
+
+    shell.reset();
+    EXPECT_EQ(testsupport::runningChildTools(QStringLiteral("ffmpeg")), 0) << testsupport::childProcesses();
+    EXPECT_TRUE(hidden().isEmpty()) << hidden().join(' ').toStdString();
 }
