@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QStandardPaths>
 
 #include <unistd.h>
 
@@ -326,19 +325,12 @@ TEST_F(Conversion, AnOutputFolderDeletedMidRunFailsTheClipInTheProgramsWords) {
                                          "again.");
 }
 
-// The window and loomcut-cli converting the same clip into one folder at the same time (each paced to the
-// clip's own length, so that they overlap on any machine): each writes its own working file and both come
-// out whole, under two names.
+// The window and loomcut-cli converting the same clip into one folder at the same time (each conversion
+// paced by the stand-in ffmpeg, so that they overlap on any machine): each writes its own working file and
+// both come out whole, under two names.
 TEST_F(Conversion, TheWindowAndTheCommandLineConvertingIntoOneFolderBothMakeWholeFiles) {
-    QTemporaryDir tools;
-    ASSERT_TRUE(
-        QFile::link(testsupport::supportTool("paced-ffmpeg.sh"), QDir(tools.path()).filePath("ffmpeg")));
-    const testsupport::ScopedEnv realTool("LOOMCUT_REAL_FFMPEG",
-                                          QFile::encodeName(QStandardPaths::findExecutable("ffmpeg")));
-    const testsupport::ScopedEnv path("PATH", QFile::encodeName(tools.path()) + ':' + qgetenv("PATH"));
-    ClipSpec spec;
-    spec.seconds = 4;
-    const QString source = clip("a.mp4", spec);
+    const testsupport::PacedFFmpeg paced; // each conversion holds its working file for five seconds
+    const QString source = clip("a.mp4");
     addAndProbe({source});
 
     QProcess cli;
@@ -357,7 +349,7 @@ TEST_F(Conversion, TheWindowAndTheCommandLineConvertingIntoOneFolderBothMakeWhol
     for (const QString& name : outputEntries()) {
         const Probed made = probeFile(QDir(outputDir()).filePath(name));
         EXPECT_EQ(made.width, 320) << name.toStdString();
-        EXPECT_NEAR(made.duration, 4.0, 0.2) << name.toStdString();
+        EXPECT_NEAR(made.duration, 1.0, 0.1) << name.toStdString();
     }
 }
 

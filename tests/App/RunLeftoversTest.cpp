@@ -134,14 +134,12 @@ TEST_F(RunLeftovers, WorkingFilesOfProgramsThatAreGoneAreRemovedByTheNextRun) {
 // However the program ends while it converts (the window closed, Quit, the session ending), the model goes
 // with it: its ffmpeg is ended and the working file it was writing is removed.
 TEST_F(RunLeftovers, EndingTheProgramMidRunLeavesNoWorkingFileAndNoFfmpeg) {
-    ClipSpec slow;
-    slow.seconds = 8;
-    slow.width = 640;
-    slow.height = 360;
-    addAndProbe({clip("slow.mp4", slow)});
+    const testsupport::PacedFFmpeg paced; // the end comes mid-clip on any machine
+    addAndProbe({clip("a.mp4")});
     model->startConversion();
     ASSERT_TRUE(waitUntil([&] { return model->clips().at(0).progress > 0; }, 60000));
     ASSERT_EQ(outputEntries().size(), 1) << outputEntries().join(' ').toStdString();
+    ASSERT_TRUE(WorkingFile::isWorkingName(outputEntries().first()));
 
     model.reset();
     EXPECT_EQ(testsupport::runningChildTools(QStringLiteral("ffmpeg")), 0) << testsupport::childProcesses();

@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -251,15 +250,10 @@ TEST_F(NewUserTest, JoinsThreeClipsIntoOneVideo) {
 
 // The program ending while a clip converts: however it is asked to (the window closed, Quit, the desktop
 // session ending), the event loop returns and main() lets the shell go, window first, then the model. No
-// working file stays in the folder and no ffmpeg runs on. Each conversion is paced to its clip's length, so
+// working file stays in the folder and no ffmpeg runs on. The stand-in ffmpeg paces each conversion, so
 // that the end comes mid-clip on any machine.
 TEST_F(NewUserTest, EndingTheProgramMidRunLeavesNoWorkingFileAndNoFfmpeg) {
-    QTemporaryDir tools;
-    ASSERT_TRUE(
-        QFile::link(testsupport::supportTool("paced-ffmpeg.sh"), QDir(tools.path()).filePath("ffmpeg")));
-    const testsupport::ScopedEnv realTool("LOOMCUT_REAL_FFMPEG",
-                                          QFile::encodeName(QStandardPaths::findExecutable("ffmpeg")));
-    const testsupport::ScopedEnv path("PATH", QFile::encodeName(tools.path()) + ':' + qgetenv("PATH"));
+    const testsupport::PacedFFmpeg paced;
     chooseOutputFolder();
     ASSERT_EQ(shell->model().outputFolder()->toLocalFile(), graded());
     pressConvert();
