@@ -314,7 +314,8 @@ TEST_F(Conversion, UnwritableOrVanishedTargetsFailTheClipWithAReadableError) {
 // The output folder deleted while a clip is written: ffmpeg may even end well, but nothing was saved, and
 // the user reads where it should have gone.
 TEST_F(Conversion, AnOutputFolderDeletedMidRunFailsTheClipInTheProgramsWords) {
-    addAndProbe({clip("slow.mp4", slowSpec())});
+    const testsupport::PacedFFmpeg paced; // the folder goes while the clip is still running on any machine
+    addAndProbe({clip("slow.mp4")});
     model->startConversion();
     ASSERT_TRUE(waitUntil([&] { return model->clips().at(0).progress > 0; }, 60000));
     ASSERT_TRUE(QDir(outputDir()).removeRecursively());
