@@ -180,6 +180,11 @@ FFmpegService::~FFmpegService() {
     for (const auto& state : shared_->running) {
         if (state->process != nullptr) {
             state->process->disconnect();
+            // The tool's own children go too (the ffmpeg a wrapper script runs, which would write on into
+            // the working file): each tool leads a process group of its own, which one signal ends whole.
+            if (const auto pid = pid_t(state->process->processId()); pid > 0) {
+                ::kill(-pid, SIGKILL);
+            }
             state->process->kill();
             state->process->waitForFinished(killDelayMs);
         }
