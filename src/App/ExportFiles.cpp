@@ -22,9 +22,20 @@ QString freeName(const QString& folder, const QString& base, const QString& numb
     return candidate;
 }
 
+namespace {
+
+QString clipOutputBase(const ClipItem& clip) {
+    return QFileInfo(clip.url.toLocalFile()).completeBaseName() + QStringLiteral("_graded");
+}
+
+} // namespace
+
 QString clipOutputPath(const ClipItem& clip, const QString& folder, const QSet<QString>& claimed) {
-    const QString base = QFileInfo(clip.url.toLocalFile()).completeBaseName();
-    return freeName(folder, base + QStringLiteral("_graded"), QStringLiteral("-"), claimed);
+    return freeName(folder, clipOutputBase(clip), QStringLiteral("-"), claimed);
+}
+
+QString clipFirstOutputPath(const ClipItem& clip, const QString& folder) {
+    return QDir(folder).filePath(clipOutputBase(clip) + QStringLiteral(".mp4"));
 }
 
 QString combinedOutputPath(const QString& folder, const QSet<QString>& claimed) {

@@ -18,6 +18,8 @@ QString freeName(const QString& folder, const QString& base, const QString& numb
 
 // base_graded.mp4 after the clip's source, and Loomcut_<UTC time>.mp4 for a join.
 QString clipOutputPath(const ClipItem& clip, const QString& folder, const QSet<QString>& claimed);
+// The name a clip's output gets when nothing is in its way: base_graded.mp4, without a number.
+QString clipFirstOutputPath(const ClipItem& clip, const QString& folder);
 QString combinedOutputPath(const QString& folder, const QSet<QString>& claimed);
 
 // Photo and video libraries sort by the file's date: the result sorts where its source did. (The

@@ -72,7 +72,7 @@ struct EncoderCatalog::Cache {
 };
 
 EncoderCatalog::EncoderCatalog()
-    : cache_(std::make_unique<Cache>()) {}
+    : cache_(std::make_shared<Cache>()) {}
 
 EncoderCatalog::~EncoderCatalog() = default;
 
@@ -182,6 +182,29 @@ QCoro::Task<EncoderChoice> EncoderCatalog::choose(ToolRunner run, QString ffmpeg
     // A copy: QCoro moves from whatever co_return is given, and the cache must keep its entry.
     EncoderChoice choice = pending->choice;
     co_return choice;
+}
+
+QCoro::Task<std::optional<EncoderCatalog::Refusal>> EncoderCatalog::pin(ToolRunner run, QString ffmpegPath,
+                                                                       EncoderChoice encoder) {
+    // Nothing of this catalog but its shared cache is touched once the first answer has been awaited.
+    const auto cache = cache_;
+    const bool device = deviceAvailable(encoder);
+    const QStringList listed = co_await listing(run, ffmpegPath);
+    if (!listed.contains(encoder.encoderName)) {
+        co_return Refusal::notListed;
+    }
+    if (!device) {
+        co_return Refusal::noDevice;
+    }
+    if (encoder.hardware && !co_await passesTrial(run, ffmpegPath, encoder)) {
+        co_return Refusal::trialFailed;
+    }
+    auto [pending, mine] = entryFor(cache->choices, std::make_pair(ffmpegPath, encoder.codec));
+    if (mine) {
+        pending->choice = encoder;
+        pending->finish();
+    }
+    co_return std::nullopt;
 }
 
 QString EncoderCatalog::requiredDevice(const EncoderChoice& encoder) {

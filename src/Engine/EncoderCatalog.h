@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // One encoder of a codec, with the options it needs in place of the other's and its name for the export hint.
 struct EncoderChoice {
@@ -56,6 +57,13 @@ public:
     // still running) get the same answer.
     QCoro::Task<EncoderChoice> choose(ToolRunner run, QString ffmpegPath, VideoCodec codec);
 
+    // Why an encoder asked for by name cannot be used here.
+    enum class Refusal { notListed, noDevice, trialFailed };
+    // Makes `encoder` the answer for its codec with this ffmpeg, whatever would have been chosen, once it is
+    // listed, its device is there and (for hardware) it passes the trial; otherwise nothing changes and the
+    // reason comes back. Must come before the first choose() of that codec.
+    QCoro::Task<std::optional<Refusal>> pin(ToolRunner run, QString ffmpegPath, EncoderChoice encoder);
+
     // The device node a hardware encoder cannot work without; empty when there is none to look for. A
     // candidate whose node is absent gets no trial: it could only fail, and trials cost every export start.
     static QString requiredDevice(const EncoderChoice& encoder);
@@ -72,6 +80,6 @@ private:
     bool deviceAvailable(const EncoderChoice& encoder) const;
     QCoro::Task<QStringList> listing(ToolRunner run, QString ffmpegPath);
 
-    std::unique_ptr<Cache> cache_;
+    std::shared_ptr<Cache> cache_; // shared with a pin() still going when the catalog goes
     std::function<bool(const QString&)> deviceCheck_; // empty: the file system
 };

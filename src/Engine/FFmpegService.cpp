@@ -226,6 +226,9 @@ QCoro::Task<Result<QString>> FFmpegService::run(QString executable, QStringList 
     if (cancel && cancel->isCancelled()) {
         co_return FFmpegError::cancelled();
     }
+    if (commandObserver_) {
+        commandObserver_(executable, arguments);
+    }
 
     auto shared = shared_; // the coroutine touches only what it holds, never this, after suspending
     auto state = std::make_shared<RunState>();

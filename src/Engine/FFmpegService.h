@@ -74,6 +74,10 @@ public:
     QCoro::Task<Result<QString>> run(QString executable, QStringList arguments, LineHandler onStdout = {},
                                      CancelTokenPtr cancel = {}, QString workingDirectory = {});
 
+    // Called with every tool command as it starts (a verbose command line shows them).
+    using CommandObserver = std::function<void(const QString& program, const QStringList& arguments)>;
+    void setCommandObserver(CommandObserver observer) { commandObserver_ = std::move(observer); }
+
     // How long a tool gets to end after the terminate request before it is killed.
     static constexpr int killDelayMs = 2000;
 
@@ -188,4 +192,5 @@ private:
     std::shared_ptr<Shared> shared_;
     std::unique_ptr<EncoderCatalog> ownEncoders_;
     EncoderCatalog* encoders_ = nullptr;
+    CommandObserver commandObserver_;
 };

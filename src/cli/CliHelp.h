@@ -1,8 +1,10 @@
 #pragma once
 
+#include "CliOptions.h"
+
 #include <QString>
 
 // The synopsis printed after a usage error.
 QString cliUsage();
 // Every command and option, for --help.
-QString cliHelp();
+QString cliHelp(CliCommand topic = CliCommand::help);

@@ -53,8 +53,23 @@ const OptionSpec optionTable[] = {
     // Wider stills than this are more than the picture reader takes in one piece.
     {"--width", ValueKind::integer, onStill, Range{2, 4096},
      [](CliOptions& o, const Value& v) { o.width = v.integer; }},
-    {"--overwrite", ValueKind::flag, onImages, anyValue,
+    {"--overwrite", ValueKind::flag, onImages | onConvert, anyValue,
      [](CliOptions& o, const Value&) { o.overwrite = true; }},
+    {"--files-from", ValueKind::text, onConvert, anyValue,
+     [](CliOptions& o, const Value& v) { o.filesFrom = v.text; }},
+    {"--recursive", ValueKind::flag, onConvert, anyValue,
+     [](CliOptions& o, const Value&) { o.recursive = true; }},
+    {"--skip-existing", ValueKind::flag, onConvert, anyValue,
+     [](CliOptions& o, const Value&) { o.skipExisting = true; }},
+    {"--json", ValueKind::flag, onConvert, anyValue, [](CliOptions& o, const Value&) { o.json = true; }},
+    {"--manifest", ValueKind::text, onConvert, anyValue,
+     [](CliOptions& o, const Value& v) { o.manifest = v.text; }},
+    {"--quiet", ValueKind::flag, onConvert, anyValue, [](CliOptions& o, const Value&) { o.quiet = true; }},
+    {"-q", ValueKind::flag, onConvert, anyValue, [](CliOptions& o, const Value&) { o.quiet = true; }},
+    {"--verbose", ValueKind::flag, onConvert, anyValue, [](CliOptions& o, const Value&) { o.verbose = true; }},
+    {"-v", ValueKind::flag, onConvert, anyValue, [](CliOptions& o, const Value&) { o.verbose = true; }},
+    {"--encoder", ValueKind::encoder, onConvert, anyValue,
+     [](CliOptions& o, const Value& v) { o.encoder = v.encoder; }},
 };
 
 // The user's own text is repeated, not the parsed value: 1e308 stays 1e308.
@@ -124,8 +139,30 @@ std::optional<QString> parseValue(const OptionSpec& spec, const QString& text, V
         value.quality = *quality;
         return std::nullopt;
     }
+    case ValueKind::encoder: {
+        const std::optional<EncoderPin> encoder =
+            text == QLatin1String("software") ? std::optional(EncoderPin::software)
+            : text == QLatin1String("nvenc")  ? std::optional(EncoderPin::nvenc)
+            : text == QLatin1String("vaapi")  ? std::optional(EncoderPin::vaapi)
+                                              : std::nullopt;
+        if (!encoder) {
+            return CliText::tr("%1: \"%2\" is not one of software, nvenc, vaapi").arg(name, text);
+        }
+        value.encoder = *encoder;
+        return std::nullopt;
+    }
     }
     return std::nullopt;
+}
+
+QStringList optionNames(unsigned commands) {
+    QStringList names;
+    for (const OptionSpec& spec : optionTable) {
+        if ((spec.commands & commands) != 0) {
+            names << QLatin1String(spec.name);
+        }
+    }
+    return names;
 }
 
 const OptionSpec* findOption(const QString& name) {

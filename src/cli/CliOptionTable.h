@@ -3,6 +3,7 @@
 #include "CliOptions.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <limits>
 #include <optional>
@@ -11,7 +12,7 @@
 // values, and how a value read lands in CliOptions.
 namespace CliOptionTable {
 
-enum class ValueKind { flag, number, integer, text, codec, quality };
+enum class ValueKind { flag, number, integer, text, codec, quality, encoder };
 
 enum CommandMask : unsigned {
     onProbe = 1u << 0,
@@ -29,6 +30,7 @@ struct Value {
     int integer = 0;
     VideoCodec codec = VideoCodec::hevc;
     QualityPreset quality = QualityPreset::high;
+    EncoderPin encoder = EncoderPin::software;
 };
 
 constexpr double unbounded = std::numeric_limits<double>::infinity();
@@ -50,6 +52,9 @@ struct OptionSpec {
 
 // The option of that name ("--lut"), or null.
 const OptionSpec* findOption(const QString& name);
+
+// The names of the options any of those commands take, in the table's order.
+QStringList optionNames(unsigned commands);
 
 // Reads an option's value text into value; the reason when it is not one the option takes.
 std::optional<QString> parseValue(const OptionSpec& spec, const QString& text, Value& value);

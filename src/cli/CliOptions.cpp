@@ -59,8 +59,27 @@ std::optional<QString> checkOperands(const CliOptions& options) {
         }
         break;
     case CliCommand::convert: {
-        if (options.files.isEmpty()) {
+        if (options.files.isEmpty() && !options.filesFrom) {
             return CliText::tr("%1: no FILE given").arg(name);
+        }
+        if (options.skipExisting && options.overwrite) {
+            return CliText::tr("--skip-existing, --overwrite: give one of them");
+        }
+        // A join's name is new on every run: there is never one to skip or replace.
+        if (options.combine && (options.skipExisting || options.overwrite)) {
+            return CliText::tr("%1: not with --combine").arg(
+                options.skipExisting ? QStringLiteral("--skip-existing") : QStringLiteral("--overwrite"));
+        }
+        if (options.quiet && options.verbose) {
+            return CliText::tr("--quiet, --verbose: give one of them");
+        }
+        // The dry run's standard output is its script, and it has no results to record.
+        if (options.dryRun && (options.json || options.manifest)) {
+            return CliText::tr("%1: not with --dry-run")
+                .arg(options.json ? QStringLiteral("--json") : QStringLiteral("--manifest"));
+        }
+        if (options.files.count(QStringLiteral("-")) + (options.filesFrom == QStringLiteral("-") ? 1 : 0) > 1) {
+            return CliText::tr("-: standard input named more than once; it is read once");
         }
         if (options.inPoint && options.outPoint && *options.inPoint >= *options.outPoint) {
             return CliText::tr("--in: %1 is not before --out %2")
@@ -126,6 +145,14 @@ std::variant<CliOptions, CliUsageError> parseCliArguments(const QStringList& arg
             break;
         }
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            // "convert --help" is about convert; the command itself is read below.
+            const QString& first = arguments.first();
+            for (const CliCommand command :
+                 {CliCommand::probe, CliCommand::convert, CliCommand::still, CliCommand::grade}) {
+                if (first == commandName(command)) {
+                    options.helpTopic = command;
+                }
+            }
             options.command = CliCommand::help;
             return options;
         }

@@ -10,10 +10,16 @@
 
 enum class CliCommand { help, version, probe, convert, still, grade };
 
+// The encoder family --encoder pins, on every machine alike.
+enum class EncoderPin { software, nvenc, vaapi };
+
 // What the command line asked for. Values the user did not give stay absent, so that the model's own
 // defaults apply.
 struct CliOptions {
     CliCommand command = CliCommand::help;
+    // For help: the command whose options it shows (help itself for the whole program).
+    CliCommand helpTopic = CliCommand::help;
+    // As given: "-" reads a list from standard input, a folder stands for the videos in it.
     QStringList files;
     // The options as they were written (each with its value), in order, without the files: a command
     // printed for the user repeats them exactly.
@@ -43,6 +49,15 @@ struct CliOptions {
     std::optional<double> at;
     int width = 1280;
     bool overwrite = false;
+
+    std::optional<QString> filesFrom; // a list of paths, one a line or NUL-separated; "-" is standard input
+    bool recursive = false;           // folders bring the videos of their subfolders too
+    bool skipExisting = false;
+    bool json = false;
+    std::optional<QString> manifest;
+    bool quiet = false;
+    bool verbose = false;
+    std::optional<EncoderPin> encoder;
 
     bool hasWatermarkLayout() const { return wmX || wmY || wmWidth || wmOpacity; }
 };

@@ -23,7 +23,9 @@ constexpr int stopGraceMs = 10000;
 ConvertSession::ConvertSession(CliOptions options, StopSignals* stops, QObject* parent)
     : QObject(parent)
     , options_(std::move(options))
-    , printer_(stderr, ProgressPrinter::streamIsTerminal(stderr)) {
+    , printer_(stderr, ProgressPrinter::drawsInPlace(ProgressPrinter::streamIsTerminal(stderr),
+                                                     qEnvironmentVariable("TERM")))
+    , stops_(stops) {
     connect(stops, &StopSignals::stopRequested, this, &ConvertSession::stopRequested);
 }
 
@@ -44,6 +46,29 @@ QCoro::Task<void> ConvertSession::settle() {
 // The LUT is read and checked before any clip: one that cannot be read stops the run, and never reaches
 // ffmpeg.
 QCoro::Task<void> ConvertSession::stageLUTThenRun() {
+    const QPointer<ConvertSession> guard(this);
+    if (!co_await pinEncoder() || !guard) {
+        co_return;
+    }
+    co_await settleExisting();
+    if (!guard || phase_ == Phase::ended || stopping_) {
+        co_return;
+    }
+    if (clips_.isEmpty()) {
+        reportSummary(tr("Nothing to convert: all %n clip(s) are already there.", nullptr,
+                         int(skippedNames_.size())),
+                      finalStatus(true));
+        end(finalStatus(true));
+        co_return;
+    }
+    {
+        FFmpegService& ffmpeg = ffmpeg_;
+        const EncoderChoice encoder = co_await ffmpeg.encoderFor(settings_.codec);
+        if (!guard || phase_ == Phase::ended) {
+            co_return;
+        }
+        encoderName_ = encoder.encoderName;
+    }
     std::optional<QString> lutPath;
     if (lut_ && !stopping_) {
         const QPointer<ConvertSession> self(this);
@@ -108,12 +133,14 @@ void ConvertSession::beginRun(const std::optional<QString>& lutPath) {
     const int count = int(clips_.size());
     connect(run, &ExportRun::clipStarted, this, [this, count](int index) {
         statuses_[index] = ClipStatus::converting;
+        clipStartedAt_.insert(index, runClock_.elapsed());
         if (!options_.dryRun) { // nothing runs, so nothing is reported as converting
             printer_.clipStarted(index, count, clips_.at(index).name);
         }
     });
-    connect(run, &ExportRun::clipProgress, this, [this, run](int, double, double runFraction) {
+    connect(run, &ExportRun::clipProgress, this, [this, run, count](int index, double fraction, double runFraction) {
         printer_.progress(runFraction, run->estimateText());
+        printer_.clipProgress(index, count, clips_.at(index).name, fraction, run->estimateText());
     });
     connect(run, &ExportRun::clipFinished, this, &ConvertSession::clipFinished);
     connect(run, &ExportRun::joinStarted, this, [this, count] {
@@ -121,8 +148,10 @@ void ConvertSession::beginRun(const std::optional<QString>& lutPath) {
             printer_.joinStarted(count);
         }
     });
-    connect(run, &ExportRun::joinProgress, this,
-            [this, run](double runFraction) { printer_.progress(runFraction, run->estimateText()); });
+    connect(run, &ExportRun::joinProgress, this, [this, run, count](double runFraction) {
+        printer_.progress(runFraction, run->estimateText());
+        printer_.clipProgress(count, count + 1, tr("joining"), runFraction, run->estimateText());
+    });
     connect(run, &ExportRun::joinFinished, this, &ConvertSession::joinFinished);
     connect(run, &ExportRun::finished, this, &ConvertSession::runEnded);
     phase_ = Phase::converting;
@@ -133,13 +162,18 @@ void ConvertSession::clipFinished(int index, const ExportRun::ClipResult& result
     const int count = int(clips_.size());
     const QString& name = clips_.at(index).name;
     switch (result.outcome) {
-    case ExportRun::ClipOutcome::converted:
+    case ExportRun::ClipOutcome::converted: {
         statuses_[index] = ClipStatus::done;
+        QString output = result.output;
         if (!options_.dryRun) {
-            printer_.clipDone(index, count, name, result.output, result.notice);
+            placeOverResult(index, output);
+            printer_.clipDone(index, count, name, output, result.notice);
             printer_.progress(runFraction);
+            record(clips_.at(index), QStringLiteral("done"), shownPath(output),
+                   result.notice.isEmpty() ? std::nullopt : std::optional(result.notice));
         }
         break;
+    }
     case ExportRun::ClipOutcome::partReady:
         // A part of a join is no result yet: its clip's one verdict comes with the join.
         partsMade_.insert(index);
@@ -150,6 +184,7 @@ void ConvertSession::clipFinished(int index, const ExportRun::ClipResult& result
     case ExportRun::ClipOutcome::failed:
         statuses_[index] = ClipStatus::failed;
         printer_.clipFailed(index, count, name, result.error);
+        record(clips_.at(index), QStringLiteral("failed"), std::nullopt, result.error);
         break;
     case ExportRun::ClipOutcome::stopped:
     case ExportRun::ClipOutcome::dropped:
@@ -163,12 +198,17 @@ void ConvertSession::joinFinished(const ExportRun::JoinResult& result) {
     if (result.output) {
         statuses_.fill(ClipStatus::done);
         if (!options_.dryRun) {
-            printer_.message(tr("Combined %1 clips -> %2").arg(QString::number(count), *result.output));
+            printer_.note(tr("Combined %1 clips -> %2").arg(QString::number(count), *result.output));
+            resultCounts_.combined = shownPath(*result.output);
+            for (const ClipItem& clip : std::as_const(clips_)) {
+                record(clip, QStringLiteral("done"), shownPath(*result.output), std::nullopt);
+            }
         }
     } else if (!result.stopped) {
         for (int i = 0; i < count; ++i) {
             statuses_[i] = ClipStatus::failed;
             printer_.clipFailed(i, count, clips_.at(i).name, result.error);
+            record(clips_.at(i), QStringLiteral("failed"), std::nullopt, result.error);
         }
     }
 }
@@ -192,21 +232,19 @@ void ConvertSession::runEnded(const ExportRun::Summary& summary) {
                     .arg(QString::number(i + 1), QString::number(statuses_.size()), clips_.at(i).name, why));
         }
     }
-    if (summary.failed > 0 && !stopping_ && !options_.dryRun) {
+    if ((summary.failed > 0 || stopping_) && !options_.dryRun) {
         printRetryCommand();
+    }
+    if (!options_.dryRun) {
+        recordUnfinished();
     }
     // Kept only when the commands read from it (the staged LUT or watermark, the parts of a join).
     if (options_.dryRun && commandsPrinted_ &&
         !QDir(workspace_->path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
         printer_.message(tr("Working files for these commands are kept in ") + workspace_->path());
     }
-    printer_.finish();
-    printStatus(summary.statusText());
-    if (stopping_) {
-        end(CliCommands::exitStopped);
-    } else {
-        end(allDone && !skippedInput_ ? CliCommands::exitOK : CliCommands::exitFailed);
-    }
+    reportSummary(summary.statusText(), finalStatus(allDone));
+    end(finalStatus(allDone));
 }
 
 void ConvertSession::stopRequested() {
@@ -217,17 +255,20 @@ void ConvertSession::stopRequested() {
     if (phase_ != Phase::converting) {
         // Nothing converts yet: leave now; the probe in flight is stopped with its token.
         probeStop_->cancel();
-        printer_.finish();
-        printStatus(tr("Conversion stopped."));
-        end(CliCommands::exitStopped);
+        if (!clips_.isEmpty() && !options_.dryRun) {
+            statuses_ = QList<ClipStatus>(clips_.size(), ClipStatus::ready);
+            printRetryCommand();
+            recordUnfinished();
+        }
+        reportSummary(tr("Conversion stopped."), finalStatus(false));
+        end(finalStatus(false));
         return;
     }
     run_->stop();
     QTimer::singleShot(stopGraceMs, this, [this] {
         if (phase_ == Phase::converting) {
-            printer_.finish();
-            printStatus(tr("Conversion stopped."));
-            end(CliCommands::exitStopped);
+            reportSummary(tr("Conversion stopped."), finalStatus(false));
+            end(finalStatus(false));
         }
     });
 }
@@ -258,7 +299,11 @@ void ConvertSession::printRetryCommand() {
     }
     const QStringList arguments = QCoreApplication::arguments();
     const QString program = arguments.isEmpty() ? QStringLiteral("loomcut-cli") : arguments.first();
-    printer_.message(again.size() == 1 ? tr("To convert that clip again:")
-                                       : tr("To convert those %1 clips again:").arg(again.size()));
+    if (stopping_) {
+        printer_.message(tr("To finish the batch:"));
+    } else {
+        printer_.message(again.size() == 1 ? tr("To convert that clip again:")
+                                           : tr("To convert those %1 clips again:").arg(again.size()));
+    }
     printer_.message(RetryCommand::build(program, options_, again));
 }

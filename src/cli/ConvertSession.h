@@ -2,6 +2,7 @@
 
 #include "CliOptions.h"
 #include "ProgressPrinter.h"
+#include "ResultLog.h"
 
 #include "App/ExportRun.h"
 #include "Engine/CancelToken.h"
@@ -16,6 +17,8 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QElapsedTimer>
+#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>
@@ -70,6 +73,20 @@ private:
     void printRetryCommand();
     void tidyDryRun(int status);
 
+    // Results, resumed runs and the pinned encoder (ConvertSessionResults.cpp).
+    bool expandInputs();
+    bool openResults();
+    QCoro::Task<bool> pinEncoder();
+    QCoro::Task<void> settleExisting();
+    void placeOverResult(int index, QString& output);
+    QString shownPath(const QString& path) const;
+    QString givenName(const ClipItem& clip) const;
+    void record(const ClipItem& clip, const QString& status, const std::optional<QString>& output,
+                const std::optional<QString>& reason);
+    void recordUnfinished();
+    int finalStatus(bool allDone) const;
+    void reportSummary(const QString& statusText, int status);
+
     CliOptions options_;
     Phase phase_ = Phase::preparing;
     std::unique_ptr<QTemporaryDir> workspace_;
@@ -84,6 +101,19 @@ private:
     // Each clip's file as the user named it, by its absolute path.
     QHash<QString, QString> givenNames_;
     bool stopping_ = false;
+    StopSignals* stops_ = nullptr;
+
+    ResultLog results_;
+    ResultLog::Summary resultCounts_;
+    // Clips that already had a result line (all of them by the end of the run).
+    QSet<QUuid> recorded_;
+    QElapsedTimer runClock_;
+    QHash<int, qint64> clipStartedAt_;
+    QString encoderName_;
+    // With --overwrite: the file each clip replaces once its own is whole, by clip index.
+    QMap<int, QString> replaces_;
+    // With --skip-existing: the clips left out because their file is there, as the user named them.
+    QStringList skippedNames_;
 
     // What the run is made of, as the window's model would hold it.
     QList<ClipItem> clips_;

@@ -40,14 +40,20 @@ void ConvertSession::start() {
         return;
     }
     workspace_->setAutoRemove(!options_.dryRun);
+    if (!openResults() || !expandInputs()) {
+        end(CliCommands::exitUsage);
+        return;
+    }
     const std::optional<QList<QUrl>> inputs = acceptedInputs();
     if (!inputs) {
-        end(CliCommands::exitFailed);
+        end(CliCommands::exitUsage);
         return;
     }
     // Choosing the encoder starts ffmpeg a few times; let that happen while the clips are probed rather than
-    // after. The run asks the same catalog and gets this answer.
-    encoderWarmUp_.emplace(ffmpeg_.encoderFor(options_.codec.value_or(EncodeSettings().codec)));
+    // after. The run asks the same catalog and gets this answer (a pinned encoder is checked instead).
+    if (!options_.encoder) {
+        encoderWarmUp_.emplace(ffmpeg_.encoderFor(options_.codec.value_or(EncodeSettings().codec)));
+    }
 
     if (options_.output) {
         folder_ = absolute(*options_.output);
@@ -242,7 +248,7 @@ void ConvertSession::probed() {
         }
     }
     if (!trimsHold) {
-        end(CliCommands::exitFailed);
+        end(CliCommands::exitUsage);
         return;
     }
     applyClipOptions();

@@ -121,7 +121,7 @@ QCoro::Task<int> still(CliOptions options, StopSignals* stops) {
     // the user learns why rather than that extraction failed.
     const Result<MediaInfo> probed = co_await ffmpeg.probe(source, cancel);
     if (cancel->isCancelled()) {
-        co_return exitStopped;
+        co_return stops->stoppedStatus();
     }
     if (!probed.ok()) {
         QObject::disconnect(stopConnection);
@@ -142,7 +142,7 @@ QCoro::Task<int> still(CliOptions options, StopSignals* stops) {
         co_await ffmpeg.extractFrame(source, *options.at, framePath, options.width, cancel);
     QObject::disconnect(stopConnection);
     if (cancel->isCancelled()) {
-        co_return exitStopped;
+        co_return stops->stoppedStatus();
     }
     if (!extracted.ok()) {
         CliOutput::printError(CliOutput::aboutFile(input, extracted.error().message()));

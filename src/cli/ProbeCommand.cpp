@@ -21,7 +21,7 @@ QCoro::Task<int> probe(CliOptions options, StopSignals* stops) {
         // Only what exists but is no regular file is caught here: ffprobe would wait on a pipe for ever.
         if (QFileInfo::exists(file)) {
             if (const auto problem = CliFiles::inputProblem(file)) {
-                CliOutput::printLine(QStringLiteral("{\"file\":") + name + QStringLiteral(",\"error\":") +
+                CliOutput::printLine(QStringLiteral("{\"schema\":1,\"file\":") + name + QStringLiteral(",\"error\":") +
                                      CliOutput::jsonString(*problem) + u'}');
                 status = exitFailed;
                 continue;
@@ -30,18 +30,18 @@ QCoro::Task<int> probe(CliOptions options, StopSignals* stops) {
         const QString path = QFileInfo(file).absoluteFilePath();
         const Result<MediaInfo> result = co_await ffmpeg.probe(path, cancel);
         if (cancel->isCancelled()) {
-            status = exitStopped;
+            status = stops->stoppedStatus();
             break;
         }
         if (!result.ok()) {
-            CliOutput::printLine(QStringLiteral("{\"file\":") + name + QStringLiteral(",\"error\":") +
+            CliOutput::printLine(QStringLiteral("{\"schema\":1,\"file\":") + name + QStringLiteral(",\"error\":") +
                                  CliOutput::jsonString(result.error().message()) + u'}');
             status = exitFailed;
             continue;
         }
         const MediaInfo& info = result.value();
         // Members in a fixed order, so that the lines also read well to people and to line-based tools.
-        QString line = QStringLiteral("{\"file\":") + name;
+        QString line = QStringLiteral("{\"schema\":1,\"file\":") + name;
         // What the file does not say is null, never a made-up 0, "unknown" or 24.
         const auto number = [](const auto& value) {
             return value ? CliOutput::jsonNumber(double(*value)) : QStringLiteral("null");

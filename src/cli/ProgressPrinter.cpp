@@ -21,6 +21,7 @@ ProgressPrinter::ProgressPrinter(std::FILE* stream, bool isTerminal)
     , terminal_(isTerminal)
     , columns_(isTerminal ? terminalColumns(stream) : 80) {
     sinceRedraw_.start();
+    clock_.start();
 }
 
 ProgressPrinter::~ProgressPrinter() {
@@ -29,6 +30,10 @@ ProgressPrinter::~ProgressPrinter() {
 
 bool ProgressPrinter::streamIsTerminal(std::FILE* stream) {
     return ::isatty(::fileno(stream)) == 1;
+}
+
+bool ProgressPrinter::drawsInPlace(bool isTerminal, const QString& term) {
+    return isTerminal && term != QLatin1String("dumb");
 }
 
 int ProgressPrinter::terminalColumns(std::FILE* stream) {
@@ -66,6 +71,10 @@ void ProgressPrinter::clipStarted(int index, int count, const QString& name) {
     index_ = index;
     count_ = count;
     name_ = name;
+    lastPlainLine_.insert(index, clock_.elapsed());
+    if (quiet_) {
+        return;
+    }
     if (terminal_) {
         redraw(true);
     } else {
@@ -76,6 +85,10 @@ void ProgressPrinter::clipStarted(int index, int count, const QString& name) {
 
 void ProgressPrinter::clipDone(int index, int count, const QString& name, const QString& output,
                                const QString& notice) {
+    lastPlainLine_.remove(index);
+    if (quiet_) {
+        return;
+    }
     QString text =
         CliText::tr("Converted %1/%2: %3").arg(QString::number(index + 1), QString::number(count), name);
     if (!output.isEmpty()) {
@@ -94,6 +107,7 @@ void ProgressPrinter::clipDone(int index, int count, const QString& name, const 
 }
 
 void ProgressPrinter::clipFailed(int index, int count, const QString& name, const QString& reason) {
+    lastPlainLine_.remove(index);
     message(CliText::tr("Failed %1/%2: %3")
                 .arg(QString::number(index + 1), QString::number(count), CliOutput::aboutFile(name, reason)));
 }
@@ -102,6 +116,10 @@ void ProgressPrinter::joinStarted(int count) {
     index_ = count;
     count_ = count + 1;
     name_ = QStringLiteral("joining");
+    lastPlainLine_.insert(count, clock_.elapsed());
+    if (quiet_) {
+        return;
+    }
     if (terminal_) {
         redraw(true);
     } else {
@@ -112,8 +130,30 @@ void ProgressPrinter::joinStarted(int count) {
 void ProgressPrinter::progress(double fraction, const QString& estimate) {
     fraction_ = fraction;
     estimate_ = estimate;
-    if (terminal_) {
+    if (terminal_ && !quiet_) {
         redraw(false);
+    }
+}
+
+void ProgressPrinter::clipProgress(int index, int count, const QString& name, double fraction,
+                                   const QString& estimate) {
+    const auto last = lastPlainLine_.find(index);
+    if (terminal_ || quiet_ || last == lastPlainLine_.end() || clock_.elapsed() - *last < plainIntervalMs_) {
+        return;
+    }
+    *last = clock_.elapsed();
+    const int percent = int(std::floor(std::clamp(std::isfinite(fraction) ? fraction : 0.0, 0.0, 1.0) * 100));
+    QString text = CliText::tr("Converting %1/%2: %3: %4%")
+                       .arg(QString::number(index + 1), QString::number(count), name, QString::number(percent));
+    if (!estimate.isEmpty()) {
+        text += QStringLiteral(" · ") + estimate;
+    }
+    writeLine(text);
+}
+
+void ProgressPrinter::note(const QString& text) {
+    if (!quiet_) {
+        message(text);
     }
 }
 

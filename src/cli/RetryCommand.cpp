@@ -7,7 +7,16 @@ namespace RetryCommand {
 
 QString build(const QString& program, const CliOptions& options, const QStringList& clips) {
     QStringList arguments{QStringLiteral("convert")};
-    arguments << options.optionArguments;
+    // The clips are named one by one: the list or folders that brought them would bring them all again.
+    for (qsizetype i = 0; i < options.optionArguments.size(); ++i) {
+        const QString& argument = options.optionArguments.at(i);
+        if (argument == QLatin1String("--files-from")) {
+            ++i;
+        } else if (!argument.startsWith(QLatin1String("--files-from=")) &&
+                   argument != QLatin1String("--recursive")) {
+            arguments << argument;
+        }
+    }
     // After "--" no clip name can be read as an option, whatever it starts with.
     arguments << QStringLiteral("--");
     for (const QString& file : options.files) {

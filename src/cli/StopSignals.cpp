@@ -1,5 +1,7 @@
 #include "StopSignals.h"
 
+#include "CliCommands.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -11,9 +13,9 @@ namespace {
 
 int pipeFds[2] = {-1, -1};
 
-extern "C" void onStopSignal(int) {
+extern "C" void onStopSignal(int signal) {
     const int savedErrno = errno;
-    const char byte = 1;
+    const char byte = char(signal);
     // Nothing to do if the pipe is full: a stop is already pending.
     [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &byte, 1);
     errno = savedErrno;
@@ -63,10 +65,17 @@ StopSignals::~StopSignals() {
     pipeFds[0] = pipeFds[1] = -1;
 }
 
+int StopSignals::stoppedStatus() const {
+    return CliCommands::exitStoppedBy(first_);
+}
+
 void StopSignals::readPipe() {
     char buffer[64];
     bool any = false;
-    while (::read(pipeFds[0], buffer, sizeof buffer) > 0) {
+    for (ssize_t got = 0; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        if (first_ == 0) {
+            first_ = buffer[0];
+        }
         any = true;
     }
     if (any) {

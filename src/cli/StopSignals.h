@@ -16,6 +16,10 @@ public:
 
     bool isInstalled() const { return notifier_ != nullptr; }
     int signalsReceived() const { return received_; }
+    // The signal of the first stop (SIGINT, SIGTERM, SIGHUP); 0 before any.
+    int firstSignal() const { return first_; }
+    // The exit status a run it stopped ends with: 128 + that signal.
+    int stoppedStatus() const;
 
 signals:
     void stopRequested();
@@ -25,4 +29,5 @@ private:
 
     QSocketNotifier* notifier_ = nullptr;
     int received_ = 0;
+    int first_ = 0;
 };

@@ -63,11 +63,11 @@ int main(int argc, char* argv[]) {
     if (const auto* error = std::get_if<CliUsageError>(&parsed)) {
         CliOutput::printError(error->message);
         std::fputs(cliUsage().toUtf8().constData(), stderr);
-        return CliCommands::exitFailed;
+        return CliCommands::exitUsage;
     }
     CliOptions options = std::get<CliOptions>(parsed);
     if (options.command == CliCommand::help) {
-        std::fputs(cliHelp().toUtf8().constData(), stdout);
+        std::fputs(cliHelp(options.helpTopic).toUtf8().constData(), stdout);
         return CliCommands::exitOK;
     }
     if (options.command == CliCommand::version) {

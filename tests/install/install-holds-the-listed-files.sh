@@ -11,8 +11,10 @@ cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 expected="bin/loomcut
 bin/loomcut-cli
 share/applications/org.loomcut.Loomcut.desktop
+share/bash-completion/completions/loomcut-cli
 share/icons/hicolor/scalable/apps/org.loomcut.Loomcut.svg
 share/icons/hicolor/symbolic/apps/org.loomcut.Loomcut-symbolic.svg
+share/man/man1/loomcut-cli.1
 share/metainfo/org.loomcut.Loomcut.metainfo.xml
 share/mime/packages/org.loomcut.Loomcut.xml"
 actual="$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)"
@@ -29,4 +31,9 @@ desktop-file-validate "$prefix/share/applications/org.loomcut.Loomcut.desktop"
 appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.loomcut.Loomcut.metainfo.xml" >/dev/null ||
     { appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.loomcut.Loomcut.metainfo.xml" >&2; exit 1; }
 grep -qx 'Exec=loomcut %F' "$prefix/share/applications/org.loomcut.Loomcut.desktop"
+# The manual page renders without a warning, and the completion offers the commands and convert's options.
+groff -man -ww -z "$prefix/share/man/man1/loomcut-cli.1"
+completion="$(bash -c 'source "$1"; COMP_WORDS=(loomcut-cli convert --sk); COMP_CWORD=2; _loomcut_cli
+    printf "%s\n" "${COMPREPLY[@]}"' _ "$prefix/share/bash-completion/completions/loomcut-cli")"
+[[ "$completion" == "--skip-existing" ]] || { echo "completion of --sk gave: $completion" >&2; exit 1; }
 echo "install holds the listed files and they validate"
