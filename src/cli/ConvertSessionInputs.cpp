@@ -46,7 +46,7 @@ void ConvertSession::start() {
     }
     const std::optional<QList<QUrl>> inputs = acceptedInputs();
     if (!inputs) {
-        end(CliCommands::exitUsage);
+        end(CliCommands::exitFailed);
         return;
     }
     // Choosing the encoder starts ffmpeg a few times; let that happen while the clips are probed rather than

@@ -135,7 +135,7 @@ TEST_F(BatchCommand, AStopWithThreeClipsRunningLeavesNoPartialFileAndNoTool) {
     EXPECT_EQ(toolsWritingInto(out).size(), 3);
     ::kill(pid_t(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(20000));
-    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_EQ(process.exitCode(), 143);
     err += QString::fromUtf8(process.readAllStandardError());
     EXPECT_EQ(startedClips(err), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()).trimmed(),

@@ -18,3 +18,6 @@ struct CliRun {
 QString cliPath();
 CliRun runCli(const QStringList& arguments, int timeoutMs = 120000,
               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+// The same with `input` on its standard input.
+CliRun runCliWithInput(const QStringList& arguments, const QByteArray& input, int timeoutMs = 120000,
+                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());

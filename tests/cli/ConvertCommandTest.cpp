@@ -128,7 +128,7 @@ TEST_F(ConvertCommand, ATrimAClipCannotGiveIsRefusedBeforeAnythingConverts) {
     for (const Case& c : cases) {
         const CliRun run = runCli(QStringList{"convert", "--output", out} + fast + c.trim + clips);
         const std::string where = c.trim.join(u' ').toStdString();
-        EXPECT_EQ(run.exitCode, 1) << where;
+        EXPECT_EQ(run.exitCode, 2) << where;
         QStringList named;
         for (const QString& line : run.errLines()) {
             named << line.section(QStringLiteral(": "), 1, 1);
@@ -375,17 +375,19 @@ TEST_F(ConvertCommand, AFailedJoinGivesEveryClipOneVerdict) {
 }
 
 // A job scheduler's stop is SIGTERM to the program; Ctrl+C in a terminal is SIGINT to the whole foreground
-// group (ffmpeg runs in a group of its own, so the stop reaches it through the program). Each ends the run
-// cleanly.
-TEST_F(ConvertCommand, ASignalMidRunStopsWithStatus130AndLeavesNoPartialFile) {
+// group (ffmpeg runs in a group of its own, so the stop reaches it through the program); a closed terminal is
+// SIGHUP. Each ends the run cleanly with 128 + the signal and names the command that finishes the batch.
+TEST_F(ConvertCommand, ASignalMidRunStopsWithItsStatusAndLeavesNoPartialFile) {
     testsupport::ClipSpec longSpec;
     longSpec.seconds = 40;
     const QStringList clips = {clip("a.mp4"), clip("long.mp4", longSpec), clip("c.mp4")};
     struct Stop {
         int signal;
         bool wholeGroup;
+        int status;
     };
-    for (const Stop stop : {Stop{SIGTERM, false}, Stop{SIGINT, false}, Stop{SIGINT, true}}) {
+    for (const Stop stop : {Stop{SIGTERM, false, 143}, Stop{SIGINT, false, 130}, Stop{SIGINT, true, 130},
+                            Stop{SIGHUP, false, 129}}) {
         const QString out = path(QStringLiteral("out-%1-%2").arg(stop.signal).arg(stop.wholeGroup));
         QProcess process;
         process.setStandardInputFile(QProcess::nullDevice());
@@ -409,7 +411,14 @@ TEST_F(ConvertCommand, ASignalMidRunStopsWithStatus130AndLeavesNoPartialFile) {
         ::kill(stop.wholeGroup ? -pid_t(process.processId()) : pid_t(process.processId()), stop.signal);
         ASSERT_TRUE(process.waitForFinished(20000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 130);
+        EXPECT_EQ(process.exitCode(), stop.status) << stop.signal;
+        err += QString::fromUtf8(process.readAllStandardError());
+        const QStringList errLines = err.split(u'\n', Qt::SkipEmptyParts);
+        const qsizetype finish = errLines.indexOf(QStringLiteral("To finish the batch:"));
+        ASSERT_GE(finish, 0) << err.toStdString();
+        const QString command = errLines.value(finish + 1);
+        EXPECT_TRUE(command.endsWith(QStringLiteral(" -- ") + clips.at(1) + u' ' + clips.at(2)))
+            << command.toStdString();
         const QStringList outLines =
             QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         ASSERT_FALSE(outLines.isEmpty());

@@ -15,6 +15,15 @@
 // Fast settings for tiny clips: the software H.264 encoder at the smallest preset.
 inline const QStringList fast = {"--codec", "h264", "--quality", "small"};
 
+// The JSON objects of --json or a manifest, one a line.
+inline QList<QJsonObject> jsonLines(const QString& text) {
+    QList<QJsonObject> objects;
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        objects << QJsonDocument::fromJson(line.toUtf8()).object();
+    }
+    return objects;
+}
+
 class ConvertFixture : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }

@@ -325,7 +325,7 @@ TEST_F(ImageCommands, StillAndGradeReplaceAFileOnlyWithOverwriteAndNeverAnInput)
     }
     // The issue's own example: a still aimed at its video is refused, and the video stays as it was.
     const CliRun ontoVideo = runCli({"still", clip, "--at", "0.5", "--output", clip, "--overwrite"});
-    EXPECT_EQ(ontoVideo.exitCode, 1);
+    EXPECT_EQ(ontoVideo.exitCode, 2);
     EXPECT_EQ(contents("clip.mp4"), clipBytes);
 }
 

@@ -51,7 +51,7 @@ TEST(NonFileInputs, EveryCommandRefusesAPipeOrFolderAtOnce) {
         ASSERT_TRUE(run.finished) << where;
         EXPECT_EQ(run.exitCode, 1) << where;
         if (c.refused.isEmpty()) {
-            EXPECT_EQ(run.out, QStringLiteral("{\"file\":\"") + c.arguments.at(1) +
+            EXPECT_EQ(run.out, QStringLiteral("{\"schema\":1,\"file\":\"") + c.arguments.at(1) +
                                    QStringLiteral("\",\"error\":\"Not a file.\"}\n"))
                 << where;
         } else {

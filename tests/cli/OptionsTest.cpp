@@ -1,7 +1,10 @@
+#include "CliOptionTable.h"
 #include "CliOptions.h"
 #include "CliRunner.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,7 +16,7 @@ struct BadCommandLine {
     QString named; // what the one-line error must name
 };
 
-TEST(CliOptions, BadCommandLinesGetOneNamedErrorTheUsageAndExitOne) {
+TEST(CliOptions, BadCommandLinesGetOneNamedErrorTheUsageAndExitTwo) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString out = dir.filePath(QStringLiteral("out"));
@@ -49,19 +52,29 @@ TEST(CliOptions, BadCommandLinesGetOneNamedErrorTheUsageAndExitOne) {
         // Trims that cannot be cut as asked.
         {{"convert", "--in", "0.8", "--out", "0.2", clip}, "--in"},
         {{"convert", "--in", "0.5", "--out", "0.5", clip}, "--in"},
+        // Options of a resumed or scripted run that contradict each other.
+        {{"convert", "--skip-existing", "--overwrite", clip}, "--skip-existing, --overwrite"},
+        {{"convert", "--combine", "--skip-existing", clip}, "--skip-existing: not with --combine"},
+        {{"convert", "--combine", "--overwrite", clip}, "--overwrite: not with --combine"},
+        {{"convert", "-q", "--verbose", clip}, "--quiet, --verbose"},
+        {{"convert", "--dry-run", "--json", clip}, "--json: not with --dry-run"},
+        {{"convert", "--dry-run", "--manifest", "m.jsonl", clip}, "--manifest: not with --dry-run"},
+        {{"convert", "--encoder", "quicksync", clip}, "--encoder: \"quicksync\""},
+        {{"convert", "-", "--files-from", "-"}, "-: standard input"},
+        {{"convert", "--recursive"}, "no FILE"},
         {{"export", clip}, "export"},
         {{}, "command"},
     };
     for (const BadCommandLine& bad : cases) {
         const CliRun run = runCli(bad.arguments);
         const std::string where = bad.arguments.join(u' ').toStdString();
-        EXPECT_EQ(run.exitCode, 1) << where;
+        EXPECT_EQ(run.exitCode, 2) << where;
         ASSERT_FALSE(run.errLines().isEmpty()) << where;
         const QString first = run.errLines().first();
         EXPECT_TRUE(first.startsWith(QStringLiteral("loomcut-cli: "))) << where;
         EXPECT_TRUE(first.contains(bad.named)) << where << ": " << first.toStdString();
         EXPECT_TRUE(run.err.contains(
-            QStringLiteral("Usage: loomcut-cli probe FILE...\n       loomcut-cli convert [OPTIONS] FILE...")))
+            QStringLiteral("Usage: loomcut-cli probe FILE...\n       loomcut-cli convert [OPTIONS] FILE|FOLDER|-...")))
             << where;
         EXPECT_TRUE(run.out.isEmpty()) << where;
     }
@@ -113,7 +126,7 @@ TEST(CliOptions, EveryNumberIsCheckedAgainstTheRangeThatHelpStates) {
         }
         for (const QString& value : range.outside) {
             const CliRun run = runCli(range.command + QStringList{range.option + u'=' + value});
-            EXPECT_EQ(run.exitCode, 1) << where << ' ' << value.toStdString();
+            EXPECT_EQ(run.exitCode, 2) << where << ' ' << value.toStdString();
             EXPECT_TRUE(run.errLines().value(0).startsWith(QStringLiteral("loomcut-cli: ") + range.option +
                                                            QStringLiteral(": ") + value))
                 << where << ' ' << run.err.toStdString();
@@ -165,27 +178,42 @@ TEST(CliOptions, ConvertOptionsAreReadAndFilesMayFollowADoubleDash) {
     EXPECT_EQ(options.files, (QStringList{"a.mp4", "--odd name.mp4"}));
 }
 
-TEST(CliOptions, HelpDocumentsEveryCommandAndOption) {
+// Every option of the table is in the help, the manual page and the completion; each command's own help
+// holds its options and no other command's.
+TEST(CliOptions, HelpManualAndCompletionDocumentEveryOption) {
     const CliRun run = runCli({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* word : {"probe FILE",     "convert [OPTIONS] FILE",
-                             "still FILE",     "grade IMAGE",
-                             "--output",       "--lut",
-                             "--exposure",     "--contrast",
-                             "--saturation",   "--temperature",
-                             "--in",           "--out",
-                             "--codec",        "--quality",
-                             "--remove-audio", "--combine",
-                             "--watermark",    "--wm-x",
-                             "--wm-y",         "--wm-width",
-                             "--wm-opacity",   "--dry-run",
-                             "--at",           "--width",
-                             "--overwrite",    "--help",
-                             "--version"}) {
+    const auto read = [](const char* name) {
+        QFile file(QStringLiteral(LOOMCUT_DATA_DIR "/") + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    // The manual writes a dash as \-.
+    const QString manual = read("loomcut-cli.1").replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    const QString completion = read("loomcut-cli.bash-completion");
+    ASSERT_FALSE(manual.isEmpty());
+    ASSERT_FALSE(completion.isEmpty());
+    for (const char* word : {"probe FILE", "convert [OPTIONS] FILE", "still FILE", "grade IMAGE", "--help",
+                             "--version", "130", "143", "129"}) {
         EXPECT_TRUE(run.out.contains(QLatin1String(word))) << word;
     }
-    // Asking for help in the middle of a command line answers too, and runs nothing.
-    EXPECT_EQ(runCli({"convert", "--codec", "h264", "--help", "a.mp4"}).out, run.out);
+    for (const QString& option : CliOptionTable::optionNames(~0u)) {
+        const QRegularExpression named(QRegularExpression::escape(option) + QStringLiteral("(?![a-z-])"));
+        EXPECT_TRUE(run.out.contains(named)) << option.toStdString();
+        EXPECT_TRUE(manual.contains(named)) << option.toStdString();
+        EXPECT_TRUE(completion.contains(named)) << option.toStdString();
+    }
+
+    const QString convertHelp = runCli({"convert", "--help"}).out;
+    for (const QString& option : CliOptionTable::optionNames(CliOptionTable::onConvert)) {
+        EXPECT_TRUE(convertHelp.contains(option)) << option.toStdString();
+    }
+    EXPECT_FALSE(convertHelp.contains(QStringLiteral("--at "))) << convertHelp.toStdString();
+    EXPECT_TRUE(convertHelp.contains(QStringLiteral("Exit status")));
+    // Asked in the middle of a command line it answers the same, and runs nothing.
+    EXPECT_EQ(runCli({"convert", "--codec", "h264", "--help", "a.mp4"}).out, convertHelp);
+    const QString stillHelp = runCli({"still", "-h"}).out;
+    EXPECT_TRUE(stillHelp.contains(QStringLiteral("--at "))) << stillHelp.toStdString();
+    EXPECT_FALSE(stillHelp.contains(QStringLiteral("--skip-existing")));
 
     const CliRun version = runCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);

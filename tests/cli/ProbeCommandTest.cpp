@@ -38,7 +38,7 @@ TEST(ProbeCommand, OneJsonLinePerFileInOrderWithTheEngineErrorForBadOnes) {
     ASSERT_EQ(lines.size(), 3) << run.out.toStdString();
 
     const QJsonObject first = parseLine(lines[0]);
-    EXPECT_EQ(first.keys().size(), 8);
+    EXPECT_EQ(first.keys().size(), 9);
     EXPECT_EQ(first.value("file").toString(), withAudio);
     EXPECT_NEAR(first.value("duration").toDouble(), 1.0, 0.1);
     EXPECT_EQ(first.value("width").toInt(), 320);
@@ -48,14 +48,14 @@ TEST(ProbeCommand, OneJsonLinePerFileInOrderWithTheEngineErrorForBadOnes) {
     EXPECT_DOUBLE_EQ(first.value("fps").toDouble(), 25.0);
     EXPECT_TRUE(first.value("hasAudio").isBool());
     EXPECT_TRUE(first.value("hasAudio").toBool());
-    // The members come in the documented order.
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("{\"file\":")));
+    // The members come in the documented order, the schema's version first.
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("{\"schema\":1,\"file\":")));
     EXPECT_LT(lines[0].indexOf(QStringLiteral("\"duration\"")),
               lines[0].indexOf(QStringLiteral("\"width\"")));
     EXPECT_LT(lines[0].indexOf(QStringLiteral("\"fps\"")), lines[0].indexOf(QStringLiteral("\"hasAudio\"")));
 
     const QJsonObject second = parseLine(lines[1]);
-    EXPECT_EQ(second.keys(), (QStringList{"error", "file"}));
+    EXPECT_EQ(second.keys(), (QStringList{"error", "file", "schema"}));
     EXPECT_EQ(second.value("file").toString(), missing);
     EXPECT_TRUE(second.value("error").toString().contains(QStringLiteral("No such file")))
         << second.value("error").toString().toStdString();

@@ -69,6 +69,54 @@ TEST(ProgressPrinter, PlainStreamGetsOneLinePerStartAndFinishAndNoRedraws) {
     std::fclose(file);
 }
 
+// In a pipe or a log a running clip gets a line of its own with its percentage and the time left once per
+// interval (its start counts as one), and none in between; a finished clip gets no more.
+TEST(ProgressPrinter, PlainStreamGetsAProgressLinePerClipOncePerInterval) {
+    const QString estimate = QStringLiteral("about 20 s left \u00b7 2.0\u00d7 real time");
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+        ProgressPrinter printer(file, false);
+        printer.clipStarted(0, 2, QStringLiteral("a.mp4"));
+        printer.clipProgress(0, 2, QStringLiteral("a.mp4"), 0.1, estimate); // within the interval
+        printer.setPlainInterval(0);
+        printer.clipStarted(1, 2, QStringLiteral("b.mp4"));
+        printer.clipProgress(0, 2, QStringLiteral("a.mp4"), 0.456, estimate);
+        printer.clipProgress(1, 2, QStringLiteral("b.mp4"), 0.2, {});
+        printer.clipDone(0, 2, QStringLiteral("a.mp4"), QStringLiteral("/out/a_graded.mp4"));
+        printer.clipProgress(0, 2, QStringLiteral("a.mp4"), 1, estimate);
+    }
+    EXPECT_EQ(readAll(file), QStringLiteral("Converting 1/2: a.mp4\n"
+                                            "Converting 2/2: b.mp4\n"
+                                            "Converting 1/2: a.mp4: 45% \u00b7 ") +
+                                 estimate +
+                                 QStringLiteral("\n"
+                                                "Converting 2/2: b.mp4: 20%\n"
+                                                "Converted 1/2: a.mp4 -> /out/a_graded.mp4\n"));
+    std::fclose(file);
+}
+
+TEST(ProgressPrinter, QuietKeepsOnlyFailuresAndDumbTerminalsGetPlainLines) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+        ProgressPrinter printer(file, false);
+        printer.setQuiet(true);
+        printer.setPlainInterval(0);
+        printer.clipStarted(0, 1, QStringLiteral("a.mp4"));
+        printer.clipProgress(0, 1, QStringLiteral("a.mp4"), 0.5, {});
+        printer.note(QStringLiteral("a note"));
+        printer.clipFailed(0, 1, QStringLiteral("a.mp4"), QStringLiteral("disk full"));
+    }
+    EXPECT_EQ(readAll(file), QStringLiteral("Failed 1/1: a.mp4: disk full\n"));
+    std::fclose(file);
+
+    EXPECT_TRUE(ProgressPrinter::drawsInPlace(true, QStringLiteral("xterm-256color")));
+    EXPECT_TRUE(ProgressPrinter::drawsInPlace(true, QString()));
+    EXPECT_FALSE(ProgressPrinter::drawsInPlace(true, QStringLiteral("dumb")));
+    EXPECT_FALSE(ProgressPrinter::drawsInPlace(false, QStringLiteral("xterm")));
+}
+
 TEST(ProgressPrinter, TerminalRedrawsInPlaceAndKeepsFailuresOnTheirOwnLine) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
