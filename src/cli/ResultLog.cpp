@@ -1,6 +1,7 @@
 #include "ResultLog.h"
 #include "CliOutput.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -54,6 +55,8 @@ std::optional<QString> ResultLog::open(bool toStandardOutput, const std::optiona
     if (QFileInfo(*manifest).isDir()) {
         return CliText::tr("--manifest: %1: Is a folder.").arg(*manifest);
     }
+    // A farm job writes its own manifest into a folder that its host may not have yet.
+    QDir().mkpath(QFileInfo(*manifest).path());
     manifest_.setFileName(*manifest);
     if (!manifest_.open(QIODevice::WriteOnly | QIODevice::Append)) {
         return CliText::tr("--manifest: %1: %2").arg(*manifest, manifest_.errorString());
