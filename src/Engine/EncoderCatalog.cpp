@@ -185,7 +185,7 @@ QCoro::Task<EncoderChoice> EncoderCatalog::choose(ToolRunner run, QString ffmpeg
 }
 
 QCoro::Task<std::optional<EncoderCatalog::Refusal>> EncoderCatalog::pin(ToolRunner run, QString ffmpegPath,
-                                                                       EncoderChoice encoder) {
+                                                                        EncoderChoice encoder) {
     // Nothing of this catalog but its shared cache is touched once the first answer has been awaited.
     const auto cache = cache_;
     const bool device = deviceAvailable(encoder);

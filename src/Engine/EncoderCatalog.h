@@ -80,6 +80,6 @@ private:
     bool deviceAvailable(const EncoderChoice& encoder) const;
     QCoro::Task<QStringList> listing(ToolRunner run, QString ffmpegPath);
 
-    std::shared_ptr<Cache> cache_; // shared with a pin() still going when the catalog goes
+    std::shared_ptr<Cache> cache_;                    // shared with a pin() still going when the catalog goes
     std::function<bool(const QString&)> deviceCheck_; // empty: the file system
 };

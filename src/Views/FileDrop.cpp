@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 
-
 namespace {
 
 QList<QUrl> localFiles(const QMimeData* data) {

@@ -67,8 +67,9 @@ std::optional<QString> checkOperands(const CliOptions& options) {
         }
         // A join's name is new on every run: there is never one to skip or replace.
         if (options.combine && (options.skipExisting || options.overwrite)) {
-            return CliText::tr("%1: not with --combine").arg(
-                options.skipExisting ? QStringLiteral("--skip-existing") : QStringLiteral("--overwrite"));
+            return CliText::tr("%1: not with --combine")
+                .arg(options.skipExisting ? QStringLiteral("--skip-existing")
+                                          : QStringLiteral("--overwrite"));
         }
         if (options.quiet && options.verbose) {
             return CliText::tr("--quiet, --verbose: give one of them");
@@ -78,7 +79,8 @@ std::optional<QString> checkOperands(const CliOptions& options) {
             return CliText::tr("%1: not with --dry-run")
                 .arg(options.json ? QStringLiteral("--json") : QStringLiteral("--manifest"));
         }
-        if (options.files.count(QStringLiteral("-")) + (options.filesFrom == QStringLiteral("-") ? 1 : 0) > 1) {
+        if (options.files.count(QStringLiteral("-")) + (options.filesFrom == QStringLiteral("-") ? 1 : 0) >
+            1) {
             return CliText::tr("-: standard input named more than once; it is read once");
         }
         if (options.inPoint && options.outPoint && *options.inPoint >= *options.outPoint) {

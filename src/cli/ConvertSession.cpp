@@ -55,9 +55,9 @@ QCoro::Task<void> ConvertSession::stageLUTThenRun() {
         co_return;
     }
     if (clips_.isEmpty()) {
-        reportSummary(tr("Nothing to convert: all %n clip(s) are already there.", nullptr,
-                         int(skippedNames_.size())),
-                      finalStatus(true));
+        reportSummary(
+            tr("Nothing to convert: all %n clip(s) are already there.", nullptr, int(skippedNames_.size())),
+            finalStatus(true));
         end(finalStatus(true));
         co_return;
     }
@@ -138,10 +138,11 @@ void ConvertSession::beginRun(const std::optional<QString>& lutPath) {
             printer_.clipStarted(index, count, clips_.at(index).name);
         }
     });
-    connect(run, &ExportRun::clipProgress, this, [this, run, count](int index, double fraction, double runFraction) {
-        printer_.progress(runFraction, run->estimateText());
-        printer_.clipProgress(index, count, clips_.at(index).name, fraction, run->estimateText());
-    });
+    connect(run, &ExportRun::clipProgress, this,
+            [this, run, count](int index, double fraction, double runFraction) {
+                printer_.progress(runFraction, run->estimateText());
+                printer_.clipProgress(index, count, clips_.at(index).name, fraction, run->estimateText());
+            });
     connect(run, &ExportRun::clipFinished, this, &ConvertSession::clipFinished);
     connect(run, &ExportRun::joinStarted, this, [this, count] {
         if (!options_.dryRun) {

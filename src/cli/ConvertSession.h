@@ -14,11 +14,11 @@
 #include "Models/EncodeSettings.h"
 #include "Models/WatermarkSettings.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
-#include <QObject>
-#include <QElapsedTimer>
 #include <QMap>
+#include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>

@@ -176,8 +176,9 @@ QCoro::Task<void> ConvertSession::settleExisting() {
         }
         if (why.isEmpty()) {
             const QString there = tr("%1 is already there").arg(shownPath(target));
-            printer_.note(tr("Skipped %1/%2: %3: %4")
-                              .arg(QString::number(i + 1), QString::number(clips.size()), givenName(clip), there));
+            printer_.note(
+                tr("Skipped %1/%2: %3: %4")
+                    .arg(QString::number(i + 1), QString::number(clips.size()), givenName(clip), there));
             record(clip, QStringLiteral("skipped"), shownPath(target), there);
             skippedNames_ << givenName(clip);
             continue;

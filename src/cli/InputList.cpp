@@ -42,7 +42,8 @@ void collect(const QString& folder, bool recursive, QSet<QString>& walked, QStri
         videos << joined(folder, name);
     }
     if (recursive) {
-        for (const QString& name : sortedNames(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort))) {
+        for (const QString& name :
+             sortedNames(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort))) {
             collect(joined(folder, name), recursive, walked, videos);
         }
     }
@@ -90,11 +91,13 @@ Expanded expand(const QStringList& files, const std::optional<QString>& filesFro
         } else {
             QFile list(*filesFrom);
             if (!QFileInfo(*filesFrom).isFile() || !list.open(QIODevice::ReadOnly)) {
-                expanded.unreadable = CliText::tr("--files-from: %1: %2").arg(
-                    *filesFrom, QFileInfo::exists(*filesFrom) && !QFileInfo(*filesFrom).isFile()
-                                    ? CliText::tr("Not a file.")
-                                    : (QFileInfo::exists(*filesFrom) ? list.errorString()
-                                                                     : CliText::tr("No such file.")));
+                expanded.unreadable =
+                    CliText::tr("--files-from: %1: %2")
+                        .arg(*filesFrom,
+                             QFileInfo::exists(*filesFrom) && !QFileInfo(*filesFrom).isFile()
+                                 ? CliText::tr("Not a file.")
+                                 : (QFileInfo::exists(*filesFrom) ? list.errorString()
+                                                                  : CliText::tr("No such file.")));
                 return expanded;
             }
             named << parse(list.readAll());
@@ -109,7 +112,8 @@ Expanded expand(const QStringList& files, const std::optional<QString>& filesFro
         if (videos.isEmpty()) {
             expanded.emptyFolders << (recursive ? CliText::tr("%1: no videos in this folder or below it.")
                                                 : CliText::tr("%1: no videos in this folder (--recursive "
-                                                              "takes its subfolders too).")).arg(file);
+                                                              "takes its subfolders too)."))
+                                         .arg(file);
         }
         expanded.files << videos;
     }

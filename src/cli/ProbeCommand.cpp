@@ -21,8 +21,8 @@ QCoro::Task<int> probe(CliOptions options, StopSignals* stops) {
         // Only what exists but is no regular file is caught here: ffprobe would wait on a pipe for ever.
         if (QFileInfo::exists(file)) {
             if (const auto problem = CliFiles::inputProblem(file)) {
-                CliOutput::printLine(QStringLiteral("{\"schema\":1,\"file\":") + name + QStringLiteral(",\"error\":") +
-                                     CliOutput::jsonString(*problem) + u'}');
+                CliOutput::printLine(QStringLiteral("{\"schema\":1,\"file\":") + name +
+                                     QStringLiteral(",\"error\":") + CliOutput::jsonString(*problem) + u'}');
                 status = exitFailed;
                 continue;
             }
@@ -34,7 +34,8 @@ QCoro::Task<int> probe(CliOptions options, StopSignals* stops) {
             break;
         }
         if (!result.ok()) {
-            CliOutput::printLine(QStringLiteral("{\"schema\":1,\"file\":") + name + QStringLiteral(",\"error\":") +
+            CliOutput::printLine(QStringLiteral("{\"schema\":1,\"file\":") + name +
+                                 QStringLiteral(",\"error\":") +
                                  CliOutput::jsonString(result.error().message()) + u'}');
             status = exitFailed;
             continue;

@@ -143,8 +143,9 @@ void ProgressPrinter::clipProgress(int index, int count, const QString& name, do
     }
     *last = clock_.elapsed();
     const int percent = int(std::floor(std::clamp(std::isfinite(fraction) ? fraction : 0.0, 0.0, 1.0) * 100));
-    QString text = CliText::tr("Converting %1/%2: %3: %4%")
-                       .arg(QString::number(index + 1), QString::number(count), name, QString::number(percent));
+    QString text =
+        CliText::tr("Converting %1/%2: %3: %4%")
+            .arg(QString::number(index + 1), QString::number(count), name, QString::number(percent));
     if (!estimate.isEmpty()) {
         text += QStringLiteral(" · ") + estimate;
     }

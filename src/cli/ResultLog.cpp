@@ -43,7 +43,8 @@ QString ResultLog::summaryLine(const Summary& summary) {
            member("skipped", QString::number(summary.skipped)) +
            member("stopped", QString::number(summary.stopped)) +
            member("notConverted", QString::number(summary.notConverted)) +
-           member("combined", text(summary.combined)) + member("exitStatus", QString::number(summary.exitStatus)) +
+           member("combined", text(summary.combined)) +
+           member("exitStatus", QString::number(summary.exitStatus)) +
            member("seconds", jsonNumber(std::round(summary.seconds * 1000) / 1000)) + u'}';
 }
 

@@ -1,5 +1,5 @@
-#include "ConvertFixture.h"
 #include "InputList.h"
+#include "ConvertFixture.h"
 
 #include <QFile>
 
@@ -53,9 +53,8 @@ TEST_F(ConvertInputs, PathsFromStandardInputAndAListFileAreConvertedWhateverThei
         nulList += QFile::encodeName(path(name)) + '\0';
     }
     const QString out = path("out");
-    const CliRun piped =
-        runCliWithInput(QStringList{"convert", "--json", "--jobs", "1", "--output", out} + fast + QStringList{"-"},
-                        nulList);
+    const CliRun piped = runCliWithInput(
+        QStringList{"convert", "--json", "--jobs", "1", "--output", out} + fast + QStringList{"-"}, nulList);
     ASSERT_EQ(piped.exitCode, 0) << piped.err.toStdString();
     QStringList inputs;
     for (const QJsonObject& line : jsonLines(piped.out)) {
@@ -80,10 +79,12 @@ TEST_F(ConvertInputs, PathsFromStandardInputAndAListFileAreConvertedWhateverThei
     const CliRun listed =
         runCli(QStringList{"convert", "--files-from", path("list.txt"), "--output", path("listed")} + fast);
     EXPECT_EQ(listed.exitCode, 1) << listed.err.toStdString();
-    EXPECT_TRUE(listed.err.contains(path("gone.mp4") + QStringLiteral(": No such file."))) << listed.err.toStdString();
+    EXPECT_TRUE(listed.err.contains(path("gone.mp4") + QStringLiteral(": No such file.")))
+        << listed.err.toStdString();
     EXPECT_EQ(filesIn(path("listed")), QStringList{"sp ace_graded.mp4"});
 
-    const CliRun unreadable = runCli(QStringList{"convert", "--files-from", path("none.txt"), "--output", out});
+    const CliRun unreadable =
+        runCli(QStringList{"convert", "--files-from", path("none.txt"), "--output", out});
     EXPECT_EQ(unreadable.exitCode, 2);
     EXPECT_TRUE(unreadable.err.contains(QStringLiteral("--files-from: ") + path("none.txt") +
                                         QStringLiteral(": No such file.")))
@@ -97,8 +98,8 @@ TEST_F(ConvertInputs, AFolderArgumentConvertsTheClipsInItInNameOrder) {
     clip("shoot/day2/clip1.mp4");
     ASSERT_TRUE(QDir().mkpath(path("empty")));
 
-    const CliRun flat =
-        runCli(QStringList{"convert", "--json", "--jobs", "1", "--output", path("flat")} + fast + QStringList{path("shoot")});
+    const CliRun flat = runCli(QStringList{"convert", "--json", "--jobs", "1", "--output", path("flat")} +
+                               fast + QStringList{path("shoot")});
     ASSERT_EQ(flat.exitCode, 0) << flat.err.toStdString();
     QStringList order;
     for (const QJsonObject& line : jsonLines(flat.out)) {
@@ -112,7 +113,8 @@ TEST_F(ConvertInputs, AFolderArgumentConvertsTheClipsInItInNameOrder) {
                                QStringList{path("shoot"), path("empty")});
     EXPECT_EQ(deep.exitCode, 1) << deep.err.toStdString(); // the empty folder brought nothing
     EXPECT_TRUE(deep.err.contains(path("empty") + QStringLiteral(": no videos"))) << deep.err.toStdString();
-    EXPECT_EQ(filesIn(path("deep")), (QStringList{"clip10_graded.mp4", "clip1_graded.mp4", "clip2_graded.mp4"}));
+    EXPECT_EQ(filesIn(path("deep")),
+              (QStringList{"clip10_graded.mp4", "clip1_graded.mp4", "clip2_graded.mp4"}));
 }
 
 } // namespace

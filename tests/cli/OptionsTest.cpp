@@ -73,8 +73,8 @@ TEST(CliOptions, BadCommandLinesGetOneNamedErrorTheUsageAndExitTwo) {
         const QString first = run.errLines().first();
         EXPECT_TRUE(first.startsWith(QStringLiteral("loomcut-cli: "))) << where;
         EXPECT_TRUE(first.contains(bad.named)) << where << ": " << first.toStdString();
-        EXPECT_TRUE(run.err.contains(
-            QStringLiteral("Usage: loomcut-cli probe FILE...\n       loomcut-cli convert [OPTIONS] FILE|FOLDER|-...")))
+        EXPECT_TRUE(run.err.contains(QStringLiteral(
+            "Usage: loomcut-cli probe FILE...\n       loomcut-cli convert [OPTIONS] FILE|FOLDER|-...")))
             << where;
         EXPECT_TRUE(run.out.isEmpty()) << where;
     }

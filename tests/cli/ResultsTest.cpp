@@ -25,10 +25,10 @@ TEST_F(ConvertResults, JsonLinesAndTheManifestDescribeEveryClipAndTheRun) {
     const QStringList clips = {clip("a.mp4"), clip("bad.mp4"), clip("c.mp4")};
     const QString out = path("out");
     const QString manifest = path("farm.jsonl");
-    const CliRun run = runCli(QStringList{"convert", "--json", "--manifest", manifest, "--jobs", "1", "--output",
-                                          out} +
-                                  fast + clips,
-                              120000, failingOn(path("tools"), QStringLiteral("bad.mp4")));
+    const CliRun run =
+        runCli(QStringList{"convert", "--json", "--manifest", manifest, "--jobs", "1", "--output", out} +
+                   fast + clips,
+               120000, failingOn(path("tools"), QStringLiteral("bad.mp4")));
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     const QList<QJsonObject> lines = jsonLines(run.out);
     ASSERT_EQ(lines.size(), 4) << run.out.toStdString();
@@ -67,8 +67,8 @@ TEST_F(ConvertResults, JsonLinesAndTheManifestDescribeEveryClipAndTheRun) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), run.out);
     file.close();
-    const CliRun rest = runCli(QStringList{"convert", "--manifest", manifest, "--skip-existing", "--output", out} +
-                               fast + clips);
+    const CliRun rest = runCli(
+        QStringList{"convert", "--manifest", manifest, "--skip-existing", "--output", out} + fast + clips);
     EXPECT_EQ(rest.exitCode, 0) << rest.err.toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QJsonObject> all = jsonLines(QString::fromUtf8(file.readAll()));
@@ -113,16 +113,16 @@ TEST_F(ConvertResults, QuietKeepsErrorsAndTheSummaryVerboseAddsTheCommands) {
 TEST_F(ConvertResults, APinnedEncoderIsUsedOrRefusedWithTheReason) {
     const QStringList clips = {clip("a.mp4")};
     for (const char* pin : {"nvenc", "vaapi"}) {
-        const CliRun run = runCli(QStringList{"convert", "--encoder", QLatin1String(pin), "--output", path("hw")} +
-                                  fast + clips);
+        const CliRun run = runCli(
+            QStringList{"convert", "--encoder", QLatin1String(pin), "--output", path("hw")} + fast + clips);
         EXPECT_EQ(run.exitCode, 2) << pin;
         EXPECT_TRUE(run.err.contains(QStringLiteral("--encoder %1: ").arg(QLatin1String(pin))))
             << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QStringLiteral("h264_") + QLatin1String(pin))) << run.err.toStdString();
         EXPECT_TRUE(filesIn(path("hw")).isEmpty());
     }
-    const CliRun software =
-        runCli(QStringList{"convert", "--encoder", "software", "--json", "--output", path("sw")} + fast + clips);
+    const CliRun software = runCli(
+        QStringList{"convert", "--encoder", "software", "--json", "--output", path("sw")} + fast + clips);
     ASSERT_EQ(software.exitCode, 0) << software.err.toStdString();
     EXPECT_EQ(jsonLines(software.out).value(0).value("encoder").toString(), QStringLiteral("libx264"));
 }

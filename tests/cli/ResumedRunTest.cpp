@@ -27,7 +27,8 @@ TEST_F(ResumedRun, SkipExistingAfterAStopFinishesTheBatch) {
     longSpec.seconds = 20;
     const QStringList clips = {clip("a.mp4"), clip("long.mp4", longSpec)};
     const QString out = path("out");
-    const QStringList command = QStringList{"convert", "--jobs", "1", "--output", out, "--codec", "hevc"} + clips;
+    const QStringList command =
+        QStringList{"convert", "--jobs", "1", "--output", out, "--codec", "hevc"} + clips;
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(cliPath(), command);
@@ -71,13 +72,15 @@ TEST_F(ResumedRun, SkipExistingConvertsAgainWhatIsNotWhole) {
     garbage.write("not a video");
     garbage.close();
 
-    const CliRun run = runCli(QStringList{"convert", "--skip-existing", "--json", "--output", out} + fast + clips);
+    const CliRun run =
+        runCli(QStringList{"convert", "--skip-existing", "--json", "--output", out} + fast + clips);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const auto lines = clipLinesByName(run.out);
     EXPECT_EQ(lines.value("a.mp4").value("status").toString(), QStringLiteral("skipped"));
     EXPECT_EQ(lines.value("b.mp4").value("output").toString(), QDir(out).filePath("b_graded-2.mp4"));
     EXPECT_EQ(lines.value("c.mp4").value("output").toString(), QDir(out).filePath("c_graded-2.mp4"));
-    EXPECT_TRUE(run.err.contains(QStringLiteral("b_graded.mp4 is there but not whole"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("b_graded.mp4 is there but not whole")))
+        << run.err.toStdString();
     EXPECT_EQ(garbage.size(), 11); // left as it was
 }
 
@@ -112,7 +115,8 @@ TEST_F(ResumedRun, OverwriteReplacesTheFirstNameOnlyWithAWholeFile) {
     EXPECT_EQ(kept.readAll(), QByteArray("old"));
     // The command that finishes the batch names the failed clip alone and keeps --overwrite.
     EXPECT_TRUE(run.err.contains(QStringLiteral("--overwrite")));
-    EXPECT_TRUE(run.errLines().filter(QStringLiteral(" -- ")).value(0).endsWith(QStringLiteral(" -- ") + clips.at(1)))
+    EXPECT_TRUE(
+        run.errLines().filter(QStringLiteral(" -- ")).value(0).endsWith(QStringLiteral(" -- ") + clips.at(1)))
         << run.err.toStdString();
 }
 
