@@ -31,8 +31,8 @@ status=0
 parallel --will-cite --joblog jobs.log --ssh "$support/fake-ssh.sh" \
     -S "2/:,2/hostA,1/$work/down-ssh hostB" --workdir . \
     --basefile look.cube --basefile badge.png --transferfile {} \
-    --return graded/{/.}_graded.mp4 --return manifests/{#}.jsonl --cleanup \
-    loomcut-cli convert -q "${options[@]}" --manifest manifests/{#}.jsonl --output graded {} \
+    --return graded/{/.}_graded.mp4 --return graded/{#}.jsonl --cleanup \
+    loomcut-cli convert -q "${options[@]}" --manifest graded/{#}.jsonl --output graded {} \
     ::: clips/*.mov >farm.log 2>&1 || status=$?
 fail() {
     echo "$1" >&2
@@ -50,12 +50,13 @@ for host in : hostA; do
 done
 # Nothing but the results and the job's own logs is added here, and every host was cleaned up.
 added="$(comm -13 <(echo "$before") <(ls))"
-[[ "$added" == "$(printf 'farm.log\ngraded\njobs.log\nmanifests')" ]] || fail "left here: $added"
+[[ "$added" == "$(printf 'farm.log\ngraded\njobs.log')" ]] || fail "left here: $added"
 leftovers="$(find "$FARM_ROOT" -type f)"
 [[ -z "$leftovers" ]] || fail "files left on the hosts: $leftovers"
 
 # The manifests gather into one; each job's line names its clip and its output as the same relative path.
-cat manifests/*.jsonl >manifest.jsonl
+cat graded/*.jsonl >manifest.jsonl
+rm graded/*.jsonl
 made="$(grep -c '"type":"clip".*"status":"done"' manifest.jsonl || true)"
 [[ "$made" == "$((6 - down_jobs))" ]] || fail "the manifest holds $made finished clips"
 grep -q '"input":"clips/clip[1-6].mov","output":"graded/clip[1-6]_graded.mp4","status":"done"' manifest.jsonl ||
