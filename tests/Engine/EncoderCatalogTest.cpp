@@ -168,4 +168,44 @@ TEST_F(FakeEncoders, HardwareWhoseDeviceIsMissingGetsNoTrial) {
     EXPECT_EQ(await(none.choose(bare.toolRunner(), fake, VideoCodec::h264)).encoderName, "libx264");
 }
 
+// A pinned encoder is the answer only when it is listed, its device is there and (hardware) its trial
+// passes; otherwise the reason comes back and the catalog chooses as before.
+TEST_F(FakeEncoders, APinnedEncoderIsTheAnswerOnlyWhereItWorks) {
+    using Refusal = EncoderCatalog::Refusal;
+    struct Case {
+        QByteArray listed, passing;
+        bool device;
+        const char* pinned;
+        std::optional<Refusal> refusal;
+    };
+    const Case cases[] = {
+        {"libx264 h264_nvenc h264_vaapi", "h264_nvenc h264_vaapi", true, "libx264", std::nullopt},
+        {"libx264 h264_nvenc h264_vaapi", "h264_nvenc h264_vaapi", true, "h264_vaapi", std::nullopt},
+        {"libx264 h264_vaapi", "h264_vaapi", true, "h264_nvenc", Refusal::notListed},
+        {"libx264 h264_nvenc", "h264_nvenc", false, "h264_nvenc", Refusal::noDevice},
+        {"libx264 h264_nvenc", "", true, "h264_nvenc", Refusal::trialFailed},
+    };
+    for (const Case& c : cases) {
+        EncoderCatalog fresh;
+        fresh.setDeviceCheck([&c](const QString&) { return c.device; });
+        FFmpegService asking(fresh);
+        ScopedEnv listed("LOOMCUT_FAKE_ENCODERS", c.listed);
+        ScopedEnv passing("LOOMCUT_FAKE_PASSING", c.passing);
+        EncoderChoice wanted;
+        for (const EncoderChoice& candidate : EncoderCatalog::candidates(VideoCodec::h264)) {
+            if (candidate.encoderName == QLatin1String(c.pinned)) {
+                wanted = candidate;
+            }
+        }
+        const auto refusal = await(fresh.pin(asking.toolRunner(), fake, wanted));
+        EXPECT_EQ(refusal, c.refusal) << c.pinned << ' ' << c.listed.constData();
+        const EncoderChoice chosen = await(fresh.choose(asking.toolRunner(), fake, VideoCodec::h264));
+        // Refused, the catalog's own choice stands: the first hardware row that works, else software.
+        const QString expected = !c.refusal                   ? QLatin1String(c.pinned)
+                                 : c.listed.contains("vaapi") ? QStringLiteral("h264_vaapi")
+                                                              : QStringLiteral("libx264");
+        EXPECT_EQ(chosen.encoderName, expected) << c.pinned << ' ' << c.listed.constData();
+    }
+}
+
 } // namespace
