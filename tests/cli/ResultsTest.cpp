@@ -127,4 +127,34 @@ TEST_F(ConvertResults, APinnedEncoderIsUsedOrRefusedWithTheReason) {
     EXPECT_EQ(jsonLines(software.out).value(0).value("encoder").toString(), QStringLiteral("libx264"));
 }
 
+// In a pipe, even on a terminal that says it is dumb, a clip that takes longer than ten seconds gets a
+// plain progress line between its start and its end, and nothing is drawn in place. The stand-in ffmpeg
+// makes the real file and then reports its progress over eleven seconds, however fast the machine is.
+TEST_F(ConvertResults, AClipInAPipeGetsAProgressLineEveryTenSeconds) {
+    const QStringList clips = {clip("a.mp4")};
+    const QString tools = path("tools");
+    ASSERT_TRUE(QDir().mkpath(tools));
+    ASSERT_TRUE(QFile::link(testsupport::supportTool(QStringLiteral("paced-ffmpeg.sh")),
+                            QDir(tools).filePath("ffmpeg")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LOOMCUT_REAL_FFMPEG"), QStandardPaths::findExecutable("ffmpeg"));
+    environment.insert(QStringLiteral("LOOMCUT_PACE_STEPS"), QStringLiteral("11"));
+    environment.insert(QStringLiteral("LOOMCUT_PACE_SECONDS"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("TERM"), QStringLiteral("dumb"));
+    environment.insert(QStringLiteral("PATH"), tools + u':' + environment.value(QStringLiteral("PATH")));
+
+    const CliRun run =
+        runCli(QStringList{"convert", "--output", path("out")} + fast + clips, 120000, environment);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = run.errLines();
+    const QStringList progress =
+        lines.filter(QRegularExpression(QStringLiteral("^Converting 1/1: a\\.mp4: \\d+%")));
+    ASSERT_FALSE(progress.isEmpty()) << run.err.toStdString();
+    EXPECT_LT(lines.indexOf(QStringLiteral("Converting 1/1: a.mp4")), lines.indexOf(progress.first()));
+    EXPECT_LT(lines.indexOf(progress.first()),
+              lines.indexOf(lines.filter(QStringLiteral("Converted 1/1")).value(0)));
+    EXPECT_FALSE(run.err.contains(u'\r') || run.err.contains(QStringLiteral("\x1b[")))
+        << run.err.toStdString();
+}
+
 } // namespace
