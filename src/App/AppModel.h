@@ -190,6 +190,9 @@ public:
     // The clip whose values the live grade holds: the selection's, except after a run walked the selection
     // over the list without reloading them.
     std::optional<ClipItem> liveGradeClip() const;
+    // The clip the preview shows, whose position the main clock holds: the selection's, except while a run
+    // walks the selection over the list without reloading the preview.
+    std::optional<ClipItem> previewClip() const;
     // When set, a run hands each ffmpeg command to the recorder instead of running it (a dry run).
     void setCommandRecorder(CommandRecorder recorder) { commandRecorder_ = std::move(recorder); }
     // Off where no one looks at a picture (the command line): selecting a clip then loads nothing into the
@@ -276,6 +279,8 @@ signals:
     void isProbingChanged();
     // The sliders now edit another clip (liveGradeClip()).
     void liveGradeClipChanged();
+    // The preview shows another clip (previewClip()).
+    void previewClipChanged();
     // The export hint reads differently (the encoder of a codec became known).
     void exportHintChanged();
     // One probe pass went over every clip it found.

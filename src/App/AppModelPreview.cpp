@@ -110,7 +110,7 @@ void AppModel::loadSelectedPreview() {
         // Nothing of the clip being left may stay on screen when this one cannot be shown.
         dropStills();
     }
-    previewClipID_ = clip->id;
+    publish(previewClipID_, std::optional<QUuid>(clip->id), &AppModel::previewClipChanged);
     clock_->setSeconds(playAllAfterLoad_ ? clip->effectiveInPoint() : clip->playheadInWindow());
     publish(liveGradeClipID_, std::optional<QUuid>(clip->id), &AppModel::liveGradeClipChanged);
     liveGrade_->setGrade(clip->grade);
@@ -186,7 +186,7 @@ void AppModel::clearPreview() {
     cancelPreviewTask();
     ++previewLoadSerial_;
     previewPlayer_->unload();
-    previewClipID_.reset();
+    publish(previewClipID_, std::optional<QUuid>(), &AppModel::previewClipChanged);
     clock_->setIsPlayable(false);
     clock_->setSeconds(0);
     dropStills();

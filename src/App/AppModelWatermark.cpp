@@ -35,7 +35,8 @@ double AppModel::watermarkImageAspect() const {
 }
 
 double AppModel::previewVideoAspect() const {
-    if (const auto clip = selectedClip();
+    // The picture's own shape: during a run the selection moves on while the preview keeps its clip.
+    if (const auto clip = previewClipID_ ? previewClip() : selectedClip();
         clip && clip->width && clip->height && *clip->width >= 1 && *clip->height >= 1) {
         return double(*clip->width) / double(*clip->height);
     }
@@ -128,6 +129,10 @@ void AppModel::updateWatermarkSize(double value) {
 }
 
 void AppModel::updateWatermarkLayout(double x, double y, std::optional<double> widthFraction) {
+    // A run exports the placement it started with; the preview keeps showing that one.
+    if (isConverting_) {
+        return;
+    }
     WatermarkSettings settings = watermark_;
     settings.x = x;
     settings.y = y;

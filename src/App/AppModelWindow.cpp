@@ -21,6 +21,14 @@ std::optional<ClipItem> AppModel::liveGradeClip() const {
     return clips_.at(index);
 }
 
+std::optional<ClipItem> AppModel::previewClip() const {
+    const int index = previewClipID_ ? indexOfClip(*previewClipID_) : -1;
+    if (index < 0) {
+        return std::nullopt;
+    }
+    return clips_.at(index);
+}
+
 bool AppModel::joinsIntoOneVideo() const {
     return settings_.concatenateClips && clips_.size() > 1;
 }

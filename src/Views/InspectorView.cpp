@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "Views/InspectorCard.h"
 #include "Views/InspectorCards.h"
+#include "Views/WheelScrollGuard.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -42,6 +43,8 @@ InspectorView::InspectorView(AppModel& model, QWidget* parent)
     column->addWidget(new InspectorCard(tr("Output folder"), output_));
     column->addStretch(1);
     cards_->setWidget(body);
+    // A wheel turned to scroll down to the output folder must not move every slider it passes over.
+    (new WheelScrollGuard(cards_))->guardControls();
     stack->addWidget(cards_, 1);
 
     footer_ = new QWidget;

@@ -199,7 +199,7 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     for (auto signal :
          {&AppModel::clipsChanged, &AppModel::selectedClipIDChanged, &AppModel::isPreviewingChanged,
           &AppModel::isConvertingChanged, &AppModel::isPlayingAllChanged, &AppModel::gradedPreviewChanged,
-          &AppModel::sourcePreviewChanged, &AppModel::previewProblemChanged}) {
+          &AppModel::sourcePreviewChanged, &AppModel::previewProblemChanged, &AppModel::previewClipChanged}) {
         connect(&model_, signal, this, &PreviewPane::refresh);
     }
     PreviewClock& clock = model_.clock();
@@ -231,6 +231,10 @@ void PreviewPane::setSplitShare(double share) {
 
 QString PreviewPane::badgeText() const {
     return badge_->isVisible() ? badge_->text() : QString();
+}
+
+QString PreviewPane::timeText() const {
+    return time_->text();
 }
 
 std::optional<QString> PreviewPane::placeholderText() const {
@@ -270,7 +274,8 @@ void PreviewPane::setShowingOriginal(bool value) {
 
 void PreviewPane::refresh() {
     const PreviewClock& clock = model_.clock();
-    const auto clip = model_.selectedClip();
+    // The readouts are the shown clip's: during a run the selection moves on without it.
+    const auto clip = model_.previewClip();
     const bool converting = model_.isConverting();
     spinner_->setVisible(model_.isPreviewing());
 
@@ -393,7 +398,7 @@ void PreviewPane::showProofDifference(double meanDifference) {
 }
 
 void PreviewPane::refreshTime() {
-    const auto clip = model_.selectedClip();
+    const auto clip = model_.previewClip();
     const double seconds = model_.clock().seconds();
     scrubber_->setValue(timelineSeconds(clip, seconds));
     time_->setText(timeLabel(clip, seconds));

@@ -51,6 +51,8 @@ public:
     QPushButton* trimButton() const { return trim_; }
     QWidget* playbackBar() const { return bar_; }
     QPushButton* playButton() const { return play_; }
+    // The playhead and length beside the scrubber ("0:01.0 / 0:05.0").
+    QString timeText() const;
     QString badgeText() const;
     // The placeholder's text while neither a live picture nor a still is shown.
     std::optional<QString> placeholderText() const;

@@ -85,6 +85,7 @@ WatermarkPlacementView::WatermarkPlacementView(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::watermarkChanged, this, refresh);
     connect(&model_, &AppModel::watermarkPreviewChanged, this, refresh);
     connect(&model_, &AppModel::selectedClipIDChanged, this, refresh);
+    connect(&model_, &AppModel::previewClipChanged, this, refresh);
     connect(&model_, &AppModel::clipsChanged, this, refresh);
     connect(&model_, &AppModel::isConvertingChanged, this, refresh);
     connect(&model_, &AppModel::sourcePreviewChanged, this, refresh);
@@ -149,7 +150,7 @@ WatermarkSettings WatermarkPlacementView::shownClamped() const {
 
 QRectF WatermarkPlacementView::videoRect() const {
     std::optional<QSize> clipSize;
-    if (const auto clip = model_.selectedClip(); clip && clip->width && clip->height) {
+    if (const auto clip = model_.previewClip(); clip && clip->width && clip->height) {
         clipSize = QSize(*clip->width, *clip->height);
     }
     return fittedVideoRect(size(), clipSize, model_.previewVideoAspect());
@@ -227,7 +228,7 @@ void WatermarkPlacementView::updateCursor(QPointF point) {
     if (const auto corner = handleAt(point)) {
         const bool falling = *corner == WatermarkCorner::topLeft || *corner == WatermarkCorner::bottomRight;
         setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
-    } else if (model_.watermark().isEnabled() && hits(point)) {
+    } else if (model_.watermarkEditable() && hits(point)) {
         setCursor(Qt::OpenHandCursor);
     } else {
         unsetCursor();
@@ -236,8 +237,9 @@ void WatermarkPlacementView::updateCursor(QPointF point) {
 
 void WatermarkPlacementView::mousePressEvent(QMouseEvent* event) {
     const QPointF point = event->position();
-    // Away from the watermark, or with none to place, the press is the picture's.
-    if (event->button() != Qt::LeftButton || !hits(point) || !model_.watermark().isEnabled()) {
+    // Away from the watermark, with none to place or while a run holds the settings, the press is the
+    // picture's.
+    if (event->button() != Qt::LeftButton || !hits(point) || !model_.watermarkEditable()) {
         event->ignore();
         return;
     }

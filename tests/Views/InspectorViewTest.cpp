@@ -19,6 +19,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextEdit>
+#include <QWheelEvent>
 
 #include <clocale>
 
@@ -38,6 +39,15 @@ QPoint knobCentre(QSlider* slider) {
     return slider->style()
         ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
         .center();
+}
+
+// One notch of the wheel away from the user (the column scrolls down) over the middle of the widget, as
+// the application hands it out.
+void wheelDown(QWidget* widget) {
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QWheelEvent notch(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &notch);
 }
 
 // A click on a check box's box, where a user aims (its middle may lie past the text).
@@ -328,4 +338,50 @@ TEST_F(InspectorTest, EveryCardScrollsWhollyIntoViewAndTheConvertButtonStaysInVi
             }
         }
     }
+}
+
+TEST_F(InspectorTest, TheWheelScrollsTheCardsAndMovesOnlyTheControlThatHasTheFocus) {
+    addAndProbe({clip("a.mp4")});
+    window->resize(1080, 680);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window->size() == QSize(1080, 680); }));
+    QApplication::processEvents();
+    QScrollBar* bar = inspector()->cards()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    LiveSlider* contrast = inspector()->adjustments()->contrast()->slider();
+    QComboBox* quality = inspector()->encode()->quality();
+    QComboBox* jobs = inspector()->encode()->jobs();
+    const auto shown = [&](QWidget* control) {
+        if (auto* box = qobject_cast<QComboBox*>(control)) {
+            return box->currentIndex();
+        }
+        return static_cast<QSlider*>(control)->value();
+    };
+    for (QWidget* control : QList<QWidget*>{contrast, quality, jobs}) {
+        const char* name = control == contrast ? "contrast" : control == quality ? "quality" : "jobs";
+        // From the top, one notch down passes the pointer over the control: the cards scroll, it stays.
+        bar->setValue(0);
+        inspector()->window()->setFocus();
+        const int before = shown(control);
+        const EncodeSettings settings = model->settings();
+        wheelDown(control);
+        QApplication::processEvents();
+        EXPECT_GT(bar->value(), 0) << name;
+        EXPECT_EQ(shown(control), before) << name;
+        EXPECT_FALSE(control->hasFocus()) << name << ": the wheel gave it the focus";
+        EXPECT_EQ(model->settings(), settings) << name;
+        EXPECT_DOUBLE_EQ(model->liveGrade().contrast(), 1.0) << name;
+    }
+
+    // Clicked or tabbed to, the control is the user's target and takes the wheel; the cards stay put.
+    for (QWidget* control : QList<QWidget*>{contrast, jobs}) {
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        bar->setValue(bar->maximum() / 2);
+        const int before = shown(control);
+        wheelDown(control);
+        QApplication::processEvents();
+        EXPECT_NE(shown(control), before) << control->metaObject()->className();
+        EXPECT_EQ(bar->value(), bar->maximum() / 2) << control->metaObject()->className();
+    }
+    EXPECT_LT(model->liveGrade().contrast(), 1.0);
 }

@@ -10,11 +10,13 @@
 #include "Views/HistogramView.h"
 #include "Views/LiveSlider.h"
 #include "Views/PreviewPicture.h"
+#include "Views/WatermarkPlacementView.h"
 
 #include <QAction>
 #include <QLabel>
 
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -124,6 +126,53 @@ TEST_F(GLPreviewPane, AClipThatCannotPlayLiveShowsItsStillAndTheScrubberStillWor
     QTest::mousePress(pane->picture(), Qt::LeftButton, {}, QPoint(40, 40));
     EXPECT_EQ(pane->badgeText(), QStringLiteral("Original"));
     QTest::mouseRelease(pane->picture(), Qt::LeftButton, {}, QPoint(40, 40));
+}
+
+// During a run the selection walks the list while the preview keeps the clip it showed: the time and the
+// scrubber are that clip's, and the watermark, which the run exports as it was, no longer moves. The
+// stand-in ffmpeg holds the first clip in the run for as long as the test looks.
+TEST_F(GLPreviewPane, DuringARunTheReadoutsAreTheShownClipsAndTheWatermarkStaysPut) {
+    addAndProbe({clip(QStringLiteral("long.mp4"), {.seconds = 4}), clip(QStringLiteral("short.mp4"))});
+    const ClipItem running = model->clips().first();
+    const ClipItem shown = model->clips().last();
+    model->setWatermark(QUrl::fromLocalFile(png(QStringLiteral("logo.png"), 64, 64)));
+    ASSERT_TRUE(waitUntil([&] { return model->watermarkPreview().has_value(); }));
+    model->selectClip(shown.id);
+    ASSERT_TRUE(waitUntil([&] { return model->clock().isPlayable(); }));
+    model->updatePreviewTime(0.5);
+    EncodeSettings one = model->settings();
+    one.jobs = 1;
+    model->setSettings(one);
+    // The encoder is chosen with the real ffmpeg before the stand-in takes its place.
+    model->showEncoderHint();
+    ASSERT_TRUE(waitForEncoderHint(*model));
+    QTemporaryDir tools;
+    ASSERT_TRUE(QFile::link(testsupport::supportTool(QStringLiteral("fake-hanging-ffmpeg.sh")),
+                            tools.filePath(QStringLiteral("ffmpeg"))));
+    testsupport::ScopedEnv path("PATH", QFile::encodeName(tools.path()) + ':' + qgetenv("PATH"));
+    testsupport::ScopedEnv log("LOOMCUT_FAKE_LOG", QFile::encodeName(tools.filePath(QStringLiteral("log"))));
+
+    model->startConversion();
+    ASSERT_TRUE(waitUntil([&] { return model->selectedClipID() == running.id; }));
+    ASSERT_TRUE(model->isConverting());
+    ASSERT_TRUE(model->previewClip());
+    EXPECT_EQ(model->previewClip()->id, shown.id);
+    EXPECT_EQ(pane->timeText(), TimeFormatting::clock(0.5, true) + " / " + TimeFormatting::clock(1, true));
+    EXPECT_DOUBLE_EQ(pane->scrubber()->maximumValue(), 1.0);
+
+    const WatermarkSettings placed = model->watermark();
+    const QPoint middle = pane->overlay()->placedRect().center().toPoint();
+    QTest::mousePress(pane->overlay(), Qt::LeftButton, {}, middle);
+    for (int step = 1; step <= 4; ++step) {
+        QTest::mouseMove(pane->overlay(), middle + QPoint(step * 10, step * 5));
+    }
+    QTest::mouseRelease(pane->overlay(), Qt::LeftButton, {}, middle + QPoint(40, 20));
+    EXPECT_EQ(model->watermark(), placed);
+    model->updateWatermarkLayout(0.1, 0.1);
+    EXPECT_EQ(model->watermark(), placed);
+
+    model->cancelConversion();
+    ASSERT_TRUE(waitForRunEnd());
 }
 
 // A portrait clip stands between black bars: the badge sits in the picture's corner, not on a bar. The
