@@ -161,6 +161,7 @@ QCoro::Task<void> AppModel::probeQueuedClips() {
 void AppModel::chooseVideos() {
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::files;
+    request.purpose = FileChooserRequest::Purpose::clips;
     request.allowsMultiple = true;
     request.message = tr("Select video clips");
     request.nameFilters = {nameFilter(tr("Video clips"), MediaType::videoExtensions()), allFilesFilter()};
@@ -306,7 +307,8 @@ void AppModel::clearLUT() {
 void AppModel::chooseLUT() {
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::files;
-    request.message = tr("Select a LUT (.cube)");
+    request.purpose = FileChooserRequest::Purpose::lut;
+    request.message = tr("Select a LUT");
     request.nameFilters = {nameFilter(tr("LUT files"), MediaType::lutExtensions()), allFilesFilter()};
     const auto urls = runChooser(request);
     if (urls && !urls->isEmpty()) {
@@ -317,6 +319,7 @@ void AppModel::chooseLUT() {
 void AppModel::chooseOutputFolder() {
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::folder;
+    request.purpose = FileChooserRequest::Purpose::outputFolder;
     request.canCreateDirectories = true;
     request.prompt = tr("Choose");
     request.message = tr("Folder for converted clips");

@@ -87,6 +87,7 @@ QCoro::Task<void> AppModel::readChosenWatermark(QUrl url, quint64 serial) {
 void AppModel::chooseWatermark() {
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::files;
+    request.purpose = FileChooserRequest::Purpose::watermark;
     request.message = tr("Select a transparent PNG or SVG");
     request.nameFilters = {watermarkFilter(), tr("All files (*)")};
     const auto urls = runChooser(request);

@@ -9,8 +9,11 @@
 // it themselves, so the model needs no widgets.
 struct FileChooserRequest {
     enum class Kind { files, folder };
+    // Which of the program's dialogs asks: each opens where the same dialog was last answered.
+    enum class Purpose { clips, lut, watermark, outputFolder };
 
     Kind kind = Kind::files;
+    Purpose purpose = Purpose::clips;
     bool allowsMultiple = false;
     bool canCreateDirectories = false;
     QString message;         // the dialog's title

@@ -1,6 +1,8 @@
 #include "FileDialogChooser.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 FileDialogChooser::FileDialogChooser(QWidget* window)
     : window_(window) {}
@@ -21,11 +23,25 @@ void FileDialogChooser::configure(QFileDialog& dialog, const FileChooserRequest&
     }
 }
 
+QString FileDialogChooser::startFolder(FileChooserRequest::Purpose purpose) const {
+    // A folder removed since it was used would open the dialog nowhere in particular.
+    const QString last = lastFolders_.value(purpose);
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+}
+
 QList<QUrl> FileDialogChooser::choose(const FileChooserRequest& request) {
     QFileDialog dialog(window_);
     configure(dialog, request);
+    dialog.setDirectory(startFolder(request.purpose));
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
-    return dialog.selectedUrls();
+    const QList<QUrl> chosen = dialog.selectedUrls();
+    if (!chosen.isEmpty() && chosen.first().isLocalFile()) {
+        const QFileInfo first(chosen.first().toLocalFile());
+        lastFolders_.insert(request.purpose, request.kind == FileChooserRequest::Kind::folder
+                                                 ? first.absoluteFilePath()
+                                                 : first.absolutePath());
+    }
+    return chosen;
 }

@@ -2,6 +2,7 @@
 
 #include "App/FileChooser.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -10,6 +11,8 @@
 class QFileDialog;
 
 // Answers the model's file and folder requests with QFileDialog, as a modal dialog over the given window.
+// Each kind of dialog opens in the folder where it was last answered (for this session), not wherever the
+// program was started.
 class FileDialogChooser : public FileChooser {
 public:
     explicit FileDialogChooser(QWidget* window = nullptr);
@@ -18,7 +21,11 @@ public:
 
     // The dialog as it is set up for a request, before it is shown (the tests inspect and answer it).
     static void configure(QFileDialog& dialog, const FileChooserRequest& request);
+    // Where a dialog for the purpose opens: the folder of its last answer, else the home folder. A folder
+    // dialog opens in the folder it last chose.
+    QString startFolder(FileChooserRequest::Purpose purpose) const;
 
 private:
     QPointer<QWidget> window_;
+    QHash<FileChooserRequest::Purpose, QString> lastFolders_;
 };

@@ -373,7 +373,8 @@ TEST_F(ClipList, ChoosersAskWithTheirTextsAndTakeTheAnswer) {
     EXPECT_TRUE(videos.nameFilters.at(0).contains("*.mp4"));
     EXPECT_TRUE(videos.nameFilters.at(0).contains("*.MOV"));
     EXPECT_EQ(videos.nameFilters.at(1), "All files (*)");
-    EXPECT_EQ(chooser.requests.at(2).message, "Select a LUT (.cube)");
+    // The LUT dialog lists every format it takes, so its title names none.
+    EXPECT_EQ(chooser.requests.at(2).message, "Select a LUT");
     EXPECT_TRUE(chooser.requests.at(2).nameFilters.at(0).contains("*.3dl"));
     const FileChooserRequest& output = chooser.requests.at(3);
     EXPECT_EQ(output.kind, FileChooserRequest::Kind::folder);

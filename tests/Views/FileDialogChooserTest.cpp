@@ -59,4 +59,50 @@ TEST(FileDialogChooser, ReturnsTheChosenFilesOrNothingWhenCancelled) {
     EXPECT_TRUE(chooser.choose(videosRequest()).isEmpty());
 }
 
+// Each of the program's dialogs opens where it was last answered: the folder of the chosen files, or the
+// chosen folder itself; first, and when that folder is gone, in the home folder, never in the folder the
+// program was started from. A cancelled dialog changes nothing.
+TEST(FileDialogChooser, EachDialogOpensWhereItWasLastAnswered) {
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    for (const char* folder : {"clips", "luts", "started", "out/graded"}) {
+        ASSERT_TRUE(root.mkpath(folder));
+    }
+    for (const char* name : {"clips/a.mp4", "luts/look.cube"}) {
+        QFile file(root.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(root.filePath("started"));
+    FileDialogChooser chooser;
+    FileChooserRequest lut;
+    lut.purpose = FileChooserRequest::Purpose::lut;
+    lut.nameFilters = {QStringLiteral("LUT files (*.cube)")};
+    FileChooserRequest output;
+    output.kind = FileChooserRequest::Kind::folder;
+    output.purpose = FileChooserRequest::Purpose::outputFolder;
+    const auto openedFor = [&](const FileChooserRequest& request, const QString& folder, const QString& name,
+                               bool accept) {
+        QString openedIn;
+        answerNextFileDialog(root.filePath(folder), {name}, accept, &openedIn);
+        const QList<QUrl> chosen = chooser.choose(request);
+        EXPECT_EQ(chosen.isEmpty(), !accept) << name.toStdString();
+        return openedIn;
+    };
+
+    EXPECT_EQ(openedFor(videosRequest(), "clips", "a.mp4", true), QDir::homePath());
+    EXPECT_EQ(openedFor(lut, "luts", "look.cube", true), QDir::homePath()) << "each dialog has its own";
+    EXPECT_EQ(openedFor(videosRequest(), "luts", "look.cube", false), root.filePath("clips"));
+    EXPECT_EQ(openedFor(videosRequest(), "clips", "a.mp4", false), root.filePath("clips"))
+        << "a cancelled dialog moves nothing";
+    EXPECT_EQ(openedFor(lut, "luts", "look.cube", false), root.filePath("luts"));
+    EXPECT_EQ(openedFor(output, "out", "graded", true), QDir::homePath());
+    EXPECT_EQ(openedFor(output, "out", "graded", false), root.filePath("out/graded"));
+
+    ASSERT_TRUE(QDir(root.filePath("clips")).removeRecursively());
+    EXPECT_EQ(openedFor(videosRequest(), "luts", "look.cube", false), QDir::homePath());
+    QDir::setCurrent(before);
+}
+
 } // namespace

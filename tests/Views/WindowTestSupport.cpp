@@ -85,7 +85,7 @@ QFileDialog* openDialog() {
 
 } // namespace
 
-void answerNextFileDialog(const QString& folder, const QStringList& names, bool accept) {
+void answerNextFileDialog(const QString& folder, const QStringList& names, bool accept, QString* openedIn) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, poll, [=] {
         QFileDialog* dialog = openDialog();
@@ -94,6 +94,9 @@ void answerNextFileDialog(const QString& folder, const QStringList& names, bool 
         }
         poll->deleteLater();
         poll->stop();
+        if (openedIn != nullptr) {
+            *openedIn = dialog->directory().absolutePath();
+        }
         dialog->setDirectory(folder);
         QStringList quoted;
         for (const QString& name : names) {

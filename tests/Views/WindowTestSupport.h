@@ -32,8 +32,10 @@ void screenshot(QWidget* widget, const QString& name);
 void screenshotsInBothPalettes(QWidget* widget, const QString& name);
 
 // Answers the next file dialog that opens as a user would: types the names (in quotes) into its name field
-// in the given folder and accepts, or cancels. It looks every 20 ms until the dialog is up.
-void answerNextFileDialog(const QString& folder, const QStringList& names, bool accept = true);
+// in the given folder and accepts, or cancels. It looks every 20 ms until the dialog is up. openedIn, when
+// given, receives the folder the dialog showed when it came up.
+void answerNextFileDialog(const QString& folder, const QStringList& names, bool accept = true,
+                          QString* openedIn = nullptr);
 
 // Waits until the export hint names the encoder (its lookup runs ffmpeg, which must be done by the end).
 bool waitForEncoderHint(AppModel& model);
