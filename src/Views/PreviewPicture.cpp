@@ -4,6 +4,7 @@
 #include "Views/Palette.h"
 #include "Views/TextLabel.h"
 #include "Views/VideoFrameView.h"
+#include "Views/WatermarkPlacementView.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,12 +19,15 @@ PreviewPicture::PreviewPicture(QWidget* parent)
     setMouseTracking(true);
 }
 
-void PreviewPicture::setLayers(VideoFrameView* live, QWidget* overlay, QWidget* badge) {
+void PreviewPicture::setLayers(VideoFrameView* live, WatermarkPlacementView* overlay, QWidget* badge) {
     live_ = live;
     overlay_ = overlay;
     badge_ = badge;
     if (live_ != nullptr) {
         connect(live_, &VideoFrameView::pictureChanged, this, &PreviewPicture::placeBadge);
+    }
+    if (overlay_ != nullptr) {
+        connect(overlay_, &WatermarkPlacementView::placementChanged, this, &PreviewPicture::placeBadge);
     }
 }
 
@@ -72,15 +76,45 @@ std::optional<int> PreviewPicture::dividerX() const {
     return picture.left() + int(std::lround(*split_ * picture.width()));
 }
 
-void PreviewPicture::placeBadge() {
-    if (badge_ != nullptr) {
-        badge_->move(pictureRect().topLeft() + QPoint(badgeInset, badgeInset));
-        badge_->raise();
+QRect PreviewPicture::badgeSpot(const QRect& picture, QSize badge, const std::optional<QRect>& avoid) {
+    const QRect inner = picture.adjusted(badgeInset, badgeInset, -badgeInset, -badgeInset);
+    const QRect spots[] = {
+        QRect(inner.topLeft(), badge), QRect(QPoint(inner.right() - badge.width() + 1, inner.top()), badge),
+        QRect(QPoint(inner.left(), inner.bottom() - badge.height() + 1), badge),
+        QRect(QPoint(inner.right() - badge.width() + 1, inner.bottom() - badge.height() + 1), badge)};
+    if (!avoid) {
+        return spots[0];
     }
+    const auto covered = [&](const QRect& spot) {
+        const QRect common = spot.intersected(*avoid);
+        return common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+    };
+    const QRect* best = &spots[0];
+    for (const QRect& spot : spots) {
+        if (covered(spot) < covered(*best)) {
+            best = &spot;
+        }
+    }
+    return *best;
+}
+
+void PreviewPicture::placeBadge() {
+    if (badge_ == nullptr) {
+        return;
+    }
+    // The watermark is the user's to place and grab: the badge keeps off it and its handles.
+    std::optional<QRect> avoid;
+    if (overlay_ != nullptr) {
+        if (const auto occupied = overlay_->occupiedRect()) {
+            avoid = occupied->translated(overlay_->pos()).toAlignedRect();
+        }
+    }
+    badge_->move(badgeSpot(pictureRect(), badge_->size(), avoid).topLeft());
+    badge_->raise();
 }
 
 void PreviewPicture::resizeEvent(QResizeEvent*) {
-    for (QWidget* layer : {static_cast<QWidget*>(live_), overlay_}) {
+    for (QWidget* layer : {static_cast<QWidget*>(live_), static_cast<QWidget*>(overlay_)}) {
         if (layer != nullptr) {
             layer->setGeometry(contentRect());
         }

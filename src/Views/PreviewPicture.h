@@ -6,11 +6,13 @@
 #include <optional>
 
 class VideoFrameView;
+class WatermarkPlacementView;
 
 // The preview's picture area: black, with the live view, a still or the placeholder in it; the watermark
-// overlay and the badge lie over the picture, the badge in the picture's own corner (not the area's, which
-// may be a black bar). A press anywhere the overlay does not take holds the comparison; in a split
-// comparison a press on the divider drags it instead.
+// overlay and the badge lie over the picture, the badge in a corner of the picture itself (not of the area,
+// which may be a black bar): the top left, or the first other corner clear of the watermark. A press anywhere
+// the overlay does not take holds the comparison; in a split comparison a press on the divider drags it
+// instead.
 class PreviewPicture : public QWidget {
     Q_OBJECT
 
@@ -23,7 +25,7 @@ public:
 
     explicit PreviewPicture(QWidget* parent = nullptr);
 
-    void setLayers(VideoFrameView* live, QWidget* overlay, QWidget* badge);
+    void setLayers(VideoFrameView* live, WatermarkPlacementView* overlay, QWidget* badge);
     void setStill(std::optional<QImage> image);
     void setPlaceholder(std::optional<QString> text);
     // A split comparison over the still: `original` is shown left of `share` of the picture's width.
@@ -36,8 +38,11 @@ public:
     QRect pictureRect() const;
     // Where the divider lies, in this widget, when a split is shown.
     std::optional<int> dividerX() const;
-    // Places the badge again (its text changed, or the picture moved).
+    // Places the badge again (its text changed, the picture or the watermark moved).
     void placeBadge();
+    // Where a badge of the size goes in the picture: the first corner, from the top left, whose spot does
+    // not meet `avoid`; with none clear, the one that covers least of it.
+    static QRect badgeSpot(const QRect& picture, QSize badge, const std::optional<QRect>& avoid);
 
 signals:
     void held(bool down);
@@ -57,7 +62,7 @@ private:
     void paintPlaceholder(QPainter& painter);
 
     VideoFrameView* live_ = nullptr;
-    QWidget* overlay_ = nullptr;
+    WatermarkPlacementView* overlay_ = nullptr;
     QWidget* badge_ = nullptr;
     std::optional<QImage> still_;
     std::optional<QString> placeholder_;

@@ -81,7 +81,10 @@ WatermarkPlacementView::WatermarkPlacementView(AppModel& model, QWidget* parent)
     , model_(model) {
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
-    const auto refresh = [this] { update(); };
+    const auto refresh = [this] {
+        update();
+        emit placementChanged();
+    };
     connect(&model_, &AppModel::watermarkChanged, this, refresh);
     connect(&model_, &AppModel::watermarkPreviewChanged, this, refresh);
     connect(&model_, &AppModel::selectedClipIDChanged, this, refresh);
@@ -162,6 +165,13 @@ QRectF WatermarkPlacementView::placedRect() const {
 
 bool WatermarkPlacementView::hits(QPointF point) const {
     return placedRect().adjusted(-hitMargin, -hitMargin, hitMargin, hitMargin).contains(point);
+}
+
+std::optional<QRectF> WatermarkPlacementView::occupiedRect() const {
+    if (!model_.watermarkPreview() || !model_.previewWatermarkSettings().isEnabled()) {
+        return std::nullopt;
+    }
+    return placedRect().adjusted(-hitMargin, -hitMargin, hitMargin, hitMargin);
 }
 
 std::optional<WatermarkCorner> WatermarkPlacementView::handleAt(QPointF point) const {

@@ -43,6 +43,13 @@ public:
     QRectF placedRect() const;
     // Whether a press at the point (in this view) is the overlay's rather than the picture's.
     bool hits(QPointF point) const;
+    // What the overlay draws and takes presses on (the watermark, its handles and their reach), in this
+    // view; nothing without a watermark shown.
+    std::optional<QRectF> occupiedRect() const;
+
+signals:
+    // What the overlay draws may have moved or changed.
+    void placementChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

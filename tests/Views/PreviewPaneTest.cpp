@@ -175,6 +175,45 @@ TEST_F(GLPreviewPane, DuringARunTheReadoutsAreTheShownClipsAndTheWatermarkStaysP
     ASSERT_TRUE(waitForRunEnd());
 }
 
+// The badge stays on the picture but off the watermark and the reach of its handles, wherever the user puts
+// it: a watermark in the top left sends the badge to the next clear corner.
+TEST_F(GLPreviewPane, TheBadgeKeepsOffTheWatermarkAndItsHandles) {
+    addAndSelect(clip(QStringLiteral("a.mp4")));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->clock().isPlayable() && pane->liveView()->presentedFrames() > 0; }));
+    model->setWatermark(QUrl::fromLocalFile(png(QStringLiteral("logo.png"), 64, 64)));
+    ASSERT_TRUE(waitUntil([&] { return model->watermarkPreview().has_value(); }));
+    QLabel* badge = nullptr;
+    for (auto* label : pane->pictureArea()->findChildren<QLabel*>()) {
+        badge = label->text() == QStringLiteral("Graded") ? label : badge;
+    }
+    ASSERT_NE(badge, nullptr);
+    const struct {
+        double x, y;
+        bool topLeft; // the badge keeps its usual place
+    } placements[] = {{0, 0, false}, {0.02, 0.03, false}, {0.8, 0, true}, {0, 0.7, true}, {0.4, 0.4, true}};
+    for (const auto& at : placements) {
+        model->updateWatermarkLayout(at.x, at.y, 0.25);
+        QApplication::processEvents();
+        const QRect picture = pane->pictureArea()->pictureRect();
+        const auto occupied = pane->overlay()->occupiedRect();
+        ASSERT_TRUE(occupied);
+        const QRect watermark = occupied->translated(pane->overlay()->pos()).toAlignedRect();
+        const std::string where = std::to_string(at.x) + "," + std::to_string(at.y);
+        EXPECT_TRUE(picture.contains(badge->geometry())) << where;
+        EXPECT_FALSE(badge->geometry().intersects(watermark)) << where;
+        EXPECT_EQ(badge->pos() ==
+                      picture.topLeft() + QPoint(PreviewPicture::badgeInset, PreviewPicture::badgeInset),
+                  at.topLeft)
+            << where;
+    }
+
+    // With no corner clear, the badge covers as little of the watermark as it can.
+    const QRect wide(0, 0, 400, 200);
+    const QRect spot = PreviewPicture::badgeSpot(wide, QSize(60, 20), QRect(0, 0, 400, 150));
+    EXPECT_EQ(spot.bottom(), wide.bottom() - PreviewPicture::badgeInset);
+}
+
 // A portrait clip stands between black bars: the badge sits in the picture's corner, not on a bar. The
 // split command splits the picture; the divider follows a drag and holding elsewhere still shows the whole
 // original.
