@@ -134,6 +134,25 @@ QStringList ClipRowDelegate::detailTexts(const ClipItem& clip) {
     return texts;
 }
 
+QString ClipRowDelegate::fittedText(const QString& text, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width) {
+        return text;
+    }
+    const QString ellipsis = QStringLiteral("\u2026");
+    const QString separator = QStringLiteral(" \u00b7 ");
+    const QString space = QStringLiteral(" ");
+    for (const QString& cut : {separator, space}) {
+        const QString scope = cut == separator ? text : text.section(separator, 0, 0);
+        for (qsizetype end = scope.lastIndexOf(cut); end > 0; end = scope.lastIndexOf(cut, end - 1)) {
+            const QString shown = scope.left(end) + ellipsis;
+            if (metrics.horizontalAdvance(shown) <= width) {
+                return shown;
+            }
+        }
+    }
+    return metrics.horizontalAdvance(ellipsis) <= width ? ellipsis : QString();
+}
+
 QSize ClipRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto clip = index.data(ClipListModel::clipRole).value<ClipItem>();
     const QFont base = option.font;
@@ -231,7 +250,10 @@ void ClipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
             break;
         }
         const QRect area(x, y, inner.right() - x, secondHeight);
-        const QString shown = captionMetrics.elidedText(text, Qt::ElideRight, area.width());
+        const QString shown = fittedText(text, captionMetrics, area.width());
+        if (shown.isEmpty()) {
+            break;
+        }
         painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
         x += captionMetrics.horizontalAdvance(shown) + 8;
     }

@@ -18,6 +18,10 @@ public:
     static bool isNeutral(const ClipItem& clip);
     // The second line's texts, left to right, without the trim mark.
     static QStringList detailTexts(const ClipItem& clip);
+    // A second-line text as it fits the width: whole, else cut after its last whole value that fits with
+    // "…" ("+3.0 EV · 1.20×…"), else after a whole word of the first value ("+3.0…"), else "…" alone, else
+    // nothing. A value is never cut inside ("+3.0 E…" would read as another number).
+    static QString fittedText(const QString& text, const QFontMetrics& metrics, int width);
 
     // The turn of the converting spinner, in degrees.
     void setSpinnerAngle(int degrees) { spinnerAngle_ = degrees; }

@@ -207,6 +207,44 @@ TEST(ClipRowText, SecondLineHasDurationSizeAndTheGradeWhenNotNeutral) {
     EXPECT_EQ(ClipRowDelegate::detailTexts(clip), (QStringList{"1:01", "320×180", "+1.0 EV"}));
 }
 
+// Narrowed, the grade keeps whole values and says that more follows; at no width is a value cut inside.
+TEST(ClipRowText, AGradeThatDoesNotFitEndsAfterAWholeValueWithAnEllipsis) {
+    ClipItem clip;
+    clip.grade.exposure = 3;
+    clip.grade.contrast = 1.2;
+    clip.grade.saturation = 0.8;
+    clip.grade.temperature = -30;
+    const QString full = ClipRowDelegate::adjustmentLabel(clip);
+    ASSERT_EQ(full, QStringLiteral("+3.0 EV · 1.20× · Sat 0.80× · WB -30"));
+    const QFontMetrics metrics(TextLabel::font(TextLabel::Style::caption, QApplication::font()));
+    const auto width = [&](const char* text) { return metrics.horizontalAdvance(QString::fromUtf8(text)); };
+    const struct {
+        int width;
+        QString shown;
+    } cases[] = {
+        {width("+3.0 EV · 1.20× · Sat 0.80× · WB -30"), full},
+        {width("+3.0 EV · 1.20× · Sat 0.80× · WB -30") - 1, QStringLiteral("+3.0 EV · 1.20× · Sat 0.80×…")},
+        {width("+3.0 EV · 1.20×…"), QStringLiteral("+3.0 EV · 1.20×…")},
+        {width("+3.0 EV · 1.20×…") - 1, QStringLiteral("+3.0 EV…")},
+        {width("+3.0 EV…") - 1, QStringLiteral("+3.0…")},
+        {width("+3.0…") - 1, QStringLiteral("…")},
+        {width("…") - 1, QString()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClipRowDelegate::fittedText(full, metrics, c.width), c.shown) << c.width;
+    }
+    for (int w = 0; w <= width("+3.0 EV · 1.20× · Sat 0.80× · WB -30"); ++w) {
+        const QString shown = ClipRowDelegate::fittedText(full, metrics, w);
+        EXPECT_LE(metrics.horizontalAdvance(shown), w);
+        if (shown != full && shown.size() > 1) {
+            ASSERT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+            const QString kept = shown.chopped(1);
+            EXPECT_TRUE(full.startsWith(kept) && full.at(kept.size()) == QLatin1Char(' '))
+                << "cut inside a value: " << shown.toStdString();
+        }
+    }
+}
+
 // A row shows its clip's picture (a grey clip: grey), brighter once a grade is committed; a file that
 // cannot be read keeps the film placeholder. The picture sits at the row's left, inside its padding.
 TEST_F(WindowTest, ARowShowsItsThumbnailAndRenewsItAfterACommittedGrade) {
