@@ -183,10 +183,6 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     splitButton_->setToolTip(splitAction_->toolTip());
     connect(splitButton_, &QPushButton::toggled, splitAction_, &QAction::setChecked);
     connect(splitAction_, &QAction::toggled, splitButton_, &QPushButton::setChecked);
-    proofLabel_ = new TextLabel(QString(), TextLabel::Style::caption, TextLabel::Tone::secondary, bar_);
-    proofLabel_->setVisible(false);
-    second->addWidget(proofLabel_);
-    second->addSpacing(6);
     checkExportButton_ = new QPushButton(tr("Check Export"), bar_);
     checkExportButton_->setFocusPolicy(Qt::NoFocus);
     checkExportButton_->setToolTip(checkExportAction_->toolTip());
@@ -194,6 +190,12 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     second->addWidget(checkExportButton_);
     second->addWidget(splitButton_);
     barColumn->addLayout(second);
+    // The comparison's result on a line of its own, wrapped: beside the buttons it took the room a narrow
+    // pane does not have and was cut.
+    proofLabel_ = new TextLabel(QString(), TextLabel::Style::caption, TextLabel::Tone::secondary, bar_);
+    proofLabel_->setWordWrap(true);
+    proofLabel_->setVisible(false);
+    barColumn->addWidget(proofLabel_);
     column->addWidget(bar_);
 
     for (auto signal :

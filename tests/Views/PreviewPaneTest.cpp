@@ -206,6 +206,9 @@ TEST_F(GLPreviewPane, TheBadgeKeepsOffTheWatermarkAndItsHandles) {
                       picture.topLeft() + QPoint(PreviewPicture::badgeInset, PreviewPicture::badgeInset),
                   at.topLeft)
             << where;
+        if (at.x == 0 && at.y == 0) {
+            screenshotsInBothPalettes(pane.get(), QStringLiteral("preview-badge-beside-watermark"));
+        }
     }
 
     // With no corner clear, the badge covers as little of the watermark as it can.
@@ -298,6 +301,26 @@ TEST_F(GLPreviewPane, CheckExportShowsTheExportsFrameBesideThePreviewWithTheDiff
     const double warm = pane->proofText().section(QLatin1Char(' '), -3, -3).toDouble();
     std::printf("%s\n", qPrintable(pane->proofText()));
     EXPECT_GT(warm, neutral);
+
+    // In a pane as narrow as the smallest window gives it, the text is whole (wrapped) and inside the pane.
+    QLabel* proof = nullptr;
+    for (auto* label : pane->findChildren<QLabel*>()) {
+        proof = label->text() == pane->proofText() ? label : proof;
+    }
+    ASSERT_NE(proof, nullptr);
+    pane->resize(440, 520);
+    ASSERT_TRUE(waitUntil([&] { return pane->width() == 440; }, 2000)) << pane->width();
+    QApplication::processEvents();
+    const QRect inPane(proof->mapTo(pane.get(), QPoint(0, 0)), proof->size());
+    EXPECT_TRUE(pane->rect().contains(inPane));
+    const QRect needed = proof->fontMetrics().boundingRect(QRect(0, 0, proof->contentsRect().width(), 1000),
+                                                           Qt::TextWordWrap, proof->text());
+    EXPECT_LE(needed.width(), proof->contentsRect().width());
+    EXPECT_LE(needed.height(), proof->contentsRect().height());
+    for (QPushButton* button : {pane->checkExportButton(), pane->splitButton()}) {
+        EXPECT_TRUE(pane->rect().contains(QRect(button->mapTo(pane.get(), QPoint(0, 0)), button->size())));
+    }
+    screenshotsInBothPalettes(pane.get(), QStringLiteral("preview-check-export-narrow"));
     pane->resize(900, 620);
     waitUntil([] { return false; }, 300);
     screenshotsInBothPalettes(pane.get(), QStringLiteral("preview-check-export"));
