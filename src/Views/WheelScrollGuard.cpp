@@ -55,5 +55,7 @@ bool WheelScrollGuard::eventFilter(QObject* watched, QEvent* event) {
                        wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
                        Qt::MouseEventNotSynthesized, wheel->pointingDevice());
     QApplication::sendEvent(viewport, &scroll);
+    // Taken: the parents the application would hand an ignored turn to must not scroll a second time.
+    event->accept();
     return true;
 }

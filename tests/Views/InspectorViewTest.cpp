@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <clocale>
 
@@ -42,12 +43,15 @@ QPoint knobCentre(QSlider* slider) {
 }
 
 // One notch of the wheel away from the user (the column scrolls down) over the middle of the widget, as
-// the application hands it out.
+// the application hands out one from the display: the widget's focus policy applies, and an event the
+// widget leaves goes on to its parents.
 void wheelDown(QWidget* widget) {
     const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
     QWheelEvent notch(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-    QApplication::sendEvent(widget, &notch);
+    // sendEvent() would mark it as the program's own, which goes to the widget alone.
+    QSpontaneKeyEvent::setSpontaneous(&notch);
+    qApp->notify(widget, &notch);
 }
 
 // A click on a check box's box, where a user aims (its middle may lie past the text).
@@ -344,9 +348,17 @@ TEST_F(InspectorTest, TheWheelScrollsTheCardsAndMovesOnlyTheControlThatHasTheFoc
     addAndProbe({clip("a.mp4")});
     window->resize(1080, 680);
     ASSERT_TRUE(testsupport::waitUntil([&] { return window->size() == QSize(1080, 680); }));
+    // The focus, which decides here, is only had in the active window.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QApplication::processEvents();
     QScrollBar* bar = inspector()->cards()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
+    // How far a notch over the cards' empty space scrolls them.
+    bar->setValue(0);
+    wheelDown(inspector()->cards()->viewport());
+    const int notch = bar->value();
+    ASSERT_GT(notch, 0);
     LiveSlider* contrast = inspector()->adjustments()->contrast()->slider();
     QComboBox* quality = inspector()->encode()->quality();
     QComboBox* jobs = inspector()->encode()->jobs();
@@ -365,7 +377,7 @@ TEST_F(InspectorTest, TheWheelScrollsTheCardsAndMovesOnlyTheControlThatHasTheFoc
         const EncodeSettings settings = model->settings();
         wheelDown(control);
         QApplication::processEvents();
-        EXPECT_GT(bar->value(), 0) << name;
+        EXPECT_EQ(bar->value(), notch) << name << ": one notch scrolls once";
         EXPECT_EQ(shown(control), before) << name;
         EXPECT_FALSE(control->hasFocus()) << name << ": the wheel gave it the focus";
         EXPECT_EQ(model->settings(), settings) << name;
