@@ -21,6 +21,8 @@ void applyProbe(ClipItem& clip, const Result<MediaInfo>& result) {
     clip.fps = info.fps;
     clip.colorSpace = info.colorSpace;
     clip.hasAudio = info.hasAudio;
+    clip.audioTracks = info.audioTracks;
+    clip.timecode = info.timecode;
     clip.errorMessage.reset();
     if (clip.outPoint && *clip.outPoint > duration) {
         clip.outPoint = duration;

@@ -156,6 +156,8 @@ public:
     // The notice for an output of `made` frames where the source holds `expected` for its length; empty when
     // near enough (two frames or 2 % at most).
     static QString missingFramesNotice(qint64 made, qint64 expected);
+    // The audio tracks a join of these clips carries, in the layouts its parts are converted to.
+    static QList<AudioTrack> joinedAudioTracks(const QList<ClipItem>& clips);
 
 private:
     const ExportPlan plan_;

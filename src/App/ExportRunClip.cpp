@@ -4,6 +4,7 @@
 #include "Engine/FFmpegOutput.h"
 #include "Engine/FFmpegService.h"
 #include "Engine/GradeBaker.h"
+#include "Models/Timecode.h"
 #include "Models/VideoNormalization.h"
 
 #include <QDir>
@@ -28,6 +29,25 @@ constexpr double maxShortfallShare = 0.02;
 constexpr qint64 maxMissingFrames = 2;
 
 } // namespace
+
+QList<AudioTrack> ExportRun::joinedAudioTracks(const QList<ClipItem>& clips) {
+    // As many tracks as the clip with the most, each as the first clip that has it lays it out: no track
+    // of any clip is lost, and clips without it get silence there.
+    QList<AudioTrack> tracks;
+    for (const ClipItem& clip : clips) {
+        const qsizetype count = clip.hasAudio ? std::max<qsizetype>(clip.audioTracks.size(), 1) : 0;
+        for (qsizetype i = tracks.size(); i < count; ++i) {
+            if (i < clip.audioTracks.size()) {
+                tracks << clip.audioTracks.at(i);
+            } else {
+                AudioTrack stereo;
+                stereo.channels = 2;
+                tracks << stereo;
+            }
+        }
+    }
+    return tracks;
+}
 
 QString ExportRun::endedEarlyNotice(double made, double asked) {
     const double shortfall = asked - made;
@@ -64,13 +84,18 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
     request.width = clip.width.value_or(width_);
     request.height = clip.height.value_or(height_);
     request.hasAudio = clip.hasAudio;
+    request.audioTracks = clip.audioTracks;
+    if (!clip.timecode.isEmpty() && clip.fps) {
+        request.timecode = Timecode::advanced(clip.timecode, request.startTime, *clip.fps);
+    }
     request.colorSpace = clip.colorSpace;
     if (combine) {
         const bool anyAudio = std::any_of(plan_.clips.cbegin(), plan_.clips.cend(),
                                           [](const ClipItem& c) { return c.hasAudio; });
         const double fps = std::clamp(plan_.clips.first().fps.value_or(24.0), 1.0, 120.0);
-        request.normalization =
-            VideoNormalization{width_, height_, fps, !plan_.settings.removeAudio && anyAudio};
+        request.normalization = VideoNormalization{width_, height_, fps,
+                                                   !plan_.settings.removeAudio && anyAudio,
+                                                   joinedAudioTracks(plan_.clips)};
     }
     request.watermark = plan_.watermark;
     const double fps = clip.fps.value_or(24.0);

@@ -19,6 +19,7 @@ QCoro::Task<ExportRun::JoinResult> ExportRun::join(QStringList parts, QPointer<E
             duration += playedLength(clip);
         }
     }
+    const int audioTracks = int(std::max<qsizetype>(joinedAudioTracks(plan_.clips).size(), 1));
     FFmpegService& service = ffmpeg_;
     // The joined video is dated as its first clip.
     const auto first = std::find_if(plan_.clips.cbegin(), plan_.clips.cend(),
@@ -49,7 +50,8 @@ QCoro::Task<ExportRun::JoinResult> ExportRun::join(QStringList parts, QPointer<E
         }
         plan_.recorder(FFmpegService::binaryURL(QStringLiteral("ffmpeg")),
                        FFmpegService::concatArguments(QStringLiteral("./") + listName, output, true,
-                                                      plan_.settings, width_, height_, encoder, created),
+                                                      plan_.settings, width_, height_, encoder, created,
+                                                      audioTracks),
                        listFolder);
         claimed_.insert(output);
         co_return JoinResult{false, output, {}};
@@ -69,7 +71,8 @@ QCoro::Task<ExportRun::JoinResult> ExportRun::join(QStringList parts, QPointer<E
         return combinedOutputPath(self->plan_.folder, self->claimed_);
     };
     const Result<QString> result = co_await service.concatenate(
-        parts, output, duration, plan_.settings, width_, height_, onProgress, token_, nameIfTaken, created);
+        parts, output, duration, plan_.settings, width_, height_, onProgress, token_, nameIfTaken, created,
+        audioTracks);
     if (!self) {
         co_return JoinResult{true, std::nullopt, {}};
     }

@@ -92,7 +92,8 @@ QString FFmpegService::uniqueConcatListName() {
 
 QStringList FFmpegService::concatArguments(const QString& listPath, const QString& output, bool copyStreams,
                                            const EncodeSettings& settings, int width, int height,
-                                           const EncoderChoice& encoder, const QString& creationTime) {
+                                           const EncoderChoice& encoder, const QString& creationTime,
+                                           int audioTracks) {
     QStringList args = openingArguments();
     const bool vaapi = !copyStreams && encoder.vaapi;
     if (vaapi) {
@@ -100,6 +101,11 @@ QStringList FFmpegService::concatArguments(const QString& listPath, const QStrin
     }
     args << QStringLiteral("-f") << QStringLiteral("concat") << QStringLiteral("-safe") << QStringLiteral("0")
          << QStringLiteral("-i") << listPath;
+    // Left to itself ffmpeg takes one audio track; the parts carry the join's every track.
+    if (audioTracks > 1) {
+        args << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map")
+             << QStringLiteral("0:a?");
+    }
     if (copyStreams) {
         args << QStringLiteral("-c") << QStringLiteral("copy");
     } else {
@@ -136,7 +142,7 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
                                                         EncodeSettings settings, int width, int height,
                                                         ProgressHandler onProgress, CancelTokenPtr cancel,
                                                         ffmpegoutput::NameIfTaken nameIfTaken,
-                                                        QString creationTime) {
+                                                        QString creationTime, int audioTracks) {
     if (inputs.isEmpty()) {
         co_return FFmpegError::conversionFailed(QStringLiteral("No clips to concatenate."));
     }
@@ -205,7 +211,7 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
     Result<void> joined = FFmpegError::conversionFailed(QStringLiteral("The parts differ in their streams."));
     if (copyable) {
         joined = co_await runConcat(listFolder, listName, partial, duration, true, settings, width, height,
-                                    encoder, onProgress, cancel, creationTime);
+                                    encoder, onProgress, cancel, creationTime, audioTracks);
         if (!self) {
             co_return FFmpegError::cancelled();
         }
@@ -214,7 +220,7 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
     if (!joined.ok() && !stopped) {
         // Parts that differ in their streams cannot be copied into one file: encode them afresh.
         joined = co_await runConcat(listFolder, listName, partial, duration, false, settings, width, height,
-                                    encoder, onProgress, cancel, creationTime);
+                                    encoder, onProgress, cancel, creationTime, audioTracks);
         if (!self) {
             co_return FFmpegError::cancelled();
         }
@@ -241,9 +247,9 @@ QCoro::Task<Result<void>> FFmpegService::runConcat(QString listFolder, QString l
                                                    double duration, bool copyStreams, EncodeSettings settings,
                                                    int width, int height, EncoderChoice encoder,
                                                    ProgressHandler onProgress, CancelTokenPtr cancel,
-                                                   QString creationTime) {
+                                                   QString creationTime, int audioTracks) {
     const QStringList arguments = concatArguments(QStringLiteral("./") + listName, output, copyStreams,
-                                                  settings, width, height, encoder, creationTime);
+                                                  settings, width, height, encoder, creationTime, audioTracks);
     const LineHandler onLine = [onProgress, duration](const QString& line) {
         if (const auto fraction = progressFraction(line, duration); fraction && onProgress) {
             onProgress(*fraction);

@@ -60,13 +60,8 @@ QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
     const int outW = request.normalization ? request.normalization->width : request.width;
     const int outH = request.normalization ? request.normalization->height : request.height;
 
-    const bool addSilence = !settings.removeAudio && request.normalization &&
-                            request.normalization->includeAudio && !request.hasAudio;
-    const QString silenceIndex = request.watermark ? QStringLiteral("2") : QStringLiteral("1");
-    if (addSilence) {
-        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-             << QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=48000");
-    }
+    const AudioArguments audio = audioArguments(request, request.watermark ? 2 : 1);
+    args << audio.inputs;
 
     // Named explicitly, the clip's container tags are kept whole: left to itself ffmpeg drops creation_time
     // when it encodes, and libraries would sort the result by the day it was converted.
@@ -109,22 +104,11 @@ QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
         args << QStringLiteral("-t") << fixed3(request.duration);
     }
 
-    const QStringList aac{QStringLiteral("-c:a"),  QStringLiteral("aac"), QStringLiteral("-ar"),
-                          QStringLiteral("48000"), QStringLiteral("-ac"), QStringLiteral("2"),
-                          QStringLiteral("-b:a"),  QStringLiteral("192k")};
-    if (settings.removeAudio) {
-        args << QStringLiteral("-an");
-    } else if (addSilence) {
-        args << QStringLiteral("-map") << silenceIndex + QStringLiteral(":a:0") << aac
-             << QStringLiteral("-shortest");
-    } else if (!request.hasAudio) {
-        args << QStringLiteral("-an");
-    } else if (settings.copyAudio && !request.normalization && !request.trim) {
-        args << QStringLiteral("-map") << QStringLiteral("0:a:0?") << QStringLiteral("-c:a")
-             << QStringLiteral("copy");
-    } else {
-        args << QStringLiteral("-map") << QStringLiteral("0:a:0?") << aac;
+    // A cut clip starts at the in point's time; a whole one keeps its timecode track as it is.
+    if (request.trim && request.startTime > 0.001 && !request.timecode.isEmpty()) {
+        args << QStringLiteral("-timecode") << request.timecode;
     }
+    args << audio.output;
 
     args << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-progress")
          << QStringLiteral("pipe:1") << QStringLiteral("-nostats") << ffmpegoutput::toolPath(request.output);

@@ -1,11 +1,13 @@
 #include "Engine/FFmpegService.h"
 
 #include "Engine/ToolFailure.h"
+#include "Models/Timecode.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <charconv>
@@ -84,34 +86,123 @@ std::optional<QString> presentText(const QJsonValue& value) {
     return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
+std::optional<double> positive(std::optional<double> value) {
+    return value && std::isfinite(*value) && *value > 0 ? value : std::nullopt;
+}
+
+QString tagText(const QJsonObject& object, const QString& key) {
+    return object.value(QStringLiteral("tags")).toObject().value(key).toString().trimmed();
+}
+
+AudioTrack audioTrack(const QJsonObject& stream) {
+    AudioTrack track;
+    track.codecName = stream.value(QStringLiteral("codec_name")).toString();
+    track.channels = std::max(0, presentInt(stream.value(QStringLiteral("channels"))).value_or(0));
+    track.channelLayout = stream.value(QStringLiteral("channel_layout")).toString();
+    track.language = tagText(stream, QStringLiteral("language"));
+    track.title = tagText(stream, QStringLiteral("title"));
+    return track;
+}
+
+
 } // namespace
 
 QStringList FFmpegService::probeArguments(const QString& path) {
-    return {
-        QStringLiteral("-v"),
-        QStringLiteral("error"),
-        QStringLiteral("-show_entries"),
-        QStringLiteral("format=duration:stream=codec_type,codec_name,width,height,pix_fmt,r_frame_rate,"
-                       "avg_frame_rate,color_space,nb_frames:stream_side_data=rotation:stream_tags=rotate"),
-        QStringLiteral("-of"),
-        QStringLiteral("json"),
-        path};
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("format=duration,format_name:stream=codec_type,codec_name,width,height,pix_fmt,"
+                           "r_frame_rate,avg_frame_rate,color_space,nb_frames,channels,channel_layout,duration:"
+                           "stream_disposition=attached_pic:stream_side_data=rotation:"
+                           "stream_tags=rotate,language,title,timecode:format_tags=timecode"),
+            QStringLiteral("-of"),
+            QStringLiteral("json"),
+            path};
+}
+
+QStringList FFmpegService::lastPacketArguments(const QString& path) {
+    // Packets only, never decoded: a pass over the file's index and headers, fast even for long clips.
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("packet=pts_time,duration_time"),
+            QStringLiteral("-of"),
+            QStringLiteral("csv=p=0"),
+            path};
+}
+
+std::optional<double> FFmpegService::endOfLastPacket(const QString& csv) {
+    std::optional<double> end;
+    for (const QStringView line : QStringView(csv).split(u'\n')) {
+        const QList<QStringView> fields = line.trimmed().split(u',');
+        const auto pts = fields.isEmpty() ? std::nullopt : parseWhole<double>(fields.first().toString());
+        if (!pts || !std::isfinite(*pts)) {
+            continue;
+        }
+        const auto length = fields.size() > 1 ? parseWhole<double>(fields.at(1).toString()) : std::nullopt;
+        const double packetEnd = *pts + (length && std::isfinite(*length) ? std::max(*length, 0.0) : 0.0);
+        end = end ? std::max(*end, packetEnd) : packetEnd;
+    }
+    if (end && *end <= 0) {
+        return std::nullopt;
+    }
+    return end;
 }
 
 QCoro::Task<Result<MediaInfo>> FFmpegService::probe(QString path, CancelTokenPtr cancel) {
     // An absolute path can never be read as an option or a protocol prefix.
-    const QStringList arguments = probeArguments(QFileInfo(path).absoluteFilePath());
+    const QString absolute = QFileInfo(path).absoluteFilePath();
     const QString ffprobe = binaryURL(QStringLiteral("ffprobe"));
-    Result<QString> output = co_await run(ffprobe, arguments, {}, std::move(cancel));
+    // A probe that does not answer (a pipe, a stalled network mount) ends as a failure, not a wait for ever.
+    const CancelTokenPtr limit = makeCancelToken();
+    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, this, [limit, &timedOut] {
+        timedOut = true;
+        limit->cancel();
+    });
+    timer.start(probeTimeoutMs_);
+    const CancelHandlerScope stopWithCaller(cancel, [limit] { limit->cancel(); });
+    QPointer<FFmpegService> self(this);
+    const QStringList arguments = probeArguments(absolute);
+    Result<QString> output = co_await run(ffprobe, arguments, {}, limit);
+    if (!self) {
+        co_return FFmpegError::cancelled();
+    }
     if (!output.ok()) {
+        if (timedOut) {
+            co_return FFmpegError::probeFailed(
+                tr("ffprobe did not answer within %n second(s).", "", probeTimeoutMs_ / 1000));
+        }
         co_return ToolFailure::explained(output.error(), QStringLiteral("ffprobe"), path, {});
     }
-    Result<MediaInfo> parsed = parseProbeOutput(output.value());
+    const Result<MediaInfo> parsed = parseProbeOutput(output.value());
+    if (!parsed.ok()) {
+        co_return parsed;
+    }
+    MediaInfo info = parsed.value();
     // Nothing of a file without a picture can be graded or shown: it fails here, before any run.
-    if (parsed.ok() && !parsed.value().hasVideo) {
+    if (!info.hasVideo) {
         co_return FFmpegError::conversionFailed(ToolFailure::noVideoStream(path));
     }
-    co_return parsed;
+    if (!info.duration && !info.isStillImage) {
+        // Neither the container nor a stream says how long the clip is: its last packet's end does.
+        const QStringList packetArguments = lastPacketArguments(absolute);
+        const Result<QString> packets = co_await run(ffprobe, packetArguments, {}, limit);
+        if (!self) {
+            co_return FFmpegError::cancelled();
+        }
+        if (packets.ok()) {
+            if (const auto end = endOfLastPacket(packets.value())) {
+                info.duration = end;
+                info.durationSource = MediaInfo::DurationSource::packets;
+            }
+        } else if (packets.error().isCancelled() && !timedOut) {
+            co_return FFmpegError::cancelled();
+        }
+    }
+    co_return info;
 }
 
 Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json) {
@@ -123,12 +214,21 @@ Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json) {
     const QJsonObject root = document.object();
 
     MediaInfo info;
+    QString formatName;
     const QJsonValue format = root.value(QStringLiteral("format"));
     if (format.isObject()) {
-        info.duration = presentDouble(format.toObject().value(QStringLiteral("duration")));
+        const QJsonObject formatObject = format.toObject();
+        info.duration = positive(presentDouble(formatObject.value(QStringLiteral("duration"))));
+        formatName = formatObject.value(QStringLiteral("format_name")).toString();
+        info.timecode = tagText(formatObject, QStringLiteral("timecode"));
+    }
+    if (info.duration) {
+        info.durationSource = MediaInfo::DurationSource::container;
     }
 
     std::optional<QJsonObject> video;
+    std::optional<double> longestStream;
+    QString streamTimecode;
     const QJsonValue streams = root.value(QStringLiteral("streams"));
     if (streams.isArray()) {
         for (const QJsonValue& entry : streams.toArray()) {
@@ -136,14 +236,31 @@ Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json) {
                 continue;
             }
             const QJsonObject stream = entry.toObject();
-            const QJsonValue type = stream.value(QStringLiteral("codec_type"));
-            if (!video && type.isString() && type.toString() == QLatin1String("video")) {
+            const QString type = stream.value(QStringLiteral("codec_type")).toString();
+            // A cover picture in a music file is no video.
+            const bool coverPicture = FFmpegService::intValue(stream.value(QStringLiteral("disposition"))
+                                                                  .toObject()
+                                                                  .value(QStringLiteral("attached_pic"))) != 0;
+            if (!video && type == QLatin1String("video") && !coverPicture) {
                 video = stream;
             }
-            if (type.isString() && type.toString() == QLatin1String("audio")) {
+            if (type == QLatin1String("audio")) {
                 info.hasAudio = true;
+                info.audioTracks << audioTrack(stream);
+            }
+            if (type == QLatin1String("video") || type == QLatin1String("audio")) {
+                if (const auto length = positive(presentDouble(stream.value(QStringLiteral("duration"))))) {
+                    longestStream = std::max(longestStream.value_or(0.0), *length);
+                }
+            }
+            if (streamTimecode.isEmpty()) {
+                streamTimecode = tagText(stream, QStringLiteral("timecode"));
             }
         }
+    }
+    if (!info.duration && longestStream) {
+        info.duration = longestStream;
+        info.durationSource = MediaInfo::DurationSource::stream;
     }
 
     if (video) {
@@ -152,10 +269,9 @@ Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json) {
         info.height = presentInt(video->value(QStringLiteral("height")));
         info.codecName = presentText(video->value(QStringLiteral("codec_name")));
         info.pixFmt = presentText(video->value(QStringLiteral("pix_fmt")));
-        info.fps = frameRate(video->value(QStringLiteral("r_frame_rate")));
-        if (!info.fps) {
-            info.fps = frameRate(video->value(QStringLiteral("avg_frame_rate")));
-        }
+        info.nominalFps = positive(frameRate(video->value(QStringLiteral("r_frame_rate"))));
+        info.averageFps = positive(frameRate(video->value(QStringLiteral("avg_frame_rate"))));
+        info.fps = clipRate(info.nominalFps, info.averageFps);
         const QJsonValue colorSpace = video->value(QStringLiteral("color_space"));
         if (colorSpace.isString() && colorSpace.toString() != QLatin1String("unknown")) {
             info.colorSpace = colorSpace.toString();
@@ -167,8 +283,32 @@ Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json) {
         if (info.rotation == 90 || info.rotation == 270) {
             std::swap(info.width, info.height);
         }
+        // Image files come through demuxers of their own ("png_pipe", "image2"), never a video container.
+        info.isStillImage = formatName.endsWith(QLatin1String("_pipe")) ||
+                            formatName == QLatin1String("image2") || formatName == QLatin1String("webp");
+        const QString videoTimecode = tagText(*video, QStringLiteral("timecode"));
+        if (!videoTimecode.isEmpty()) {
+            info.timecode = videoTimecode;
+        }
+    }
+    if (info.timecode.isEmpty()) {
+        info.timecode = streamTimecode; // a timecode track of its own
+    }
+    if (!Timecode::isValid(info.timecode)) {
+        info.timecode.clear();
     }
     return info;
+}
+
+std::optional<double> FFmpegService::clipRate(std::optional<double> nominal, std::optional<double> average) {
+    if (!nominal) {
+        return average;
+    }
+    // Phones write a time base (90000) where the rate belongs; an average far below it is the real rate.
+    if (average && (*nominal > maximumCameraFps || *nominal > *average * 1.5)) {
+        return average;
+    }
+    return nominal;
 }
 
 double FFmpegService::doubleValue(const QJsonValue& value) {
@@ -234,4 +374,18 @@ QCoro::Task<QString> FFmpegService::creationTime(QString path, CancelTokenPtr ca
         co_return QString();
     }
     co_return text;
+}
+
+QString MediaInfo::durationSourceName(DurationSource source) {
+    switch (source) {
+    case DurationSource::container:
+        return QStringLiteral("container");
+    case DurationSource::stream:
+        return QStringLiteral("stream");
+    case DurationSource::packets:
+        return QStringLiteral("packets");
+    case DurationSource::none:
+        break;
+    }
+    return QStringLiteral("none");
 }

@@ -47,6 +47,11 @@ public:
         bool trim = false;
         int width = 0, height = 0;
         bool hasAudio = false;
+        // The clip's audio tracks as probed; empty when unknown, which is taken as one track of unknown
+        // kind (copied when it may be, else stereo AAC).
+        QList<AudioTrack> audioTracks;
+        // The timecode of the output's first frame; empty when the clip has none.
+        QString timecode;
         std::optional<VideoNormalization> normalization;
         std::optional<WatermarkOverlay> watermark;
         // The source's colour space as ffprobe names it; empty when untagged.
@@ -84,6 +89,15 @@ public:
     // Probing: duration, displayed frame size, codec, pixel format, rate, audio and rotation of a clip.
     QCoro::Task<Result<MediaInfo>> probe(QString path, CancelTokenPtr cancel = {});
     static QStringList probeArguments(const QString& path);
+    // For a clip whose container and streams give no duration: its packets' times (no decoding), and the
+    // end of the last of them.
+    static QStringList lastPacketArguments(const QString& path);
+    static std::optional<double> endOfLastPacket(const QString& csv);
+    // The rate a clip is taken to have from its nominal (r_frame_rate) and average rates.
+    static std::optional<double> clipRate(std::optional<double> nominal, std::optional<double> average);
+    static constexpr double maximumCameraFps = 240;
+    // How long one probe may take before it fails; long enough for a slow disk, short of a hang.
+    void setProbeTimeout(int milliseconds) { probeTimeoutMs_ = milliseconds; }
     static Result<MediaInfo> parseProbeOutput(const QString& json);
     // Lenient readers of ffprobe's JSON members: numbers or texts of numbers.
     static double doubleValue(const QJsonValue& value);
@@ -127,6 +141,15 @@ public:
     static QStringList conversionArguments(const ConversionRequest& request, const EncoderChoice& encoder);
     QCoro::Task<Result<QString>> convertClip(ConversionRequest request, ProgressHandler onProgress,
                                              CancelTokenPtr cancel = {});
+    // The audio of a conversion: inputs of silence to add after the others (the first of them gets the
+    // index given) and the output options. Every track is kept in order; a track is copied when the MP4
+    // can hold it as it is and nothing is cut, else written as AAC with its own channel count.
+    struct AudioArguments {
+        QStringList inputs;
+        QStringList output;
+    };
+    static AudioArguments audioArguments(const ConversionRequest& request, int firstExtraInput);
+    static int aacBitrateKbps(int channels);
 
     // The fraction of a progress line ("out_time_ms=" in microseconds), if it is one.
     static std::optional<double> progressFraction(const QString& line, double duration);
@@ -144,12 +167,13 @@ public:
     // listPath is passed as it is: relative to where ffmpeg runs.
     static QStringList concatArguments(const QString& listPath, const QString& output, bool copyStreams,
                                        const EncodeSettings& settings, int width, int height,
-                                       const EncoderChoice& encoder, const QString& creationTime = {});
+                                       const EncoderChoice& encoder, const QString& creationTime = {},
+                                       int audioTracks = 1);
     QCoro::Task<Result<QString>> concatenate(QStringList inputs, QString output, double duration,
                                              EncodeSettings settings, int width, int height,
                                              ProgressHandler onProgress, CancelTokenPtr cancel = {},
                                              ffmpegoutput::NameIfTaken nameIfTaken = {},
-                                             QString creationTime = {});
+                                             QString creationTime = {}, int audioTracks = 1);
     // The creation_time container tag of a file (ISO 8601 text), empty when it has none.
     QCoro::Task<QString> creationTime(QString path, CancelTokenPtr cancel = {});
 
@@ -184,13 +208,14 @@ private:
     QCoro::Task<Result<void>> runConcat(QString listFolder, QString listName, QString output, double duration,
                                         bool copyStreams, EncodeSettings settings, int width, int height,
                                         EncoderChoice encoder, ProgressHandler onProgress,
-                                        CancelTokenPtr cancel, QString creationTime);
+                                        CancelTokenPtr cancel, QString creationTime, int audioTracks);
 
     struct RunState;
     struct Shared;
 
     std::shared_ptr<Shared> shared_;
     std::unique_ptr<EncoderCatalog> ownEncoders_;
+    int probeTimeoutMs_ = 60'000;
     EncoderCatalog* encoders_ = nullptr;
     CommandObserver commandObserver_;
 };

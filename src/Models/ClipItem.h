@@ -1,8 +1,10 @@
 #pragma once
 
+#include "AudioTrack.h"
 #include "ClipStatus.h"
 #include "Grade.h"
 
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -30,6 +32,10 @@ struct ClipItem {
     // The YUV matrix the video is tagged with (ffprobe's name); empty when untagged.
     QString colorSpace;
     bool hasAudio = true;
+    // Every audio track in order, as probed; empty until then.
+    QList<AudioTrack> audioTracks;
+    // The source's starting timecode; empty when it has none.
+    QString timecode;
     Grade grade;
     double inPoint = 0;
     std::optional<double> outPoint;

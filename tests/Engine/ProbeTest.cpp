@@ -74,8 +74,10 @@ TEST(ProbeParsing, NumbersAreReadFromNumbersAndWholeTextsOnly) {
 
 TEST(ProbeParsing, StreamsDecideVideoAndAudioAndMissingMembersAreAbsent) {
     const MediaInfo audioOnly = parsed(R"({"streams":[{"codec_type":"audio","codec_name":"aac"}]})");
-    EXPECT_EQ(audioOnly, (MediaInfo{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                    std::nullopt, false, true, 0, "", std::nullopt}));
+    MediaInfo onlyAudio;
+    onlyAudio.hasAudio = true;
+    onlyAudio.audioTracks = {AudioTrack{"aac", 0, "", "", ""}};
+    EXPECT_EQ(audioOnly, onlyAudio);
 
     EXPECT_EQ(parsed("{}"), MediaInfo{});
     EXPECT_EQ(parsed(R"({"streams":{"codec_type":"video"}})"), MediaInfo{});
@@ -97,8 +99,9 @@ TEST(ProbeParsing, StreamsDecideVideoAndAudioAndMissingMembersAreAbsent) {
 
     const MediaInfo mistyped =
         parsed(R"({"streams":[{"codec_type":"video","codec_name":7,"pix_fmt":null,"nb_frames":"N/A"}]})");
-    EXPECT_EQ(mistyped, (MediaInfo{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                   std::nullopt, true, false, 0, "", std::nullopt}));
+    MediaInfo videoOnly;
+    videoOnly.hasVideo = true;
+    EXPECT_EQ(mistyped, videoOnly);
 }
 
 TEST(ProbeParsing, RotationSwapsTheDisplayedSize) {
