@@ -32,6 +32,14 @@ QString layoutName(const AudioTrack& track) {
     return QLatin1String(byCount[aacChannels(track)]);
 }
 
+// An MP4 keeps a track's name only as its handler name, which players show as the track's title.
+QStringList titleArguments(qsizetype index, const AudioTrack& track) {
+    if (track.title.isEmpty()) {
+        return {};
+    }
+    return {QStringLiteral("-metadata:s:a:%1").arg(index), QStringLiteral("handler_name=") + track.title};
+}
+
 } // namespace
 
 int FFmpegService::aacBitrateKbps(int channels) {
@@ -59,20 +67,26 @@ FFmpegService::AudioArguments FFmpegService::audioArguments(const ConversionRequ
         stereo.channels = 2;
         written = joined.isEmpty() ? QList<AudioTrack>{stereo} : joined;
     }
-    // One track keeps the unnumbered options it always had.
+    // One track keeps the unnumbered options it always had ("-c:a", "-ac"); several name their track
+    // ("-c:a:1", "-ac:a:1").
     const bool numbered = written.size() > 1;
     const auto option = [numbered](const char* name, qsizetype index) {
-        return QLatin1String(name) + (numbered ? QStringLiteral(":a:") + QString::number(index) : QString());
+        const QString base = QLatin1String(name);
+        if (!numbered) {
+            return base;
+        }
+        return base + (base.endsWith(QLatin1String(":a")) ? QStringLiteral(":") : QStringLiteral(":a:")) +
+               QString::number(index);
     };
     const auto aac = [&](qsizetype index, const AudioTrack& track) {
         const int channels = aacChannels(track);
-        return QStringList{option("-c", index),
+        return QStringList{option("-c:a", index),
                            QStringLiteral("aac"),
                            option("-ar", index),
                            QStringLiteral("48000"),
                            option("-ac", index),
                            QString::number(channels),
-                           option("-b", index),
+                           option("-b:a", index),
                            QString::number(aacBitrateKbps(channels)) + u'k'};
     };
 
@@ -84,7 +98,8 @@ FFmpegService::AudioArguments FFmpegService::audioArguments(const ConversionRequ
             result.output << QStringLiteral("-map") << QStringLiteral("0:a:%1?").arg(i);
             const QString& codec = tracks.at(i).codecName;
             const bool copy = !join && settings.copyAudio && !request.trim && (codec.isEmpty() || mp4Carries(codec));
-            result.output << (copy ? QStringList{option("-c", i), QStringLiteral("copy")} : aac(i, track));
+            result.output << (copy ? QStringList{option("-c:a", i), QStringLiteral("copy")} : aac(i, track));
+            result.output << titleArguments(i, track);
             continue;
         }
         // A part of a join whose clip lacks this track: silence in the join's layout, tagged as the track.
@@ -95,6 +110,7 @@ FFmpegService::AudioArguments FFmpegService::audioArguments(const ConversionRequ
             result.output << QStringLiteral("-metadata:s:a:%1").arg(i)
                           << QStringLiteral("language=") + track.language;
         }
+        result.output << titleArguments(i, track);
         silence = true;
     }
     if (silence) {
