@@ -131,6 +131,101 @@ TEST(ConversionArguments, AudioRowsFollowTheirOrder) {
     }
 }
 
+TEST(ConversionArguments, EachTrackIsCopiedOrEncodedWithItsOwnChannels) {
+    const AudioTrack aacStereo{"aac", 2, "stereo", "eng", ""};
+    const AudioTrack vorbis{"vorbis", 2, "stereo", "", ""};
+    const AudioTrack pcm51{"pcm_s24le", 6, "5.1(side)", "deu", "Room"};
+    const AudioTrack mono{"aac", 1, "mono", "", ""};
+    struct Case {
+        const char* name;
+        QList<AudioTrack> tracks;
+        bool trim;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"an ordinary track is copied as it always was",
+         {aacStereo},
+         false,
+         {"-map", "0:a:0?", "-c:a", "copy"}},
+        {"vorbis has no place in an MP4",
+         {vorbis},
+         false,
+         {"-map", "0:a:0?", "-c:a", "aac", "-ar", "48000", "-ac", "2", "-b:a", "192k"}},
+        {"a trim keeps mono mono",
+         {mono},
+         true,
+         {"-map", "0:a:0?", "-c:a", "aac", "-ar", "48000", "-ac", "1", "-b:a", "96k"}},
+        {"two tracks, each its own way",
+         {aacStereo, pcm51},
+         false,
+         {"-map", "0:a:0?", "-c:a:0", "copy", "-map", "0:a:1?", "-c:a:1", "aac", "-ar:a:1", "48000",
+          "-ac:a:1", "6", "-b:a:1", "384k", "-metadata:s:a:1", "handler_name=Room"}},
+        {"a trim keeps 5.1 5.1",
+         {aacStereo, pcm51},
+         true,
+         {"-map",
+          "0:a:0?",
+          "-c:a:0",
+          "aac",
+          "-ar:a:0",
+          "48000",
+          "-ac:a:0",
+          "2",
+          "-b:a:0",
+          "192k",
+          "-map",
+          "0:a:1?",
+          "-c:a:1",
+          "aac",
+          "-ar:a:1",
+          "48000",
+          "-ac:a:1",
+          "6",
+          "-b:a:1",
+          "384k",
+          "-metadata:s:a:1",
+          "handler_name=Room"}},
+    };
+    for (const Case& c : cases) {
+        auto request = hdClip();
+        request.audioTracks = c.tracks;
+        request.trim = c.trim;
+        EXPECT_EQ(audioPart(FFmpegService::conversionArguments(request, x264)), c.expected) << c.name;
+    }
+
+    // A join part: the join's layouts rule, and a track the clip lacks is silence in that layout and tags.
+    auto part = hdClip();
+    part.audioTracks = {mono};
+    part.normalization = VideoNormalization{1280, 720, 25, true, {aacStereo, pcm51}};
+    const QStringList args = FFmpegService::conversionArguments(part, x264);
+    EXPECT_TRUE(args.contains("anullsrc=channel_layout=5.1(side):sample_rate=48000"));
+    EXPECT_EQ(audioPart(args), (QStringList{"-map",
+                                            "0:a:0?",
+                                            "-c:a:0",
+                                            "aac",
+                                            "-ar:a:0",
+                                            "48000",
+                                            "-ac:a:0",
+                                            "2",
+                                            "-b:a:0",
+                                            "192k",
+                                            "-map",
+                                            "1:a:0",
+                                            "-c:a:1",
+                                            "aac",
+                                            "-ar:a:1",
+                                            "48000",
+                                            "-ac:a:1",
+                                            "6",
+                                            "-b:a:1",
+                                            "384k",
+                                            "-metadata:s:a:1",
+                                            "language=deu",
+                                            "-metadata:s:a:1",
+                                            "handler_name=Room",
+                                            "-shortest"}));
+}
+
 TEST(ConversionArguments, WatermarkMakesTheImageInputOneAndTheSilenceInputTwo) {
     auto request = hdClip();
     request.hasAudio = false;

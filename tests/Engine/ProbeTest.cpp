@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+using enginetest::ScopedFakeTool;
 using testsupport::await;
 using testsupport::ClipSpec;
 using testsupport::makeClip;
@@ -63,7 +64,8 @@ TEST(ProbeParsing, NumbersAreReadFromNumbersAndWholeTextsOnly) {
          std::nullopt},
         {R"({"format":{"duration":"1e1"},"streams":[{"codec_type":"video","width":"1 920"}]})", 10,
          std::nullopt},
-        {R"({"format":{"duration":"0"},"streams":[{"codec_type":"video","width":0}]})", 0, 0},
+        // A length of nothing is no length: the streams or the packets are asked instead.
+        {R"({"format":{"duration":"0"},"streams":[{"codec_type":"video","width":0}]})", std::nullopt, 0},
     };
     for (const auto& c : cases) {
         const MediaInfo info = parsed(c.json);
@@ -170,6 +172,94 @@ TEST(Probe, ReadsRealClipsIncludingRotatedOnes) {
     const auto quiet = await(service.probe(mute));
     ASSERT_TRUE(quiet.ok());
     EXPECT_FALSE(quiet.value().hasAudio);
+}
+
+TEST(ProbeParsing, ATimeBaseForARateGivesWayToTheRealAverage) {
+    struct Case {
+        std::optional<double> nominal, average, rate;
+    };
+    const Case cases[] = {
+        {90000, 10.5, 10.5},                     // a phone's time base
+        {90000.0 / 2999, 27.02, 90000.0 / 2999}, // variable rate near its nominal one stays nominal
+        {120, 30, 30},                           // far above the average
+        {300, std::nullopt, 300},                // nothing better to go by
+        {std::nullopt, 24, 24},
+        {25, 25, 25},
+        {240, 200, 240},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FFmpegService::clipRate(c.nominal, c.average), c.rate)
+            << c.nominal.value_or(-1) << " " << c.average.value_or(-1);
+    }
+    const MediaInfo phone =
+        parsed(videoStream(R"("r_frame_rate":"90000/1","avg_frame_rate":"750000/71393")"));
+    EXPECT_EQ(phone.nominalFps, 90000);
+    EXPECT_NEAR(phone.averageFps.value_or(0), 10.505, 0.001);
+    EXPECT_EQ(phone.fps, phone.averageFps);
+}
+
+TEST(ProbeParsing, DurationComesFromTheContainerThenTheLongestStream) {
+    const MediaInfo fromContainer = parsed(videoStream(R"("duration":"9.0")"));
+    EXPECT_EQ(fromContainer.duration, 1.0);
+    EXPECT_EQ(fromContainer.durationSource, MediaInfo::DurationSource::container);
+
+    const MediaInfo fromStreams = parsed(R"({"format":{"duration":"N/A"},"streams":[
+        {"codec_type":"video","duration":"4.5"},{"codec_type":"audio","duration":"4.75"},
+        {"codec_type":"data","duration":"99"}]})");
+    EXPECT_EQ(fromStreams.duration, 4.75);
+    EXPECT_EQ(fromStreams.durationSource, MediaInfo::DurationSource::stream);
+
+    const MediaInfo none = parsed(R"({"format":{"duration":"0"},"streams":[{"codec_type":"video"}]})");
+    EXPECT_FALSE(none.duration);
+    EXPECT_EQ(none.durationSource, MediaInfo::DurationSource::none);
+
+    // The packets' pass: the end of the latest packet, whatever order they come in and whatever is N/A.
+    EXPECT_EQ(FFmpegService::endOfLastPacket("0.000000,0.033000\n4.872000,0.066000\n4.814000,0.060000\n"
+                                             "N/A,N/A\n4.9,N/A\n"),
+              4.938);
+    EXPECT_EQ(FFmpegService::endOfLastPacket("N/A,N/A\n\n"), std::nullopt);
+    EXPECT_EQ(FFmpegService::endOfLastPacket(""), std::nullopt);
+}
+
+TEST(ProbeParsing, TracksTimecodeAndPicturesThatAreNoVideo) {
+    const MediaInfo camera = parsed(R"j({"format":{"duration":"2","format_name":"mov,mp4,m4a,3gp,3g2,mj2"},
+        "streams":[
+        {"codec_type":"video","codec_name":"h264","tags":{"timecode":"19:26:48:04"}},
+        {"codec_type":"audio","codec_name":"aac","channels":2,"channel_layout":"stereo",
+         "tags":{"language":"eng","title":"Camera"}},
+        {"codec_type":"data","codec_name":"bin_data"},
+        {"codec_type":"audio","codec_name":"pcm_s24le","channels":6,"channel_layout":"5.1(side)"}]})j");
+    EXPECT_EQ(camera.timecode, "19:26:48:04");
+    EXPECT_EQ(camera.audioTracks, (QList<AudioTrack>{{"aac", 2, "stereo", "eng", "Camera"},
+                                                     {"pcm_s24le", 6, "5.1(side)", "", ""}}));
+    EXPECT_FALSE(camera.isStillImage);
+
+    // A timecode track of its own, and a tag that is no timecode.
+    EXPECT_EQ(parsed(R"({"streams":[{"codec_type":"video"},
+        {"codec_type":"data","tags":{"timecode":"01:00:00;00"}}]})")
+                  .timecode,
+              "01:00:00;00");
+    EXPECT_EQ(parsed(videoStream(R"("tags":{"timecode":"-i /etc/passwd"})")).timecode, "");
+
+    // A song's cover is no picture; a PNG is one but does not move.
+    const MediaInfo song = parsed(R"({"streams":[{"codec_type":"audio","codec_name":"mp3"},
+        {"codec_type":"video","codec_name":"mjpeg","disposition":{"attached_pic":1}}]})");
+    EXPECT_FALSE(song.hasVideo);
+    EXPECT_TRUE(song.hasAudio);
+    EXPECT_TRUE(
+        parsed(R"({"format":{"format_name":"png_pipe"},"streams":[{"codec_type":"video"}]})").isStillImage);
+}
+
+TEST(Probe, AProbeThatDoesNotAnswerFailsWithinItsLimitAndLeavesNothingRunning) {
+    ScopedFakeTool fake("ffprobe", testsupport::supportTool("fake-hang.sh"));
+    FFmpegService service;
+    service.setProbeTimeout(300);
+    const auto result = await(service.probe("/any/clip.mp4"));
+    ASSERT_FALSE(result.ok());
+    EXPECT_FALSE(result.error().isCancelled());
+    EXPECT_TRUE(result.error().message().contains("did not answer"))
+        << result.error().message().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([] { return testsupport::runningChildTools("ffprobe") == 0; }));
 }
 
 TEST(Probe, AMissingFileFailsWithFfprobesOwnWords) {
