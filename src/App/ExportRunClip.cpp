@@ -93,9 +93,8 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
         const bool anyAudio = std::any_of(plan_.clips.cbegin(), plan_.clips.cend(),
                                           [](const ClipItem& c) { return c.hasAudio; });
         const double fps = std::clamp(plan_.clips.first().fps.value_or(24.0), 1.0, 120.0);
-        request.normalization = VideoNormalization{width_, height_, fps,
-                                                   !plan_.settings.removeAudio && anyAudio,
-                                                   joinedAudioTracks(plan_.clips)};
+        request.normalization = VideoNormalization{
+            width_, height_, fps, !plan_.settings.removeAudio && anyAudio, joinedAudioTracks(plan_.clips)};
     }
     request.watermark = plan_.watermark;
     const double fps = clip.fps.value_or(24.0);

@@ -70,9 +70,9 @@ QCoro::Task<ExportRun::JoinResult> ExportRun::join(QStringList parts, QPointer<E
         self->claimed_.insert(taken);
         return combinedOutputPath(self->plan_.folder, self->claimed_);
     };
-    const Result<QString> result = co_await service.concatenate(
-        parts, output, duration, plan_.settings, width_, height_, onProgress, token_, nameIfTaken, created,
-        audioTracks);
+    const Result<QString> result =
+        co_await service.concatenate(parts, output, duration, plan_.settings, width_, height_, onProgress,
+                                     token_, nameIfTaken, created, audioTracks);
     if (!self) {
         co_return JoinResult{true, std::nullopt, {}};
     }

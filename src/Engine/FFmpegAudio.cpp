@@ -80,14 +80,10 @@ FFmpegService::AudioArguments FFmpegService::audioArguments(const ConversionRequ
     };
     const auto aac = [&](qsizetype index, const AudioTrack& track) {
         const int channels = aacChannels(track);
-        return QStringList{option("-c:a", index),
-                           QStringLiteral("aac"),
-                           option("-ar", index),
-                           QStringLiteral("48000"),
-                           option("-ac", index),
-                           QString::number(channels),
-                           option("-b:a", index),
-                           QString::number(aacBitrateKbps(channels)) + u'k'};
+        return QStringList{option("-c:a", index), QStringLiteral("aac"),
+                           option("-ar", index),  QStringLiteral("48000"),
+                           option("-ac", index),  QString::number(channels),
+                           option("-b:a", index), QString::number(aacBitrateKbps(channels)) + u'k'};
     };
 
     bool silence = false;
@@ -97,14 +93,16 @@ FFmpegService::AudioArguments FFmpegService::audioArguments(const ConversionRequ
         if (i < tracks.size()) {
             result.output << QStringLiteral("-map") << QStringLiteral("0:a:%1?").arg(i);
             const QString& codec = tracks.at(i).codecName;
-            const bool copy = !join && settings.copyAudio && !request.trim && (codec.isEmpty() || mp4Carries(codec));
+            const bool copy =
+                !join && settings.copyAudio && !request.trim && (codec.isEmpty() || mp4Carries(codec));
             result.output << (copy ? QStringList{option("-c:a", i), QStringLiteral("copy")} : aac(i, track));
             result.output << titleArguments(i, track);
             continue;
         }
         // A part of a join whose clip lacks this track: silence in the join's layout, tagged as the track.
-        result.inputs << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-                      << QStringLiteral("anullsrc=channel_layout=%1:sample_rate=48000").arg(layoutName(track));
+        result.inputs
+            << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+            << QStringLiteral("anullsrc=channel_layout=%1:sample_rate=48000").arg(layoutName(track));
         result.output << QStringLiteral("-map") << QStringLiteral("%1:a:0").arg(nextInput++) << aac(i, track);
         if (!track.language.isEmpty()) {
             result.output << QStringLiteral("-metadata:s:a:%1").arg(i)

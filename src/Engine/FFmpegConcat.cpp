@@ -248,8 +248,9 @@ QCoro::Task<Result<void>> FFmpegService::runConcat(QString listFolder, QString l
                                                    int width, int height, EncoderChoice encoder,
                                                    ProgressHandler onProgress, CancelTokenPtr cancel,
                                                    QString creationTime, int audioTracks) {
-    const QStringList arguments = concatArguments(QStringLiteral("./") + listName, output, copyStreams,
-                                                  settings, width, height, encoder, creationTime, audioTracks);
+    const QStringList arguments =
+        concatArguments(QStringLiteral("./") + listName, output, copyStreams, settings, width, height,
+                        encoder, creationTime, audioTracks);
     const LineHandler onLine = [onProgress, duration](const QString& line) {
         if (const auto fraction = progressFraction(line, duration); fraction && onProgress) {
             onProgress(*fraction);

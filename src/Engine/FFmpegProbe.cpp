@@ -104,7 +104,6 @@ AudioTrack audioTrack(const QJsonObject& stream) {
     return track;
 }
 
-
 } // namespace
 
 QStringList FFmpegService::probeArguments(const QString& path) {
@@ -238,9 +237,10 @@ Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json) {
             const QJsonObject stream = entry.toObject();
             const QString type = stream.value(QStringLiteral("codec_type")).toString();
             // A cover picture in a music file is no video.
-            const bool coverPicture = FFmpegService::intValue(stream.value(QStringLiteral("disposition"))
-                                                                  .toObject()
-                                                                  .value(QStringLiteral("attached_pic"))) != 0;
+            const bool coverPicture =
+                FFmpegService::intValue(stream.value(QStringLiteral("disposition"))
+                                            .toObject()
+                                            .value(QStringLiteral("attached_pic"))) != 0;
             if (!video && type == QLatin1String("video") && !coverPicture) {
                 video = stream;
             }

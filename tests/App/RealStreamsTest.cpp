@@ -48,10 +48,11 @@ struct Made {
 };
 
 Made madeOf(const QString& path) {
-    const auto json = runTool("ffprobe", {"-v", "error", "-count_packets", "-show_entries",
-                                          "format=duration:stream=codec_type,codec_name,channels,duration,"
-                                          "avg_frame_rate,nb_read_packets:stream_tags=language,title,handler_name,timecode",
-                                          "-of", "json", path});
+    const auto json =
+        runTool("ffprobe", {"-v", "error", "-count_packets", "-show_entries",
+                            "format=duration:stream=codec_type,codec_name,channels,duration,"
+                            "avg_frame_rate,nb_read_packets:stream_tags=language,title,handler_name,timecode",
+                            "-of", "json", path});
     Made made;
     const QJsonObject root = QJsonDocument::fromJson(json.value_or("").toUtf8()).object();
     made.duration = root["format"].toObject()["duration"].toString().toDouble();
@@ -68,7 +69,7 @@ Made madeOf(const QString& path) {
             made.audio << Track{stream["codec_name"].toString(), stream["channels"].toInt(),
                                 language == "und" ? QString() : language,
                                 tags.contains("title") || handler == "SoundHandler" ? tags["title"].toString()
-                                                                                      : handler};
+                                                                                    : handler};
         } else if (stream["codec_type"] == "video" && made.frames == 0) {
             made.videoDuration = stream["duration"].toString().toDouble();
             made.averageFps = FFmpegService::frameRate(stream["avg_frame_rate"]).value_or(0);
@@ -79,8 +80,8 @@ Made madeOf(const QString& path) {
 }
 
 double medianFrameInterval(const QString& path) {
-    const auto csv = runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time",
-                                         "-of", "csv=p=0", path});
+    const auto csv = runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                         "packet=pts_time", "-of", "csv=p=0", path});
     QList<double> times;
     for (const QString& line : csv.value_or("").split('\n', Qt::SkipEmptyParts)) {
         times << line.toDouble();
@@ -100,27 +101,62 @@ protected:
         clips_ = new QTemporaryDir;
         // A camera clip with two tracks: the camera's stereo AAC and a 5.1 PCM room track, tagged.
         tracks_ = clips_->filePath("tracks.mkv");
-        const bool made = runTool("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                             "testsrc2=s=320x180:r=25:d=1.5", "-f", "lavfi", "-i",
-                                             "sine=f=440:d=1.5", "-f", "lavfi", "-i", "sine=f=220:d=1.5",
+        const bool made = runTool("ffmpeg", {"-nostdin",
+                                             "-v",
+                                             "error",
+                                             "-y",
+                                             "-f",
+                                             "lavfi",
+                                             "-i",
+                                             "testsrc2=s=320x180:r=25:d=1.5",
+                                             "-f",
+                                             "lavfi",
+                                             "-i",
+                                             "sine=f=440:d=1.5",
+                                             "-f",
+                                             "lavfi",
+                                             "-i",
+                                             "sine=f=220:d=1.5",
                                              "-filter_complex",
                                              "[1]aformat=channel_layouts=stereo[a0];"
                                              "[2]aformat=channel_layouts=5.1[a1]",
-                                             "-map", "0", "-map", "[a0]", "-map", "[a1]", "-c:v", "libx264",
-                                             "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a:0", "aac",
-                                             "-c:a:1", "pcm_s16le", "-metadata:s:a:0", "language=eng",
-                                             "-metadata:s:a:0", "title=Camera", "-metadata:s:a:1",
-                                             "language=deu", "-metadata:s:a:1", "title=Room", tracks_})
+                                             "-map",
+                                             "0",
+                                             "-map",
+                                             "[a0]",
+                                             "-map",
+                                             "[a1]",
+                                             "-c:v",
+                                             "libx264",
+                                             "-preset",
+                                             "ultrafast",
+                                             "-pix_fmt",
+                                             "yuv420p",
+                                             "-c:a:0",
+                                             "aac",
+                                             "-c:a:1",
+                                             "pcm_s16le",
+                                             "-metadata:s:a:0",
+                                             "language=eng",
+                                             "-metadata:s:a:0",
+                                             "title=Camera",
+                                             "-metadata:s:a:1",
+                                             "language=deu",
+                                             "-metadata:s:a:1",
+                                             "title=Room",
+                                             tracks_})
                               .has_value();
         if (!made) {
             tracks_.clear();
         }
         // A plain clip with one mono track and none of those tags.
         mono_ = clips_->filePath("mono.mp4");
-        if (!runTool("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                "testsrc2=s=320x180:r=25:d=1", "-f", "lavfi", "-i", "sine=f=330:d=1", "-ac", "1",
-                                "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                                mono_})) {
+        if (!runTool("ffmpeg", {"-nostdin", "-v",        "error",    "-y",
+                                "-f",       "lavfi",     "-i",       "testsrc2=s=320x180:r=25:d=1",
+                                "-f",       "lavfi",     "-i",       "sine=f=330:d=1",
+                                "-ac",      "1",         "-c:v",     "libx264",
+                                "-preset",  "ultrafast", "-pix_fmt", "yuv420p",
+                                "-c:a",     "aac",       mono_})) {
             mono_.clear();
         }
     }
