@@ -132,20 +132,20 @@ QStringList FFmpegService::lastPacketArguments(const QString& path) {
 
 std::optional<double> FFmpegService::endOfLastPacket(const QString& csv) {
     std::optional<double> end;
+    double lengths = 0; // raw streams (.264, .m2v) time no packet: their lengths add up instead
     for (const QStringView line : QStringView(csv).split(u'\n')) {
         const QList<QStringView> fields = line.trimmed().split(u',');
-        const auto pts = fields.isEmpty() ? std::nullopt : parseWhole<double>(fields.first().toString());
-        if (!pts || !std::isfinite(*pts)) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double pts = parseWhole<double>(fields.first().toString()).value_or(nan);
+        const double length = fields.size() > 1 ? parseWhole<double>(fields.at(1).toString()).value_or(0) : 0;
+        const double packetLength = std::isfinite(length) ? std::max(length, 0.0) : 0.0;
+        if (!std::isfinite(pts)) {
+            lengths += packetLength;
             continue;
         }
-        const auto length = fields.size() > 1 ? parseWhole<double>(fields.at(1).toString()) : std::nullopt;
-        const double packetEnd = *pts + (length && std::isfinite(*length) ? std::max(*length, 0.0) : 0.0);
-        end = end ? std::max(*end, packetEnd) : packetEnd;
+        end = std::max(end.value_or(0.0), pts + packetLength);
     }
-    if (end && *end <= 0) {
-        return std::nullopt;
-    }
-    return end;
+    return positive(end ? end : std::optional<double>(lengths));
 }
 
 QCoro::Task<Result<MediaInfo>> FFmpegService::probe(QString path, CancelTokenPtr cancel) {

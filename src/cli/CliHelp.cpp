@@ -18,7 +18,8 @@ QString commandsSection() {
         "\n"
         "Commands:\n"
         "  probe FILE...        One line of JSON per file on standard output: schema, file, duration,\n"
-        "                       width, height, codecName, pixFmt, fps, hasAudio, or the error.\n"
+        "                       width, height, codecName, pixFmt, fps, hasAudio, durationSource,\n"
+        "                       nominalFps, averageFps, timecode, audioTracks, or the error.\n"
         "  convert FILE...      Adds the files as a drop on the window would (a .cube or other LUT\n"
         "                       becomes the LUT, a .png or .svg the watermark, a folder brings the\n"
         "                       videos in it), probes the clips and converts every clip into a graded\n"
@@ -132,7 +133,9 @@ QString cliHelp(CliCommand topic) {
         return CliText::tr("Usage: loomcut-cli probe FILE...\n"
                            "\n"
                            "One line of JSON per file on standard output: schema, file, duration, width,\n"
-                           "height, codecName, pixFmt, fps, hasAudio, or the error.\n") +
+                           "height, codecName, pixFmt, fps, hasAudio, durationSource (how the duration\n"
+                           "was found: container, stream or packets), nominalFps, averageFps, timecode,\n"
+                           "audioTracks, or the error.\n") +
                closingSection();
     case CliCommand::convert:
         return CliText::tr("Usage: loomcut-cli convert [OPTIONS] FILE|FOLDER|-...\n") + gradeSection() +

@@ -251,6 +251,10 @@ std::optional<QString> trimProblem(const CliOptions& options, const QString& cli
     if (!options.inPoint && !options.outPoint) {
         return std::nullopt;
     }
+    // Converting the whole clip instead would report a trim that never happened.
+    if (!(duration > 0)) {
+        return CliText::tr("%1: cannot be trimmed: its length is not known").arg(clip);
+    }
     const double in = options.inPoint.value_or(0);
     // An out point past the end means the end: one --out for clips of several lengths stays usable.
     const double out = std::min(options.outPoint.value_or(duration), duration);

@@ -239,7 +239,7 @@ void ConvertSession::probed() {
         if (!clip.duration && clip.errorMessage) {
             CliOutput::printError(CliOutput::aboutFile(clip.name, *clip.errorMessage));
         }
-        if (clip.duration && *clip.duration > 0) {
+        if (clip.duration) {
             if (const auto problem = trimProblem(options_, clip.name, *clip.duration,
                                                  ClipEditing::minimumTrimGap(*clip.duration))) {
                 CliOutput::printError(*problem);

@@ -58,6 +58,23 @@ QCoro::Task<int> probe(CliOptions options, StopSignals* stops) {
         line += QStringLiteral(",\"fps\":") + number(info.fps);
         line += QStringLiteral(",\"hasAudio\":") +
                 (info.hasAudio ? QStringLiteral("true") : QStringLiteral("false"));
+        // How the length was found: files without one in their header are measured by their streams or
+        // their last packet.
+        line += QStringLiteral(",\"durationSource\":") +
+                CliOutput::jsonString(MediaInfo::durationSourceName(info.durationSource));
+        line += QStringLiteral(",\"nominalFps\":") + number(info.nominalFps);
+        line += QStringLiteral(",\"averageFps\":") + number(info.averageFps);
+        line += QStringLiteral(",\"timecode\":") +
+                (info.timecode.isEmpty() ? QStringLiteral("null") : CliOutput::jsonString(info.timecode));
+        QStringList tracks;
+        for (const AudioTrack& track : info.audioTracks) {
+            tracks << QStringLiteral("{\"codecName\":%1,\"channels\":%2,\"channelLayout\":%3,\"language\":%4,"
+                                     "\"title\":%5}")
+                          .arg(CliOutput::jsonString(track.codecName), QString::number(track.channels),
+                               CliOutput::jsonString(track.channelLayout),
+                               CliOutput::jsonString(track.language), CliOutput::jsonString(track.title));
+        }
+        line += QStringLiteral(",\"audioTracks\":[") + tracks.join(u',') + u']';
         CliOutput::printLine(line + u'}');
     }
     QObject::disconnect(stopConnection);

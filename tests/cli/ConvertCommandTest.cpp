@@ -145,6 +145,23 @@ TEST_F(ConvertCommand, ATrimAClipCannotGiveIsRefusedBeforeAnythingConverts) {
     EXPECT_NEAR(probe(QDir(out).filePath("short_graded.mp4")).value("duration").toDouble(), 0.3, 0.08);
 }
 
+// A browser recording says nothing of its length; it is measured, so its trim is made, never dropped.
+TEST_F(ConvertCommand, AClipWithoutADurationInItsHeaderIsTrimmedAsAsked) {
+    const QString webm = path("no_duration.webm");
+    ASSERT_TRUE(QFile::copy(testsupport::testdataPath("clips/vp9_no_duration.webm"), webm));
+    const CliRun probed = runCli({"probe", webm});
+    ASSERT_EQ(probed.exitCode, 0) << probed.err.toStdString();
+    const QJsonObject info = QJsonDocument::fromJson(probed.outLines().first().toUtf8()).object();
+    EXPECT_EQ(info.value("durationSource").toString(), "packets");
+    EXPECT_NEAR(info.value("duration").toDouble(), 4.94, 0.01);
+
+    const QString out = path("out");
+    const CliRun run =
+        runCli(QStringList{"convert", "--output", out, "--in", "1", "--out", "3"} + fast + QStringList{webm});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_NEAR(probe(QDir(out).filePath("no_duration_graded.mp4")).value("duration").toDouble(), 2.0, 0.1);
+}
+
 TEST_F(ConvertCommand, AnUnreadableWatermarkStopsBeforeAnythingIsConverted) {
     QFile fake(path("logo.png"));
     ASSERT_TRUE(fake.open(QIODevice::WriteOnly));

@@ -221,3 +221,17 @@ TEST(CliOptions, HelpManualAndCompletionDocumentEveryOption) {
 }
 
 } // namespace
+
+namespace {
+
+// Converting the whole clip where a piece was asked for would be a wrong result reported as done.
+TEST(CliOptions, ATrimOfAClipOfUnknownLengthIsRefused) {
+    CliOptions options;
+    options.inPoint = 1;
+    const auto problem = trimProblem(options, QStringLiteral("live.webm"), 0, 0.12);
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(*problem, QStringLiteral("live.webm: cannot be trimmed: its length is not known"));
+    EXPECT_FALSE(trimProblem(CliOptions{}, QStringLiteral("live.webm"), 0, 0.12)); // nothing asked
+}
+
+} // namespace

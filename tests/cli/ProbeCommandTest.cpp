@@ -38,7 +38,7 @@ TEST(ProbeCommand, OneJsonLinePerFileInOrderWithTheEngineErrorForBadOnes) {
     ASSERT_EQ(lines.size(), 3) << run.out.toStdString();
 
     const QJsonObject first = parseLine(lines[0]);
-    EXPECT_EQ(first.keys().size(), 9);
+    EXPECT_EQ(first.keys().size(), 14);
     EXPECT_EQ(first.value("file").toString(), withAudio);
     EXPECT_NEAR(first.value("duration").toDouble(), 1.0, 0.1);
     EXPECT_EQ(first.value("width").toInt(), 320);
@@ -73,7 +73,7 @@ TEST(ProbeCommand, OneJsonLinePerFileInOrderWithTheEngineErrorForBadOnes) {
 // What a file does not say is null, not a made-up value; a file without video is refused in words.
 TEST(ProbeCommand, AbsentValuesAreNullAndAFileWithoutVideoIsAnError) {
     QTemporaryDir dir;
-    const QString raw = dir.filePath("raw.264"); // an elementary stream: no container, so no duration
+    const QString raw = dir.filePath("raw.264"); // an elementary stream: no container, no timecode
     const QString song = dir.filePath("song.m4a");
     ASSERT_TRUE(testsupport::runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
                                                 "testsrc2=size=160x90:rate=25:duration=1", "-c:v", "libx264",
@@ -85,7 +85,10 @@ TEST(ProbeCommand, AbsentValuesAreNullAndAFileWithoutVideoIsAnError) {
     const QStringList lines = run.outLines();
     ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
     const QJsonObject stream = parseLine(lines[0]);
-    EXPECT_TRUE(stream.value("duration").isNull()) << lines[0].toStdString();
+    EXPECT_TRUE(stream.value("timecode").isNull()) << lines[0].toStdString();
+    // Nothing gives its length but its packets, which add up to it.
+    EXPECT_NEAR(stream.value("duration").toDouble(), 1.0, 0.05) << lines[0].toStdString();
+    EXPECT_EQ(stream.value("durationSource").toString(), "packets");
     EXPECT_EQ(stream.value("width").toInt(), 160);
     EXPECT_EQ(stream.value("codecName").toString(), QStringLiteral("h264"));
     EXPECT_EQ(parseLine(lines[1]).value("error").toString(), QStringLiteral("song.m4a has no video stream."));
