@@ -338,6 +338,9 @@ private:
 
     QCoro::Task<void> probePendingClips();
     QCoro::Task<void> probeQueuedClips();
+    // Files of no video type are clips when the probe finds a moving picture; the others join `skipped`,
+    // which the status bar then names.
+    QCoro::Task<void> admitByProbe(QStringList paths, QStringList skipped);
     QCoro::Task<void> readChosenLUT(QUrl url, quint64 serial, CancelTokenPtr cancel);
     // The LUT just taken, written for the export; while a run reads the earlier one, at the next run.
     void stageChosenLUT();

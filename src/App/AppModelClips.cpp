@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "App/ClipAdmission.h"
 #include "App/ClipEditing.h"
 #include "App/ExportJobs.h"
 #include "App/ExportStaging.h"
@@ -48,28 +49,50 @@ QUrl standardised(const QUrl& url) {
 
 void AppModel::addURLs(const QList<QUrl>& urls) {
     bool appended = false;
+    QStringList skipped;
+    QStringList unnamed; // files of no video type, which only a probe can tell
     for (const QUrl& raw : urls) {
-        if (!raw.isLocalFile()) {
+        const std::optional<QString> local = ClipAdmission::localPath(raw);
+        if (!local) {
+            skipped << tr("%1 is not a local file").arg(raw.toDisplayString());
             continue;
         }
-        const QUrl url = standardised(raw);
+        const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(*local));
         const QString path = url.toLocalFile();
         if (MediaType::isLUT(path)) {
             setLUT(url);
-        } else if (MediaType::isWatermark(path)) {
+            continue;
+        }
+        if (MediaType::isWatermark(path)) {
             setWatermark(url);
+            continue;
+        }
+        const bool known = std::any_of(clips_.cbegin(), clips_.cend(), [&](const ClipItem& clip) {
+            return standardised(clip.url).toLocalFile() == path;
+        });
+        if (known || unnamed.contains(path)) {
+            continue;
+        }
+        // A pipe or a device named like a clip would hold its probe, and then a run, for ever.
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile()) {
+            skipped << ClipAdmission::problemBeforeProbe(path);
         } else if (MediaType::isVideo(path)) {
-            const bool known = std::any_of(clips_.cbegin(), clips_.cend(), [&](const ClipItem& clip) {
-                return standardised(clip.url).toLocalFile() == path;
-            });
-            if (!known) {
-                clips_.append(ClipItem(url));
-                appended = true;
-                emit clipsChanged();
-            }
+            clips_.append(ClipItem(url));
+            appended = true;
+            emit clipsChanged();
+        } else if (const QString problem = ClipAdmission::problemBeforeProbe(path); !problem.isEmpty()) {
+            skipped << problem;
+        } else {
+            unnamed << path;
         }
     }
     probePendingClips();
+    if (!unnamed.isEmpty()) {
+        admitByProbe(unnamed, skipped);
+    } else if (!skipped.isEmpty()) {
+        setStatusMessage(ClipAdmission::skippedLine(skipped));
+    }
     if (!appended) {
         // Only a LUT or a watermark: the clip on show goes on playing where it is.
         return;
@@ -81,6 +104,46 @@ void AppModel::addURLs(const QList<QUrl>& urls) {
     if (trimEditorVisible_) {
         loadTrimPreview();
     }
+}
+
+QCoro::Task<void> AppModel::admitByProbe(QStringList paths, QStringList skipped) {
+    QPointer<AppModel> self(this);
+    ++activeProbePasses_;
+    emit isProbingChanged();
+    for (const QString& path : std::as_const(paths)) {
+        FFmpegService* service = ffmpeg_;
+        const Result<MediaInfo> probed = co_await service->probe(path);
+        if (!self) {
+            co_return;
+        }
+        if (const QString refusal = ClipAdmission::refusal(path, probed); !refusal.isEmpty()) {
+            skipped << refusal;
+            continue;
+        }
+        const bool known = std::any_of(clips_.cbegin(), clips_.cend(), [&](const ClipItem& clip) {
+            return standardised(clip.url).toLocalFile() == path;
+        });
+        if (known) {
+            continue;
+        }
+        ClipItem clip(QUrl::fromLocalFile(path));
+        ClipEditing::applyProbe(clip, probed);
+        clips_.append(clip);
+        emit clipsChanged();
+        if (!selectedClipID_) {
+            setSelectedClipID(clip.id);
+            loadSelectedPreview();
+            if (trimEditorVisible_) {
+                loadTrimPreview();
+            }
+        }
+    }
+    --activeProbePasses_;
+    emit isProbingChanged();
+    if (!skipped.isEmpty()) {
+        setStatusMessage(ClipAdmission::skippedLine(skipped));
+    }
+    emit probePassFinished();
 }
 
 QCoro::Task<void> AppModel::probePendingClips() {

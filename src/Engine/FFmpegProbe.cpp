@@ -172,7 +172,7 @@ QCoro::Task<Result<MediaInfo>> FFmpegService::probe(QString path, CancelTokenPtr
     if (!output.ok()) {
         if (timedOut) {
             co_return FFmpegError::probeFailed(
-                tr("ffprobe did not answer within %n second(s).", "", probeTimeoutMs_ / 1000));
+                tr("ffprobe did not answer within %1 s.").arg(probeTimeoutMs_ / 1000.0));
         }
         co_return ToolFailure::explained(output.error(), QStringLiteral("ffprobe"), path, {});
     }

@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "Views/FileDialogChooser.h"
+#include "Views/FileDrop.h"
 #include "Views/MainWindow.h"
 #include "Views/Palette.h"
 #include "Views/RunNotifier.h"
@@ -22,12 +23,14 @@ AppShell::AppShell(QApplication& app, const QStringList& files)
     for (const QString& file : files) {
         dropped << QUrl::fromLocalFile(QDir::current().absoluteFilePath(file));
     }
-    model_->addURLs(dropped);
+    model_->addURLs(FileDrop::expandFolders(dropped));
 }
 
 void AppShell::acceptHandOvers(SingleInstance& instance) {
     QObject::connect(&instance, &SingleInstance::filesReceived, model_.get(),
-                     [model = model_.get()](const QList<QUrl>& urls) { model->addURLs(urls); });
+                     [model = model_.get()](const QList<QUrl>& urls) {
+                         model->addURLs(FileDrop::expandFolders(urls));
+                     });
     QObject::connect(&instance, &SingleInstance::activationRequested, window_.get(),
                      [window = window_.get()] {
                          window->show();

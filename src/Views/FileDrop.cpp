@@ -1,5 +1,6 @@
 #include "Views/FileDrop.h"
 
+#include "App/ClipAdmission.h"
 #include "Models/FileNameOrder.h"
 #include "Models/MediaType.h"
 
@@ -9,13 +10,13 @@
 
 namespace {
 
-QList<QUrl> localFiles(const QMimeData* data) {
+QList<QUrl> fileURLs(const QMimeData* data) {
     QList<QUrl> files;
     if (!data || !data->hasUrls()) {
         return files;
     }
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) {
+        if (url.scheme() == QLatin1String("file") && !url.path().isEmpty()) {
             files << url;
         }
     }
@@ -37,7 +38,7 @@ QList<QUrl> videosInside(const QString& folder) {
 } // namespace
 
 bool FileDrop::accepts(const QMimeData* data) {
-    return !localFiles(data).isEmpty();
+    return !fileURLs(data).isEmpty();
 }
 
 void FileDrop::sortByFileName(QList<QUrl>& urls) {
@@ -45,16 +46,23 @@ void FileDrop::sortByFileName(QList<QUrl>& urls) {
 }
 
 QList<QUrl> FileDrop::loadURLs(const QMimeData* data) {
-    QList<QUrl> dropped = localFiles(data);
+    QList<QUrl> dropped = fileURLs(data);
     for (QUrl& url : dropped) {
         // A folder's URL may end in a slash, which leaves it without a file name to sort by.
-        url = QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absoluteFilePath());
+        if (const auto path = ClipAdmission::localPath(url)) {
+            url = QUrl::fromLocalFile(QFileInfo(*path).absoluteFilePath());
+        }
     }
     sortByFileName(dropped);
+    return expandFolders(dropped);
+}
+
+QList<QUrl> FileDrop::expandFolders(const QList<QUrl>& urls) {
     QList<QUrl> files;
-    for (const QUrl& url : std::as_const(dropped)) {
-        const QFileInfo info(url.toLocalFile());
-        if (info.isDir()) {
+    for (const QUrl& url : urls) {
+        const auto path = ClipAdmission::localPath(url);
+        const QFileInfo info(path.value_or(QString()));
+        if (path && info.isDir()) {
             files << videosInside(info.absoluteFilePath());
         } else {
             files << url;

@@ -100,6 +100,10 @@ private:
     QSet<int> partsMade_;
     // Each clip's file as the user named it, by its absolute path.
     QHash<QString, QString> givenNames_;
+    // Files given that are of no video type: clips only if the probe finds a moving picture in them. The
+    // reasons of those it does not, by path.
+    QSet<QString> unnamedInputs_;
+    QHash<QString, QString> refusals_;
     bool stopping_ = false;
     StopSignals* stops_ = nullptr;
 

@@ -3,6 +3,7 @@
 #include "CliCommands.h"
 #include "CliOutput.h"
 
+#include "App/ClipAdmission.h"
 #include "App/ClipEditing.h"
 #include "App/ExportJobs.h"
 #include "App/ExportStaging.h"
@@ -116,11 +117,7 @@ std::optional<QList<QUrl>> ConvertSession::acceptedInputs() {
             continue;
         }
         if (!MediaType::isVideo(file) && !lookOrMark) {
-            CliOutput::printError(CliText::tr("%1: skipped: .%2 is not a video, LUT or watermark type that "
-                                              "loomcut-cli takes.")
-                                      .arg(file, info.suffix()));
-            skippedInput_ = true;
-            continue;
+            unnamedInputs_.insert(absolute(file)); // the probe decides
         }
         // The same file under two names (a path and a link to it) is still the same file.
         if (!lookOrMark && named.contains(info.canonicalFilePath())) {
@@ -228,12 +225,35 @@ QCoro::Task<void> ConvertSession::probeNextClips() {
         if (!self || stop->isCancelled() || phase_ != Phase::probing) {
             co_return;
         }
+        const QString path = clips_.at(i).url.toLocalFile();
+        if (unnamedInputs_.contains(path)) {
+            if (const QString refusal = ClipAdmission::refusal(path, result); !refusal.isEmpty()) {
+                refusals_.insert(path, refusal);
+            }
+        }
         ClipEditing::applyProbe(clips_[i], result);
     }
 }
 
 void ConvertSession::probed() {
     phase_ = Phase::preparing;
+    // Files of other types that hold no moving picture are left out, as a drop on the window leaves them.
+    clips_.removeIf([this](const ClipItem& clip) {
+        const QString path = clip.url.toLocalFile();
+        const auto refusal = refusals_.constFind(path);
+        if (refusal == refusals_.cend()) {
+            return false;
+        }
+        CliOutput::printError(
+            CliText::tr("%1: skipped: %2.").arg(givenNames_.value(path, path), refusal.value()));
+        skippedInput_ = true;
+        return true;
+    });
+    if (clips_.isEmpty()) {
+        CliOutput::printError(tr("convert: no clips to convert."));
+        end(CliCommands::exitFailed);
+        return;
+    }
     bool trimsHold = true;
     for (const ClipItem& clip : std::as_const(clips_)) {
         if (!clip.duration && clip.errorMessage) {

@@ -342,23 +342,24 @@ TEST_F(ConvertCommand, DryRunOfAJoinWritesOnlyWhatItsScriptNeedsAndSaysWhere) {
 TEST_F(ConvertCommand, AnInputThatIsNotConvertedIsReportedAndTheRunFails) {
     const QString a = clip("a.mp4");
     const QString b = clip("b.mp4");
-    QFile ts(path("x.ts"));
-    ASSERT_TRUE(ts.open(QIODevice::WriteOnly));
-    ts.close();
+    QFile notes(path("x.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("notes\n");
+    notes.close();
     ASSERT_TRUE(QFile::link(a, path("link.mp4")));
     const QString out = path("out");
     const CliRun run = runCli(QStringList{"convert", "--output", out} + fast +
-                              QStringList{a, path("x.ts"), a, path("link.mp4"), b});
+                              QStringList{a, path("x.txt"), a, path("link.mp4"), b});
     EXPECT_EQ(run.exitCode, 1);
     const QStringList errors =
         run.errLines().filter(QRegularExpression(QStringLiteral("^loomcut-cli: .*skipped")));
     ASSERT_EQ(errors.size(), 3) << run.err.toStdString();
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("loomcut-cli: ") + path("x.ts") +
-                                     QStringLiteral(": skipped: .ts")))
-        << errors[0].toStdString();
+    // The names are checked as they are read, the file of no video type once the probe has looked in it.
     EXPECT_TRUE(
-        errors[1].startsWith(QStringLiteral("loomcut-cli: ") + a + QStringLiteral(": skipped: named more")));
-    EXPECT_TRUE(errors[2].startsWith(QStringLiteral("loomcut-cli: ") + path("link.mp4")));
+        errors[0].startsWith(QStringLiteral("loomcut-cli: ") + a + QStringLiteral(": skipped: named more")));
+    EXPECT_TRUE(errors[1].startsWith(QStringLiteral("loomcut-cli: ") + path("link.mp4")));
+    EXPECT_EQ(errors[2], QStringLiteral("loomcut-cli: ") + path("x.txt") +
+                             QStringLiteral(": skipped: x.txt is not a video."));
     EXPECT_EQ(run.outLines().last(), QStringLiteral("Done: converted 2 clips."));
     EXPECT_EQ(filesIn(out), (QStringList{"a_graded.mp4", "b_graded.mp4"}));
 }
