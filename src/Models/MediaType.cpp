@@ -7,9 +7,9 @@ namespace MediaType {
 const QSet<QString>& videoExtensions() {
     // What ffmpeg decodes, by the names cameras, phones and editors give it; a file of another name is
     // still a clip when the probe finds a picture in it. (.braw is not here: ffmpeg cannot decode it.)
-    static const QSet<QString> set{"mp4", "mov", "m4v", "mkv", "avi",  "mxf", "mts", "m2ts", "m2t",
-                                   "ts",  "mpg", "mpeg", "m2v", "vob", "webm", "wmv", "asf", "insv",
-                                   "ogv", "3gp", "3g2", "flv", "dv",  "264", "h264", "265", "hevc", "y4m"};
+    static const QSet<QString> set{"mp4", "mov",  "m4v", "mkv", "avi",  "mxf", "mts",  "m2ts", "m2t", "ts",
+                                   "mpg", "mpeg", "m2v", "vob", "webm", "wmv", "asf",  "insv", "ogv", "3gp",
+                                   "3g2", "flv",  "dv",  "264", "h264", "265", "hevc", "y4m"};
     return set;
 }
 

@@ -27,10 +27,9 @@ AppShell::AppShell(QApplication& app, const QStringList& files)
 }
 
 void AppShell::acceptHandOvers(SingleInstance& instance) {
-    QObject::connect(&instance, &SingleInstance::filesReceived, model_.get(),
-                     [model = model_.get()](const QList<QUrl>& urls) {
-                         model->addURLs(FileDrop::expandFolders(urls));
-                     });
+    QObject::connect(
+        &instance, &SingleInstance::filesReceived, model_.get(),
+        [model = model_.get()](const QList<QUrl>& urls) { model->addURLs(FileDrop::expandFolders(urls)); });
     QObject::connect(&instance, &SingleInstance::activationRequested, window_.get(),
                      [window = window_.get()] {
                          window->show();
