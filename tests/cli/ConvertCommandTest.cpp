@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -571,3 +572,62 @@ TEST_F(ConvertCommand, ALUTIsCheckedBeforeTheRun) {
     EXPECT_TRUE(commands.first().contains(QStringLiteral("active-lut.cube")))
         << commands.first().toStdString();
 }
+
+namespace {
+
+// Every container ffmpeg reads and cameras, phones and discs write converts, whatever its name says; the
+// sound goes into the MP4 as it is where it can, else as AAC.
+TEST_F(ConvertCommand, EveryContainerFfmpegReadsConverts) {
+    struct Container {
+        const char* name;
+        QStringList args;  // after the lavfi inputs: codecs and format
+        const char* audio; // the output's audio codec; empty: the source has none
+    };
+    const QList<Container> containers = {
+        {"tape.ogv", {"-c:v", "libvpx", "-b:v", "300k", "-c:a", "libvorbis", "-f", "ogg"}, "aac"},
+        {"broadcast.ts", {"-c:v", "libx264", "-c:a", "mp2", "-f", "mpegts"}, "aac"},
+        {"camcorder.m2ts",
+         {"-c:v", "libx264", "-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1"},
+         "ac3"},
+        {"camcorder.MTS",
+         {"-c:v", "libx264", "-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1"},
+         "ac3"},
+        {"phone.3gp", {"-c:v", "libx264", "-c:a", "aac", "-f", "3gp"}, "aac"},
+        {"web.flv", {"-c:v", "flv", "-c:a", "libmp3lame", "-ar", "44100", "-f", "flv"}, "mp3"},
+        {"tape.dv",
+         {"-vf", "scale=720:576", "-c:v", "dvvideo", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ac", "2",
+          "-ar", "48000", "-f", "dv"},
+         "aac"},
+        {"disc.vob", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"}, "aac"},
+        {"raw.264", {"-an", "-c:v", "libx264", "-f", "h264"}, ""},
+        {"raw.hevc", {"-an", "-c:v", "libx265", "-x265-params", "log-level=error", "-f", "hevc"}, ""},
+        {"capture.bin", {"-c:v", "libx264", "-c:a", "aac", "-f", "matroska"}, "aac"}, // a name of no type
+    };
+    QStringList inputs;
+    for (const Container& c : containers) {
+        const QString file = path(c.name);
+        const QStringList arguments =
+            QStringList{
+                "-nostdin", "-v",    "error", "-f",       "lavfi",    "-i",     "testsrc2=s=320x180:r=25:d=1",
+                "-f",       "lavfi", "-i",    "sine=d=1", "-pix_fmt", "yuv420p"} +
+            c.args + QStringList{file};
+        ASSERT_TRUE(testsupport::runTool("ffmpeg", arguments)) << c.name;
+        inputs << file;
+    }
+    const QString out = path("out");
+    const CliRun run = runCli(QStringList{"convert", "--output", out} + fast + inputs, 240000);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.outLines().last(), QString("Done: converted %1 clips.").arg(containers.size()));
+    for (const Container& c : containers) {
+        const QString made = QDir(out).filePath(QFileInfo(c.name).completeBaseName() + "_graded.mp4");
+        const QJsonObject info = probe(made);
+        EXPECT_EQ(info.value("codecName").toString(), "h264") << c.name;
+        EXPECT_NEAR(info.value("duration").toDouble(), 1.0, 0.15) << c.name;
+        const QJsonArray tracks = info.value("audioTracks").toArray();
+        EXPECT_EQ(tracks.size(), QString(c.audio).isEmpty() ? 0 : 1) << c.name;
+        EXPECT_EQ(tracks.isEmpty() ? "" : tracks.first().toObject().value("codecName").toString(), c.audio)
+            << c.name;
+    }
+}
+
+} // namespace
