@@ -158,6 +158,8 @@ public:
     static QString missingFramesNotice(qint64 made, qint64 expected);
     // The audio tracks a join of these clips carries, in the layouts its parts are converted to.
     static QList<AudioTrack> joinedAudioTracks(const QList<ClipItem>& clips);
+    // What a join of these clips does with their sound, in a sentence; empty when they have none.
+    static QString joinedAudioNote(const QList<ClipItem>& clips);
 
 private:
     const ExportPlan plan_;

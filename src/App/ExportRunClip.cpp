@@ -49,6 +49,41 @@ QList<AudioTrack> ExportRun::joinedAudioTracks(const QList<ClipItem>& clips) {
     return tracks;
 }
 
+QString ExportRun::joinedAudioNote(const QList<ClipItem>& clips) {
+    const QList<AudioTrack> tracks = joinedAudioTracks(clips);
+    if (tracks.isEmpty()) {
+        return {};
+    }
+    QStringList layouts;
+    for (const AudioTrack& track : tracks) {
+        layouts << (track.channelLayout.isEmpty() ? tr("%1 channels").arg(track.channels)
+                                                  : track.channelLayout);
+    }
+    const bool alike = std::all_of(clips.cbegin(), clips.cend(), [&](const ClipItem& clip) {
+        if (clip.audioTracks.size() != tracks.size()) {
+            return false;
+        }
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            if (clip.audioTracks.at(i).channels != tracks.at(i).channels) {
+                return false;
+            }
+        }
+        return true;
+    });
+    const QString list = layouts.join(QStringLiteral(", "));
+    QString note =
+        tracks.size() == 1
+            ? tr("The joined video has 1 audio track (%1), laid out as in the first clip").arg(list)
+            : tr("The joined video has %1 audio tracks (%2), each laid out as in the first clip that "
+                 "has it")
+                  .arg(tracks.size())
+                  .arg(list);
+    return note + (alike
+                       ? QStringLiteral(".")
+                       : tr("; clips laid out otherwise are converted to it, and a clip lacking a track gets "
+                            "silence in it."));
+}
+
 QString ExportRun::endedEarlyNotice(double made, double asked) {
     const double shortfall = asked - made;
     if (!(shortfall > maxShortfallSecs && shortfall > maxShortfallShare * asked)) {

@@ -120,6 +120,11 @@ void ConvertSession::beginRun(const std::optional<QString>& lutPath) {
                                                                 "replace a file."));
         CliOutput::printLine(QStringLiteral("set -e"));
         CliOutput::printLine(QStringLiteral("mkdir -p -- ") + ShellQuote::word(folder_));
+        if (plan.combines() && !plan.settings.removeAudio) {
+            if (const QString note = ExportRun::joinedAudioNote(plan.clips); !note.isEmpty()) {
+                CliOutput::printLine(QStringLiteral("# ") + note);
+            }
+        }
         plan.recorder = [this](const QString& program, const QStringList& arguments,
                                const QString& workingFolder) {
             printCommand(program, arguments, workingFolder);

@@ -631,3 +631,67 @@ TEST_F(ConvertCommand, EveryContainerFfmpegReadsConverts) {
 }
 
 } // namespace
+
+namespace {
+
+// What a join does with its clips' sound is said in the script, and the script's join keeps every track.
+TEST_F(ConvertCommand, ADryRunJoinSaysHowItsAudioTracksAreLaidOut) {
+    const QString tracks = path("tracks.mkv");
+    ASSERT_TRUE(testsupport::runTool("ffmpeg", {"-nostdin",
+                                                "-v",
+                                                "error",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "testsrc2=s=320x180:r=25:d=1",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "sine=d=1",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "sine=f=220:d=1",
+                                                "-filter_complex",
+                                                "[2]aformat=channel_layouts=5.1[room]",
+                                                "-map",
+                                                "0",
+                                                "-map",
+                                                "1",
+                                                "-map",
+                                                "[room]",
+                                                "-c:v",
+                                                "libx264",
+                                                "-preset",
+                                                "ultrafast",
+                                                "-pix_fmt",
+                                                "yuv420p",
+                                                "-ac:a:0",
+                                                "2",
+                                                "-c:a",
+                                                "aac",
+                                                tracks}));
+    const QString out = path("out");
+    const CliRun dry = runCli(QStringList{"convert", "--dry-run", "--combine", "--output", out} + fast +
+                              QStringList{tracks, clip("plain.mp4")});
+    ASSERT_EQ(dry.exitCode, 0) << dry.err.toStdString();
+    EXPECT_TRUE(dry.outLines().contains(
+        "# The joined video has 2 audio tracks (stereo, 5.1), each laid out as in the first clip that has "
+        "it; "
+        "clips laid out otherwise are converted to it, and a clip lacking a track gets silence in it."))
+        << dry.out.toStdString();
+
+    QFile script(path("commands.sh"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(dry.out.toUtf8());
+    script.close();
+    ASSERT_TRUE(testsupport::runTool(QStringLiteral("/bin/sh"), {script.fileName()}).has_value());
+    const QStringList joined = QDir(out).entryList({"Loomcut_*.mp4"}, QDir::Files);
+    ASSERT_EQ(joined.size(), 1);
+    const QJsonArray made = probe(QDir(out).filePath(joined.first())).value("audioTracks").toArray();
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_EQ(made.at(0).toObject().value("channels").toInt(), 2);
+    EXPECT_EQ(made.at(1).toObject().value("channels").toInt(), 6);
+}
+
+} // namespace
