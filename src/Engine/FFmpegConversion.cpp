@@ -104,8 +104,9 @@ QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
         args << QStringLiteral("-t") << fixed3(request.duration);
     }
 
-    // A cut clip starts at the in point's time; a whole one keeps its timecode track as it is.
-    if (request.trim && request.startTime > 0.001 && !request.timecode.isEmpty()) {
+    // Said outright, the timecode is written whether the source had it as a tag or as a track of its own;
+    // a cut clip's is the in point's.
+    if (!request.timecode.isEmpty()) {
         args << QStringLiteral("-timecode") << request.timecode;
     }
     args << audio.output;
