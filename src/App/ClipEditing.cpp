@@ -23,6 +23,7 @@ void applyProbe(ClipItem& clip, const Result<MediaInfo>& result) {
     clip.hasAudio = info.hasAudio;
     clip.audioTracks = info.audioTracks;
     clip.timecode = info.timecode;
+    clip.carriedDataTracks = info.carriedDataTracks;
     clip.errorMessage.reset();
     if (clip.outPoint && *clip.outPoint > duration) {
         clip.outPoint = duration;

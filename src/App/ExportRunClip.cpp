@@ -120,6 +120,7 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
     request.height = clip.height.value_or(height_);
     request.hasAudio = clip.hasAudio;
     request.audioTracks = clip.audioTracks;
+    request.dataTracks = clip.carriedDataTracks;
     if (!clip.timecode.isEmpty() && clip.fps) {
         request.timecode = Timecode::advanced(clip.timecode, request.startTime, *clip.fps);
     }

@@ -110,6 +110,13 @@ QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
         args << QStringLiteral("-timecode") << request.timecode;
     }
     args << audio.output;
+    // Telemetry is copied as it is, so only where nothing is cut: its times stay the picture's.
+    if (!request.trim && !request.normalization && !request.dataTracks.isEmpty()) {
+        for (const int track : request.dataTracks) {
+            args << QStringLiteral("-map") << QStringLiteral("0:d:%1?").arg(track);
+        }
+        args << QStringLiteral("-c:d") << QStringLiteral("copy");
+    }
 
     args << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-progress")
          << QStringLiteral("pipe:1") << QStringLiteral("-nostats") << ffmpegoutput::toolPath(request.output);

@@ -107,16 +107,17 @@ AudioTrack audioTrack(const QJsonObject& stream) {
 } // namespace
 
 QStringList FFmpegService::probeArguments(const QString& path) {
-    return {QStringLiteral("-v"),
-            QStringLiteral("error"),
-            QStringLiteral("-show_entries"),
-            QStringLiteral("format=duration,format_name:stream=codec_type,codec_name,width,height,pix_fmt,"
-                           "r_frame_rate,avg_frame_rate,color_space,nb_frames,channels,channel_layout,duration:"
-                           "stream_disposition=attached_pic:stream_side_data=rotation:"
-                           "stream_tags=rotate,language,title,timecode:format_tags=timecode"),
-            QStringLiteral("-of"),
-            QStringLiteral("json"),
-            path};
+    return {
+        QStringLiteral("-v"),
+        QStringLiteral("error"),
+        QStringLiteral("-show_entries"),
+        QStringLiteral("format=duration,format_name:stream=codec_type,codec_name,width,height,pix_fmt,"
+                       "r_frame_rate,avg_frame_rate,color_space,nb_frames,channels,channel_layout,duration,"
+                       "codec_tag_string:stream_disposition=attached_pic:stream_side_data=rotation:"
+                       "stream_tags=rotate,language,title,timecode:format_tags=timecode"),
+        QStringLiteral("-of"),
+        QStringLiteral("json"),
+        path};
 }
 
 QStringList FFmpegService::lastPacketArguments(const QString& path) {
@@ -227,6 +228,7 @@ Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json) {
 
     std::optional<QJsonObject> video;
     std::optional<double> longestStream;
+    int dataTracks = 0;
     QString streamTimecode;
     const QJsonValue streams = root.value(QStringLiteral("streams"));
     if (streams.isArray()) {
@@ -243,6 +245,14 @@ Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json) {
                                             .value(QStringLiteral("attached_pic"))) != 0;
             if (!video && type == QLatin1String("video") && !coverPicture) {
                 video = stream;
+            }
+            if (type == QLatin1String("data")) {
+                // Tried with ffmpeg 5.1's MP4 muxer: it takes a GoPro's telemetry as it is, and refuses
+                // tracks of codecs it has no tag for.
+                if (stream.value(QStringLiteral("codec_tag_string")).toString() == QLatin1String("gpmd")) {
+                    info.carriedDataTracks << dataTracks;
+                }
+                ++dataTracks;
             }
             if (type == QLatin1String("audio")) {
                 info.hasAudio = true;

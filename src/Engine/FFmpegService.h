@@ -50,6 +50,8 @@ public:
         // The clip's audio tracks as probed; empty when unknown, which is taken as one track of unknown
         // kind (copied when it may be, else stereo AAC).
         QList<AudioTrack> audioTracks;
+        // Data tracks (by number among the clip's data tracks) copied into the output of a whole clip.
+        QList<int> dataTracks;
         // The timecode of the output's first frame; empty when the clip has none.
         QString timecode;
         std::optional<VideoNormalization> normalization;

@@ -30,6 +30,9 @@ struct MediaInfo {
     // A single picture (a PNG, a JPEG, a cover image) rather than a moving one.
     bool isStillImage = false;
     QList<AudioTrack> audioTracks;
+    // The data tracks (by their number among the data tracks) that an MP4 carries as they are: GPS and
+    // sensor telemetry of action cameras ("gpmd"). Others, of codecs an MP4 has no tag for, are left out.
+    QList<int> carriedDataTracks;
     // The clip's starting timecode ("01:00:00:00", ";" before the frames when drop-frame); empty if none.
     QString timecode;
     int rotation = 0;   // clockwise display rotation: 0, 90, 180 or 270

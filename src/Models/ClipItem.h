@@ -34,6 +34,8 @@ struct ClipItem {
     bool hasAudio = true;
     // Every audio track in order, as probed; empty until then.
     QList<AudioTrack> audioTracks;
+    // Data tracks an MP4 carries as they are (GPS telemetry), by number among the clip's data tracks.
+    QList<int> carriedDataTracks;
     // The source's starting timecode; empty when it has none.
     QString timecode;
     Grade grade;

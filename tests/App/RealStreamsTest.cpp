@@ -41,6 +41,7 @@ void PrintTo(const Track& t, std::ostream* os) {
 struct Made {
     QList<Track> audio;
     QString timecode;
+    QStringList dataTags;
     double duration = 0;
     double videoDuration = 0;
     double averageFps = 0;
@@ -50,7 +51,7 @@ struct Made {
 Made madeOf(const QString& path) {
     const auto json =
         runTool("ffprobe", {"-v", "error", "-count_packets", "-show_entries",
-                            "format=duration:stream=codec_type,codec_name,channels,duration,"
+                            "format=duration:stream=codec_type,codec_name,codec_tag_string,channels,duration,"
                             "avg_frame_rate,nb_read_packets:stream_tags=language,title,handler_name,timecode",
                             "-of", "json", path});
     Made made;
@@ -61,6 +62,9 @@ Made madeOf(const QString& path) {
         const QJsonObject tags = stream["tags"].toObject();
         if (made.timecode.isEmpty()) {
             made.timecode = tags["timecode"].toString();
+        }
+        if (stream["codec_type"] == "data") {
+            made.dataTags << stream["codec_tag_string"].toString();
         }
         if (stream["codec_type"] == "audio") {
             // An MP4 holds a track's title as its handler name; "und" is its word for no language.
@@ -264,6 +268,7 @@ TEST_F(RealStreams, VorbisFromAWebMBecomesAacAndGoProTimecodeFollowsTheInPoint) 
     const QStringList whole = convert({gopro});
     ASSERT_EQ(whole.size(), 1);
     EXPECT_EQ(madeOf(whole.first()).timecode, "19:26:48:04");
+    EXPECT_EQ(madeOf(whole.first()).dataTags, (QStringList{"gpmd", "tmcd"})); // the GPS track comes along
 
     ClipItem cut = gopro;
     ASSERT_TRUE(ClipEditing::setInPoint(cut, 0.5, false));

@@ -227,12 +227,14 @@ TEST(ProbeParsing, TracksTimecodeAndPicturesThatAreNoVideo) {
         {"codec_type":"video","codec_name":"h264","tags":{"timecode":"19:26:48:04"}},
         {"codec_type":"audio","codec_name":"aac","channels":2,"channel_layout":"stereo",
          "tags":{"language":"eng","title":"Camera"}},
-        {"codec_type":"data","codec_name":"bin_data"},
+        {"codec_type":"data","codec_tag_string":"tmcd"},
+        {"codec_type":"data","codec_name":"bin_data","codec_tag_string":"gpmd"},
         {"codec_type":"audio","codec_name":"pcm_s24le","channels":6,"channel_layout":"5.1(side)"}]})j");
     EXPECT_EQ(camera.timecode, "19:26:48:04");
     EXPECT_EQ(camera.audioTracks, (QList<AudioTrack>{{"aac", 2, "stereo", "eng", "Camera"},
                                                      {"pcm_s24le", 6, "5.1(side)", "", ""}}));
     EXPECT_FALSE(camera.isStillImage);
+    EXPECT_EQ(camera.carriedDataTracks, QList<int>{1}); // the GPS track, the second data track
 
     // A timecode track of its own, and a tag that is no timecode.
     EXPECT_EQ(parsed(R"({"streams":[{"codec_type":"video"},
