@@ -26,7 +26,7 @@ std::optional<QString> localPath(const QUrl& url) {
         host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0) {
         return std::nullopt;
     }
-    const QString path = url.path();
+    const QString path = url.path(QUrl::FullyDecoded);
     if (path.isEmpty()) {
         return std::nullopt;
     }

@@ -131,6 +131,28 @@ TEST(ConversionArguments, AudioRowsFollowTheirOrder) {
     }
 }
 
+// What the probe now tells of an ordinary clip's one stereo AAC track changes nothing of its commands.
+TEST(ConversionArguments, AnOrdinaryProbedTrackGivesTheCommandsItAlwaysGot) {
+    for (const bool trim : {false, true}) {
+        for (const bool part : {false, true}) {
+            auto before = hdClip();
+            before.trim = trim;
+            before.startTime = trim ? 2 : 0;
+            if (part) {
+                before.normalization = VideoNormalization{1280, 720, 25, true};
+            }
+            auto probed = before;
+            probed.audioTracks = {AudioTrack{"aac", 2, "stereo", "", ""}};
+            if (part) {
+                probed.normalization->audioTracks = probed.audioTracks;
+            }
+            EXPECT_EQ(FFmpegService::conversionArguments(probed, x264),
+                      FFmpegService::conversionArguments(before, x264))
+                << "trim " << trim << " part " << part;
+        }
+    }
+}
+
 TEST(ConversionArguments, EachTrackIsCopiedOrEncodedWithItsOwnChannels) {
     const AudioTrack aacStereo{"aac", 2, "stereo", "eng", ""};
     const AudioTrack vorbis{"vorbis", 2, "stereo", "", ""};
