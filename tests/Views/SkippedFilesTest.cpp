@@ -58,14 +58,22 @@ TEST_F(WindowTestSkippedFiles, AFolderOnTheCommandLineAddsItsVideos) {
     ASSERT_TRUE(QFile::copy(one, trip + "/clip2.mov"));
     const QString tune = song(sourcePath("song.m4a"));
     AppShell shell(*qApp, {trip, tune});
+    // The status line also tells of the sound output, which may come later: every line shown counts.
+    QStringList shown;
+    QObject::connect(&shell.model(), &AppModel::statusMessageChanged,
+                     [&] { shown << shell.model().statusMessage().value_or(""); });
+    const QString line = "1 file skipped: song.m4a has no picture";
     ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return !shell.model().isProbing() && shell.model().statusMessage().has_value(); }, 30000));
+        [&] {
+            return !shell.model().isProbing() && shell.model().clips().size() == 2 && shown.contains(line);
+        },
+        30000))
+        << shown.join(" | ").toStdString();
     QStringList names;
     for (const ClipItem& clip : shell.model().clips()) {
         names << clip.name;
     }
     EXPECT_EQ(names, (QStringList{"clip2.mov", "clip10.mp4"}));
-    EXPECT_EQ(shell.model().statusMessage().value_or(""), "1 file skipped: song.m4a has no picture");
 }
 
 } // namespace
