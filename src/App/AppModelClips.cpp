@@ -59,6 +59,12 @@ void AppModel::addURLs(const QList<QUrl>& urls) {
         }
         const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(*local));
         const QString path = url.toLocalFile();
+        // A pipe or a device, whatever its name, would hold its reader (and then a run) for ever.
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile()) {
+            skipped << ClipAdmission::problemBeforeProbe(path);
+            continue;
+        }
         if (MediaType::isLUT(path)) {
             setLUT(url);
             continue;
@@ -73,11 +79,7 @@ void AppModel::addURLs(const QList<QUrl>& urls) {
         if (known || unnamed.contains(path)) {
             continue;
         }
-        // A pipe or a device named like a clip would hold its probe, and then a run, for ever.
-        const QFileInfo info(path);
-        if (info.exists() && !info.isFile()) {
-            skipped << ClipAdmission::problemBeforeProbe(path);
-        } else if (MediaType::isVideo(path)) {
+        if (MediaType::isVideo(path)) {
             clips_.append(ClipItem(url));
             appended = true;
             emit clipsChanged();

@@ -23,6 +23,8 @@ QStringList clipNames(const AppModel& model) {
 TEST_F(ClipAdmissionTest, FilesAreClipsByWhatIsInThemAndWhatIsNotIsNamedInOneLine) {
     const QString fifo = sourcePath("fifo.mp4");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString lutPipe = sourcePath("look.cube");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lutPipe).constData(), 0600), 0);
     const QString song = sourcePath("song.m4a");
     ASSERT_TRUE(testsupport::runTool("ffmpeg", {"-nostdin", "-v", "error", "-f", "lavfi", "-i",
                                                 "sine=duration=0.5", "-c:a", "aac", song}));
@@ -38,9 +40,9 @@ TEST_F(ClipAdmissionTest, FilesAreClipsByWhatIsInThemAndWhatIsNotIsNamedInOneLin
     bool finished = false;
     QObject::connect(model.get(), &AppModel::probePassFinished, [&] { finished = true; });
     model->addURLs({QUrl::fromLocalFile(clip("a.mp4")), QUrl::fromLocalFile(fifo),
-                    QUrl("file://elsewhere.example/x.mp4"), QUrl::fromLocalFile(file("notes.txt", "hello")),
-                    QUrl::fromLocalFile(song), QUrl::fromLocalFile(photo), QUrl::fromLocalFile(capture),
-                    onThisHost});
+                    QUrl::fromLocalFile(lutPipe), QUrl("file://elsewhere.example/x.mp4"),
+                    QUrl::fromLocalFile(file("notes.txt", "hello")), QUrl::fromLocalFile(song),
+                    QUrl::fromLocalFile(photo), QUrl::fromLocalFile(capture), onThisHost});
     ASSERT_TRUE(testsupport::waitUntil([&] { return finished && !model->isProbing(); }, 30000));
 
     EXPECT_EQ(clipNames(*model), (QStringList{"a.mp4", "b.mp4", "capture.bin"}));
@@ -50,10 +52,12 @@ TEST_F(ClipAdmissionTest, FilesAreClipsByWhatIsInThemAndWhatIsNotIsNamedInOneLin
         EXPECT_FALSE(clip.errorMessage) << clip.name.toStdString();
     }
     EXPECT_EQ(model->statusMessage().value_or(""),
-              "5 files skipped: fifo.mp4 is not a regular file; file://elsewhere.example/x.mp4 is not a local "
-              "file; notes.txt is not a video; song.m4a has no picture; photo.jpg is a still image");
-    // Nothing waits on the pipe.
+              "6 files skipped: fifo.mp4 is not a regular file; look.cube is not a regular file; "
+              "file://elsewhere.example/x.mp4 is not a local file; notes.txt is not a video; song.m4a has no "
+              "picture; photo.jpg is a still image");
+    // Nothing waits on the pipes.
     EXPECT_EQ(testsupport::runningChildTools("ffprobe"), 0);
+    EXPECT_FALSE(model->lutURL());
 
     // One file alone reads as one.
     model->addURLs({QUrl::fromLocalFile(song)});
