@@ -267,9 +267,12 @@ QCoro::Task<void> AppModel::extractSourceFrame(std::optional<QUuid> clipID, std:
         duration <= 0.4 ? 0.0 : std::clamp(duration * fraction, 0.0, std::max(0.0, duration - 0.04));
     // ffmpeg writes beside the still and the still is replaced only by a whole image: a stopped run
     // leaves no half-written picture for a later request to reuse.
+    // A name of its own: a stopped request still ending removes its own part file, never the one that the
+    // request which took over is writing.
     const QString partFile =
         QDir(workspace_)
-            .filePath(clipID->toString(QUuid::WithoutBraces) + QStringLiteral("-source-part.png"));
+            .filePath(clipID->toString(QUuid::WithoutBraces) + QStringLiteral("-source-part-") +
+                      QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png"));
     FFmpegService* service = ffmpeg_;
     const Result<void> result =
         co_await service->extractFrame(url->toLocalFile(), time, partFile, stillWidth, task);
