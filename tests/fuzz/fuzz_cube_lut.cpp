@@ -18,9 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lut->sourceEntries().size() != source * source * source * 3 || (source <= 64 && source != n)) {
         __builtin_trap();
     }
-    // The table read from the text takes at most two bytes per input byte; a baked 1D table adds one
-    // fixed-size cube.
-    const std::size_t baked = std::size_t(CubeLUT::bakedSize) * CubeLUT::bakedSize * CubeLUT::bakedSize * 12;
+    // The table read from the text takes at most two bytes per input byte; a baked 1D table or input range
+    // adds one cube of at most the largest edge (an input range may need more than the baked size to have a
+    // point at its edge).
+    const std::size_t baked =
+        std::size_t(CubeLUT::maximumSize) * CubeLUT::maximumSize * CubeLUT::maximumSize * 12;
     if (std::size_t(lut->sourceData.size()) > 2 * size + baked) {
         __builtin_trap();
     }
