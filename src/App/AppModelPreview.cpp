@@ -273,9 +273,17 @@ QCoro::Task<void> AppModel::extractSourceFrame(std::optional<QUuid> clipID, std:
         QDir(workspace_)
             .filePath(clipID->toString(QUuid::WithoutBraces) + QStringLiteral("-source-part-") +
                       QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png"));
+    // Brought to progressive SDR as the export brings it.
+    QStringList sourceFilters;
+    for (const ClipItem& clip : clips_) {
+        if (clip.id == *clipID) {
+            sourceFilters = FFmpegService::sourceFilters(clip.colorSpace, clip.colour, clip.width.value_or(0),
+                                                         clip.height.value_or(0));
+        }
+    }
     FFmpegService* service = ffmpeg_;
     const Result<void> result =
-        co_await service->extractFrame(url->toLocalFile(), time, partFile, stillWidth, task);
+        co_await service->extractFrame(url->toLocalFile(), time, partFile, stillWidth, task, sourceFilters);
     if (!self) {
         co_return;
     }

@@ -20,6 +20,7 @@ void applyProbe(ClipItem& clip, const Result<MediaInfo>& result) {
     clip.codecName = info.codecName;
     clip.fps = info.fps;
     clip.colorSpace = info.colorSpace;
+    clip.colour = info.colour;
     clip.hasAudio = info.hasAudio;
     clip.audioTracks = info.audioTracks;
     clip.timecode = info.timecode;

@@ -65,6 +65,8 @@ void ClipThumbnails::update(const QList<ClipItem>& clips, const std::optional<Cu
             }
             entry.path = path;
             entry.at = at;
+            entry.sourceFilters = FFmpegService::sourceFilters(clip.colorSpace, clip.colour,
+                                                               clip.width.value_or(0), clip.height.value_or(0));
             entry.unreadable = false;
             entry.running = false;
             entry.alone = false;
@@ -165,13 +167,14 @@ QCoro::Task<void> ClipThumbnails::take(QList<QUuid> ids, CancelTokenPtr cancel) 
         const Entry& entry = entries_[id];
         frames.append(
             {entry.path, entry.at,
-             QDir(folder_).filePath(id.toString(QUuid::WithoutBraces) + QStringLiteral("-thumbnail.png"))});
+             QDir(folder_).filePath(id.toString(QUuid::WithoutBraces) + QStringLiteral("-thumbnail.png")),
+             entry.sourceFilters});
     }
     FFmpegService* service = &ffmpeg_;
     Result<void> result;
     if (frames.size() == 1) {
         result = co_await service->extractFrame(frames.first().from, frames.first().at, frames.first().output,
-                                                pictureWidth, cancel);
+                                                pictureWidth, cancel, frames.first().sourceFilters);
     } else {
         result = co_await service->extractFrames(frames, pictureWidth, cancel);
     }

@@ -58,6 +58,7 @@ private:
     struct Entry {
         QString path;
         double at = 0;
+        QStringList sourceFilters; // to progressive SDR, as the export reads the clip
         qint64 pixels = 0;
         QImage source;
         std::optional<QImage> graded;

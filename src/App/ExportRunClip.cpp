@@ -125,6 +125,7 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
         request.timecode = Timecode::advanced(clip.timecode, request.startTime, *clip.fps);
     }
     request.colorSpace = clip.colorSpace;
+    request.colour = clip.colour;
     if (combine) {
         const bool anyAudio = std::any_of(plan_.clips.cbegin(), plan_.clips.cend(),
                                           [](const ClipItem& c) { return c.hasAudio; });

@@ -68,13 +68,17 @@ QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
     args << QStringLiteral("-map_metadata") << QStringLiteral("0");
 
     // VA-API encodes from surfaces on the card: the picture is uploaded as the last step of the chain.
-    const QString finalFormat = encoder.vaapi ? QStringLiteral("nv12,hwupload") : QStringLiteral("yuv420p");
-    const QString chain = filterGraph(request.lutPath, request.grade, request.normalization,
-                                      request.watermark ? QStringLiteral("gbrp16le") : finalFormat,
-                                      GraphOptions{request.bakedCube, request.colorSpace});
+    const ColourPlan colour = colourPlan(request, encoder);
+    const QString finalFormat =
+        encoder.vaapi ? (colour.tenBit ? QStringLiteral("p010le,hwupload") : QStringLiteral("nv12,hwupload"))
+                      : colour.pixelFormat;
+    const QString chain =
+        filterGraph(request.lutPath, request.grade, request.normalization,
+                    request.watermark ? QStringLiteral("gbrp16le") : finalFormat,
+                    GraphOptions{request.bakedCube, colour.colorSpace, colour.sourceFilters});
     if (request.watermark) {
         args << QStringLiteral("-filter_complex")
-             << watermarkFilterComplex(chain, *request.watermark, outW, outH, finalFormat, request.colorSpace)
+             << watermarkFilterComplex(chain, *request.watermark, outW, outH, finalFormat, colour.colorSpace)
              << QStringLiteral("-map") << QStringLiteral("[vout]");
     } else {
         args << QStringLiteral("-vf") << chain << QStringLiteral("-map") << QStringLiteral("0:v:0");
@@ -88,17 +92,15 @@ QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
 
     args << QStringLiteral("-c:v") << encoder.encoderName << QStringLiteral("-b:v")
          << QString::number(bitrateKbps(settings.quality, outW, outH, settings.codec)) + QLatin1Char('k')
-         << encoder.options;
+         << encoder.options << colour.encoderOptions;
     if (!encoder.vaapi) {
-        args << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+        args << QStringLiteral("-pix_fmt") << colour.pixelFormat;
     }
     if (settings.codec == VideoCodec::hevc) {
         args << QStringLiteral("-tag:v") << QStringLiteral("hvc1");
     }
-    // The picture was written back by the source's matrix; say so, or players guess from the frame size.
-    if (!yuvMatrix(request.colorSpace).isEmpty()) {
-        args << QStringLiteral("-colorspace") << request.colorSpace;
-    }
+    // What the pixels now are: the matrix they were written back by, primaries, transfer and range.
+    args << colour.tagArguments;
     args << QStringLiteral("-sn");
     if (request.trim && request.duration > 0) {
         args << QStringLiteral("-t") << fixed3(request.duration);

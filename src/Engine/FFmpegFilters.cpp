@@ -117,7 +117,8 @@ QString FFmpegService::filterGraph(std::optional<QString> lutPath, const Grade& 
     const QString matrix = yuvMatrix(options.colorSpace);
     const QString toYuv = matrix.isEmpty() ? QString() : matrixOptions(matrix);
 
-    QStringList filters{QStringLiteral("format=gbrp16le")};
+    QStringList filters = options.sourceFilters;
+    filters << QStringLiteral("format=gbrp16le");
     if (options.bakedCube && !options.bakedCube->isEmpty()) {
         filters << QStringLiteral("lut3d=file=") + escapeFilterPath(*options.bakedCube) +
                        QStringLiteral(":interp=tetrahedral");

@@ -22,9 +22,11 @@ QStringList seekedInput(double at, const QString& from) {
             ffmpegoutput::toolPath(from)};
 }
 
-// The picture as the preview shows its frames: scaled to the width, 8-bit RGB.
-QString shownScale(int width) {
-    return QStringLiteral("scale=%1:-2:flags=bicubic,format=rgb24").arg(width);
+// The picture as the preview shows its frames: brought to progressive SDR as the export brings it, scaled
+// to the width, 8-bit RGB.
+QString shownScale(int width, const QStringList& sourceFilters = {}) {
+    const QString scale = QStringLiteral("scale=%1:-2:flags=bicubic,format=rgb24").arg(width);
+    return sourceFilters.isEmpty() ? scale : sourceFilters.join(QLatin1Char(',')) + QLatin1Char(',') + scale;
 }
 
 // One frame written as one 8-bit RGB image.
@@ -37,11 +39,11 @@ QStringList oneImage(const QString& output) {
 } // namespace
 
 QStringList FFmpegService::extractFrameArguments(const QString& from, double at, const QString& output,
-                                                 int width) {
+                                                 int width, const QStringList& sourceFilters) {
     return stillCommand() + seekedInput(at, from) +
            QStringList{
                QStringLiteral("-frames:v"), QStringLiteral("1"),        QStringLiteral("-vf"),
-               shownScale(width),           QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
+               shownScale(width, sourceFilters), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
                QStringLiteral("-update"),   QStringLiteral("1"),        ffmpegoutput::toolPath(output)};
 }
 
@@ -54,7 +56,7 @@ QStringList FFmpegService::extractFramesArguments(const QList<FrameRequest>& fra
     }
     for (qsizetype i = 0; i < frames.size(); ++i) {
         args << QStringLiteral("-map") << QStringLiteral("%1:v:0").arg(i) << QStringLiteral("-vf")
-             << shownScale(width) << oneImage(frames.at(i).output);
+             << shownScale(width, frames.at(i).sourceFilters) << oneImage(frames.at(i).output);
     }
     return args;
 }
@@ -68,12 +70,17 @@ QStringList FFmpegService::exportFrameArguments(const ConversionRequest& request
     const int outW = request.normalization ? request.normalization->width : request.width;
     const int outH = request.normalization ? request.normalization->height : request.height;
     const QString shown = shownScale(width);
+    // As the software encoder's conversion writes it: its depth and matrix, not only its grade.
+    const ColourPlan colour = colourPlan(request, EncoderCatalog::softwareEncoder(request.settings.codec));
     const QString chain =
         filterGraph(request.lutPath, request.grade, request.normalization,
-                    request.watermark ? QStringLiteral("gbrp16le") : QStringLiteral("yuv420p"));
+                    request.watermark ? QStringLiteral("gbrp16le") : colour.pixelFormat,
+                    GraphOptions{request.bakedCube, colour.colorSpace, colour.sourceFilters});
     if (request.watermark) {
         args << QStringLiteral("-filter_complex")
-             << watermarkFilterComplex(chain, *request.watermark, outW, outH) + QStringLiteral(";[vout]") +
+             << watermarkFilterComplex(chain, *request.watermark, outW, outH, colour.pixelFormat,
+                                       colour.colorSpace) +
+                    QStringLiteral(";[vout]") +
                     shown + QStringLiteral("[proof]")
              << QStringLiteral("-map") << QStringLiteral("[proof]");
     } else {
@@ -84,9 +91,9 @@ QStringList FFmpegService::exportFrameArguments(const ConversionRequest& request
 }
 
 QCoro::Task<Result<void>> FFmpegService::extractFrame(QString from, double at, QString output, int width,
-                                                      CancelTokenPtr cancel) {
+                                                      CancelTokenPtr cancel, QStringList sourceFilters) {
     QFile::remove(output);
-    const QStringList arguments = extractFrameArguments(from, at, output, width);
+    const QStringList arguments = extractFrameArguments(from, at, output, width, sourceFilters);
     const Result<QString> result =
         co_await run(binaryURL(QStringLiteral("ffmpeg")), arguments, {}, std::move(cancel));
     if (!result.ok()) {

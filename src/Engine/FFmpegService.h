@@ -10,6 +10,7 @@
 #include "Models/VideoNormalization.h"
 #include "Models/WatermarkOverlay.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
@@ -58,6 +59,8 @@ public:
         std::optional<WatermarkOverlay> watermark;
         // The source's colour space as ffprobe names it; empty when untagged.
         QString colorSpace;
+        // The rest of how the source's pixels are read: HDR, range, depth, fields.
+        VideoColour colour;
         // A cube baked from the grade's RGB stages (GradeBaker), looked up in their place.
         std::optional<QString> bakedCube;
         // Where the finished file goes when a file of the output's name appeared while ffmpeg wrote.
@@ -105,6 +108,17 @@ public:
     static double doubleValue(const QJsonValue& value);
     static qint64 intValue(const QJsonValue& value);
     static std::optional<double> frameRate(const QJsonValue& value);
+    // The colour facts of a video stream in ffprobe's JSON, and the members and side data that hold them.
+    static VideoColour probedColour(const QJsonObject& stream);
+    static QString probedColourEntries();
+    static QString probedColourSideData();
+    // A stream that may hold fields but does not say: a short idet pass tells ("tt", "bb" or
+    // "progressive"; empty when the clip cannot be read).
+    static bool needsFieldCheck(const MediaInfo& info);
+    static constexpr int fieldCheckFrames = 60;
+    static QStringList fieldCheckArguments(const QString& path);
+    static QString fieldOrderFromCheck(const QString& output);
+    QCoro::Task<QString> checkFields(QString path, CancelTokenPtr cancel = {});
 
     // Filter texts. A path inside a filter argument survives both levels of ffmpeg's unescaping.
     static QString escapeFilterPath(const QString& path);
@@ -117,11 +131,37 @@ public:
     // The YUV matrix swscale is told to write for a source of this colour space (ffprobe's name); empty
     // for an untagged or unknown one, which is read and written as BT.601, as the preview shows it.
     static QString yuvMatrix(const QString& colorSpace);
+    // The colour space a source is read and written by: its own, or for an untagged one what a player
+    // guesses from the size (BT.709 for HD, BT.601 below), in the preview, the stills and the export alike.
+    static QString effectiveColorSpace(const QString& colorSpace, int width, int height);
+    // What brings a source's picture to progressive SDR before the grade: its matrix set where the stream
+    // leaves it unsaid, fields woven into frames (bwdif, one frame per frame), PQ or HLG tone-mapped to
+    // BT.709. Empty for an ordinary tagged progressive SDR clip.
+    static QStringList sourceFilters(const QString& colorSpace, const VideoColour& colour, int width,
+                                     int height);
+    static QString toneMapFilters(const VideoColour& colour, const QString& colorSpace);
+    // How a conversion writes the picture: the filters before the grade, the matrix back to YUV, the
+    // pixel format (10 bits for a deeper source with HEVC) and the tags that describe the result.
+    struct ColourPlan {
+        QStringList sourceFilters;
+        QString colorSpace;
+        QString pixelFormat;
+        bool tenBit = false;
+        QStringList tagArguments;
+        QStringList encoderOptions;
+    };
+    static ColourPlan colourPlan(const ConversionRequest& request, const EncoderChoice& encoder);
+    // The Export card's word on depth for this source and codec; empty for an 8-bit source.
+    static QString depthNote(const VideoColour& colour, VideoCodec codec);
+    // What a clip's row, the inspector and the command line say of its colours; empty for ordinary video.
+    static QString colourLabel(const VideoColour& colour);
     struct GraphOptions {
         // A cube that already holds rgbStages(): it is looked up instead of running them.
         std::optional<QString> bakedCube;
         // The source's colour space (ffprobe's name), so that the picture goes back to YUV by its matrix.
         QString colorSpace;
+        // The source's filters of colourPlan(), run before the picture comes into RGB.
+        QStringList sourceFilters;
     };
     static QString filterGraph(std::optional<QString> lutPath, const Grade& grade,
                                std::optional<VideoNormalization> normalization,
@@ -180,16 +220,18 @@ public:
     QCoro::Task<QString> creationTime(QString path, CancelTokenPtr cancel = {});
 
     // One still frame of a clip as an 8-bit RGB image.
+    // sourceFilters (of sourceFilters()) bring it to progressive SDR first, as in the export.
     static QStringList extractFrameArguments(const QString& from, double at, const QString& output,
-                                             int width);
+                                             int width, const QStringList& sourceFilters = {});
     QCoro::Task<Result<void>> extractFrame(QString from, double at, QString output, int width,
-                                           CancelTokenPtr cancel = {});
+                                           CancelTokenPtr cancel = {}, QStringList sourceFilters = {});
     // Still frames of several clips in one ffmpeg call, each as extractFrame makes it: the tool's start-up,
     // most of a small picture's cost, is paid once. Fails whole when any clip cannot be read.
     struct FrameRequest {
         QString from;
         double at = 0;
         QString output;
+        QStringList sourceFilters;
     };
     static QStringList extractFramesArguments(const QList<FrameRequest>& frames, int width);
     QCoro::Task<Result<void>> extractFrames(QList<FrameRequest> frames, int width,

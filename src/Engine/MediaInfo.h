@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/AudioTrack.h"
+#include "Models/VideoColour.h"
 
 #include <QList>
 #include <QString>
@@ -39,6 +40,7 @@ struct MediaInfo {
     QString colorSpace; // the YUV matrix the stream is tagged with, as ffprobe names it; empty when untagged
     // The video stream's frames as its container counts them (MP4 and QuickTime do, Matroska does not).
     std::optional<qint64> frameCount;
+    VideoColour colour;
 
     bool operator==(const MediaInfo&) const = default;
 

@@ -3,6 +3,7 @@
 #include "AudioTrack.h"
 #include "ClipStatus.h"
 #include "Grade.h"
+#include "VideoColour.h"
 
 #include <QList>
 #include <QString>
@@ -31,6 +32,8 @@ struct ClipItem {
     std::optional<double> fps;
     // The YUV matrix the video is tagged with (ffprobe's name); empty when untagged.
     QString colorSpace;
+    // Primaries, transfer, range, depth and field order of the video.
+    VideoColour colour;
     bool hasAudio = true;
     // Every audio track in order, as probed; empty until then.
     QList<AudioTrack> audioTracks;

@@ -48,7 +48,8 @@ TEST(ConversionArguments, PlainConversionIsExactlyTheExpectedList) {
                                "-map_metadata",
                                "0",
                                "-vf",
-                               "format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p",
+                               "setparams=colorspace=bt709,format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2:"
+                               "in_color_matrix=bt709:out_color_matrix=bt709,format=yuv420p",
                                "-map",
                                "0:v:0",
                                "-fps_mode",
@@ -61,6 +62,12 @@ TEST(ConversionArguments, PlainConversionIsExactlyTheExpectedList) {
                                "fast",
                                "-pix_fmt",
                                "yuv420p",
+                               "-colorspace",
+                               "bt709",
+                               "-color_primaries",
+                               "bt709",
+                               "-color_trc",
+                               "bt709",
                                "-sn",
                                "-map",
                                "0:a:0?",
@@ -258,9 +265,13 @@ TEST(ConversionArguments, WatermarkMakesTheImageInputOneAndTheSilenceInputTwo) {
                                            "anullsrc=channel_layout=stereo:sample_rate=48000"}));
     const QStringList graph = after(args, "-filter_complex");
     ASSERT_GE(graph.size(), 3);
-    const QString grade = FFmpegService::filterGraph(std::nullopt, {}, request.normalization, "gbrp16le");
+    // The untagged HD clip is read and written as BT.709, as a player reads it.
+    const QString grade = FFmpegService::filterGraph(
+        std::nullopt, {}, request.normalization, "gbrp16le",
+        {std::nullopt, QStringLiteral("bt709"), {QStringLiteral("setparams=colorspace=bt709")}});
     EXPECT_TRUE(grade.endsWith("format=gbrp16le"));
-    EXPECT_EQ(graph[0], FFmpegService::watermarkFilterComplex(grade, *request.watermark, 1280, 720));
+    EXPECT_EQ(graph[0],
+              FFmpegService::watermarkFilterComplex(grade, *request.watermark, 1280, 720, "yuv420p", "bt709"));
     EXPECT_EQ(graph.mid(1, 3), (QStringList{"-map", "[vout]", "-c:v"})); // a join's one rate: no -fps_mode
     EXPECT_FALSE(args.contains("-vf"));
     EXPECT_EQ(after(args, "-b:v").first(), "8294k"); // the bitrate of the normalized frame
@@ -271,7 +282,7 @@ TEST(ConversionArguments, EachEncoderBringsItsOwnOptions) {
     auto request = hdClip();
     request.settings.codec = VideoCodec::hevc;
     const auto videoPart = [](const QStringList& args) {
-        return args.mid(args.indexOf("-c:v"), args.indexOf("-sn") - args.indexOf("-c:v"));
+        return args.mid(args.indexOf("-c:v"), args.indexOf("-colorspace") - args.indexOf("-c:v"));
     };
 
     EXPECT_EQ(videoPart(FFmpegService::conversionArguments(
@@ -289,13 +300,14 @@ TEST(ConversionArguments, EachEncoderBringsItsOwnOptions) {
     const QStringList args = FFmpegService::conversionArguments(request, vaapi);
     EXPECT_EQ(args.mid(5, 3), (QStringList{"-vaapi_device", "/dev/dri/renderD128", "-i"}));
     EXPECT_EQ(after(args, "-vf").first(),
-              "format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2,format=nv12,hwupload");
+              "setparams=colorspace=bt709,format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2:"
+              "in_color_matrix=bt709:out_color_matrix=bt709,format=nv12,hwupload");
     EXPECT_EQ(videoPart(args), (QStringList{"-c:v", "hevc_vaapi", "-b:v", "13478k", "-tag:v", "hvc1"}));
 
     request.watermark = WatermarkOverlay{"/w/mark.png", 0.5, 0.5, 0.2, 1.0, 1.0};
     EXPECT_TRUE(after(FFmpegService::conversionArguments(request, vaapi), "-filter_complex")
                     .first()
-                    .endsWith("format=auto,format=nv12,hwupload[vout]"));
+                    .endsWith("format=auto,scale=out_color_matrix=bt709,format=nv12,hwupload[vout]"));
 }
 
 TEST(ConversionArguments, RelativePathsBecomeAbsoluteSoNoNameReadsAsAnOption) {

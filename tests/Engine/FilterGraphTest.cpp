@@ -127,25 +127,25 @@ namespace {
 
 TEST(FilterGraph, ABakedCubeStandsInForTheRgbStagesAndATaggedMatrixIsNamedBothWays) {
     const Grade all{0.5, 1.2, 1.5, 50};
-    const FFmpegService::GraphOptions baked{QStringLiteral("/w/baked-1.cube"), QString()};
+    const FFmpegService::GraphOptions baked{QStringLiteral("/w/baked-1.cube"), QString(), {}};
     EXPECT_EQ(FFmpegService::filterGraph(QStringLiteral("/l.cube"), all, std::nullopt, "yuv420p", baked),
               "format=gbrp16le,lut3d=file=/w/baked-1.cube:interp=tetrahedral,eq=contrast=1.2000," +
                   neutralTail);
     // Contrast on: the way into eq's YUV is the first conversion; off, the last scale's.
-    const FFmpegService::GraphOptions hd{std::nullopt, QStringLiteral("bt709")};
+    const FFmpegService::GraphOptions hd{std::nullopt, QStringLiteral("bt709"), {}};
     const QString both = QStringLiteral(":in_color_matrix=bt709:out_color_matrix=bt709");
     EXPECT_EQ(FFmpegService::filterGraph(std::nullopt, Grade{0, 1.2, 1, 0}, std::nullopt, "yuv420p", hd),
               "format=gbrp16le,scale=" + both.mid(1) +
                   ",eq=contrast=1.2000,scale=trunc(iw/2)*2:trunc(ih/2)*2" + both + ",format=yuv420p");
     EXPECT_EQ(
         FFmpegService::filterGraph(std::nullopt, Grade{}, std::nullopt, "yuv420p",
-                                   {std::nullopt, QStringLiteral("smpte170m")}),
+                                   {std::nullopt, QStringLiteral("smpte170m"), {}}),
         "format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2:in_color_matrix=bt601:out_color_matrix=bt601,"
         "format=yuv420p");
     // Untagged, or a matrix we do not convert by: ffmpeg's own reading (BT.601), as before.
     for (const char* untagged : {"", "unknown", "bt2020c", "gbr"}) {
         EXPECT_EQ(FFmpegService::filterGraph(std::nullopt, Grade{}, std::nullopt, "yuv420p",
-                                             {std::nullopt, QString::fromLatin1(untagged)}),
+                                             {std::nullopt, QString::fromLatin1(untagged), {}}),
                   "format=gbrp16le," + neutralTail)
             << untagged;
     }
