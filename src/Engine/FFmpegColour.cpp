@@ -28,7 +28,7 @@ QString FFmpegService::toneMapFilters(const VideoColour& colour, const QString& 
     const QString primaries = colour.primaries.isEmpty() ? QStringLiteral("bt2020") : colour.primaries;
     const QString range = colour.isFullRange() ? QStringLiteral("full") : QStringLiteral("limited");
     return QStringLiteral("zscale=tin=%1:min=%2:pin=%3:rin=%4:t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,"
-                          "tonemap=tonemap=mobius:desat=0,zscale=t=bt709:m=bt709:r=limited")
+                          "tonemap=tonemap=mobius:desat=0,zscale=t=bt709:m=bt709:r=limited,format=gbrp16le")
         .arg(colour.transfer, matrix, primaries, range);
 }
 

@@ -1,0 +1,239 @@
+#include "EngineTestSupport.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace enginetest;
+using testsupport::await;
+using testsupport::runTool;
+
+namespace {
+
+QString ffmpegMade(const QString& path, const QStringList& arguments) {
+    QStringList args{"-nostdin", "-loglevel", "error", "-y"};
+    args << arguments << path;
+    return runTool("ffmpeg", args) ? path : QString();
+}
+
+// What ffprobe says of a file's first video stream, member by member.
+QJsonObject videoStream(const QString& path) {
+    const auto json = runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                          "stream=pix_fmt,profile,color_space,color_primaries,color_transfer,"
+                                          "color_range,field_order,nb_read_frames",
+                                          "-count_frames", "-of", "json", path});
+    return QJsonDocument::fromJson(json.value_or("").toUtf8())["streams"][0].toObject();
+}
+
+// Distinct luma levels of a file's first frame, read at 16 bits.
+int lumaLevels(const QString& path, const QString& raw) {
+    if (!runTool("ffmpeg", {"-nostdin", "-v", "error", "-y", "-i", path, "-frames:v", "1", "-f", "rawvideo",
+                            "-pix_fmt", "gray16le", raw})) {
+        return 0;
+    }
+    QFile file(raw);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    QSet<quint16> levels;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        levels.insert(quint16(quint8(bytes[i]) | quint8(bytes[i + 1]) << 8));
+    }
+    return int(levels.size());
+}
+
+// Frames idet calls interlaced (either order) over a whole file.
+int interlacedFrames(const QString& path) {
+    const auto out = runTool("ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-vf",
+                                        "idet,metadata=mode=print:key=lavfi.idet.multiple.current_frame:"
+                                        "file=/dev/stdout",
+                                        "-an", "-f", "null", "-"});
+    return int(out.value_or("").count("=tff") + out.value_or("").count("=bff"));
+}
+
+class SourceColour : public ::testing::Test {
+protected:
+    FFmpegService::ConversionRequest requestFor(const QString& input, const MediaInfo& info, VideoCodec codec) {
+        FFmpegService::ConversionRequest request;
+        request.input = input;
+        request.output = dir.filePath(QFileInfo(input).completeBaseName() +
+                                      (codec == VideoCodec::hevc ? "-hevc.mp4" : "-h264.mp4"));
+        request.settings.codec = codec;
+        request.duration = info.duration.value_or(0);
+        request.width = info.width.value_or(0);
+        request.height = info.height.value_or(0);
+        request.colorSpace = info.colorSpace;
+        request.colour = info.colour;
+        return request;
+    }
+
+    MediaInfo probed(const QString& path) {
+        const auto info = await(service.probe(path));
+        EXPECT_TRUE(info.ok()) << path.toStdString();
+        return info.ok() ? info.value() : MediaInfo{};
+    }
+
+    QString exported(const FFmpegService::ConversionRequest& request) {
+        const auto result = await(service.convertClip(request, {}));
+        EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().message().toStdString());
+        return result.ok() ? result.value() : QString();
+    }
+
+    // A still as the preview's stills are made: brought to progressive SDR by the clip's own probe.
+    QImage still(const QString& clip, const QString& name) {
+        const MediaInfo info = probed(clip);
+        const QString png = dir.filePath(name);
+        const auto result = await(service.extractFrame(
+            clip, 0.1, png, 160,
+            {}, FFmpegService::sourceFilters(info.colorSpace, info.colour, info.width.value_or(0),
+                                             info.height.value_or(0))));
+        EXPECT_TRUE(result.ok());
+        return QImage(png).convertToFormat(QImage::Format_RGB888);
+    }
+
+    QTemporaryDir dir;
+    FFmpegService service;
+};
+
+TEST_F(SourceColour, ADeepSourceKeepsTenBitsWithHevcAndEightWithH264) {
+    // A narrow, smooth luma ramp: 120 ten-bit levels, which 8 bits hold as 30.
+    const QString source =
+        ffmpegMade(dir.filePath("ramp10.mkv"),
+                   {"-f", "lavfi", "-i", "color=gray:s=320x180:r=25:d=0.4", "-vf",
+                    "format=yuv420p10le,geq=lum='400+X*120/320':cb=512:cr=512", "-c:v", "ffv1"});
+    ASSERT_FALSE(source.isEmpty());
+    const MediaInfo info = probed(source);
+    EXPECT_EQ(info.colour.bitDepth, 10);
+
+    auto hevc = requestFor(source, info, VideoCodec::hevc);
+    hevc.grade.exposure = 0.05; // the RGB stages run, in 16 bits
+    auto h264 = requestFor(source, info, VideoCodec::h264);
+    h264.grade = hevc.grade;
+    const QString deep = exported(hevc);
+    const QString shallow = exported(h264);
+    ASSERT_FALSE(deep.isEmpty());
+    ASSERT_FALSE(shallow.isEmpty());
+
+    EXPECT_EQ(videoStream(deep)["pix_fmt"].toString(), "yuv420p10le");
+    EXPECT_EQ(videoStream(deep)["profile"].toString(), "Main 10");
+    EXPECT_EQ(videoStream(shallow)["pix_fmt"].toString(), "yuv420p");
+    const int deepLevels = lumaLevels(deep, dir.filePath("deep.raw"));
+    const int shallowLevels = lumaLevels(shallow, dir.filePath("shallow.raw"));
+    EXPECT_GE(deepLevels, 3 * shallowLevels) << deepLevels << " against " << shallowLevels;
+}
+
+TEST_F(SourceColour, EveryOutputIsTaggedWithWhatItsPixelsAre) {
+    struct Case {
+        QString name;
+        QString source;
+        QString space, primaries, transfer;
+    };
+    const QString data = testsupport::testdataPath("clips") + "/";
+    // A saturated colour shows a wrong matrix; an untagged HD clip is read as BT.709, an SD one as BT.601.
+    const QStringList patch{"-f", "lavfi", "-i", "color=c=0xC02040:s=1280x720:r=25:d=0.4",
+                            "-c:v",   "libx264", "-pix_fmt", "yuv420p"};
+    QStringList sdPatch = patch;
+    sdPatch[3] = "color=c=0xC02040:s=640x480:r=25:d=0.4";
+    const QList<Case> cases{
+        {"untagged HD", ffmpegMade(dir.filePath("untagged-hd.mp4"), patch), "bt709", "bt709", "bt709"},
+        {"untagged SD", ffmpegMade(dir.filePath("untagged-sd.mp4"), sdPatch), "smpte170m", "smpte170m",
+         "smpte170m"},
+        {"full-range GoPro", data + "gopro_karma_fullrange_stand_in.mp4", "bt709", "bt709", "bt709"},
+        {"PAL SVCD", data + "svcd_interlaced_head.mpg", "bt470bg", "bt470bg", "bt470bg"},
+        {"HEVC PQ", data + "hevc10_pq_regular.mkv", "bt709", "bt709", "bt709"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ASSERT_FALSE(c.source.isEmpty());
+        const QString output = exported(requestFor(c.source, probed(c.source), VideoCodec::h264));
+        ASSERT_FALSE(output.isEmpty());
+        const QJsonObject stream = videoStream(output);
+        EXPECT_EQ(stream["color_space"].toString(), c.space);
+        EXPECT_EQ(stream["color_primaries"].toString(), c.primaries);
+        EXPECT_EQ(stream["color_transfer"].toString(), c.transfer);
+        EXPECT_EQ(stream["color_range"].toString(), "tv");
+        EXPECT_EQ(stream["pix_fmt"].toString(), "yuv420p");
+        // Read back by its tags, the export shows what a player shows of the source.
+        const Mean before = meanOf(still(c.source, "before.png"), QRect(20, 20, 60, 40));
+        const Mean after = meanOf(still(output, "after.png"), QRect(20, 20, 60, 40));
+        EXPECT_NEAR(after.r, before.r, 2.5);
+        EXPECT_NEAR(after.g, before.g, 2.5);
+        EXPECT_NEAR(after.b, before.b, 2.5);
+    }
+}
+
+TEST_F(SourceColour, InterlacedSourcesComeOutProgressiveFrameForFrame) {
+    struct Case {
+        const char* name;
+        QStringList encode;
+        QString extension;
+    };
+    // Blurred: idet takes testsrc2's fine lines for combing even in progressive frames.
+    const QString fields = "testsrc2=size=320x180:rate=50:duration=1,gblur=sigma=2";
+    const QList<Case> cases{
+        {"top first, flagged",
+         {"-vf", "tinterlace=mode=interleave_top,setfield=tff", "-c:v", "libx264", "-flags", "+ildct+ilme",
+          "-x264-params", "tff=1", "-pix_fmt", "yuv420p"},
+         ".mp4"},
+        {"bottom first, flagged",
+         {"-vf", "tinterlace=mode=interleave_bottom,setfield=bff", "-c:v", "libx264", "-flags",
+          "+ildct+ilme", "-x264-params", "bff=1", "-pix_fmt", "yuv420p"},
+         ".mp4"},
+        // MPEG-4 in AVI says nothing of its fields: idet tells.
+        {"top first, unflagged", {"-vf", "tinterlace=mode=interleave_top", "-c:v", "mpeg4", "-q:v", "3"}, ".avi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = ffmpegMade(dir.filePath(QString(c.name).replace(' ', '_') + c.extension),
+                                          QStringList{"-f", "lavfi", "-i", fields} + c.encode);
+        ASSERT_FALSE(source.isEmpty());
+        const MediaInfo info = probed(source);
+        EXPECT_TRUE(info.colour.isInterlaced()) << info.colour.fieldOrder.toStdString();
+        ASSERT_GT(interlacedFrames(source), 10); // the fixture holds what it should
+        const QString output = exported(requestFor(source, info, VideoCodec::h264));
+        ASSERT_FALSE(output.isEmpty());
+        EXPECT_EQ(interlacedFrames(output), 0);
+        const QJsonObject stream = videoStream(output);
+        EXPECT_EQ(stream["field_order"].toString(), "progressive");
+        EXPECT_EQ(stream["nb_read_frames"].toString(), videoStream(source)["nb_read_frames"].toString());
+        EXPECT_NEAR(streamsOf(output).duration, streamsOf(source).duration, 0.05);
+    }
+}
+
+TEST_F(SourceColour, APqClipIsExportedAsItsSdrTwinAndTheStillsAgree) {
+    // A real frame with a mid-grey card in it, as SDR BT.709 and as PQ BT.2020 10-bit made from it.
+    const QString frame = testsupport::testdataPath("clips/gopro_karma_fullrange_stand_in.mp4");
+    const QString card = "drawbox=x=100:y=50:w=120:h=80:color=0x767676:t=fill";
+    const QString sdr = ffmpegMade(dir.filePath("sdr.mp4"),
+                                   {"-i", frame, "-vf", card + ",format=yuv420p", "-c:v", "libx264", "-crf", "12",
+                                    "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"});
+    const QString pq = ffmpegMade(
+        dir.filePath("pq.mkv"),
+        {"-i", sdr, "-vf",
+         "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt2020:t=smpte2084:m=bt2020nc:npl=100,"
+         "format=yuv420p10le",
+         "-c:v", "libx265", "-crf", "12", "-x265-params", "log-level=error", "-colorspace", "bt2020nc",
+         "-color_primaries", "bt2020", "-color_trc", "smpte2084"});
+    ASSERT_FALSE(sdr.isEmpty());
+    ASSERT_FALSE(pq.isEmpty());
+    const MediaInfo info = probed(pq);
+    ASSERT_TRUE(info.colour.isPq());
+    EXPECT_EQ(FFmpegService::colourLabel(info.colour).left(37), "HDR (PQ) — graded and exported as SDR");
+
+    const QString output = exported(requestFor(pq, info, VideoCodec::h264));
+    ASSERT_FALSE(output.isEmpty());
+    EXPECT_EQ(videoStream(output)["color_transfer"].toString(), "bt709");
+
+    const QRect cardArea(60, 30, 50, 30); // inside the card at 160 wide
+    const QImage twin = still(sdr, "twin.png");
+    const QImage exportedFrame = still(output, "exported.png");
+    const QImage preview = still(pq, "preview.png");
+    EXPECT_NEAR(meanOf(exportedFrame, cardArea).g, meanOf(twin, cardArea).g, 5);
+    // The export passes through 4:2:0 once more than the still, which costs saturated colours a little.
+    const Mean whole = meanOf(exportedFrame, exportedFrame.rect());
+    const Mean shown = meanOf(preview, preview.rect());
+    const double difference =
+        (std::abs(whole.r - shown.r) + std::abs(whole.g - shown.g) + std::abs(whole.b - shown.b)) / 3;
+    EXPECT_LE(difference, 2.0);
+}
+
+} // namespace
