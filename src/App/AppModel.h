@@ -372,6 +372,8 @@ private:
 
     // Preview half: the still, the live grade, the players and their clocks.
     void loadSelectedPreview();
+    // The filters the player runs for a clip's frames (deinterlacing, tone mapping), as the export does.
+    QStringList playerFiltersFor(QUuid clipID) const;
     QCoro::Task<void> finishPreviewLoad(QUuid clipID, QUrl url, bool autoplay, quint64 serial);
     void clearPreview();
     // The selected clip's still, graded and not, and what the still grader holds of it.

@@ -135,10 +135,19 @@ void AppModel::loadSelectedPreview() {
     finishPreviewLoad(clip->id, clip->url, autoplay, ++previewLoadSerial_);
 }
 
+QStringList AppModel::playerFiltersFor(QUuid clipID) const {
+    for (const ClipItem& clip : clips_) {
+        if (clip.id == clipID) {
+            return ClipEditing::playerFilters(clip);
+        }
+    }
+    return {};
+}
+
 QCoro::Task<void> AppModel::finishPreviewLoad(QUuid clipID, QUrl url, bool autoplay, quint64 serial) {
     const QPointer<AppModel> self(this);
     ClipPreviewPlayer* player = previewPlayer_;
-    const bool loaded = co_await player->load(url);
+    const bool loaded = co_await player->load(url, playerFiltersFor(clipID));
     // Without a live view (no OpenGL here) a playable clip is shown as stills all the same.
     const bool ok = loaded && livePreviewAvailable_;
     // The user moved on (or the same clip was loaded again) while this load ran.
@@ -277,8 +286,7 @@ QCoro::Task<void> AppModel::extractSourceFrame(std::optional<QUuid> clipID, std:
     QStringList sourceFilters;
     for (const ClipItem& clip : clips_) {
         if (clip.id == *clipID) {
-            sourceFilters = FFmpegService::sourceFilters(clip.colorSpace, clip.colour, clip.width.value_or(0),
-                                                         clip.height.value_or(0));
+            sourceFilters = ClipEditing::sourceFilters(clip);
         }
     }
     FFmpegService* service = ffmpeg_;

@@ -48,7 +48,7 @@ void AppModel::loadTrimPreview() {
 QCoro::Task<void> AppModel::finishTrimLoad(QUuid clipID, QUrl url, quint64 serial) {
     const QPointer<AppModel> self(this);
     ClipPreviewPlayer* player = trimPlayer_;
-    const bool ok = co_await player->load(url);
+    const bool ok = co_await player->load(url, playerFiltersFor(clipID));
     if (!self || serial != trimLoadSerial_ || !trimEditorVisible_ || selectedClipID_ != clipID) {
         co_return;
     }

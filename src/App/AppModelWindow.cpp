@@ -5,6 +5,8 @@
 #include "App/FileManager.h"
 #include "Engine/FFmpegService.h"
 
+#include <algorithm>
+
 void AppModel::revealClip(const QUuid& id) {
     const int index = indexOfClip(id);
     if (index < 0 || !clips_.at(index).outputURL) {
@@ -37,8 +39,17 @@ QString AppModel::exportHint() const {
     if (joinsIntoOneVideo()) {
         return tr("Clips are scaled to the first clip\u2019s size and joined in list order.");
     }
-    const QString audio = settings_.removeAudio ? tr("Audio is stripped from the export.")
-                                                : tr("Audio is copied when possible.");
+    QString audio = settings_.removeAudio ? tr("Audio is stripped from the export.")
+                                          : tr("Audio is copied when possible.");
+    // Which depth the deepest clip is written at, with the codec chosen now.
+    const auto deepest =
+        std::max_element(clips_.cbegin(), clips_.cend(), [](const ClipItem& a, const ClipItem& b) {
+            return a.colour.bitDepth < b.colour.bitDepth;
+        });
+    if (deepest != clips_.cend() && deepest->colour.isDeep()) {
+        audio +=
+            QLatin1Char(' ') + FFmpegService::depthNote(deepest->colour, settings_.codec) + QLatin1Char('.');
+    }
     const auto encoder = hintEncoders_.constFind(int(settings_.codec));
     if (encoder == hintEncoders_.constEnd()) {
         return audio;

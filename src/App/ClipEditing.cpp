@@ -1,5 +1,7 @@
 #include "App/ClipEditing.h"
 
+#include "Engine/FFmpegService.h"
+
 #include <algorithm>
 
 namespace ClipEditing {
@@ -89,6 +91,17 @@ void clearCheckIfChanged(const ClipItem& before, ClipItem& clip) {
     clip.status = ClipStatus::ready;
     clip.progress = 0;
     clip.notice.reset();
+}
+
+QStringList sourceFilters(const ClipItem& clip) {
+    return FFmpegService::sourceFilters(clip.colorSpace, clip.colour, clip.width.value_or(0),
+                                        clip.height.value_or(0));
+}
+
+QStringList playerFilters(const ClipItem& clip) {
+    QStringList filters = sourceFilters(clip);
+    filters.removeIf([](const QString& filter) { return filter.startsWith(QLatin1String("setparams=")); });
+    return filters;
 }
 
 } // namespace ClipEditing

@@ -23,4 +23,9 @@ bool setOutPoint(ClipItem& clip, double seconds, bool allowPush);
 // what the clip now asks for.
 void clearCheckIfChanged(const ClipItem& before, ClipItem& clip);
 
+// The filters that bring the clip's frames to progressive SDR as the export reads them, for its stills;
+// for the player, without the matrix tag of an untagged clip, which mpv guesses by the same rule.
+QStringList sourceFilters(const ClipItem& clip);
+QStringList playerFilters(const ClipItem& clip);
+
 } // namespace ClipEditing

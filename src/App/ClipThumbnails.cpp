@@ -1,5 +1,7 @@
 #include "App/ClipThumbnails.h"
 
+#include "App/ClipEditing.h"
+
 #include "Engine/FFmpegService.h"
 #include "Grading/FloatImage.h"
 #include "Grading/GradePipeline.h"
@@ -65,8 +67,7 @@ void ClipThumbnails::update(const QList<ClipItem>& clips, const std::optional<Cu
             }
             entry.path = path;
             entry.at = at;
-            entry.sourceFilters = FFmpegService::sourceFilters(clip.colorSpace, clip.colour,
-                                                               clip.width.value_or(0), clip.height.value_or(0));
+            entry.sourceFilters = ClipEditing::sourceFilters(clip);
             entry.unreadable = false;
             entry.running = false;
             entry.alone = false;

@@ -27,8 +27,9 @@ QString FFmpegService::toneMapFilters(const VideoColour& colour, const QString& 
     const QString matrix = colorSpace.isEmpty() ? QStringLiteral("bt2020nc") : colorSpace;
     const QString primaries = colour.primaries.isEmpty() ? QStringLiteral("bt2020") : colour.primaries;
     const QString range = colour.isFullRange() ? QStringLiteral("full") : QStringLiteral("limited");
-    return QStringLiteral("zscale=tin=%1:min=%2:pin=%3:rin=%4:t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,"
-                          "tonemap=tonemap=mobius:desat=0,zscale=t=bt709:m=bt709:r=limited,format=gbrp16le")
+    return QStringLiteral(
+               "zscale=tin=%1:min=%2:pin=%3:rin=%4:t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,"
+               "tonemap=tonemap=mobius:desat=0,zscale=t=bt709:m=bt709:r=limited,format=gbrp16le")
         .arg(colour.transfer, matrix, primaries, range);
 }
 
@@ -86,8 +87,8 @@ FFmpegService::ColourPlan FFmpegService::colourPlan(const ConversionRequest& req
         primaries = primariesBySize(request.width, request.height);
     }
     if (transfer.isEmpty()) {
-        transfer = plan.colorSpace == QLatin1String("bt709") ? QStringLiteral("bt709")
-                                                             : QStringLiteral("smpte170m");
+        transfer =
+            plan.colorSpace == QLatin1String("bt709") ? QStringLiteral("bt709") : QStringLiteral("smpte170m");
     }
     if (primaries != colour.primaries) {
         plan.tagArguments << QStringLiteral("-color_primaries") << primaries;
@@ -108,9 +109,10 @@ QString FFmpegService::depthNote(const VideoColour& colour, VideoCodec codec) {
     if (!colour.isDeep()) {
         return {};
     }
-    return codec == VideoCodec::hevc ? tr("%1-bit source: exported 10-bit (Main10)").arg(colour.bitDepth)
-                                     : tr("%1-bit source: exported 8-bit with H.264; choose HEVC to keep 10 bits")
-                                           .arg(colour.bitDepth);
+    return codec == VideoCodec::hevc
+               ? tr("%1-bit source: exported 10-bit (Main10)").arg(colour.bitDepth)
+               : tr("%1-bit source: exported 8-bit with H.264; choose HEVC to keep 10 bits")
+                     .arg(colour.bitDepth);
 }
 
 QString FFmpegService::colourLabel(const VideoColour& colour) {

@@ -42,9 +42,9 @@ QStringList FFmpegService::extractFrameArguments(const QString& from, double at,
                                                  int width, const QStringList& sourceFilters) {
     return stillCommand() + seekedInput(at, from) +
            QStringList{
-               QStringLiteral("-frames:v"), QStringLiteral("1"),        QStringLiteral("-vf"),
+               QStringLiteral("-frames:v"),      QStringLiteral("1"),        QStringLiteral("-vf"),
                shownScale(width, sourceFilters), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
-               QStringLiteral("-update"),   QStringLiteral("1"),        ffmpegoutput::toolPath(output)};
+               QStringLiteral("-update"),        QStringLiteral("1"),        ffmpegoutput::toolPath(output)};
 }
 
 QStringList FFmpegService::extractFramesArguments(const QList<FrameRequest>& frames, int width) {
@@ -80,8 +80,7 @@ QStringList FFmpegService::exportFrameArguments(const ConversionRequest& request
         args << QStringLiteral("-filter_complex")
              << watermarkFilterComplex(chain, *request.watermark, outW, outH, colour.pixelFormat,
                                        colour.colorSpace) +
-                    QStringLiteral(";[vout]") +
-                    shown + QStringLiteral("[proof]")
+                    QStringLiteral(";[vout]") + shown + QStringLiteral("[proof]")
              << QStringLiteral("-map") << QStringLiteral("[proof]");
     } else {
         args << QStringLiteral("-vf") << chain + QLatin1Char(',') + shown << QStringLiteral("-map")

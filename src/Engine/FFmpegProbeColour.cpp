@@ -40,8 +40,8 @@ std::optional<double> ratio(const QJsonValue& value) {
 
 // The mastering display as x265 and SEI count it: chromaticities in 0.00002, luminance in 0.0001 cd/m².
 QString masteringDisplay(const QJsonObject& entry) {
-    const char* const chroma[] = {"green_x", "green_y", "blue_x", "blue_y", "red_x",
-                                  "red_y",   "white_point_x", "white_point_y"};
+    const char* const chroma[] = {"green_x", "green_y", "blue_x",        "blue_y",
+                                  "red_x",   "red_y",   "white_point_x", "white_point_y"};
     long units[8];
     for (int i = 0; i < 8; ++i) {
         const auto value = ratio(entry.value(QLatin1String(chroma[i])));
@@ -91,7 +91,8 @@ VideoColour FFmpegService::probedColour(const QJsonObject& stream) {
         colour.range = QStringLiteral("pc");
     }
     const qint64 rawBits = intValue(stream.value(QStringLiteral("bits_per_raw_sample")));
-    colour.bitDepth = rawBits > 8 && rawBits <= 16 ? int(rawBits) : VideoColour::pixelFormatDepth(pixelFormat);
+    colour.bitDepth =
+        rawBits > 8 && rawBits <= 16 ? int(rawBits) : VideoColour::pixelFormatDepth(pixelFormat);
 
     const QJsonValue sideData = stream.value(QStringLiteral("side_data_list"));
     for (const QJsonValue& item : sideData.toArray()) {
@@ -117,7 +118,8 @@ bool FFmpegService::needsFieldCheck(const MediaInfo& info) {
                                      QStringLiteral("mpeg4"),      QStringLiteral("dvvideo"),
                                      QStringLiteral("prores"),     QStringLiteral("dnxhd"),
                                      QStringLiteral("mjpeg"),      QStringLiteral("vc1")};
-    return info.hasVideo && info.colour.fieldOrder.isEmpty() && fielded.contains(info.codecName.value_or(QString()));
+    return info.hasVideo && info.colour.fieldOrder.isEmpty() &&
+           fielded.contains(info.codecName.value_or(QString()));
 }
 
 QStringList FFmpegService::fieldCheckArguments(const QString& path) {

@@ -221,8 +221,8 @@ public:
 
     // One still frame of a clip as an 8-bit RGB image.
     // sourceFilters (of sourceFilters()) bring it to progressive SDR first, as in the export.
-    static QStringList extractFrameArguments(const QString& from, double at, const QString& output,
-                                             int width, const QStringList& sourceFilters = {});
+    static QStringList extractFrameArguments(const QString& from, double at, const QString& output, int width,
+                                             const QStringList& sourceFilters = {});
     QCoro::Task<Result<void>> extractFrame(QString from, double at, QString output, int width,
                                            CancelTokenPtr cancel = {}, QStringList sourceFilters = {});
     // Still frames of several clips in one ffmpeg call, each as extractFrame makes it: the tool's start-up,

@@ -10,7 +10,8 @@ struct VideoColour {
     QString range;      // "tv" (limited) or "pc" (full)
     int bitDepth = 8;   // of each sample, as decoded
     QString fieldOrder; // "progressive", "tt", "bb", "tb", "bt"; empty when unknown
-    // HDR10 static metadata, as x265 takes it (master-display=..., max-cll=MaxCLL,MaxFALL); empty when absent.
+    // HDR10 static metadata, as x265 takes it (master-display=..., max-cll=MaxCLL,MaxFALL); empty when
+    // absent.
     QString masteringDisplay;
     QString contentLight;
 

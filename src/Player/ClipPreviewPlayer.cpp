@@ -234,12 +234,8 @@ void ClipPreviewPlayer::handleEvent(const mpv_event& event) {
             break;
         }
         if (event.reply_userdata == colourMatrixObservation) {
-            // A clip that does not say how its YUV is to be read: ffmpeg (stills, export) reads it as
-            // BT.601, where mpv would guess BT.709 for HD. The preview reads it as the export does.
-            if (property->format == MPV_FORMAT_STRING &&
-                std::string_view(*static_cast<char* const*>(property->data)) == "auto") {
-                mpv_set_property_string(handle_, "file-local-options/vf", "format=colormatrix=bt.601");
-            }
+            // A clip that does not say how its YUV is to be read is read as mpv guesses it from the size,
+            // which the stills and the export now follow too.
             break;
         }
         if (event.reply_userdata != eofObservation || property->format != MPV_FORMAT_FLAG ||

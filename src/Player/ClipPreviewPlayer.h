@@ -62,7 +62,9 @@ public:
     // Loads a local file, paused at its start. True when it has a video track that is not a still image;
     // false on an error, an audio-only file, an image, a non-local URL, no answer in time, or
     // when a later load() or unload() overtook this one. Whatever was loaded before is dropped first.
-    QCoro::Task<bool> load(QUrl url);
+    // sourceFilters: ffmpeg filters the frames pass before they are drawn (the export's deinterlacing and
+    // tone mapping), none for an ordinary clip.
+    QCoro::Task<bool> load(QUrl url, QStringList sourceFilters = {});
     // How long a load waits for mpv's answer (tests shorten it).
     void setLoadTimeout(int milliseconds) { loadTimeoutMs_ = milliseconds; }
     // Stops playback and drops the current item.

@@ -49,7 +49,7 @@ void ClipPreviewPlayer::dropItem() {
     }
 }
 
-QCoro::Task<bool> ClipPreviewPlayer::load(QUrl url) {
+QCoro::Task<bool> ClipPreviewPlayer::load(QUrl url, QStringList sourceFilters) {
     ignoreTimeUpdates_ = true;
     dropItem();
     if (handle_ == nullptr || !url.isLocalFile() || url.toLocalFile().isEmpty()) {
@@ -66,8 +66,18 @@ QCoro::Task<bool> ClipPreviewPlayer::load(QUrl url) {
     const QString localPath = url.toLocalFile();
     QList<QByteArray> loadfile{QByteArrayLiteral("loadfile"), localPath.toUtf8(),
                                QByteArrayLiteral("replace")};
+    QList<QByteArray> fileOptions;
     if (seeksByTimestampSearch(localPath)) {
-        loadfile << QByteArrayLiteral("cache=yes");
+        fileOptions << QByteArrayLiteral("cache=yes");
+    }
+    if (!sourceFilters.isEmpty()) {
+        // The export's own filters (deinterlacing, tone mapping) through mpv's lavfi bridge, so that the
+        // preview shows the picture the grade works on. %n% quotes the graph's commas from the list's.
+        const QByteArray graph = "lavfi=[" + sourceFilters.join(QLatin1Char(',')).toUtf8() + "]";
+        fileOptions << "vf=%" + QByteArray::number(graph.size()) + "%" + graph;
+    }
+    if (!fileOptions.isEmpty()) {
+        loadfile << fileOptions.join(',');
     }
     command(makeTag(Reply::load, serial), loadfile);
 

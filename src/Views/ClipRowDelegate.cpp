@@ -1,5 +1,7 @@
 #include "Views/ClipRowDelegate.h"
 
+#include "Engine/FFmpegService.h"
+
 #include "Models/ClipItem.h"
 #include "Views/ClipListModel.h"
 #include "Views/Icons.h"
@@ -127,6 +129,9 @@ QStringList ClipRowDelegate::detailTexts(const ClipItem& clip) {
     QStringList texts{clip.durationLabel()};
     if (!clip.resolutionLabel().isEmpty()) {
         texts << clip.resolutionLabel();
+    }
+    if (const QString colour = FFmpegService::colourLabel(clip.colour); !colour.isEmpty()) {
+        texts << colour;
     }
     if (!isNeutral(clip)) {
         texts << adjustmentLabel(clip);

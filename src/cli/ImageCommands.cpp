@@ -138,11 +138,10 @@ QCoro::Task<int> still(CliOptions options, StopSignals* stops) {
                                   .arg(QString::number(duration, 'f', 2)));
         co_return exitFailed;
     }
-    const Result<void> extracted =
-        co_await ffmpeg.extractFrame(source, *options.at, framePath, options.width, cancel,
-                                     FFmpegService::sourceFilters(probed.value().colorSpace, probed.value().colour,
-                                                                  probed.value().width.value_or(0),
-                                                                  probed.value().height.value_or(0)));
+    const Result<void> extracted = co_await ffmpeg.extractFrame(
+        source, *options.at, framePath, options.width, cancel,
+        FFmpegService::sourceFilters(probed.value().colorSpace, probed.value().colour,
+                                     probed.value().width.value_or(0), probed.value().height.value_or(0)));
     QObject::disconnect(stopConnection);
     if (cancel->isCancelled()) {
         co_return stops->stoppedStatus();

@@ -75,6 +75,12 @@ QCoro::Task<int> probe(CliOptions options, StopSignals* stops) {
                                CliOutput::jsonString(track.language), CliOutput::jsonString(track.title));
         }
         line += QStringLiteral(",\"audioTracks\":[") + tracks.join(u',') + u']';
+        line += QStringLiteral(",\"bitDepth\":") + QString::number(info.colour.bitDepth);
+        line += QStringLiteral(",\"interlaced\":") +
+                (info.colour.isInterlaced() ? QStringLiteral("true") : QStringLiteral("false"));
+        const QString colour = FFmpegService::colourLabel(info.colour);
+        line += QStringLiteral(",\"colour\":") +
+                (colour.isEmpty() ? QStringLiteral("null") : CliOutput::jsonString(colour));
         CliOutput::printLine(line + u'}');
     }
     QObject::disconnect(stopConnection);

@@ -270,8 +270,8 @@ TEST(ConversionArguments, WatermarkMakesTheImageInputOneAndTheSilenceInputTwo) {
         std::nullopt, {}, request.normalization, "gbrp16le",
         {std::nullopt, QStringLiteral("bt709"), {QStringLiteral("setparams=colorspace=bt709")}});
     EXPECT_TRUE(grade.endsWith("format=gbrp16le"));
-    EXPECT_EQ(graph[0],
-              FFmpegService::watermarkFilterComplex(grade, *request.watermark, 1280, 720, "yuv420p", "bt709"));
+    EXPECT_EQ(graph[0], FFmpegService::watermarkFilterComplex(grade, *request.watermark, 1280, 720, "yuv420p",
+                                                              "bt709"));
     EXPECT_EQ(graph.mid(1, 3), (QStringList{"-map", "[vout]", "-c:v"})); // a join's one rate: no -fps_mode
     EXPECT_FALSE(args.contains("-vf"));
     EXPECT_EQ(after(args, "-b:v").first(), "8294k"); // the bitrate of the normalized frame

@@ -52,7 +52,8 @@ int interlacedFrames(const QString& path) {
 
 class SourceColour : public ::testing::Test {
 protected:
-    FFmpegService::ConversionRequest requestFor(const QString& input, const MediaInfo& info, VideoCodec codec) {
+    FFmpegService::ConversionRequest requestFor(const QString& input, const MediaInfo& info,
+                                                VideoCodec codec) {
         FFmpegService::ConversionRequest request;
         request.input = input;
         request.output = dir.filePath(QFileInfo(input).completeBaseName() +
@@ -83,9 +84,9 @@ protected:
         const MediaInfo info = probed(clip);
         const QString png = dir.filePath(name);
         const auto result = await(service.extractFrame(
-            clip, 0.1, png, 160,
-            {}, FFmpegService::sourceFilters(info.colorSpace, info.colour, info.width.value_or(0),
-                                             info.height.value_or(0))));
+            clip, 0.1, png, 160, {},
+            FFmpegService::sourceFilters(info.colorSpace, info.colour, info.width.value_or(0),
+                                         info.height.value_or(0))));
         EXPECT_TRUE(result.ok());
         return QImage(png).convertToFormat(QImage::Format_RGB888);
     }
@@ -129,8 +130,8 @@ TEST_F(SourceColour, EveryOutputIsTaggedWithWhatItsPixelsAre) {
     };
     const QString data = testsupport::testdataPath("clips") + "/";
     // A saturated colour shows a wrong matrix; an untagged HD clip is read as BT.709, an SD one as BT.601.
-    const QStringList patch{"-f", "lavfi", "-i", "color=c=0xC02040:s=1280x720:r=25:d=0.4",
-                            "-c:v",   "libx264", "-pix_fmt", "yuv420p"};
+    const QStringList patch{"-f",   "lavfi",   "-i",       "color=c=0xC02040:s=1280x720:r=25:d=0.4",
+                            "-c:v", "libx264", "-pix_fmt", "yuv420p"};
     QStringList sdPatch = patch;
     sdPatch[3] = "color=c=0xC02040:s=640x480:r=25:d=0.4";
     const QList<Case> cases{
@@ -175,11 +176,13 @@ TEST_F(SourceColour, InterlacedSourcesComeOutProgressiveFrameForFrame) {
           "-x264-params", "tff=1", "-pix_fmt", "yuv420p"},
          ".mp4"},
         {"bottom first, flagged",
-         {"-vf", "tinterlace=mode=interleave_bottom,setfield=bff", "-c:v", "libx264", "-flags",
-          "+ildct+ilme", "-x264-params", "bff=1", "-pix_fmt", "yuv420p"},
+         {"-vf", "tinterlace=mode=interleave_bottom,setfield=bff", "-c:v", "libx264", "-flags", "+ildct+ilme",
+          "-x264-params", "bff=1", "-pix_fmt", "yuv420p"},
          ".mp4"},
         // MPEG-4 in AVI says nothing of its fields: idet tells.
-        {"top first, unflagged", {"-vf", "tinterlace=mode=interleave_top", "-c:v", "mpeg4", "-q:v", "3"}, ".avi"},
+        {"top first, unflagged",
+         {"-vf", "tinterlace=mode=interleave_top", "-c:v", "mpeg4", "-q:v", "3"},
+         ".avi"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,16 +206,17 @@ TEST_F(SourceColour, APqClipIsExportedAsItsSdrTwinAndTheStillsAgree) {
     // A real frame with a mid-grey card in it, as SDR BT.709 and as PQ BT.2020 10-bit made from it.
     const QString frame = testsupport::testdataPath("clips/gopro_karma_fullrange_stand_in.mp4");
     const QString card = "drawbox=x=100:y=50:w=120:h=80:color=0x767676:t=fill";
-    const QString sdr = ffmpegMade(dir.filePath("sdr.mp4"),
-                                   {"-i", frame, "-vf", card + ",format=yuv420p", "-c:v", "libx264", "-crf", "12",
-                                    "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"});
-    const QString pq = ffmpegMade(
-        dir.filePath("pq.mkv"),
-        {"-i", sdr, "-vf",
-         "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt2020:t=smpte2084:m=bt2020nc:npl=100,"
-         "format=yuv420p10le",
-         "-c:v", "libx265", "-crf", "12", "-x265-params", "log-level=error", "-colorspace", "bt2020nc",
-         "-color_primaries", "bt2020", "-color_trc", "smpte2084"});
+    const QString sdr =
+        ffmpegMade(dir.filePath("sdr.mp4"),
+                   {"-i", frame, "-vf", card + ",format=yuv420p", "-c:v", "libx264", "-crf", "12",
+                    "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"});
+    const QString pq =
+        ffmpegMade(dir.filePath("pq.mkv"),
+                   {"-i", sdr, "-vf",
+                    "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt2020:t=smpte2084:m=bt2020nc:npl=100,"
+                    "format=yuv420p10le",
+                    "-c:v", "libx265", "-crf", "12", "-x265-params", "log-level=error", "-colorspace",
+                    "bt2020nc", "-color_primaries", "bt2020", "-color_trc", "smpte2084"});
     ASSERT_FALSE(sdr.isEmpty());
     ASSERT_FALSE(pq.isEmpty());
     const MediaInfo info = probed(pq);
