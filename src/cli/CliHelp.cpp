@@ -19,7 +19,8 @@ QString commandsSection() {
         "Commands:\n"
         "  probe FILE...        One line of JSON per file on standard output: schema, file, duration,\n"
         "                       width, height, codecName, pixFmt, fps, hasAudio, durationSource,\n"
-        "                       nominalFps, averageFps, timecode, audioTracks, or the error.\n"
+        "                       nominalFps, averageFps, timecode, audioTracks, bitDepth, interlaced,\n"
+        "                       colour (what is done with HDR and the like), or the error.\n"
         "  convert FILE...      Adds the files as a drop on the window would (a .cube or other LUT\n"
         "                       becomes the LUT, a .png or .svg the watermark, a folder brings the\n"
         "                       videos in it), probes the clips and converts every clip into a graded\n"
@@ -32,14 +33,13 @@ QString commandsSection() {
 }
 
 QString gradeSection() {
-    return CliText::tr(
-        "\n"
-        "Grade options (convert, still, grade):\n"
-        "  --lut FILE           LUT file (.cube, .3dl, .m3d, .csp, .spi3d); one per run\n"
-        "  --exposure EV        exposure change in stops, -3 to 3 (default 0)\n"
-        "  --contrast F         contrast factor, 0 to 3 (default 1)\n"
-        "  --saturation F       saturation factor, 0 to 3 (default 1)\n"
-        "  --temperature T      white balance, -250 (cooler) to 250 (warmer) (default 0)\n");
+    return CliText::tr("\n"
+                       "Grade options (convert, still, grade):\n"
+                       "  --lut FILE           LUT file (.cube, .3dl, .m3d, .csp, .spi3d); one per run\n"
+                       "  --exposure EV        exposure change in stops, -3 to 3 (default 0)\n"
+                       "  --contrast F         contrast factor, 0 to 3 (default 1)\n"
+                       "  --saturation F       saturation factor, 0 to 3 (default 1)\n"
+                       "  --temperature T      white balance, -250 (cooler) to 250 (warmer) (default 0)\n");
 }
 
 QString convertSection() {

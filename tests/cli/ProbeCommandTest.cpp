@@ -38,7 +38,7 @@ TEST(ProbeCommand, OneJsonLinePerFileInOrderWithTheEngineErrorForBadOnes) {
     ASSERT_EQ(lines.size(), 3) << run.out.toStdString();
 
     const QJsonObject first = parseLine(lines[0]);
-    EXPECT_EQ(first.keys().size(), 14);
+    EXPECT_EQ(first.keys().size(), 17);
     EXPECT_EQ(first.value("file").toString(), withAudio);
     EXPECT_NEAR(first.value("duration").toDouble(), 1.0, 0.1);
     EXPECT_EQ(first.value("width").toInt(), 320);
@@ -48,6 +48,9 @@ TEST(ProbeCommand, OneJsonLinePerFileInOrderWithTheEngineErrorForBadOnes) {
     EXPECT_DOUBLE_EQ(first.value("fps").toDouble(), 25.0);
     EXPECT_TRUE(first.value("hasAudio").isBool());
     EXPECT_TRUE(first.value("hasAudio").toBool());
+    EXPECT_EQ(first.value("bitDepth").toInt(), 8);
+    EXPECT_FALSE(first.value("interlaced").toBool());
+    EXPECT_TRUE(first.value("colour").isNull()); // ordinary video: nothing to say
     // The members come in the documented order, the schema's version first.
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("{\"schema\":1,\"file\":")));
     EXPECT_LT(lines[0].indexOf(QStringLiteral("\"duration\"")),
