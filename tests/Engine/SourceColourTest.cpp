@@ -202,42 +202,48 @@ TEST_F(SourceColour, InterlacedSourcesComeOutProgressiveFrameForFrame) {
     }
 }
 
-TEST_F(SourceColour, APqClipIsExportedAsItsSdrTwinAndTheStillsAgree) {
-    // A real frame with a mid-grey card in it, as SDR BT.709 and as PQ BT.2020 10-bit made from it.
+TEST_F(SourceColour, PqAndHlgClipsAreExportedAsTheirSdrTwinAndTheStillsAgree) {
+    // A real frame with a mid-grey card in it, as SDR BT.709 and as PQ and HLG BT.2020 10-bit made from it.
     const QString frame = testsupport::testdataPath("clips/gopro_karma_fullrange_stand_in.mp4");
     const QString card = "drawbox=x=100:y=50:w=120:h=80:color=0x767676:t=fill";
     const QString sdr =
         ffmpegMade(dir.filePath("sdr.mp4"),
                    {"-i", frame, "-vf", card + ",format=yuv420p", "-c:v", "libx264", "-crf", "12",
                     "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"});
-    const QString pq =
-        ffmpegMade(dir.filePath("pq.mkv"),
-                   {"-i", sdr, "-vf",
-                    "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt2020:t=smpte2084:m=bt2020nc:npl=100,"
-                    "format=yuv420p10le",
-                    "-c:v", "libx265", "-crf", "12", "-x265-params", "log-level=error", "-colorspace",
-                    "bt2020nc", "-color_primaries", "bt2020", "-color_trc", "smpte2084"});
     ASSERT_FALSE(sdr.isEmpty());
-    ASSERT_FALSE(pq.isEmpty());
-    const MediaInfo info = probed(pq);
-    ASSERT_TRUE(info.colour.isPq());
-    EXPECT_EQ(FFmpegService::colourLabel(info.colour).left(37), "HDR (PQ) — graded and exported as SDR");
-
-    const QString output = exported(requestFor(pq, info, VideoCodec::h264));
-    ASSERT_FALSE(output.isEmpty());
-    EXPECT_EQ(videoStream(output)["color_transfer"].toString(), "bt709");
-
     const QRect cardArea(60, 30, 50, 30); // inside the card at 160 wide
     const QImage twin = still(sdr, "twin.png");
-    const QImage exportedFrame = still(output, "exported.png");
-    const QImage preview = still(pq, "preview.png");
-    EXPECT_NEAR(meanOf(exportedFrame, cardArea).g, meanOf(twin, cardArea).g, 5);
-    // The export passes through 4:2:0 once more than the still, which costs saturated colours a little.
-    const Mean whole = meanOf(exportedFrame, exportedFrame.rect());
-    const Mean shown = meanOf(preview, preview.rect());
-    const double difference =
-        (std::abs(whole.r - shown.r) + std::abs(whole.g - shown.g) + std::abs(whole.b - shown.b)) / 3;
-    EXPECT_LE(difference, 2.0);
+
+    for (const auto& [transfer, name] : {std::pair{"smpte2084", "PQ"}, std::pair{"arib-std-b67", "HLG"}}) {
+        SCOPED_TRACE(name);
+        const QString hdr = ffmpegMade(
+            dir.filePath(QString(name) + ".mkv"),
+            {"-i", sdr, "-vf",
+             QString("zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt2020:t=%1:m=bt2020nc:npl=100,"
+                     "format=yuv420p10le")
+                 .arg(transfer),
+             "-c:v", "libx265", "-crf", "12", "-x265-params", "log-level=error", "-colorspace", "bt2020nc",
+             "-color_primaries", "bt2020", "-color_trc", transfer});
+        ASSERT_FALSE(hdr.isEmpty());
+        const MediaInfo info = probed(hdr);
+        ASSERT_TRUE(info.colour.isHdr());
+        EXPECT_TRUE(FFmpegService::colourLabel(info.colour)
+                        .startsWith(QString("HDR (%1) — graded and exported as SDR").arg(name)));
+
+        const QString output = exported(requestFor(hdr, info, VideoCodec::h264));
+        ASSERT_FALSE(output.isEmpty());
+        EXPECT_EQ(videoStream(output)["color_transfer"].toString(), "bt709");
+
+        const QImage exportedFrame = still(output, QString(name) + "-exported.png");
+        const QImage preview = still(hdr, QString(name) + "-preview.png");
+        EXPECT_NEAR(meanOf(exportedFrame, cardArea).g, meanOf(twin, cardArea).g, 5);
+        // The export passes through 4:2:0 once more than the still, which costs saturated colours a little.
+        const Mean whole = meanOf(exportedFrame, exportedFrame.rect());
+        const Mean shown = meanOf(preview, preview.rect());
+        const double difference =
+            (std::abs(whole.r - shown.r) + std::abs(whole.g - shown.g) + std::abs(whole.b - shown.b)) / 3;
+        EXPECT_LE(difference, 2.0);
+    }
 }
 
 } // namespace
