@@ -11,4 +11,4 @@ for scale in 1 2; do
 done
 LOOMCUT_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s '-screen 0 2600x1800x24' build/tests/Views/test_views \
-    --gtest_filter='GLPreviewPane.Picture*:GLPreviewPane.CheckExport*:GLPreviewPane.TheBadge*:WindowTest.ARowShowsItsThumbnail*:WindowTest.ARowSaysThatItsClipEndedEarly*:WindowTest.AClipThatCannotBeRead*:BatchWindow.ClipsThatCannotBeRead*:BatchWindow.TheStatusBarShowsTimeLeft*:WindowTestSkippedFiles.AMixedDrop*'
+    --gtest_filter='GLPreviewPane.Picture*:GLPreviewPane.CheckExport*:GLPreviewPane.TheBadge*:WindowTest.ARowShowsItsThumbnail*:WindowTest.ARowSaysThatItsClipEndedEarly*:WindowTest.AClipThatCannotBeRead*:BatchWindow.ClipsThatCannotBeRead*:BatchWindow.TheStatusBarShowsTimeLeft*:WindowTestSkippedFiles.AMixedDrop*:WindowTest.AnHdrClip*'

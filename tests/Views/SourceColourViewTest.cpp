@@ -1,0 +1,81 @@
+// An HDR clip in the window: its row says what is done with it, and the preview shows it as its SDR twin.
+#include "WindowTestSupport.h"
+
+#include "App/PreviewClock.h"
+#include "Views/ClipRowDelegate.h"
+#include "Views/GradedPreviewView.h"
+#include "Views/MainWindow.h"
+#include "Views/PreviewPane.h"
+
+#include <QTest>
+
+namespace {
+
+double meanLevel(const QImage& picture) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* line = rgb.constScanLine(y);
+        for (int x = 0; x < rgb.width() * 3; ++x) {
+            sum += line[x];
+        }
+    }
+    return sum / (double(rgb.width()) * rgb.height() * 3);
+}
+
+TEST_F(WindowTest, AnHdrClipIsPreviewedAsItsSdrTwinAndItsRowSaysSo) {
+    // Bars held below the tone curve's knee, so that the SDR picture of the PQ clip is the twin's own.
+    const QString dim = "lutrgb=r=val*0.55:g=val*0.55:b=val*0.55";
+    testsupport::ClipSpec twinSpec;
+    twinSpec.videoSource = "smptehdbars";
+    twinSpec.audio = false;
+    twinSpec.codecArgs = {"-vf",
+                          dim + ",scale=out_color_matrix=bt709,format=yuv420p",
+                          "-c:v",
+                          "libx264",
+                          "-colorspace",
+                          "bt709",
+                          "-color_primaries",
+                          "bt709",
+                          "-color_trc",
+                          "bt709"};
+    testsupport::ClipSpec pqSpec = twinSpec;
+    pqSpec.codecArgs = {
+        "-vf",
+        dim + ",setparams=color_trc=bt709:color_primaries=bt709,zscale=t=linear:npl=100,"
+              "format=gbrpf32le,zscale=p=bt2020:t=smpte2084:m=bt2020nc:npl=100,format=yuv420p10le",
+        "-c:v",
+        "libx265",
+        "-x265-params",
+        "log-level=error",
+        "-colorspace",
+        "bt2020nc",
+        "-color_primaries",
+        "bt2020",
+        "-color_trc",
+        "smpte2084"};
+    addAndProbe({clip("Sunset HDR.mkv", pqSpec), clip("Sunset SDR.mp4", twinSpec)});
+    ASSERT_EQ(model->clips().size(), 2);
+    const ClipItem pq = model->clips().first();
+    EXPECT_TRUE(ClipRowDelegate::detailTexts(pq).join(' ').contains("HDR (PQ) — graded and exported as SDR"));
+    EXPECT_TRUE(ClipRowDelegate::detailTexts(pq).join(' ').contains("10-bit"));
+    EXPECT_FALSE(ClipRowDelegate::detailTexts(model->clips().last()).join(' ').contains("HDR"));
+
+    PreviewPane* pane = window->findChild<PreviewPane*>();
+    ASSERT_NE(pane, nullptr);
+    const auto shown = [&](const ClipItem& clip) {
+        model->selectClip(clip.id);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlayable(); }, 20000));
+        const auto frames = pane->liveView() ? pane->liveView()->presentedFrames() : 0;
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return pane->liveView() && pane->liveView()->presentedFrames() > frames; }, 10000));
+        QTest::qWait(300);
+        return pane->picture()->grab().toImage();
+    };
+    const double twin = meanLevel(shown(model->clips().last()));
+    const double hdr = meanLevel(shown(pq));
+    EXPECT_NEAR(hdr, twin, 3.0);
+    screenshotsInBothPalettes(window.get(), QStringLiteral("hdr-clip-previewed-as-sdr"));
+}
+
+} // namespace
