@@ -50,6 +50,14 @@ QString AppModel::exportHint() const {
         audio +=
             QLatin1Char(' ') + FFmpegService::depthNote(deepest->colour, settings_.codec) + QLatin1Char('.');
     }
+    const bool anyHdr =
+        std::any_of(clips_.cbegin(), clips_.cend(), [](const ClipItem& clip) { return clip.colour.isHdr(); });
+    if (anyHdr && settings_.keepHdr && settings_.codec == VideoCodec::hevc) {
+        audio += QLatin1Char(' ') + tr("HDR clips keep their HDR; the grade works on the HDR signal.");
+        if (lutURL_) {
+            audio += QLatin1Char(' ') + tr("Warning: a LUT made for SDR is applied to the HDR signal.");
+        }
+    }
     const auto encoder = hintEncoders_.constFind(int(settings_.codec));
     if (encoder == hintEncoders_.constEnd()) {
         return audio;

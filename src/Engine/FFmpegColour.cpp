@@ -1,5 +1,9 @@
 #include "Engine/FFmpegService.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 namespace {
 
 // In display order: "tb" is coded top first but shown bottom first.
@@ -20,6 +24,18 @@ QString FFmpegService::effectiveColorSpace(const QString& colorSpace, int width,
     return yuvMatrix(colorSpace).isEmpty() ? VideoColour::sizedColorSpace(width, height) : colorSpace;
 }
 
+double FFmpegService::toneMapPeak(const VideoColour& colour) {
+    // The brightest the clip says it holds, in cd/m²: MaxCLL, else the mastering display's peak, else the
+    // 1000 cd/m² most HDR is mastered for. Named on the command line, the curve is the same for every frame
+    // whether or not the frame carries the metadata itself.
+    double nits = colour.contentLight.section(QLatin1Char(','), 0, 0).toDouble();
+    if (nits <= 0) {
+        static const QRegularExpression luminance(QStringLiteral("L\\((\\d+),"));
+        nits = luminance.match(colour.masteringDisplay).captured(1).toDouble() / 10000;
+    }
+    return std::clamp(nits > 0 ? nits : 1000.0, 100.0, 10000.0) / 100;
+}
+
 QString FFmpegService::toneMapFilters(const VideoColour& colour, const QString& colorSpace) {
     // Into linear light with 100 cd/m² as 1.0, then mobius: linear below 0.3 (a mid-grey card keeps its
     // level, as in an SDR twin of the shot) and rolled off smoothly above, where hable and reinhard darken
@@ -29,12 +45,16 @@ QString FFmpegService::toneMapFilters(const VideoColour& colour, const QString& 
     const QString range = colour.isFullRange() ? QStringLiteral("full") : QStringLiteral("limited");
     return QStringLiteral(
                "zscale=tin=%1:min=%2:pin=%3:rin=%4:t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,"
-               "tonemap=tonemap=mobius:desat=0,zscale=t=bt709:m=bt709:r=limited,format=gbrp16le")
-        .arg(colour.transfer, matrix, primaries, range);
+               "tonemap=tonemap=mobius:desat=0:peak=%5,zscale=t=bt709:m=bt709:r=limited,format=gbrp16le")
+        .arg(colour.transfer, matrix, primaries, range, QString::number(toneMapPeak(colour), 'f', 2));
+}
+
+bool FFmpegService::keepsHdr(const ConversionRequest& request) {
+    return request.settings.keepHdr && request.settings.codec == VideoCodec::hevc && request.colour.isHdr();
 }
 
 QStringList FFmpegService::sourceFilters(const QString& colorSpace, const VideoColour& colour, int width,
-                                         int height) {
+                                         int height, bool toneMap) {
     QStringList filters;
     if (yuvMatrix(colorSpace).isEmpty() && !colour.isHdr()) {
         // Untagged: read by the matrix a player guesses from the size, in every conversion after this one.
@@ -46,7 +66,7 @@ QStringList FFmpegService::sourceFilters(const QString& colorSpace, const VideoC
                        .arg(bottomFirst(colour.fieldOrder) ? QStringLiteral("bff") : QStringLiteral("tff"))
                 << QStringLiteral("setfield=prog");
     }
-    if (colour.isHdr()) {
+    if (colour.isHdr() && toneMap) {
         filters << toneMapFilters(colour, colorSpace);
     }
     return filters;
@@ -56,9 +76,12 @@ FFmpegService::ColourPlan FFmpegService::colourPlan(const ConversionRequest& req
                                                     const EncoderChoice& encoder) {
     ColourPlan plan;
     const VideoColour& colour = request.colour;
-    plan.sourceFilters = sourceFilters(request.colorSpace, colour, request.width, request.height);
-    plan.tenBit = colour.isDeep() && request.settings.codec == VideoCodec::hevc;
-    if (colour.isHdr()) {
+    // A kept HDR clip is graded on its PQ or HLG coded BT.2020 RGB, as it is written back.
+    const bool keepHdr = keepsHdr(request);
+    const bool toneMapped = colour.isHdr() && !keepHdr;
+    plan.sourceFilters = sourceFilters(request.colorSpace, colour, request.width, request.height, !keepHdr);
+    plan.tenBit = (colour.isDeep() || keepHdr) && request.settings.codec == VideoCodec::hevc;
+    if (toneMapped) {
         plan.colorSpace = QStringLiteral("bt709");
     } else {
         plan.colorSpace = effectiveColorSpace(request.colorSpace, request.width, request.height);
@@ -79,7 +102,7 @@ FFmpegService::ColourPlan FFmpegService::colourPlan(const ConversionRequest& req
     plan.tagArguments = {QStringLiteral("-colorspace"), plan.colorSpace};
     QString primaries = colour.primaries;
     QString transfer = colour.transfer;
-    if (colour.isHdr()) {
+    if (toneMapped) {
         primaries = QStringLiteral("bt709");
         transfer = QStringLiteral("bt709");
     }
@@ -98,6 +121,16 @@ FFmpegService::ColourPlan FFmpegService::colourPlan(const ConversionRequest& req
     }
     if (colour.isFullRange()) {
         plan.tagArguments << QStringLiteral("-color_range") << QStringLiteral("tv");
+    }
+    if (keepHdr && !encoder.hardware) {
+        QStringList params{QStringLiteral("hdr10=1"), QStringLiteral("repeat-headers=1")};
+        if (!colour.masteringDisplay.isEmpty()) {
+            params << QStringLiteral("master-display=") + colour.masteringDisplay;
+        }
+        if (!colour.contentLight.isEmpty()) {
+            params << QStringLiteral("max-cll=") + colour.contentLight;
+        }
+        plan.x265Params = params.join(QLatin1Char(':'));
     }
     if (plan.tenBit && (encoder.vaapi || nvenc)) {
         plan.encoderOptions = {QStringLiteral("-profile:v"), QStringLiteral("main10")};

@@ -22,6 +22,19 @@ QString fixed3(double value) {
     return QString::number(value, 'f', 3);
 }
 
+// One -x265-params for all: ffmpeg keeps only the last of an option given twice.
+QStringList withX265Params(QStringList options, const QString& more) {
+    if (more.isEmpty()) {
+        return options;
+    }
+    const qsizetype at = options.indexOf(QStringLiteral("-x265-params"));
+    if (at < 0 || at + 1 >= options.size()) {
+        return options << QStringLiteral("-x265-params") << more;
+    }
+    options[at + 1] += QLatin1Char(':') + more;
+    return options;
+}
+
 bool mentionsAudioTrouble(const FFmpegError& error) {
     const QString text = error.message().toLower();
     return text.contains(QLatin1String("audio")) || text.contains(QLatin1String("codec")) ||
@@ -92,7 +105,7 @@ QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
 
     args << QStringLiteral("-c:v") << encoder.encoderName << QStringLiteral("-b:v")
          << QString::number(bitrateKbps(settings.quality, outW, outH, settings.codec)) + QLatin1Char('k')
-         << encoder.options << colour.encoderOptions;
+         << withX265Params(encoder.options, colour.x265Params) << colour.encoderOptions;
     if (!encoder.vaapi) {
         args << QStringLiteral("-pix_fmt") << colour.pixelFormat;
     }

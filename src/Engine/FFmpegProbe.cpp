@@ -208,6 +208,15 @@ QCoro::Task<Result<MediaInfo>> FFmpegService::probe(QString path, CancelTokenPtr
             co_return FFmpegError::cancelled();
         }
     }
+    if (needsFrameHdrMetadata(info)) {
+        const Result<QString> frame = co_await run(ffprobe, frameHdrMetadataArguments(absolute), {}, limit);
+        if (!self) {
+            co_return FFmpegError::cancelled();
+        }
+        if (frame.ok()) {
+            readFrameHdrMetadata(frame.value(), info.colour);
+        }
+    }
     co_return info;
 }
 

@@ -3,6 +3,7 @@
 #include "Engine/FFmpegOutput.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
@@ -94,21 +95,52 @@ VideoColour FFmpegService::probedColour(const QJsonObject& stream) {
     colour.bitDepth =
         rawBits > 8 && rawBits <= 16 ? int(rawBits) : VideoColour::pixelFormatDepth(pixelFormat);
 
-    const QJsonValue sideData = stream.value(QStringLiteral("side_data_list"));
+    readHdrSideData(stream, colour);
+    return colour;
+}
+
+void FFmpegService::readFrameHdrMetadata(const QString& json, VideoColour& colour) {
+    const QJsonArray frames =
+        QJsonDocument::fromJson(json.toUtf8()).object().value(QStringLiteral("frames")).toArray();
+    if (!frames.isEmpty()) {
+        readHdrSideData(frames.first().toObject(), colour);
+    }
+}
+
+bool FFmpegService::needsFrameHdrMetadata(const MediaInfo& info) {
+    return info.colour.isHdr() &&
+           (info.colour.masteringDisplay.isEmpty() || info.colour.contentLight.isEmpty());
+}
+
+QStringList FFmpegService::frameHdrMetadataArguments(const QString& path) {
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-select_streams"),
+            QStringLiteral("v:0"),
+            QStringLiteral("-read_intervals"),
+            QStringLiteral("%+#1"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("frame_side_data=") + probedColourSideData(),
+            QStringLiteral("-of"),
+            QStringLiteral("json"),
+            path};
+}
+
+void FFmpegService::readHdrSideData(const QJsonObject& owner, VideoColour& colour) {
+    const QJsonValue sideData = owner.value(QStringLiteral("side_data_list"));
     for (const QJsonValue& item : sideData.toArray()) {
         const QJsonObject entry = item.toObject();
         const QString type = entry.value(QStringLiteral("side_data_type")).toString();
-        if (type == QLatin1String("Mastering display metadata")) {
+        if (type == QLatin1String("Mastering display metadata") && colour.masteringDisplay.isEmpty()) {
             colour.masteringDisplay = masteringDisplay(entry);
         } else if (type == QLatin1String("Content light level metadata")) {
             const qint64 maxCll = intValue(entry.value(QStringLiteral("max_content")));
             const qint64 maxFall = intValue(entry.value(QStringLiteral("max_average")));
-            if (maxCll > 0) {
+            if (maxCll > 0 && colour.contentLight.isEmpty()) {
                 colour.contentLight = QStringLiteral("%1,%2").arg(maxCll).arg(maxFall);
             }
         }
     }
-    return colour;
 }
 
 bool FFmpegService::needsFieldCheck(const MediaInfo& info) {

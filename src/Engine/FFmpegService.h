@@ -115,6 +115,10 @@ public:
     // A stream that may hold fields but does not say: a short idet pass tells ("tt", "bb" or
     // "progressive"; empty when the clip cannot be read).
     static bool needsFieldCheck(const MediaInfo& info);
+    // HDR10 metadata that the stream's side data does not hold may sit in the first frame's (HEVC SEI).
+    static bool needsFrameHdrMetadata(const MediaInfo& info);
+    static QStringList frameHdrMetadataArguments(const QString& path);
+    static void readFrameHdrMetadata(const QString& json, VideoColour& colour);
     static constexpr int fieldCheckFrames = 60;
     static QStringList fieldCheckArguments(const QString& path);
     static QString fieldOrderFromCheck(const QString& output);
@@ -138,8 +142,12 @@ public:
     // leaves it unsaid, fields woven into frames (bwdif, one frame per frame), PQ or HLG tone-mapped to
     // BT.709. Empty for an ordinary tagged progressive SDR clip.
     static QStringList sourceFilters(const QString& colorSpace, const VideoColour& colour, int width,
-                                     int height);
+                                     int height, bool toneMap = true);
+    // Whether a conversion keeps the clip's HDR: asked for, HEVC, and a PQ or HLG source.
+    static bool keepsHdr(const ConversionRequest& request);
     static QString toneMapFilters(const VideoColour& colour, const QString& colorSpace);
+    // The peak the tone curve maps to white, in units of 100 cd/m².
+    static double toneMapPeak(const VideoColour& colour);
     // How a conversion writes the picture: the filters before the grade, the matrix back to YUV, the
     // pixel format (10 bits for a deeper source with HEVC) and the tags that describe the result.
     struct ColourPlan {
@@ -149,6 +157,8 @@ public:
         bool tenBit = false;
         QStringList tagArguments;
         QStringList encoderOptions;
+        // Joined to the software HEVC encoder's -x265-params: the HDR10 signalling of a kept HDR clip.
+        QString x265Params;
     };
     static ColourPlan colourPlan(const ConversionRequest& request, const EncoderChoice& encoder);
     // The Export card's word on depth for this source and codec; empty for an 8-bit source.
@@ -249,6 +259,7 @@ private:
     // length. A file that is not never gets a final name. input names the clip (empty for a join).
     QCoro::Task<Result<void>> checkWritten(QString working, QString input, QString output,
                                            CancelTokenPtr cancel);
+    static void readHdrSideData(const QJsonObject& owner, VideoColour& colour);
     QCoro::Task<Result<void>> runConcat(QString listFolder, QString listName, QString output, double duration,
                                         bool copyStreams, EncodeSettings settings, int width, int height,
                                         EncoderChoice encoder, ProgressHandler onProgress,

@@ -27,6 +27,8 @@ struct EncodeSettings {
     bool copyAudio = true;
     bool removeAudio = false;
     bool concatenateClips = false;
+    // With HEVC, PQ and HLG clips keep their transfer, 10 bits and HDR10 metadata instead of becoming SDR.
+    bool keepHdr = false;
     // Clips converted at once; 0 lets the run choose from the machine's cores and the clips' size.
     int jobs = 0;
 

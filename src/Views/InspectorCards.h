@@ -143,6 +143,7 @@ public:
     QComboBox* jobs() const { return jobs_; }
     QCheckBox* combine() const { return combine_; }
     QCheckBox* removeAudio() const { return removeAudio_; }
+    QCheckBox* keepHdr() const { return keepHdr_; }
     TextLabel* hint() const { return hint_; }
 
 private:
@@ -155,6 +156,7 @@ private:
     QComboBox* jobs_ = nullptr;
     QCheckBox* combine_ = nullptr;
     QCheckBox* removeAudio_ = nullptr;
+    QCheckBox* keepHdr_ = nullptr;
     TextLabel* hint_ = nullptr;
 };
 

@@ -188,8 +188,17 @@ EncodeSection::EncodeSection(AppModel& model, QWidget* parent)
 
     combine_ = new QCheckBox(tr("Combine into one video"));
     removeAudio_ = new QCheckBox(tr("Remove audio"));
+    keepHdr_ = new QCheckBox(tr("Keep HDR (HEVC)"));
+    keepHdr_->setToolTip(tr("PQ and HLG clips keep their HDR, 10 bits and mastering metadata instead of "
+                            "being graded and exported as SDR"));
     column->addWidget(combine_);
     column->addWidget(removeAudio_);
+    column->addWidget(keepHdr_);
+    connect(keepHdr_, &QCheckBox::clicked, this, [this](bool on) {
+        EncodeSettings settings = model_.settings();
+        settings.keepHdr = on;
+        model_.setSettings(settings);
+    });
     connect(combine_, &QCheckBox::clicked, this, [this](bool on) {
         EncodeSettings settings = model_.settings();
         settings.concatenateClips = on;
@@ -235,6 +244,8 @@ void EncodeSection::refresh() {
     jobs_->setEnabled(editable);
     combine_->setEnabled(editable && model_.clips().size() >= 2);
     removeAudio_->setEnabled(editable);
+    keepHdr_->setChecked(settings.keepHdr);
+    keepHdr_->setEnabled(editable && settings.codec == VideoCodec::hevc);
     hint_->setText(model_.exportHint());
 }
 

@@ -56,6 +56,7 @@ QString convertSection() {
         "                       machine cannot (default: NVENC, else VA-API, else software, as\n"
         "                       this machine has them)\n"
         "  --remove-audio       leave the audio out\n"
+        "  --keep-hdr           with HEVC, PQ and HLG clips keep their HDR instead of becoming SDR\n"
         "  --combine            join the converted clips into one video\n"
         "  --watermark FILE     PNG or SVG drawn over every clip; one per run\n"
         "  --wm-x F, --wm-y F   its top-left corner as fractions of the frame, 0 to 1\n"

@@ -33,6 +33,8 @@ const OptionSpec optionTable[] = {
      [](CliOptions& o, const Value& v) { o.quality = v.quality; }},
     {"--remove-audio", ValueKind::flag, onConvert, anyValue,
      [](CliOptions& o, const Value&) { o.removeAudio = true; }},
+    {"--keep-hdr", ValueKind::flag, onConvert, anyValue,
+     [](CliOptions& o, const Value&) { o.keepHdr = true; }},
     {"--combine", ValueKind::flag, onConvert, anyValue,
      [](CliOptions& o, const Value&) { o.combine = true; }},
     {"--watermark", ValueKind::text, onConvert, anyValue,

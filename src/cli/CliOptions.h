@@ -37,6 +37,7 @@ struct CliOptions {
     std::optional<VideoCodec> codec;
     std::optional<QualityPreset> quality;
     bool removeAudio = false;
+    bool keepHdr = false;
     bool combine = false;
     bool dryRun = false;
     std::optional<int> jobs; // clips converted at once; absent picks from the machine and the clips

@@ -73,6 +73,7 @@ void ConvertSession::start() {
         settings_.quality = *options_.quality;
     }
     settings_.removeAudio = settings_.removeAudio || options_.removeAudio;
+    settings_.keepHdr = settings_.keepHdr || options_.keepHdr;
     settings_.concatenateClips = settings_.concatenateClips || options_.combine;
 
     if (!addInputs(*inputs)) {

@@ -246,4 +246,57 @@ TEST_F(SourceColour, PqAndHlgClipsAreExportedAsTheirSdrTwinAndTheStillsAgree) {
     }
 }
 
+// What ffprobe reads from a file's first frame: its HDR10 side data, a line per member.
+QString firstFrameSideData(const QString& path) {
+    return runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-read_intervals", "%+#1",
+                               "-show_entries", "frame_side_data", "-of", "flat", path})
+        .value_or("");
+}
+
+TEST_F(SourceColour, KeepHdrWritesTenBitsWithTheSourcesTagsAndHdr10Metadata) {
+    const QString masterDisplay = "G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,50)";
+    for (const auto& [transfer, x265] :
+         {std::pair{
+              "smpte2084",
+              QString("hdr10=1:repeat-headers=1:master-display=%1:max-cll=1000,400").arg(masterDisplay)},
+          std::pair{"arib-std-b67", QString("repeat-headers=1")}}) {
+        SCOPED_TRACE(transfer);
+        const QString source = ffmpegMade(
+            dir.filePath(QString(transfer) + "-source.mp4"),
+            {"-f", "lavfi", "-i", "smptehdbars=size=320x180:rate=25:duration=0.4", "-vf",
+             "gblur=sigma=2,format=yuv420p10le", "-c:v", "libx265", "-x265-params", "log-level=error:" + x265,
+             "-colorspace", "bt2020nc", "-color_primaries", "bt2020", "-color_trc", transfer});
+        ASSERT_FALSE(source.isEmpty());
+        const MediaInfo info = probed(source);
+        ASSERT_TRUE(info.colour.isHdr());
+        auto request = requestFor(source, info, VideoCodec::hevc);
+        request.settings.keepHdr = true;
+        const QString output = exported(request);
+        ASSERT_FALSE(output.isEmpty());
+
+        const QJsonObject stream = videoStream(output);
+        EXPECT_EQ(stream["pix_fmt"].toString(), "yuv420p10le");
+        EXPECT_EQ(stream["profile"].toString(), "Main 10");
+        EXPECT_EQ(stream["color_transfer"].toString(), transfer);
+        EXPECT_EQ(stream["color_primaries"].toString(), "bt2020");
+        EXPECT_EQ(stream["color_space"].toString(), "bt2020nc");
+        if (QString(transfer) == "smpte2084") {
+            EXPECT_EQ(info.colour.masteringDisplay, masterDisplay);
+            EXPECT_EQ(info.colour.contentLight, "1000,400");
+            const QString side = firstFrameSideData(output);
+            EXPECT_TRUE(side.contains("max_luminance=\"10000000/10000\"")) << side.toStdString();
+            EXPECT_TRUE(side.contains("red_x=\"34000/50000\"")) << side.toStdString();
+            EXPECT_TRUE(side.contains("max_content=1000")) << side.toStdString();
+            EXPECT_TRUE(side.contains("max_average=400")) << side.toStdString();
+        }
+        // A neutral grade leaves the HDR picture as it was (still bars, blurred: sharp colour edges lose to
+        // 4:2:0 twice).
+        const Mean before = meanOf(still(source, "kept-before.png"), QRect(0, 0, 160, 90));
+        const Mean after = meanOf(still(output, "kept-after.png"), QRect(0, 0, 160, 90));
+        EXPECT_NEAR(after.r, before.r, 2);
+        EXPECT_NEAR(after.g, before.g, 2);
+        EXPECT_NEAR(after.b, before.b, 2);
+    }
+}
+
 } // namespace
