@@ -82,6 +82,21 @@ TEST(ConversionArguments, PlainConversionIsExactlyTheExpectedList) {
     EXPECT_EQ(FFmpegService::conversionArguments(hdClip(), x264), expected);
 }
 
+// An ordinary 8-bit BT.709 progressive clip, tagged in full, gets only the matrix tag it always had.
+TEST(ConversionArguments, ATaggedBt709ClipGetsTheChainAndTagsItAlwaysHad) {
+    auto request = hdClip();
+    request.colorSpace = "bt709";
+    request.colour.primaries = "bt709";
+    request.colour.transfer = "bt709";
+    request.colour.range = "tv";
+    request.colour.fieldOrder = "progressive";
+    const QStringList args = FFmpegService::conversionArguments(request, x264);
+    EXPECT_EQ(after(args, "-vf").first(), "format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2:"
+                                          "in_color_matrix=bt709:out_color_matrix=bt709,format=yuv420p");
+    const QStringList tail = after(args, "-pix_fmt");
+    EXPECT_EQ(tail.mid(0, 4), (QStringList{"yuv420p", "-colorspace", "bt709", "-sn"}));
+}
+
 TEST(ConversionArguments, TrimmingSeeksCutsAndReencodesAudioInEveryLocale) {
     ScopedGermanLocale locale;
     char printed[16];
