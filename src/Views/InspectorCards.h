@@ -79,6 +79,7 @@ public:
 
     bool showsHint() const;
     TextLabel* clipName() const { return clipName_; }
+    TextLabel* clipColour() const { return clipColour_; }
     AdjustmentSlider* exposure() const { return exposure_; }
     AdjustmentSlider* contrast() const { return contrast_; }
     AdjustmentSlider* saturation() const { return saturation_; }
@@ -96,6 +97,7 @@ private:
     QWidget* hint_ = nullptr;
     QWidget* controls_ = nullptr;
     TextLabel* clipName_ = nullptr;
+    TextLabel* clipColour_ = nullptr;
     AdjustmentSlider* exposure_ = nullptr;
     AdjustmentSlider* contrast_ = nullptr;
     AdjustmentSlider* saturation_ = nullptr;

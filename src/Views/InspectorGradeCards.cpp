@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 #include "App/LiveGrade.h"
+#include "Engine/FFmpegService.h"
 #include "Views/FileChoiceRow.h"
 #include "Views/Icons.h"
 #include "Views/InspectorCards.h"
@@ -102,6 +103,10 @@ AdjustmentsSection::AdjustmentsSection(AppModel& model, QWidget* parent)
     clipName_->setMedium(true);
     clipName_->setElided(true);
     column->addWidget(clipName_);
+    // What is done with the clip's colours (HDR made SDR, depth, fields); hidden for ordinary video.
+    clipColour_ = new TextLabel({}, TextLabel::Style::caption, TextLabel::Tone::secondary);
+    clipColour_->setWordWrap(true);
+    column->addWidget(clipColour_);
     exposure_ = addSlider(column, tr("Exposure"), -3.0, 3.0, &InspectorFormat::exposure,
                           [](AppModel& m, double v) { m.liveGrade().setExposure(v); });
     contrast_ = addSlider(column, tr("Contrast"), 0.5, 2.0, &InspectorFormat::factor,
@@ -174,6 +179,11 @@ void AdjustmentsSection::refresh() {
     // The name of the clip the sliders edit, which is not the selection after a run moved it on.
     const auto edited = model_.liveGradeClip();
     clipName_->setText(edited ? edited->name : clip ? clip->name : QString());
+    const QString colour = edited ? FFmpegService::colourLabel(edited->colour)
+                           : clip ? FFmpegService::colourLabel(clip->colour)
+                                  : QString();
+    clipColour_->setText(colour);
+    clipColour_->setVisible(!colour.isEmpty());
     // A clip that cannot be read shows nothing a grade could change.
     const bool editable = !model_.isConverting() && !model_.previewProblem();
     for (AdjustmentSlider* slider : {exposure_, contrast_, saturation_, whiteBalance_}) {

@@ -4,8 +4,10 @@
 #include "App/PreviewClock.h"
 #include "Views/ClipRowDelegate.h"
 #include "Views/GradedPreviewView.h"
+#include "Views/InspectorCards.h"
 #include "Views/MainWindow.h"
 #include "Views/PreviewPane.h"
+#include "Views/TextLabel.h"
 
 #include <QTest>
 
@@ -75,7 +77,28 @@ TEST_F(WindowTest, AnHdrClipIsPreviewedAsItsSdrTwinAndItsRowSaysSo) {
     const double twin = meanLevel(shown(model->clips().last()));
     const double hdr = meanLevel(shown(pq));
     EXPECT_NEAR(hdr, twin, 3.0);
+    const auto* adjustments = window->findChild<AdjustmentsSection*>();
+    ASSERT_NE(adjustments, nullptr);
+    EXPECT_TRUE(adjustments->clipColour()->text().startsWith("HDR (PQ) — graded and exported as SDR"));
     screenshotsInBothPalettes(window.get(), QStringLiteral("hdr-clip-previewed-as-sdr"));
+
+    // The Export card's note: the depth the 10-bit clip gets with each codec, and a LUT on kept HDR.
+    EncodeSettings settings = model->settings();
+    settings.codec = VideoCodec::h264;
+    model->setSettings(settings);
+    EXPECT_TRUE(model->exportHint().contains("exported 8-bit with H.264"))
+        << model->exportHint().toStdString();
+    settings.codec = VideoCodec::hevc;
+    settings.keepHdr = true;
+    model->setSettings(settings);
+    EXPECT_TRUE(model->exportHint().contains("exported 10-bit (Main10)"))
+        << model->exportHint().toStdString();
+    EXPECT_FALSE(model->exportHint().contains("LUT"));
+    model->setLUT(
+        QUrl::fromLocalFile(testsupport::testdataPath("luts/colour_foundry_colour_correct_4.cube")));
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return model->exportHint().contains("a LUT made for SDR"); }, 5000))
+        << model->exportHint().toStdString();
 }
 
 } // namespace
