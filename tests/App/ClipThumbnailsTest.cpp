@@ -1,5 +1,6 @@
 #include "AppModelTestSupport.h"
 
+#include "App/ClipEditing.h"
 #include "App/ClipThumbnails.h"
 #include "App/LiveGrade.h"
 #include "Engine/FFmpegService.h"
@@ -117,9 +118,11 @@ TEST(ThumbnailCalls, ClipsWaitingTogetherShareOneCallAndABadFileCostsTheOthersNo
         for (const ClipItem& clip : c.clips.mid(0, 3)) {
             ASSERT_TRUE(thumbnails.thumbnail(clip.id)) << clip.name.toStdString();
             const QString alone = dir.filePath(QStringLiteral("alone.png"));
+            // Read as every still of the clip is (an untagged clip by the matrix its size suggests).
             ASSERT_TRUE(testsupport::await(ffmpeg.extractFrame(clip.url.toLocalFile(),
                                                                ClipThumbnails::pictureTime(clip), alone,
-                                                               ClipThumbnails::pictureWidth))
+                                                               ClipThumbnails::pictureWidth, {},
+                                                               ClipEditing::sourceFilters(clip)))
                             .ok());
             EXPECT_EQ(thumbnails.thumbnail(clip.id)->convertToFormat(QImage::Format_RGB32),
                       QImage(alone).convertToFormat(QImage::Format_RGB32))

@@ -348,7 +348,8 @@ TEST_F(GradeBake, ABt709ClipStaysBt709AndGreyStaysGreyInBothChains) {
             ASSERT_EQ(results.size(), 2);
             const std::string what = std::string(graph) + (contrast > 1 ? " with contrast" : "");
             EXPECT_EQ(colorSpaceOf(results[0].output), QStringLiteral("bt709")) << what;
-            EXPECT_EQ(colorSpaceOf(results[1].output), QStringLiteral("unknown")) << what;
+            // Untagged, the small clip is read as BT.601, as a player guesses by its size, and tagged so.
+            EXPECT_EQ(colorSpaceOf(results[1].output), QStringLiteral("smpte170m")) << what;
             for (int i = 0; i < 2; ++i) {
                 const auto before = meanRGB(i == 0 ? taggedClip : untaggedClip);
                 const auto after = meanRGB(results[i].output);

@@ -400,7 +400,8 @@ TEST(GLWhatYouSeeIsWhatYouExport, TheLiveFrameMatchesTheGradedStill) {
         const QString still = dir.filePath("still.png");
         ASSERT_TRUE(testsupport::runTool(
             QStringLiteral("ffmpeg"),
-            FFmpegService::extractFrameArguments(clip, std::max(0.0, at + offset), still, 1280)));
+            FFmpegService::extractFrameArguments(clip, std::max(0.0, at + offset), still, 1280,
+                                                 FFmpegService::sourceFilters({}, {}, 1280, 720))));
         const QImage graded =
             GradePipeline::apply(FloatImage::fromQImage(QImage(still)), {}, &*grade.lut).toQImage();
         ASSERT_EQ(graded.size(), live.size());
