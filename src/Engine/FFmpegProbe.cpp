@@ -156,20 +156,23 @@ QCoro::Task<Result<MediaInfo>> FFmpegService::probe(QString path, CancelTokenPtr
     // An absolute path can never be read as an option or a protocol prefix.
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QString ffprobe = binaryURL(QStringLiteral("ffprobe"));
-    return {
-        QStringLiteral("-v"),
-        QStringLiteral("error"),
-        QStringLiteral("-show_entries"),
-        QStringLiteral("format=duration,format_name:stream=codec_type,codec_name,width,height,pix_fmt,"
-                       "r_frame_rate,avg_frame_rate,color_space,nb_frames,channels,channel_layout,duration,"
-                       "codec_tag_string,") +
-            probedColourEntries() +
-            QStringLiteral(":stream_disposition=attached_pic:stream_side_data=rotation,") +
-            probedColourSideData() +
-            QStringLiteral(":stream_tags=rotate,language,title,timecode:format_tags=timecode"),
-        QStringLiteral("-of"),
-        QStringLiteral("json"),
-        path};
+    // A probe that does not answer (a pipe, a stalled network mount) ends as a failure, not a wait for ever.
+    const CancelTokenPtr limit = makeCancelToken();
+    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, this, [limit, &timedOut] {
+        timedOut = true;
+        limit->cancel();
+    });
+    timer.start(probeTimeoutMs_);
+    const CancelHandlerScope stopWithCaller(cancel, [limit] { limit->cancel(); });
+    QPointer<FFmpegService> self(this);
+    const QStringList arguments = probeArguments(absolute);
+    Result<QString> output = co_await run(ffprobe, arguments, {}, limit);
+    if (!self) {
+        co_return FFmpegError::cancelled();
+    }
     if (!output.ok()) {
         if (timedOut) {
             co_return FFmpegError::probeFailed(
