@@ -53,8 +53,8 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
 
 double slowness() {
     static const double factor = [] {
-        // About what the encode takes on two quiet cores of the machines this suite has run on.
-        constexpr double quietSeconds = 0.4;
+        // What the encode takes on two quiet CPUs of a 2.0 GHz Xeon (0.10 to 0.12 s), with a little room.
+        constexpr double quietSeconds = 0.15;
         QElapsedTimer clock;
         clock.start();
         runTool(QStringLiteral("ffmpeg"),
