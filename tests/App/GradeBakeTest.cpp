@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -27,9 +26,7 @@ class LoggedFFmpeg {
 public:
     // Inside another one's lifetime, the real ffmpeg is still the one that other runs.
     LoggedFFmpeg()
-        : real_(qEnvironmentVariableIsSet("LOOMCUT_REAL_FFMPEG")
-                    ? qEnvironmentVariable("LOOMCUT_REAL_FFMPEG")
-                    : QStandardPaths::findExecutable(QStringLiteral("ffmpeg"))) {
+        : real_(testsupport::realFFmpeg()) {
         QFile::link(testsupport::supportTool(QStringLiteral("logging-ffmpeg.sh")), dir_.filePath("ffmpeg"));
         path_.emplace("PATH", QFile::encodeName(dir_.path()) + ':' + qgetenv("PATH"));
         realEnv_.emplace("LOOMCUT_REAL_FFMPEG", QFile::encodeName(real_));

@@ -65,10 +65,14 @@ double slowness() {
     return factor;
 }
 
+QString realFFmpeg() {
+    return qEnvironmentVariableIsSet("LOOMCUT_REAL_FFMPEG")
+               ? qEnvironmentVariable("LOOMCUT_REAL_FFMPEG")
+               : QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+}
+
 PacedFFmpeg::PacedFFmpeg(int steps, double stepSeconds) {
-    const QString real = qEnvironmentVariableIsSet("LOOMCUT_REAL_FFMPEG")
-                             ? qEnvironmentVariable("LOOMCUT_REAL_FFMPEG")
-                             : QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    const QString real = realFFmpeg();
     QFile::link(supportTool(QStringLiteral("paced-ffmpeg.sh")), dir_.filePath(QStringLiteral("ffmpeg")));
     real_.emplace("LOOMCUT_REAL_FFMPEG", QFile::encodeName(real));
     path_.emplace("PATH", QFile::encodeName(dir_.path()) + ':' + qgetenv("PATH"));

@@ -39,6 +39,9 @@ inline int scaledMs(int ms) {
     return int(ms * slowness());
 }
 
+// The real ffmpeg: the one a stand-in already on PATH runs (LOOMCUT_REAL_FFMPEG), else the first on PATH.
+QString realFFmpeg();
+
 // Path of a fake tool script in tests/support.
 QString supportTool(const QString& name);
 
