@@ -1,4 +1,4 @@
-#include "App/Translation.h"
+#include "Export/Translation.h"
 #include "Views/AppShell.h"
 #include "Views/MainWindow.h"
 #include "Views/SingleInstance.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/ExportRun.h"
+#include "Export/ExportRun.h"
 #include "App/FileChooser.h"
 #include "Engine/CancelToken.h"
 #include "Engine/EncoderCatalog.h"

@@ -1,8 +1,8 @@
 #include "App/AppModel.h"
 #include "App/FileManager.h"
 
-#include "App/ExportJobs.h"
-#include "App/ExportRun.h"
+#include "Export/ExportJobs.h"
+#include "Export/ExportRun.h"
 #include "App/LiveGrade.h"
 #include "Engine/FFmpegService.h"
 

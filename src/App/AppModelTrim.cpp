@@ -1,6 +1,6 @@
 #include "App/AppModel.h"
 
-#include "App/ClipEditing.h"
+#include "Export/ClipEditing.h"
 #include "App/PreviewClock.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "App/AppModel.h"
 
-#include "App/ExportStaging.h"
+#include "Export/ExportStaging.h"
 #include "Models/MediaType.h"
 
 #include <QDir>

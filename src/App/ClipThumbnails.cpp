@@ -1,6 +1,6 @@
 #include "App/ClipThumbnails.h"
 
-#include "App/ClipEditing.h"
+#include "Export/ClipEditing.h"
 
 #include "Engine/FFmpegService.h"
 #include "Grading/FloatImage.h"

@@ -1,6 +1,6 @@
 #include "Views/FileDrop.h"
 
-#include "App/ClipAdmission.h"
+#include "Export/ClipAdmission.h"
 #include "Models/FileNameOrder.h"
 #include "Models/MediaType.h"
 

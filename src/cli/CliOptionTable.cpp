@@ -1,7 +1,7 @@
 #include "CliOptionTable.h"
 #include "CliOutput.h"
 
-#include "App/ExportJobs.h"
+#include "Export/ExportJobs.h"
 
 #include <cmath>
 

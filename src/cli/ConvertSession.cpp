@@ -6,7 +6,7 @@
 #include "ShellQuote.h"
 #include "StopSignals.h"
 
-#include "App/ExportStaging.h"
+#include "Export/ExportStaging.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "ProgressPrinter.h"
 #include "ResultLog.h"
 
-#include "App/ExportRun.h"
+#include "Export/ExportRun.h"
 #include "Engine/CancelToken.h"
 #include "Engine/EncoderCatalog.h"
 #include "Engine/FFmpegService.h"

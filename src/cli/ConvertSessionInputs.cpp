@@ -3,10 +3,10 @@
 #include "CliCommands.h"
 #include "CliOutput.h"
 
-#include "App/ClipAdmission.h"
-#include "App/ClipEditing.h"
-#include "App/ExportJobs.h"
-#include "App/ExportStaging.h"
+#include "Export/ClipAdmission.h"
+#include "Export/ClipEditing.h"
+#include "Export/ExportJobs.h"
+#include "Export/ExportStaging.h"
 #include "Models/MediaType.h"
 
 #include <QDir>

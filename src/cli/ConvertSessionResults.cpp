@@ -6,7 +6,7 @@
 #include "ShellQuote.h"
 #include "StopSignals.h"
 
-#include "App/ExportFiles.h"
+#include "Export/ExportFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "CliOutput.h"
 #include "StopSignals.h"
 
-#include "App/Translation.h"
+#include "Export/Translation.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // once without depending on timing.
 #include "AppModelTestSupport.h"
 
-#include "App/ExportJobs.h"
+#include "Export/ExportJobs.h"
 
 #include <QFile>
 

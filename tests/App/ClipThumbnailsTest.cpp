@@ -1,6 +1,6 @@
 #include "AppModelTestSupport.h"
 
-#include "App/ClipEditing.h"
+#include "Export/ClipEditing.h"
 #include "App/ClipThumbnails.h"
 #include "App/LiveGrade.h"
 #include "Engine/FFmpegService.h"

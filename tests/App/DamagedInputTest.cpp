@@ -1,6 +1,6 @@
 #include "AppModelTestSupport.h"
 
-#include "App/ExportRun.h"
+#include "Export/ExportRun.h"
 
 #include <QFile>
 

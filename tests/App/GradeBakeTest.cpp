@@ -1,7 +1,7 @@
 // The baked cube: the same picture as the stage-by-stage chain, baked once per grade in a run, and a bake
 // that fails costs nothing but the time.
-#include "App/ClipEditing.h"
-#include "App/ExportRun.h"
+#include "Export/ClipEditing.h"
+#include "Export/ExportRun.h"
 #include "Engine/FFmpegService.h"
 #include "Engine/GradeBaker.h"
 #include "support/TestSupport.h"

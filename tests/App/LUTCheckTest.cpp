@@ -1,6 +1,6 @@
 #include "AppModelTestSupport.h"
 
-#include "App/LUTFiles.h"
+#include "Export/LUTFiles.h"
 #include "Grading/CubeLUT.h"
 #include "Grading/FloatImage.h"
 #include "Grading/GradePipeline.h"

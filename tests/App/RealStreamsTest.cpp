@@ -1,5 +1,5 @@
-#include "App/ClipEditing.h"
-#include "App/ExportRun.h"
+#include "Export/ClipEditing.h"
+#include "Export/ExportRun.h"
 #include "Engine/FFmpegService.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "AppModelTestSupport.h"
 
-#include "App/ExportStaging.h"
+#include "Export/ExportStaging.h"
 
 #include <QFile>
 #include <QThreadPool>

@@ -1,7 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "App/PreviewClock.h"
-#include "App/Translation.h"
+#include "Export/Translation.h"
 #include "Views/ContentView.h"
 #include "Views/InspectorCards.h"
 #include "Views/InspectorView.h"

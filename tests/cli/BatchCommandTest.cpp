@@ -1,6 +1,6 @@
 #include "ConvertFixture.h"
 
-#include "App/ExportJobs.h"
+#include "Export/ExportJobs.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "App/ClipAdmission.h"
+#include "Export/ClipAdmission.h"
 
 #include "Engine/ToolFailure.h"
 

@@ -1,4 +1,4 @@
-#include "App/ExportFiles.h"
+#include "Export/ExportFiles.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "App/RunEstimate.h"
+#include "Export/RunEstimate.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "App/ExportRun.h"
+#include "Export/ExportRun.h"
 
-#include "App/ExportFiles.h"
+#include "Export/ExportFiles.h"
 #include "Engine/FFmpegOutput.h"
 #include "Engine/FFmpegService.h"
 #include "Engine/GradeBaker.h"

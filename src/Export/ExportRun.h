@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/RunEstimate.h"
+#include "Export/RunEstimate.h"
 #include "Engine/CancelToken.h"
 #include "Models/ClipItem.h"
 #include "Models/EncodeSettings.h"

@@ -1,7 +1,7 @@
-#include "App/ExportRun.h"
+#include "Export/ExportRun.h"
 
-#include "App/ExportFiles.h"
-#include "App/ExportJobs.h"
+#include "Export/ExportFiles.h"
+#include "Export/ExportJobs.h"
 #include "Engine/FFmpegOutput.h"
 #include "Engine/FFmpegService.h"
 #include "Engine/GradeBaker.h"

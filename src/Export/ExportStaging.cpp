@@ -1,6 +1,6 @@
-#include "App/ExportStaging.h"
+#include "Export/ExportStaging.h"
 
-#include "App/LUTFiles.h"
+#include "Export/LUTFiles.h"
 #include "Grading/CubeLUT.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "App/ClipEditing.h"
+#include "Export/ClipEditing.h"
 
 #include "Engine/FFmpegService.h"
 

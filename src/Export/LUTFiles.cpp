@@ -1,4 +1,4 @@
-#include "App/LUTFiles.h"
+#include "Export/LUTFiles.h"
 
 #include "Grading/LUTFileReader.h"
 

@@ -1,5 +1,5 @@
-#include "App/ExportFiles.h"
-#include "App/ExportRun.h"
+#include "Export/ExportFiles.h"
+#include "Export/ExportRun.h"
 #include "Engine/FFmpegService.h"
 
 #include <QDir>

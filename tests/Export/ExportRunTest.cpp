@@ -1,4 +1,4 @@
-#include "App/ExportRun.h"
+#include "Export/ExportRun.h"
 #include "Engine/FFmpegService.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "App/Translation.h"
+#include "Export/Translation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "App/ExportJobs.h"
+#include "Export/ExportJobs.h"
 
 #include <QThread>
 

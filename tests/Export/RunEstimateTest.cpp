@@ -1,5 +1,5 @@
-#include "App/RunEstimate.h"
-#include "App/ExportJobs.h"
+#include "Export/RunEstimate.h"
+#include "Export/ExportJobs.h"
 
 #include <gtest/gtest.h>
 
