@@ -7,7 +7,8 @@
 #include "App/AppModel.h"
 #include "App/ClipThumbnails.h"
 #include "App/PreviewClock.h"
-#include "Engine/FFmpegService.h"
+#include "Engine/Stills.h"
+#include "Engine/ToolRunner.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,10 +92,10 @@ int straight(const QStringList& clips) {
         while (running.size() < ClipThumbnails::maximumRunning && next < clips.size()) {
             auto* process = new QProcess;
             process->setStandardInputFile(QProcess::nullDevice());
-            process->start(FFmpegService::binaryURL(QStringLiteral("ffmpeg")),
-                           FFmpegService::extractFrameArguments(clips.at(next), 0.1,
-                                                                out.filePath(QString::number(next) + ".png"),
-                                                                ClipThumbnails::pictureWidth));
+            process->start(ToolRunner::binaryURL(QStringLiteral("ffmpeg")),
+                           stills::extractFrameArguments(clips.at(next), 0.1,
+                                                         out.filePath(QString::number(next) + ".png"),
+                                                         ClipThumbnails::pictureWidth));
             running << process;
             ++next;
         }

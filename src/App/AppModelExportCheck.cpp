@@ -3,6 +3,8 @@
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
 #include "Engine/FFmpegService.h"
+#include "Engine/Stills.h"
+#include "Engine/ToolRunner.h"
 #include "Grading/CubeLUT.h"
 #include "Grading/PixelImage.h"
 #include "Grading/PreviewGrader.h"
@@ -52,7 +54,7 @@ QCoro::Task<void> AppModel::renderExportProof(quint64 serial) {
         emit exportProofChanged();
         co_return;
     }
-    FFmpegService::ConversionRequest request;
+    ConversionRequest request;
     request.input = clip->url.toLocalFile();
     request.lutPath = lut.value();
     // The grade on screen: the one the export gets once it is committed.
@@ -71,9 +73,9 @@ QCoro::Task<void> AppModel::renderExportProof(quint64 serial) {
     QFile::remove(output);
     FFmpegService* service = ffmpeg_;
     const QStringList arguments =
-        FFmpegService::exportFrameArguments(request, clock_->seconds(), output, std::max(2, width));
+        stills::exportFrameArguments(request, clock_->seconds(), output, std::max(2, width));
     const Result<QString> result =
-        co_await service->run(FFmpegService::binaryURL(QStringLiteral("ffmpeg")), arguments);
+        co_await service->run(ToolRunner::binaryURL(QStringLiteral("ffmpeg")), arguments);
     if (!self || serial != exportProofSerial_) {
         QFile::remove(output);
         co_return;

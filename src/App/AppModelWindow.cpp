@@ -4,6 +4,7 @@
 
 #include "App/FileManager.h"
 #include "Engine/FFmpegService.h"
+#include "Engine/FilterGraph.h"
 
 #include <algorithm>
 
@@ -47,8 +48,7 @@ QString AppModel::exportHint() const {
             return a.colour.bitDepth < b.colour.bitDepth;
         });
     if (deepest != clips_.cend() && deepest->colour.isDeep()) {
-        audio +=
-            QLatin1Char(' ') + FFmpegService::depthNote(deepest->colour, settings_.codec) + QLatin1Char('.');
+        audio += QLatin1Char(' ') + filters::depthNote(deepest->colour, settings_.codec) + QLatin1Char('.');
     }
     const bool anyHdr =
         std::any_of(clips_.cbegin(), clips_.cend(), [](const ClipItem& clip) { return clip.colour.isHdr(); });

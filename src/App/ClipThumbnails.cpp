@@ -3,6 +3,7 @@
 #include "Export/ClipEditing.h"
 
 #include "Engine/FFmpegService.h"
+#include "Engine/Stills.h"
 #include "Grading/FloatImage.h"
 #include "Grading/GradePipeline.h"
 
@@ -163,7 +164,7 @@ void ClipThumbnails::startNext() {
 
 QCoro::Task<void> ClipThumbnails::take(QList<QUuid> ids, CancelTokenPtr cancel) {
     const QPointer<ClipThumbnails> self(this);
-    QList<FFmpegService::FrameRequest> frames;
+    QList<stills::FrameRequest> frames;
     for (const QUuid& id : ids) {
         const Entry& entry = entries_[id];
         frames.append(
@@ -180,7 +181,7 @@ QCoro::Task<void> ClipThumbnails::take(QList<QUuid> ids, CancelTokenPtr cancel) 
         result = co_await service->extractFrames(frames, pictureWidth, cancel);
     }
     QList<QImage> pictures;
-    for (const FFmpegService::FrameRequest& frame : frames) {
+    for (const stills::FrameRequest& frame : frames) {
         QImage picture;
         if (result.ok()) {
             picture.load(frame.output);

@@ -1,5 +1,7 @@
 #include "Engine/EncoderCatalog.h"
 
+#include "Engine/ToolRunner.h"
+
 #include <QFileInfo>
 #include <QObject>
 #include <QRegularExpression>
@@ -121,8 +123,7 @@ QStringList EncoderCatalog::listedEncoders(const QString& encodersOutput) {
 }
 
 QStringList EncoderCatalog::trialArguments(const EncoderChoice& encoder) {
-    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
-                          QStringLiteral("-loglevel"), QStringLiteral("error")};
+    QStringList arguments = ffmpegPrefix();
     if (encoder.vaapi) {
         arguments << QStringLiteral("-vaapi_device") << QString::fromLatin1(vaapiDevice);
     }

@@ -49,7 +49,7 @@ public:
     // A one-frame encode of a black 256x256 picture into the null muxer.
     static QStringList trialArguments(const EncoderChoice& encoder);
 
-    // Runs a tool to its end and gives its standard output (the engine's FFmpegService::run).
+    // Runs a tool to its end and gives its standard output (ToolRunner::run).
     using ToolRunner = std::function<QCoro::Task<Result<QString>>(QString program, QStringList arguments,
                                                                   CancelTokenPtr cancel)>;
 

@@ -1,11 +1,15 @@
 #include "Engine/FFmpegOutput.h"
 
 #include "Engine/FileLock.h"
+#include "Engine/Probe.h"
+#include "Engine/ToolFailure.h"
+#include "Engine/ToolRunner.h"
 #include "Engine/WorkingFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace ffmpegoutput {
 
@@ -72,6 +76,30 @@ FFmpegError namingOutput(const FFmpegError& error, const QString& partial, const
         return error;
     }
     return FFmpegError::conversionFailed(QString(error.detail()).replace(partial, output));
+}
+
+QCoro::Task<Result<void>> checkWritten(ToolRunner& runner, QString working, QString input, QString output,
+                                       CancelTokenPtr cancel) {
+    // Gone, the file was taken away (its folder deleted, say); ffmpeg may end well all the same.
+    if (!QFileInfo::exists(working)) {
+        co_return FFmpegError::conversionFailed(ToolFailure::notSaved(input, output));
+    }
+    QPointer<ToolRunner> self(&runner);
+    const QStringList arguments = probe::probeArguments(working);
+    const Result<QString> json =
+        co_await runner.run(ToolRunner::binaryURL(QStringLiteral("ffprobe")), arguments, {}, cancel);
+    if (!self || (!json.ok() && json.error().isCancelled())) {
+        co_return FFmpegError::cancelled();
+    }
+    if (!json.ok() && json.error().kind() == FFmpegError::Kind::missingBinary) {
+        co_return json.error();
+    }
+    const Result<MediaInfo> info =
+        json.ok() ? probe::parseProbeOutput(json.value()) : Result<MediaInfo>(json.error());
+    if (!info.ok() || !info.value().hasVideo || !(info.value().duration.value_or(0) > 0)) {
+        co_return FFmpegError::conversionFailed(ToolFailure::holdsNoVideo(input, output));
+    }
+    co_return Result<void>();
 }
 
 } // namespace ffmpegoutput

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "Engine/CancelToken.h"
 #include "Engine/FFmpegError.h"
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
+
+class ToolRunner;
 
 // How the engine hands files to ffmpeg and takes its results back.
 namespace ffmpegoutput {
@@ -28,5 +33,10 @@ Result<QString> publish(const QString& partial, const QString& output, const QSt
 
 // ffmpeg's errors name the file it was writing; the user knows only the name it was going to get.
 FFmpegError namingOutput(const FFmpegError& error, const QString& partial, const QString& output);
+
+// Whether the working file ffmpeg reported as written is a video: readable, with a picture stream and a
+// length. A file that is not never gets a final name. input names the clip (empty for a join).
+QCoro::Task<Result<void>> checkWritten(ToolRunner& runner, QString working, QString input, QString output,
+                                       CancelTokenPtr cancel);
 
 } // namespace ffmpegoutput

@@ -1,5 +1,7 @@
 #include "Engine/GradeBaker.h"
 
+#include "Engine/FilterGraph.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -66,24 +68,20 @@ QStringList GradeBaker::bakeArguments(const QStringList& stages, const QString& 
     const QString step = QStringLiteral("*65535/%1+0.5").arg(cubeSize - 1);
     const QString identity =
         QStringLiteral("format=gbrp16le,geq=r='X%1':g='(Y-trunc(Y/%2)*%2)%1':b='trunc(Y/%2)%1'").arg(step, n);
-    return {QStringLiteral("-nostdin"),
-            QStringLiteral("-hide_banner"),
-            QStringLiteral("-loglevel"),
-            QStringLiteral("error"),
-            QStringLiteral("-y"),
-            QStringLiteral("-f"),
-            QStringLiteral("lavfi"),
-            QStringLiteral("-i"),
-            QStringLiteral("nullsrc=size=%1x%2:rate=1").arg(cubeSize).arg(cubeSize * cubeSize),
-            QStringLiteral("-frames:v"),
-            QStringLiteral("1"),
-            QStringLiteral("-vf"),
-            (QStringList{identity} + stages).join(QLatin1Char(',')),
-            QStringLiteral("-f"),
-            QStringLiteral("rawvideo"),
-            QStringLiteral("-pix_fmt"),
-            QStringLiteral("rgb48le"),
-            ffmpegoutput::toolPath(rawPath)};
+    return ffmpegWritingPrefix() +
+           QStringList{QStringLiteral("-f"),
+                       QStringLiteral("lavfi"),
+                       QStringLiteral("-i"),
+                       QStringLiteral("nullsrc=size=%1x%2:rate=1").arg(cubeSize).arg(cubeSize * cubeSize),
+                       QStringLiteral("-frames:v"),
+                       QStringLiteral("1"),
+                       QStringLiteral("-vf"),
+                       (QStringList{identity} + stages).join(QLatin1Char(',')),
+                       QStringLiteral("-f"),
+                       QStringLiteral("rawvideo"),
+                       QStringLiteral("-pix_fmt"),
+                       QStringLiteral("rgb48le"),
+                       ffmpegoutput::toolPath(rawPath)};
 }
 
 std::optional<QByteArray> GradeBaker::cubeText(const QByteArray& raw) {
@@ -115,9 +113,9 @@ QStringList GradeBaker::shellCubeWriter(const QString& rawPath, const QString& c
     return {QStringLiteral("-c"), script, QStringLiteral("sh"), rawPath, cubePath};
 }
 
-GradeBaker::GradeBaker(FFmpegService& ffmpeg, QString folder, Mode mode, QObject* parent)
+GradeBaker::GradeBaker(ToolRunner& tools, QString folder, Mode mode, QObject* parent)
     : QObject(parent)
-    , ffmpeg_(ffmpeg)
+    , tools_(tools)
     , folder_(std::move(folder))
     , mode_(mode) {}
 
@@ -153,9 +151,8 @@ QString GradeBaker::rawPath(const QString& key) const {
     return QDir(folder_).filePath(QStringLiteral("baked-") + key + QStringLiteral(".rgb48"));
 }
 
-bool GradeBaker::wanted(const FFmpegService::ConversionRequest& request, double fps,
-                        const QString& key) const {
-    if (mode_ == Mode::reference || !FFmpegService::worthACube(request.lutPath, request.grade)) {
+bool GradeBaker::wanted(const ConversionRequest& request, double fps, const QString& key) const {
+    if (mode_ == Mode::reference || !filters::worthACube(request.lutPath, request.grade)) {
         return false;
     }
     // A cube already baked (or being baked) costs nothing more.
@@ -163,9 +160,9 @@ bool GradeBaker::wanted(const FFmpegService::ConversionRequest& request, double 
            paysOff(request.width, request.height, request.duration, fps);
 }
 
-QCoro::Task<std::optional<QString>> GradeBaker::cubeFor(FFmpegService::ConversionRequest request, double fps,
+QCoro::Task<std::optional<QString>> GradeBaker::cubeFor(ConversionRequest request, double fps,
                                                         CancelTokenPtr cancel) {
-    const QStringList stages = FFmpegService::rgbStages(request.lutPath, request.grade);
+    const QStringList stages = filters::rgbStages(request.lutPath, request.grade);
     const QString key = keyOf(stages);
     if (!wanted(request, fps, key)) {
         co_return std::nullopt;
@@ -198,7 +195,7 @@ QCoro::Task<std::optional<QString>> GradeBaker::bake(QStringList stages, QString
     const QPointer<GradeBaker> self(this);
     const QStringList arguments = bakeArguments(stages, raw);
     const Result<QString> ran =
-        co_await ffmpeg_.run(FFmpegService::binaryURL(QStringLiteral("ffmpeg")), arguments, {}, cancel);
+        co_await tools_.run(ToolRunner::binaryURL(QStringLiteral("ffmpeg")), arguments, {}, cancel);
     if (!self) {
         co_return std::nullopt;
     }
@@ -227,9 +224,9 @@ QCoro::Task<std::optional<QString>> GradeBaker::bake(QStringList stages, QString
     co_return cube;
 }
 
-std::optional<QString> GradeBaker::recordFor(const FFmpegService::ConversionRequest& request, double fps,
+std::optional<QString> GradeBaker::recordFor(const ConversionRequest& request, double fps,
                                              const Recorder& recorder) {
-    const QStringList stages = FFmpegService::rgbStages(request.lutPath, request.grade);
+    const QStringList stages = filters::rgbStages(request.lutPath, request.grade);
     const QString key = keyOf(stages);
     if (!wanted(request, fps, key)) {
         return std::nullopt;
@@ -244,7 +241,7 @@ std::optional<QString> GradeBaker::recordFor(const FFmpegService::ConversionRequ
         auto entry = std::make_shared<GradeBakeEntry>();
         entry->settle(cubePath(key));
         entries_.insert(key, entry);
-        recorder(FFmpegService::binaryURL(QStringLiteral("ffmpeg")), bakeArguments(stages, rawPath(key)));
+        recorder(ToolRunner::binaryURL(QStringLiteral("ffmpeg")), bakeArguments(stages, rawPath(key)));
         recorder(QStringLiteral("sh"), shellCubeWriter(rawPath(key), cubePath(key)));
     }
     return entries_.value(key)->cube;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Engine/CancelToken.h"
-#include "Engine/FFmpegService.h"
+#include "Engine/ConversionRequest.h"
+#include "Engine/ToolRunner.h"
 
 #include <QHash>
 #include <QObject>
@@ -49,7 +50,7 @@ public:
     // A command for sh that writes the same .cube text from the raw image (for printed scripts).
     static QStringList shellCubeWriter(const QString& rawPath, const QString& cubePath);
 
-    GradeBaker(FFmpegService& ffmpeg, QString folder, Mode mode = modeFromEnvironment(),
+    GradeBaker(ToolRunner& tools, QString folder, Mode mode = modeFromEnvironment(),
                QObject* parent = nullptr);
     ~GradeBaker() override;
 
@@ -58,26 +59,24 @@ public:
     // The cube a conversion of this request looks up, baked on the first ask; absent when the reference
     // chain is the one to use (nothing to bake, the clip is too short, or the bake failed, which is logged
     // once). The cancel token ends the bake itself: give it the run's, not a clip's, since others may wait.
-    QCoro::Task<std::optional<QString>> cubeFor(FFmpegService::ConversionRequest request, double fps,
-                                                CancelTokenPtr cancel);
+    QCoro::Task<std::optional<QString>> cubeFor(ConversionRequest request, double fps, CancelTokenPtr cancel);
 
     // The same choice for a dry run: the commands that would bake are handed over once per cube (into the
     // folder, which is made now and then kept for them), and the cube's path is the answer.
     using Recorder = std::function<void(const QString& program, const QStringList& arguments)>;
-    std::optional<QString> recordFor(const FFmpegService::ConversionRequest& request, double fps,
-                                     const Recorder& recorder);
+    std::optional<QString> recordFor(const ConversionRequest& request, double fps, const Recorder& recorder);
 
     // Removes the folder and what was baked into it; later asks bake again.
     void removeFiles();
 
 private:
-    bool wanted(const FFmpegService::ConversionRequest& request, double fps, const QString& key) const;
+    bool wanted(const ConversionRequest& request, double fps, const QString& key) const;
     static QString keyOf(const QStringList& stages);
     QString cubePath(const QString& key) const;
     QString rawPath(const QString& key) const;
     QCoro::Task<std::optional<QString>> bake(QStringList stages, QString key, CancelTokenPtr cancel);
 
-    FFmpegService& ffmpeg_;
+    ToolRunner& tools_;
     const QString folder_;
     const Mode mode_;
     bool recorded_ = false;

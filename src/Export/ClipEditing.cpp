@@ -1,6 +1,6 @@
 #include "Export/ClipEditing.h"
 
-#include "Engine/FFmpegService.h"
+#include "Engine/FilterGraph.h"
 
 #include <algorithm>
 
@@ -94,8 +94,8 @@ void clearCheckIfChanged(const ClipItem& before, ClipItem& clip) {
 }
 
 QStringList sourceFilters(const ClipItem& clip) {
-    return FFmpegService::sourceFilters(clip.colorSpace, clip.colour, clip.width.value_or(0),
-                                        clip.height.value_or(0));
+    return filters::sourceFilters(clip.colorSpace, clip.colour, clip.width.value_or(0),
+                                  clip.height.value_or(0));
 }
 
 QStringList playerFilters(const ClipItem& clip) {

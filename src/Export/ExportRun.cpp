@@ -87,7 +87,7 @@ ExportRun::ExportRun(ExportPlan plan, FFmpegService& ffmpeg, QObject* parent)
     , plan_(std::move(plan))
     , ffmpeg_(ffmpeg) {
     baker_ = new GradeBaker(
-        ffmpeg_,
+        ffmpeg_.runner(),
         plan_.workspace.isEmpty()
             ? QString()
             : QDir(plan_.workspace)

@@ -1,9 +1,11 @@
 #include "Export/ExportRun.h"
 
-#include "Export/ExportFiles.h"
+#include "Engine/Conversion.h"
 #include "Engine/FFmpegOutput.h"
 #include "Engine/FFmpegService.h"
 #include "Engine/GradeBaker.h"
+#include "Engine/ToolRunner.h"
+#include "Export/ExportFiles.h"
 #include "Models/Timecode.h"
 #include "Models/VideoNormalization.h"
 
@@ -107,7 +109,7 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
     const bool combine = plan_.combines();
     const QString output = outputs_.at(index);
 
-    FFmpegService::ConversionRequest request;
+    ConversionRequest request;
     request.input = clip.url.toLocalFile();
     request.output = output;
     request.lutPath = plan_.lutPath;
@@ -147,8 +149,8 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
             baker_->recordFor(request, fps, [this](const QString& program, const QStringList& arguments) {
                 plan_.recorder(program, arguments, QString());
             });
-        plan_.recorder(FFmpegService::binaryURL(QStringLiteral("ffmpeg")),
-                       FFmpegService::conversionArguments(request, encoder), QString());
+        plan_.recorder(ToolRunner::binaryURL(QStringLiteral("ffmpeg")),
+                       conversion::conversionArguments(request, encoder), QString());
         co_return ClipResult{success, output, {}};
     }
 

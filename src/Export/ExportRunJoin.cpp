@@ -1,6 +1,8 @@
+#include "Engine/Concat.h"
+#include "Engine/FFmpegService.h"
+#include "Engine/ToolRunner.h"
 #include "Export/ExportFiles.h"
 #include "Export/ExportRun.h"
-#include "Engine/FFmpegService.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -40,18 +42,17 @@ QCoro::Task<ExportRun::JoinResult> ExportRun::join(QStringList parts, QPointer<E
         }
         // The list goes where a real join writes it, beside the parts, and the command reads it there.
         const QString listFolder = QFileInfo(parts.first()).absolutePath();
-        const QString listName = FFmpegService::uniqueConcatListName();
+        const QString listName = concat::uniqueConcatListName();
         const QString listPath = QDir(listFolder).filePath(listName);
         QSaveFile list(listPath);
         if (!list.open(QIODevice::WriteOnly) ||
-            list.write(FFmpegService::concatListText(parts, listFolder).toUtf8()) < 0 || !list.commit()) {
+            list.write(concat::concatListText(parts, listFolder).toUtf8()) < 0 || !list.commit()) {
             co_return JoinResult{false, std::nullopt,
                                  tr("Could not write %1: %2").arg(listPath, list.errorString())};
         }
-        plan_.recorder(FFmpegService::binaryURL(QStringLiteral("ffmpeg")),
-                       FFmpegService::concatArguments(QStringLiteral("./") + listName, output, true,
-                                                      plan_.settings, width_, height_, encoder, created,
-                                                      audioTracks),
+        plan_.recorder(ToolRunner::binaryURL(QStringLiteral("ffmpeg")),
+                       concat::concatArguments(QStringLiteral("./") + listName, output, true, plan_.settings,
+                                               width_, height_, encoder, created, audioTracks),
                        listFolder);
         claimed_.insert(output);
         co_return JoinResult{false, output, {}};

@@ -1,7 +1,6 @@
 #include "Views/ClipRowDelegate.h"
 
-#include "Engine/FFmpegService.h"
-
+#include "Engine/FilterGraph.h"
 #include "Models/ClipItem.h"
 #include "Views/ClipListModel.h"
 #include "Views/Icons.h"
@@ -130,7 +129,7 @@ QStringList ClipRowDelegate::detailTexts(const ClipItem& clip) {
     if (!clip.resolutionLabel().isEmpty()) {
         texts << clip.resolutionLabel();
     }
-    if (const QString colour = FFmpegService::colourLabel(clip.colour); !colour.isEmpty()) {
+    if (const QString colour = filters::colourLabel(clip.colour); !colour.isEmpty()) {
         texts << colour;
     }
     if (!isNeutral(clip)) {

@@ -1,6 +1,6 @@
 #include "App/AppModel.h"
 #include "App/LiveGrade.h"
-#include "Engine/FFmpegService.h"
+#include "Engine/FilterGraph.h"
 #include "Views/FileChoiceRow.h"
 #include "Views/Icons.h"
 #include "Views/InspectorCards.h"
@@ -179,8 +179,8 @@ void AdjustmentsSection::refresh() {
     // The name of the clip the sliders edit, which is not the selection after a run moved it on.
     const auto edited = model_.liveGradeClip();
     clipName_->setText(edited ? edited->name : clip ? clip->name : QString());
-    const QString colour = edited ? FFmpegService::colourLabel(edited->colour)
-                           : clip ? FFmpegService::colourLabel(clip->colour)
+    const QString colour = edited ? filters::colourLabel(edited->colour)
+                           : clip ? filters::colourLabel(clip->colour)
                                   : QString();
     clipColour_->setText(colour);
     clipColour_->setVisible(!colour.isEmpty());

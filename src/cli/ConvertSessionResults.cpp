@@ -6,6 +6,7 @@
 #include "ShellQuote.h"
 #include "StopSignals.h"
 
+#include "Engine/ToolRunner.h"
 #include "Export/ExportFiles.h"
 
 #include <QDir>
@@ -100,7 +101,7 @@ QCoro::Task<bool> ConvertSession::pinEncoder() {
     const EncoderPin pin = *options_.encoder;
     const EncoderChoice wanted = candidateFor(settings_.codec, pin).value_or(EncoderChoice());
     const std::optional<EncoderCatalog::Refusal> refusal = co_await ffmpeg.encoders().pin(
-        ffmpeg.toolRunner(), FFmpegService::binaryURL(QStringLiteral("ffmpeg")), wanted);
+        ffmpeg.runner().catalogRunner(), ToolRunner::binaryURL(QStringLiteral("ffmpeg")), wanted);
     if (!self || phase_ == Phase::ended) {
         co_return false;
     }

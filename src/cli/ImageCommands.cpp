@@ -4,6 +4,7 @@
 #include "StopSignals.h"
 
 #include "Engine/FFmpegService.h"
+#include "Engine/FilterGraph.h"
 #include "Grading/CubeLUT.h"
 #include "Grading/FloatImage.h"
 #include "Grading/GradePipeline.h"
@@ -140,8 +141,8 @@ QCoro::Task<int> still(CliOptions options, StopSignals* stops) {
     }
     const Result<void> extracted = co_await ffmpeg.extractFrame(
         source, *options.at, framePath, options.width, cancel,
-        FFmpegService::sourceFilters(probed.value().colorSpace, probed.value().colour,
-                                     probed.value().width.value_or(0), probed.value().height.value_or(0)));
+        filters::sourceFilters(probed.value().colorSpace, probed.value().colour,
+                               probed.value().width.value_or(0), probed.value().height.value_or(0)));
     QObject::disconnect(stopConnection);
     if (cancel->isCancelled()) {
         co_return stops->stoppedStatus();

@@ -4,6 +4,7 @@
 #include "StopSignals.h"
 
 #include "Engine/FFmpegService.h"
+#include "Engine/FilterGraph.h"
 
 #include <QFileInfo>
 
@@ -78,7 +79,7 @@ QCoro::Task<int> probe(CliOptions options, StopSignals* stops) {
         line += QStringLiteral(",\"bitDepth\":") + QString::number(info.colour.bitDepth);
         line += QStringLiteral(",\"interlaced\":") +
                 (info.colour.isInterlaced() ? QStringLiteral("true") : QStringLiteral("false"));
-        const QString colour = FFmpegService::colourLabel(info.colour);
+        const QString colour = filters::colourLabel(info.colour);
         line += QStringLiteral(",\"colour\":") +
                 (colour.isEmpty() ? QStringLiteral("null") : CliOutput::jsonString(colour));
         CliOutput::printLine(line + u'}');

@@ -1,5 +1,6 @@
 #include "AppModelTestSupport.h"
 
+#include "Engine/FilterGraph.h"
 #include "Grading/CubeLUT.h"
 
 #include <QFile>
@@ -32,7 +33,7 @@ bool ffmpegAcceptsLUT(const QString& path) {
                            "-loglevel", "error",
                            "-f",        "lavfi",
                            "-i",        "testsrc2=size=64x36:rate=1:duration=1",
-                           "-vf",       QStringLiteral("lut3d=file=") + FFmpegService::escapeFilterPath(path),
+                           "-vf",       QStringLiteral("lut3d=file=") + filters::escapeFilterPath(path),
                            "-frames:v", "1",
                            "-f",        "null",
                            "-"};

@@ -1,4 +1,5 @@
 #include "AppModelTestSupport.h"
+#include "Engine/ToolRunner.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -413,7 +414,7 @@ TEST_F(Conversion, DryRunRecordsTheCommandsThatMakeTheFiles) {
     ASSERT_EQ(commands.size(), 3);
     const QStringList finals{"a_graded.mp4", "a_graded-2.mp4", "b_graded.mp4"};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(commands.at(i).first(), FFmpegService::binaryURL("ffmpeg"));
+        EXPECT_EQ(commands.at(i).first(), ToolRunner::binaryURL("ffmpeg"));
         EXPECT_EQ(commands.at(i).last(), QDir(outputDir()).filePath(finals.at(i)));
         EXPECT_TRUE(commands.at(i).contains("libx264"));
     }

@@ -1,4 +1,5 @@
 #include "AppModelTestSupport.h"
+#include "Engine/FilterGraph.h"
 
 #include <QImage>
 
@@ -115,8 +116,8 @@ TEST_F(ExportGrade, EachGradeValueAndTheLutReachTheExportedPixels) {
     ASSERT_EQ(ungraded.size(), QSize(320, 180));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString chain = FFmpegService::filterGraph(c.lut ? std::optional<QString>(lut) : std::nullopt,
-                                                         c.grade, std::nullopt, "yuv420p");
+        const QString chain = filters::filterGraph(c.lut ? std::optional<QString>(lut) : std::nullopt,
+                                                   c.grade, std::nullopt, "yuv420p");
         const QImage direct = frameOf(sourcePath(QString("%1.mp4").arg(c.name)), chain,
                                       sourcePath(QString("%1-direct.png").arg(c.name)));
         const QImage exported = frameOf(out.filePath(QString("%1_graded.mp4").arg(c.name)), {},

@@ -1,5 +1,6 @@
 #include "AppModelTestSupport.h"
 
+#include "Engine/FilterGraph.h"
 #include "Export/LUTFiles.h"
 #include "Grading/CubeLUT.h"
 #include "Grading/FloatImage.h"
@@ -33,14 +34,13 @@ std::string cube(int edge, int rows, const std::string& header = {}) {
 
 // ffmpeg applies a LUT file to a picture; the pixels as rgb24.
 QByteArray ffmpegApplies(const QString& lut, const QString& picture, const QString& output) {
-    const QStringList args{
-        "-nostdin", "-v",
-        "error",    "-y",
-        "-i",       picture,
-        "-vf",      "lut3d=file=" + FFmpegService::escapeFilterPath(lut) + ":interp=tetrahedral",
-        "-f",       "rawvideo",
-        "-pix_fmt", "rgb24",
-        output};
+    const QStringList args{"-nostdin", "-v",
+                           "error",    "-y",
+                           "-i",       picture,
+                           "-vf",      "lut3d=file=" + filters::escapeFilterPath(lut) + ":interp=tetrahedral",
+                           "-f",       "rawvideo",
+                           "-pix_fmt", "rgb24",
+                           output};
     EXPECT_TRUE(testsupport::runTool(QStringLiteral("ffmpeg"), args));
     QFile raw(output);
     return raw.open(QIODevice::ReadOnly) ? raw.readAll() : QByteArray();

@@ -1,6 +1,7 @@
+#include "Engine/FFmpegService.h"
+#include "Engine/Probe.h"
 #include "Export/ClipEditing.h"
 #include "Export/ExportRun.h"
-#include "Engine/FFmpegService.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -76,7 +77,7 @@ Made madeOf(const QString& path) {
                                                                                     : handler};
         } else if (stream["codec_type"] == "video" && made.frames == 0) {
             made.videoDuration = stream["duration"].toString().toDouble();
-            made.averageFps = FFmpegService::frameRate(stream["avg_frame_rate"]).value_or(0);
+            made.averageFps = probe::frameRate(stream["avg_frame_rate"]).value_or(0);
             made.frames = stream["nb_read_packets"].toString().toInt();
         }
     }

@@ -1,3 +1,4 @@
+#include "Engine/Concat.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,12 @@ namespace {
 const EncoderChoice x264 = EncoderCatalog::softwareEncoder(VideoCodec::h264);
 
 TEST(ConcatLists, NamesThePartsBesideTheListAndQuotesEachOnItsOwnLine) {
-    EXPECT_EQ(FFmpegService::concatListText({"/a/one.mp4", "/a/it's.mp4", "/b/a:b.mp4"}, "/a"),
+    EXPECT_EQ(concat::concatListText({"/a/one.mp4", "/a/it's.mp4", "/b/a:b.mp4"}, "/a"),
               "file './one.mp4'\nfile './it'\\''s.mp4'\nfile '/b/a:b.mp4'\n");
-    EXPECT_EQ(FFmpegService::concatListText({"/b/a:b.mp4"}, "/b/"), "file './a:b.mp4'\n");
-    EXPECT_EQ(FFmpegService::concatListText({"part.mp4"}),
+    EXPECT_EQ(concat::concatListText({"/b/a:b.mp4"}, "/b/"), "file './a:b.mp4'\n");
+    EXPECT_EQ(concat::concatListText({"part.mp4"}),
               "file '" + QDir::current().absoluteFilePath("part.mp4") + "'\n");
-    EXPECT_NE(FFmpegService::uniqueConcatListName(), FFmpegService::uniqueConcatListName());
+    EXPECT_NE(concat::uniqueConcatListName(), concat::uniqueConcatListName());
 }
 
 TEST(ConcatLists, CopyAndReencodingArguments) {
@@ -28,9 +29,9 @@ TEST(ConcatLists, CopyAndReencodingArguments) {
     EncodeSettings settings;
     settings.codec = VideoCodec::h264;
     settings.quality = QualityPreset::high;
-    EXPECT_EQ(FFmpegService::concatArguments("./list.txt", "/o/all.mp4", true, settings, 1920, 1080, x264),
+    EXPECT_EQ(concat::concatArguments("./list.txt", "/o/all.mp4", true, settings, 1920, 1080, x264),
               (opening + QStringList{"-c", "copy"} + closing));
-    EXPECT_EQ(FFmpegService::concatArguments("./list.txt", "/o/all.mp4", false, settings, 1920, 1080, x264),
+    EXPECT_EQ(concat::concatArguments("./list.txt", "/o/all.mp4", false, settings, 1920, 1080, x264),
               (opening +
                QStringList{"-c:v", "libx264", "-b:v", "18662k", "-preset", "fast", "-pix_fmt", "yuv420p",
                            "-c:a", "aac", "-b:a", "192k"} +
@@ -40,7 +41,7 @@ TEST(ConcatLists, CopyAndReencodingArguments) {
     settings.quality = QualityPreset::balanced;
     settings.removeAudio = true;
     const EncoderChoice x265 = EncoderCatalog::softwareEncoder(VideoCodec::hevc);
-    EXPECT_EQ(FFmpegService::concatArguments("./list.txt", "/o/all.mp4", false, settings, 1920, 1080, x265),
+    EXPECT_EQ(concat::concatArguments("./list.txt", "/o/all.mp4", false, settings, 1920, 1080, x265),
               (opening +
                QStringList{"-c:v", "libx265", "-b:v", "7880k", "-preset", "fast", "-x265-params",
                            "log-level=error", "-pix_fmt", "yuv420p", "-tag:v", "hvc1", "-an"} +
@@ -48,7 +49,7 @@ TEST(ConcatLists, CopyAndReencodingArguments) {
 
     const EncoderChoice vaapi = EncoderCatalog::candidates(VideoCodec::hevc).at(1);
     const QStringList uploaded =
-        FFmpegService::concatArguments("./list.txt", "/o/all.mp4", false, settings, 1920, 1080, vaapi);
+        concat::concatArguments("./list.txt", "/o/all.mp4", false, settings, 1920, 1080, vaapi);
     EXPECT_EQ(uploaded.mid(5, 2), (QStringList{"-vaapi_device", "/dev/dri/renderD128"}));
     EXPECT_EQ(uploaded.mid(uploaded.indexOf("-vf"), 4),
               (QStringList{"-vf", "format=nv12,hwupload", "-c:v", "hevc_vaapi"}));
@@ -81,7 +82,7 @@ protected:
     // A part as a join converts it: normalized, with stereo audio.
     QString part(const QString& name, const QString& input, VideoCodec codec,
                  VideoNormalization normalization, bool hasAudio = true) {
-        FFmpegService::ConversionRequest r;
+        ConversionRequest r;
         r.input = input;
         r.output = out.filePath(name);
         r.settings.codec = codec;

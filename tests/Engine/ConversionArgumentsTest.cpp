@@ -1,3 +1,5 @@
+#include "Engine/Conversion.h"
+#include "Engine/FilterGraph.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +12,8 @@ namespace {
 
 const EncoderChoice x264 = EncoderCatalog::softwareEncoder(VideoCodec::h264);
 
-FFmpegService::ConversionRequest hdClip() {
-    FFmpegService::ConversionRequest request;
+ConversionRequest hdClip() {
+    ConversionRequest request;
     request.input = "/in/clip.mov";
     request.output = "/out/clip.mp4";
     request.settings.codec = VideoCodec::h264;
@@ -79,7 +81,7 @@ TEST(ConversionArguments, PlainConversionIsExactlyTheExpectedList) {
                                "pipe:1",
                                "-nostats",
                                "/out/clip.mp4"};
-    EXPECT_EQ(FFmpegService::conversionArguments(hdClip(), x264), expected);
+    EXPECT_EQ(conversion::conversionArguments(hdClip(), x264), expected);
 }
 
 // An ordinary 8-bit BT.709 progressive clip, tagged in full, gets only the matrix tag it always had.
@@ -90,7 +92,7 @@ TEST(ConversionArguments, ATaggedBt709ClipGetsTheChainAndTagsItAlwaysHad) {
     request.colour.transfer = "bt709";
     request.colour.range = "tv";
     request.colour.fieldOrder = "progressive";
-    const QStringList args = FFmpegService::conversionArguments(request, x264);
+    const QStringList args = conversion::conversionArguments(request, x264);
     EXPECT_EQ(after(args, "-vf").first(), "format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2:"
                                           "in_color_matrix=bt709:out_color_matrix=bt709,format=yuv420p");
     const QStringList tail = after(args, "-pix_fmt");
@@ -107,14 +109,14 @@ TEST(ConversionArguments, TrimmingSeeksCutsAndReencodesAudioInEveryLocale) {
     request.trim = true;
     request.startTime = 2;
     request.duration = 5.5;
-    const QStringList args = FFmpegService::conversionArguments(request, x264);
+    const QStringList args = conversion::conversionArguments(request, x264);
     EXPECT_EQ(args.mid(5, 4), (QStringList{"-ss", "2.000", "-i", "/in/clip.mov"}));
     EXPECT_EQ(after(args, "-sn").mid(0, 2), (QStringList{"-t", "5.500"}));
     EXPECT_EQ(audioPart(args),
               (QStringList{"-map", "0:a:0?", "-c:a", "aac", "-ar", "48000", "-ac", "2", "-b:a", "192k"}));
 
     request.startTime = 0.0005;
-    const QStringList nearStart = FFmpegService::conversionArguments(request, x264);
+    const QStringList nearStart = conversion::conversionArguments(request, x264);
     EXPECT_FALSE(nearStart.contains("-ss"));
     EXPECT_EQ(after(nearStart, "-sn").mid(0, 2), (QStringList{"-t", "5.500"}));
 }
@@ -146,7 +148,7 @@ TEST(ConversionArguments, AudioRowsFollowTheirOrder) {
         request.settings.copyAudio = c.copyAudio;
         request.hasAudio = c.hasAudio;
         request.normalization = c.normalization;
-        const QStringList args = FFmpegService::conversionArguments(request, x264);
+        const QStringList args = conversion::conversionArguments(request, x264);
         EXPECT_EQ(audioPart(args), c.expected) << c.name;
         EXPECT_EQ(args.contains("anullsrc=channel_layout=stereo:sample_rate=48000"), c.expected == silence)
             << c.name;
@@ -168,8 +170,8 @@ TEST(ConversionArguments, AnOrdinaryProbedTrackGivesTheCommandsItAlwaysGot) {
             if (part) {
                 probed.normalization->audioTracks = probed.audioTracks;
             }
-            EXPECT_EQ(FFmpegService::conversionArguments(probed, x264),
-                      FFmpegService::conversionArguments(before, x264))
+            EXPECT_EQ(conversion::conversionArguments(probed, x264),
+                      conversion::conversionArguments(before, x264))
                 << "trim " << trim << " part " << part;
         }
     }
@@ -234,14 +236,14 @@ TEST(ConversionArguments, EachTrackIsCopiedOrEncodedWithItsOwnChannels) {
         auto request = hdClip();
         request.audioTracks = c.tracks;
         request.trim = c.trim;
-        EXPECT_EQ(audioPart(FFmpegService::conversionArguments(request, x264)), c.expected) << c.name;
+        EXPECT_EQ(audioPart(conversion::conversionArguments(request, x264)), c.expected) << c.name;
     }
 
     // A join part: the join's layouts rule, and a track the clip lacks is silence in that layout and tags.
     auto part = hdClip();
     part.audioTracks = {mono};
     part.normalization = VideoNormalization{1280, 720, 25, true, {aacStereo, pcm51}};
-    const QStringList args = FFmpegService::conversionArguments(part, x264);
+    const QStringList args = conversion::conversionArguments(part, x264);
     EXPECT_TRUE(args.contains("anullsrc=channel_layout=5.1(side):sample_rate=48000"));
     EXPECT_EQ(audioPart(args), (QStringList{"-map",
                                             "0:a:0?",
@@ -275,18 +277,18 @@ TEST(ConversionArguments, WatermarkMakesTheImageInputOneAndTheSilenceInputTwo) {
     request.hasAudio = false;
     request.normalization = VideoNormalization{1280, 720, 30, true};
     request.watermark = WatermarkOverlay{"/w/mark.png", 0.78, 0.82, 0.18, 1.0, 1.0};
-    const QStringList args = FFmpegService::conversionArguments(request, x264);
+    const QStringList args = conversion::conversionArguments(request, x264);
     EXPECT_EQ(args.mid(5, 8), (QStringList{"-i", "/in/clip.mov", "-i", "/w/mark.png", "-f", "lavfi", "-i",
                                            "anullsrc=channel_layout=stereo:sample_rate=48000"}));
     const QStringList graph = after(args, "-filter_complex");
     ASSERT_GE(graph.size(), 3);
     // The untagged HD clip is read and written as BT.709, as a player reads it.
-    const QString grade = FFmpegService::filterGraph(
+    const QString grade = filters::filterGraph(
         std::nullopt, {}, request.normalization, "gbrp16le",
         {std::nullopt, QStringLiteral("bt709"), {QStringLiteral("setparams=colorspace=bt709")}});
     EXPECT_TRUE(grade.endsWith("format=gbrp16le"));
-    EXPECT_EQ(graph[0], FFmpegService::watermarkFilterComplex(grade, *request.watermark, 1280, 720, "yuv420p",
-                                                              "bt709"));
+    EXPECT_EQ(graph[0],
+              filters::watermarkFilterComplex(grade, *request.watermark, 1280, 720, "yuv420p", "bt709"));
     EXPECT_EQ(graph.mid(1, 3), (QStringList{"-map", "[vout]", "-c:v"})); // a join's one rate: no -fps_mode
     EXPECT_FALSE(args.contains("-vf"));
     EXPECT_EQ(after(args, "-b:v").first(), "8294k"); // the bitrate of the normalized frame
@@ -300,19 +302,19 @@ TEST(ConversionArguments, EachEncoderBringsItsOwnOptions) {
         return args.mid(args.indexOf("-c:v"), args.indexOf("-colorspace") - args.indexOf("-c:v"));
     };
 
-    EXPECT_EQ(videoPart(FFmpegService::conversionArguments(
-                  request, EncoderCatalog::softwareEncoder(VideoCodec::hevc))),
+    EXPECT_EQ(videoPart(conversion::conversionArguments(request,
+                                                        EncoderCatalog::softwareEncoder(VideoCodec::hevc))),
               (QStringList{"-c:v", "libx265", "-b:v", "13478k", "-preset", "fast", "-x265-params",
                            "log-level=error", "-pix_fmt", "yuv420p", "-tag:v", "hvc1"}));
 
     const EncoderChoice nvenc = EncoderCatalog::candidates(VideoCodec::hevc).at(0);
-    EXPECT_EQ(videoPart(FFmpegService::conversionArguments(request, nvenc)),
+    EXPECT_EQ(videoPart(conversion::conversionArguments(request, nvenc)),
               (QStringList{"-c:v", "hevc_nvenc", "-b:v", "13478k", "-pix_fmt", "yuv420p", "-tag:v", "hvc1"}));
 
     // VA-API: the render node before the inputs, an upload closing the chain, no -pix_fmt.
     const EncoderChoice vaapi = EncoderCatalog::candidates(VideoCodec::hevc).at(1);
     ASSERT_TRUE(vaapi.vaapi);
-    const QStringList args = FFmpegService::conversionArguments(request, vaapi);
+    const QStringList args = conversion::conversionArguments(request, vaapi);
     EXPECT_EQ(args.mid(5, 3), (QStringList{"-vaapi_device", "/dev/dri/renderD128", "-i"}));
     EXPECT_EQ(after(args, "-vf").first(),
               "setparams=colorspace=bt709,format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2:"
@@ -320,7 +322,7 @@ TEST(ConversionArguments, EachEncoderBringsItsOwnOptions) {
     EXPECT_EQ(videoPart(args), (QStringList{"-c:v", "hevc_vaapi", "-b:v", "13478k", "-tag:v", "hvc1"}));
 
     request.watermark = WatermarkOverlay{"/w/mark.png", 0.5, 0.5, 0.2, 1.0, 1.0};
-    EXPECT_TRUE(after(FFmpegService::conversionArguments(request, vaapi), "-filter_complex")
+    EXPECT_TRUE(after(conversion::conversionArguments(request, vaapi), "-filter_complex")
                     .first()
                     .endsWith("format=auto,scale=out_color_matrix=bt709,format=nv12,hwupload[vout]"));
 }
@@ -329,19 +331,19 @@ TEST(ConversionArguments, RelativePathsBecomeAbsoluteSoNoNameReadsAsAnOption) {
     auto request = hdClip();
     request.input = "-report.mov";
     request.output = "http:out.mp4";
-    const QStringList args = FFmpegService::conversionArguments(request, x264);
+    const QStringList args = conversion::conversionArguments(request, x264);
     EXPECT_EQ(after(args, "-i").first(), QDir::current().absoluteFilePath("-report.mov"));
     EXPECT_EQ(args.last(), QDir::current().absoluteFilePath("http:out.mp4"));
 }
 
 TEST(ConversionArguments, ProgressLinesGiveClampedFractions) {
     ScopedGermanLocale locale;
-    EXPECT_EQ(FFmpegService::progressFraction("out_time_ms=2500000", 10), 0.25);
-    EXPECT_EQ(FFmpegService::progressFraction("out_time_ms=12000000", 10), 1.0);
-    EXPECT_EQ(FFmpegService::progressFraction("out_time_ms=-5000", 10), 0.0);
-    EXPECT_EQ(FFmpegService::progressFraction("out_time_ms=N/A", 10), std::nullopt);
-    EXPECT_EQ(FFmpegService::progressFraction("out_time_ms=2500000", 0), std::nullopt);
-    EXPECT_EQ(FFmpegService::progressFraction("out_time=00:00:02.500000", 10), std::nullopt);
+    EXPECT_EQ(conversion::progressFraction("out_time_ms=2500000", 10), 0.25);
+    EXPECT_EQ(conversion::progressFraction("out_time_ms=12000000", 10), 1.0);
+    EXPECT_EQ(conversion::progressFraction("out_time_ms=-5000", 10), 0.0);
+    EXPECT_EQ(conversion::progressFraction("out_time_ms=N/A", 10), std::nullopt);
+    EXPECT_EQ(conversion::progressFraction("out_time_ms=2500000", 0), std::nullopt);
+    EXPECT_EQ(conversion::progressFraction("out_time=00:00:02.500000", 10), std::nullopt);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 
+#include "Engine/ToolRunner.h"
 #include "Engine/WorkingFile.h"
 
 #include <QElapsedTimer>
@@ -64,9 +65,8 @@ protected:
         ASSERT_TRUE(out.isValid());
     }
 
-    static FFmpegService::ConversionRequest request(const QString& input, const QString& output,
-                                                    bool hasAudio) {
-        FFmpegService::ConversionRequest r;
+    static ConversionRequest request(const QString& input, const QString& output, bool hasAudio) {
+        ConversionRequest r;
         r.input = input;
         r.output = output;
         r.settings.codec = VideoCodec::h264;
@@ -77,8 +77,7 @@ protected:
         return r;
     }
 
-    Result<QString> convert(const FFmpegService::ConversionRequest& r,
-                            FFmpegService::ProgressHandler progress = {}) {
+    Result<QString> convert(const ConversionRequest& r, ToolRunner::ProgressHandler progress = {}) {
         return await(service.convertClip(r, std::move(progress)));
     }
 

@@ -109,7 +109,7 @@ TEST_F(FakeEncoders, HardwareRowsAreChosenWhenListedAndWorking) {
         FFmpegService asking(fresh);
         ScopedEnv listed("LOOMCUT_FAKE_ENCODERS", c.listed);
         ScopedEnv passing("LOOMCUT_FAKE_PASSING", c.passing);
-        const EncoderChoice choice = await(fresh.choose(asking.toolRunner(), fake, c.codec));
+        const EncoderChoice choice = await(fresh.choose(asking.runner().catalogRunner(), fake, c.codec));
         EXPECT_EQ(choice.encoderName, c.encoder) << c.listed.constData();
         EXPECT_EQ(choice.hardware, c.encoder != "libx264" && c.encoder != "libx265");
         // Only listed hardware encoders of the codec are tried, and never the software one.
@@ -126,7 +126,8 @@ TEST_F(FakeEncoders, HardwareRowsAreChosenWhenListedAndWorking) {
 TEST_F(FakeEncoders, TheVaapiTrialUsesTheRenderNodeAndAnUpload) {
     ScopedEnv listed("LOOMCUT_FAKE_ENCODERS", "libx264 h264_vaapi");
     ScopedEnv passing("LOOMCUT_FAKE_PASSING", "h264_vaapi");
-    EXPECT_EQ(await(catalog->choose(service.toolRunner(), fake, VideoCodec::h264)).encoderName, "h264_vaapi");
+    EXPECT_EQ(await(catalog->choose(service.runner().catalogRunner(), fake, VideoCodec::h264)).encoderName,
+              "h264_vaapi");
     const QStringList runs = linesOf(log).filter("h264_vaapi");
     ASSERT_EQ(runs.size(), 1);
     EXPECT_TRUE(runs[0].contains("-vaapi_device /dev/dri/renderD128"));
@@ -136,14 +137,16 @@ TEST_F(FakeEncoders, TheVaapiTrialUsesTheRenderNodeAndAnUpload) {
 TEST_F(FakeEncoders, IsWorkedOutOnceEvenWhenAskedTwiceAtTheSameTime) {
     ScopedEnv listed("LOOMCUT_FAKE_ENCODERS", "libx264 h264_nvenc libx265");
     ScopedEnv passing("LOOMCUT_FAKE_PASSING", "h264_nvenc libx265");
-    auto first = catalog->choose(service.toolRunner(), fake, VideoCodec::h264);
+    auto first = catalog->choose(service.runner().catalogRunner(), fake, VideoCodec::h264);
     auto second = service.encoderFor(VideoCodec::hevc);
     EXPECT_EQ(await(std::move(first)).encoderName, "h264_nvenc");
     EXPECT_EQ(await(std::move(second)).encoderName, "libx265");
-    EXPECT_EQ(await(catalog->choose(service.toolRunner(), fake, VideoCodec::h264)).encoderName, "h264_nvenc");
+    EXPECT_EQ(await(catalog->choose(service.runner().catalogRunner(), fake, VideoCodec::h264)).encoderName,
+              "h264_nvenc");
     // A second service handed the same catalog gets its answer without running anything.
     FFmpegService another(*catalog);
-    EXPECT_EQ(await(catalog->choose(another.toolRunner(), fake, VideoCodec::h264)).encoderName, "h264_nvenc");
+    EXPECT_EQ(await(catalog->choose(another.runner().catalogRunner(), fake, VideoCodec::h264)).encoderName,
+              "h264_nvenc");
     const QStringList runs = linesOf(log);
     EXPECT_EQ(runs.filter("-encoders").size(), 1);
     // One trial: h264_nvenc passed; the software encoder is the answer for hevc without one.
@@ -158,14 +161,16 @@ TEST_F(FakeEncoders, HardwareWhoseDeviceIsMissingGetsNoTrial) {
         asked << path;
         return path == QLatin1String(EncoderCatalog::vaapiDevice);
     });
-    EXPECT_EQ(await(catalog->choose(service.toolRunner(), fake, VideoCodec::h264)).encoderName, "h264_vaapi");
+    EXPECT_EQ(await(catalog->choose(service.runner().catalogRunner(), fake, VideoCodec::h264)).encoderName,
+              "h264_vaapi");
     EXPECT_EQ(asked, (QStringList{"/dev/nvidiactl", EncoderCatalog::vaapiDevice}));
     EXPECT_TRUE(linesOf(log).filter("h264_nvenc").isEmpty()) << "no trial of an encoder without its device";
 
     EncoderCatalog none;
     none.setDeviceCheck([](const QString&) { return false; });
     FFmpegService bare(none);
-    EXPECT_EQ(await(none.choose(bare.toolRunner(), fake, VideoCodec::h264)).encoderName, "libx264");
+    EXPECT_EQ(await(none.choose(bare.runner().catalogRunner(), fake, VideoCodec::h264)).encoderName,
+              "libx264");
 }
 
 // A pinned encoder is the answer only when it is listed, its device is there and (hardware) its trial
@@ -197,9 +202,10 @@ TEST_F(FakeEncoders, APinnedEncoderIsTheAnswerOnlyWhereItWorks) {
                 wanted = candidate;
             }
         }
-        const auto refusal = await(fresh.pin(asking.toolRunner(), fake, wanted));
+        const auto refusal = await(fresh.pin(asking.runner().catalogRunner(), fake, wanted));
         EXPECT_EQ(refusal, c.refusal) << c.pinned << ' ' << c.listed.constData();
-        const EncoderChoice chosen = await(fresh.choose(asking.toolRunner(), fake, VideoCodec::h264));
+        const EncoderChoice chosen =
+            await(fresh.choose(asking.runner().catalogRunner(), fake, VideoCodec::h264));
         // Refused, the catalog's own choice stands: the first hardware row that works, else software.
         const QString expected = !c.refusal                   ? QLatin1String(c.pinned)
                                  : c.listed.contains("vaapi") ? QStringLiteral("h264_vaapi")

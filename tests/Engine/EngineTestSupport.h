@@ -2,6 +2,7 @@
 
 #include "Engine/FFmpegService.h"
 
+#include "Engine/Probe.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -66,7 +67,7 @@ inline Streams streamsOf(const QString& path) {
             streams.videoCodec = stream["codec_name"].toString();
             streams.width = stream["width"].toInt();
             streams.height = stream["height"].toInt();
-            streams.fps = FFmpegService::frameRate(stream["r_frame_rate"]).value_or(0);
+            streams.fps = probe::frameRate(stream["r_frame_rate"]).value_or(0);
             streams.videoDuration = stream["duration"].toString().toDouble();
         } else if (stream["codec_type"].toString() == "audio" && streams.audioCodec.isEmpty()) {
             streams.audioCodec = stream["codec_name"].toString();

@@ -1,5 +1,6 @@
 #include "Engine/FFmpegService.h"
 
+#include "Engine/ToolRunner.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -17,7 +18,7 @@ using testsupport::supportTool;
 namespace {
 
 QString ffmpeg() {
-    return FFmpegService::binaryURL(QStringLiteral("ffmpeg"));
+    return ToolRunner::binaryURL(QStringLiteral("ffmpeg"));
 }
 
 TEST(FFmpegRunner, FindsToolsOnThePathAndNamesMissingOnes) {
@@ -25,7 +26,7 @@ TEST(FFmpegRunner, FindsToolsOnThePathAndNamesMissingOnes) {
     EXPECT_TRUE(QFileInfo(ffmpeg()).isExecutable());
 
     FFmpegService service;
-    const QString missing = FFmpegService::binaryURL(QStringLiteral("no-such-loomcut-tool"));
+    const QString missing = ToolRunner::binaryURL(QStringLiteral("no-such-loomcut-tool"));
     const auto result = await(service.run(missing, {}));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind(), FFmpegError::Kind::missingBinary);
@@ -181,8 +182,8 @@ TEST(FFmpegRunner, CancelledTokenStopsTheRunAndAnIgnoringToolIsKilled) {
     ASSERT_TRUE(clock.isValid());
     // The clock starts a moment before the stop, so allow for its granularity.
     const qint64 killTook = clock.elapsed();
-    EXPECT_GE(killTook, FFmpegService::killDelayMs - 50);
-    EXPECT_LT(killTook, FFmpegService::killDelayMs + testsupport::scaledMs(3000));
+    EXPECT_GE(killTook, ToolRunner::killDelayMs - 50);
+    EXPECT_LT(killTook, ToolRunner::killDelayMs + testsupport::scaledMs(3000));
 
     // A token cancelled before the run starts launches nothing.
     const auto early = await(service.run(supportTool("fake-hang.sh"), {}, {}, token));

@@ -1,3 +1,4 @@
+#include "Engine/FilterGraph.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ const QString neutralTail = QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2,fo
 
 QString chain(const Grade& grade, std::optional<QString> lut = std::nullopt,
               std::optional<VideoNormalization> norm = std::nullopt) {
-    return FFmpegService::filterGraph(lut, grade, norm, "yuv420p");
+    return filters::filterGraph(lut, grade, norm, "yuv420p");
 }
 
 TEST(FilterGraph, GradeStepsAppearOnlyWhenTheyChangeSomething) {
@@ -82,9 +83,9 @@ TEST(FilterGraph, NormalizationFitsPadsAndResamplesWithTheRateClamped) {
 
 TEST(FilterGraph, LutPathIsEscapedForBothLevelsAndAnEmptyPathAddsNothing) {
     // The option level escapes \ ' : (and whitespace); the graph level then escapes that text again.
-    EXPECT_EQ(FFmpegService::escapeFilterPath("/l/a:b'c.cube"), R"(/l/a\\:b\\\'c.cube)");
-    EXPECT_EQ(FFmpegService::escapeFilterPath(R"(/l/x,y;[z]\w.cube)"), R"(/l/x\,y\;\[z\]\\\\w.cube)");
-    EXPECT_EQ(FFmpegService::escapeFilterPath("/l/plain-name_1.cube"), "/l/plain-name_1.cube");
+    EXPECT_EQ(filters::escapeFilterPath("/l/a:b'c.cube"), R"(/l/a\\:b\\\'c.cube)");
+    EXPECT_EQ(filters::escapeFilterPath(R"(/l/x,y;[z]\w.cube)"), R"(/l/x\,y\;\[z\]\\\\w.cube)");
+    EXPECT_EQ(filters::escapeFilterPath("/l/plain-name_1.cube"), "/l/plain-name_1.cube");
     EXPECT_EQ(chain({}, QString("/l/a.cube")),
               "format=gbrp16le,lut3d=file=/l/a.cube:interp=tetrahedral," + neutralTail);
     EXPECT_EQ(chain({}, QString()), "format=gbrp16le," + neutralTail);
@@ -94,29 +95,28 @@ TEST(FilterGraph, WatermarkIsPlacedInsideTheFrameWithItsOpacity) {
     ScopedGermanLocale locale;
     const QString grade = chain({});
     WatermarkOverlay square{"/w/mark.png", 0.78, 0.82, 0.18, 1.0, 1.0};
-    EXPECT_EQ(FFmpegService::watermarkFilterComplex(grade, square, 1920, 1080),
+    EXPECT_EQ(filters::watermarkFilterComplex(grade, square, 1920, 1080),
               "[0:v]" + grade +
                   "[v];[1:v]format=rgba,scale=346:-1:flags=lanczos[wm];[v][wm]overlay=1498:734:format=auto,"
                   "format=yuv420p[vout]");
 
     WatermarkOverlay faded = square;
     faded.opacity = 0.5;
-    EXPECT_TRUE(FFmpegService::watermarkFilterComplex(grade, faded, 1920, 1080)
+    EXPECT_TRUE(filters::watermarkFilterComplex(grade, faded, 1920, 1080)
                     .contains("[1:v]format=rgba,colorchannelmixer=aa=0.5000,scale=346:-1:flags=lanczos[wm]"));
     faded.opacity = 0.9995;
-    EXPECT_FALSE(
-        FFmpegService::watermarkFilterComplex(grade, faded, 1920, 1080).contains("colorchannelmixer"));
+    EXPECT_FALSE(filters::watermarkFilterComplex(grade, faded, 1920, 1080).contains("colorchannelmixer"));
 
     // A tall image far off the bottom-right corner is shrunk to 96 % of the height and pulled inside.
     WatermarkOverlay tall{"/w/tall.png", 2.0, 2.0, 0.18, 1.0, 0.25};
     EXPECT_TRUE(
-        FFmpegService::watermarkFilterComplex(grade, tall, 1920, 1080)
+        filters::watermarkFilterComplex(grade, tall, 1920, 1080)
             .endsWith(
                 "scale=259:-1:flags=lanczos[wm];[v][wm]overlay=1661:43:format=auto,format=yuv420p[vout]"));
 
     // A degenerate frame and image still give a valid graph with the smallest watermark.
     WatermarkOverlay broken{"/w/x.png", -1, -1, 0, 0, 0};
-    EXPECT_TRUE(FFmpegService::watermarkFilterComplex(grade, broken, 0, 0)
+    EXPECT_TRUE(filters::watermarkFilterComplex(grade, broken, 0, 0)
                     .endsWith("colorchannelmixer=aa=0.0500,scale=2:-1:flags=lanczos[wm];[v][wm]overlay=0:0:"
                               "format=auto,format=yuv420p[vout]"));
 }
@@ -127,32 +127,32 @@ namespace {
 
 TEST(FilterGraph, ABakedCubeStandsInForTheRgbStagesAndATaggedMatrixIsNamedBothWays) {
     const Grade all{0.5, 1.2, 1.5, 50};
-    const FFmpegService::GraphOptions baked{QStringLiteral("/w/baked-1.cube"), QString(), {}};
-    EXPECT_EQ(FFmpegService::filterGraph(QStringLiteral("/l.cube"), all, std::nullopt, "yuv420p", baked),
+    const filters::GraphOptions baked{QStringLiteral("/w/baked-1.cube"), QString(), {}};
+    EXPECT_EQ(filters::filterGraph(QStringLiteral("/l.cube"), all, std::nullopt, "yuv420p", baked),
               "format=gbrp16le,lut3d=file=/w/baked-1.cube:interp=tetrahedral,eq=contrast=1.2000," +
                   neutralTail);
     // Contrast on: the way into eq's YUV is the first conversion; off, the last scale's.
-    const FFmpegService::GraphOptions hd{std::nullopt, QStringLiteral("bt709"), {}};
+    const filters::GraphOptions hd{std::nullopt, QStringLiteral("bt709"), {}};
     const QString both = QStringLiteral(":in_color_matrix=bt709:out_color_matrix=bt709");
-    EXPECT_EQ(FFmpegService::filterGraph(std::nullopt, Grade{0, 1.2, 1, 0}, std::nullopt, "yuv420p", hd),
+    EXPECT_EQ(filters::filterGraph(std::nullopt, Grade{0, 1.2, 1, 0}, std::nullopt, "yuv420p", hd),
               "format=gbrp16le,scale=" + both.mid(1) +
                   ",eq=contrast=1.2000,scale=trunc(iw/2)*2:trunc(ih/2)*2" + both + ",format=yuv420p");
     EXPECT_EQ(
-        FFmpegService::filterGraph(std::nullopt, Grade{}, std::nullopt, "yuv420p",
-                                   {std::nullopt, QStringLiteral("smpte170m"), {}}),
+        filters::filterGraph(std::nullopt, Grade{}, std::nullopt, "yuv420p",
+                             {std::nullopt, QStringLiteral("smpte170m"), {}}),
         "format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2:in_color_matrix=bt601:out_color_matrix=bt601,"
         "format=yuv420p");
     // Untagged, or a matrix we do not convert by: ffmpeg's own reading (BT.601), as before.
     for (const char* untagged : {"", "unknown", "bt2020c", "gbr"}) {
-        EXPECT_EQ(FFmpegService::filterGraph(std::nullopt, Grade{}, std::nullopt, "yuv420p",
-                                             {std::nullopt, QString::fromLatin1(untagged), {}}),
+        EXPECT_EQ(filters::filterGraph(std::nullopt, Grade{}, std::nullopt, "yuv420p",
+                                       {std::nullopt, QString::fromLatin1(untagged), {}}),
                   "format=gbrp16le," + neutralTail)
             << untagged;
     }
-    EXPECT_EQ(FFmpegService::rgbStages(std::nullopt, Grade{0, 1.5, 1, 0}), QStringList());
-    EXPECT_FALSE(FFmpegService::worthACube(std::nullopt, Grade{0, 1.5, 0.5, 0}));
-    EXPECT_TRUE(FFmpegService::worthACube(std::nullopt, Grade{0, 1, 1, 20}));
-    EXPECT_TRUE(FFmpegService::worthACube(QStringLiteral("/l.cube"), Grade{}));
+    EXPECT_EQ(filters::rgbStages(std::nullopt, Grade{0, 1.5, 1, 0}), QStringList());
+    EXPECT_FALSE(filters::worthACube(std::nullopt, Grade{0, 1.5, 0.5, 0}));
+    EXPECT_TRUE(filters::worthACube(std::nullopt, Grade{0, 1, 1, 20}));
+    EXPECT_TRUE(filters::worthACube(QStringLiteral("/l.cube"), Grade{}));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "Engine/Stills.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,11 @@ namespace {
 
 TEST(FrameArguments, SeekIsNeverNegativeAndTheWidthSetsTheScale) {
     ScopedGermanLocale locale;
-    EXPECT_EQ(FFmpegService::extractFrameArguments("/c/clip.mov", -3, "/t/still.png", 960),
+    EXPECT_EQ(stills::extractFrameArguments("/c/clip.mov", -3, "/t/still.png", 960),
               (QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-ss", "0.000", "-i",
                            "/c/clip.mov", "-frames:v", "1", "-vf", "scale=960:-2:flags=bicubic,format=rgb24",
                            "-pix_fmt", "rgb24", "-update", "1", "/t/still.png"}));
-    EXPECT_EQ(FFmpegService::extractFrameArguments("/c/clip.mov", 1.25, "/t/still.png", 640).at(6), "1.250");
+    EXPECT_EQ(stills::extractFrameArguments("/c/clip.mov", 1.25, "/t/still.png", 640).at(6), "1.250");
 }
 
 TEST(Frame, WritesTheStillReplacingAnOldOneAndLeavesNoStaleImageOnFailure) {

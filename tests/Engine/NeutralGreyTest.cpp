@@ -2,6 +2,7 @@
 #include "EngineTestSupport.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ TEST(NeutralGrey, EveryCombinationOfTheNeutralStagesKeepsGreyNeutral) {
             if (!(stages & 8) && saturation != 0.0) {
                 continue;
             }
-            FFmpegService::ConversionRequest r;
+            ConversionRequest r;
             r.input = grey;
             r.output = dir.filePath(QStringLiteral("out-%1-%2.mp4").arg(stages).arg(saturation));
             r.settings.codec = VideoCodec::h264;

@@ -41,7 +41,7 @@ TEST(Paths, AwkwardNamesWorkThroughRealFfmpegForConversionJoinAndStill) {
         mark.fill(Qt::black);
         ASSERT_TRUE(mark.save(png, "PNG"));
 
-        FFmpegService::ConversionRequest r;
+        ConversionRequest r;
         r.input = clip;
         r.output = folder.filePath(name + " graded.mp4");
         r.lutPath = lut;

@@ -1,3 +1,4 @@
+#include "Engine/Probe.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ using testsupport::makeClip;
 namespace {
 
 MediaInfo parsed(const QString& json) {
-    const auto result = FFmpegService::parseProbeOutput(json);
+    const auto result = probe::parseProbeOutput(json);
     EXPECT_TRUE(result.ok()) << json.toStdString();
     return result.ok() ? result.value() : MediaInfo{};
 }
@@ -131,7 +132,7 @@ TEST(ProbeParsing, RotationSwapsTheDisplayedSize) {
 
 TEST(ProbeParsing, UnusableAnswersFail) {
     for (const QString json : {"[1,2]", "", "not json", R"({"streams":[)", "\"text\""}) {
-        const auto result = FFmpegService::parseProbeOutput(json);
+        const auto result = probe::parseProbeOutput(json);
         ASSERT_FALSE(result.ok()) << json.toStdString();
         EXPECT_EQ(result.error().kind(), FFmpegError::Kind::probeFailed);
         EXPECT_EQ(result.error().message(), "Could not read clip: invalid ffprobe output");
@@ -188,7 +189,7 @@ TEST(ProbeParsing, ATimeBaseForARateGivesWayToTheRealAverage) {
         {240, 200, 240},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FFmpegService::clipRate(c.nominal, c.average), c.rate)
+        EXPECT_EQ(probe::clipRate(c.nominal, c.average), c.rate)
             << c.nominal.value_or(-1) << " " << c.average.value_or(-1);
     }
     const MediaInfo phone =
@@ -214,11 +215,11 @@ TEST(ProbeParsing, DurationComesFromTheContainerThenTheLongestStream) {
     EXPECT_EQ(none.durationSource, MediaInfo::DurationSource::none);
 
     // The packets' pass: the end of the latest packet, whatever order they come in and whatever is N/A.
-    EXPECT_EQ(FFmpegService::endOfLastPacket("0.000000,0.033000\n4.872000,0.066000\n4.814000,0.060000\n"
-                                             "N/A,N/A\n4.9,N/A\n"),
+    EXPECT_EQ(probe::endOfLastPacket("0.000000,0.033000\n4.872000,0.066000\n4.814000,0.060000\n"
+                                     "N/A,N/A\n4.9,N/A\n"),
               4.938);
-    EXPECT_EQ(FFmpegService::endOfLastPacket("N/A,N/A\n\n"), std::nullopt);
-    EXPECT_EQ(FFmpegService::endOfLastPacket(""), std::nullopt);
+    EXPECT_EQ(probe::endOfLastPacket("N/A,N/A\n\n"), std::nullopt);
+    EXPECT_EQ(probe::endOfLastPacket(""), std::nullopt);
 }
 
 TEST(ProbeParsing, TracksTimecodeAndPicturesThatAreNoVideo) {

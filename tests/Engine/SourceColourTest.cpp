@@ -1,3 +1,4 @@
+#include "Engine/FilterGraph.h"
 #include "EngineTestSupport.h"
 
 #include <QSet>
@@ -52,9 +53,8 @@ int interlacedFrames(const QString& path) {
 
 class SourceColour : public ::testing::Test {
 protected:
-    FFmpegService::ConversionRequest requestFor(const QString& input, const MediaInfo& info,
-                                                VideoCodec codec) {
-        FFmpegService::ConversionRequest request;
+    ConversionRequest requestFor(const QString& input, const MediaInfo& info, VideoCodec codec) {
+        ConversionRequest request;
         request.input = input;
         request.output = dir.filePath(QFileInfo(input).completeBaseName() +
                                       (codec == VideoCodec::hevc ? "-hevc.mp4" : "-h264.mp4"));
@@ -73,7 +73,7 @@ protected:
         return info.ok() ? info.value() : MediaInfo{};
     }
 
-    QString exported(const FFmpegService::ConversionRequest& request) {
+    QString exported(const ConversionRequest& request) {
         const auto result = await(service.convertClip(request, {}));
         EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().message().toStdString());
         return result.ok() ? result.value() : QString();
@@ -83,10 +83,10 @@ protected:
     QImage still(const QString& clip, const QString& name) {
         const MediaInfo info = probed(clip);
         const QString png = dir.filePath(name);
-        const auto result = await(service.extractFrame(
-            clip, 0.1, png, 160, {},
-            FFmpegService::sourceFilters(info.colorSpace, info.colour, info.width.value_or(0),
-                                         info.height.value_or(0))));
+        const auto result = await(
+            service.extractFrame(clip, 0.1, png, 160, {},
+                                 filters::sourceFilters(info.colorSpace, info.colour, info.width.value_or(0),
+                                                        info.height.value_or(0))));
         EXPECT_TRUE(result.ok());
         return QImage(png).convertToFormat(QImage::Format_RGB888);
     }
@@ -227,7 +227,7 @@ TEST_F(SourceColour, PqAndHlgClipsAreExportedAsTheirSdrTwinAndTheStillsAgree) {
         ASSERT_FALSE(hdr.isEmpty());
         const MediaInfo info = probed(hdr);
         ASSERT_TRUE(info.colour.isHdr());
-        EXPECT_TRUE(FFmpegService::colourLabel(info.colour)
+        EXPECT_TRUE(filters::colourLabel(info.colour)
                         .startsWith(QString("HDR (%1) — graded and exported as SDR").arg(name)));
 
         const QString output = exported(requestFor(hdr, info, VideoCodec::h264));

@@ -70,7 +70,7 @@ TEST(ToolFailure, CommonCausesAreSaidInTheProgramsWordsNamingTheFile) {
         EXPECT_EQ(probed.error().message(), c.words);
 
         LogCapture log;
-        FFmpegService::ConversionRequest r;
+        ConversionRequest r;
         r.input = c.file;
         r.output = dir.filePath("out.mp4");
         r.duration = 1;

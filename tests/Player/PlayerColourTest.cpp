@@ -3,6 +3,7 @@
 #include "Engine/FFmpegService.h"
 #include "Player/ClipPreviewPlayer.h"
 
+#include "Engine/FilterGraph.h"
 #include "support/TestSupport.h"
 
 #include <QImage>
@@ -92,7 +93,7 @@ TEST(ClipPreviewPlayer, APqClipIsShownAsTheExportsStillsShowIt) {
     colour.primaries = "bt2020";
     colour.range = "tv";
     colour.bitDepth = 10;
-    const QStringList filters = FFmpegService::sourceFilters("bt2020nc", colour, 320, 180);
+    const QStringList filters = filters::sourceFilters("bt2020nc", colour, 320, 180);
 
     // The frame the export's filters make, as the stills show it.
     FFmpegService ffmpeg;

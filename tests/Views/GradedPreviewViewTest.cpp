@@ -1,7 +1,8 @@
 #include "Views/GradedPreviewView.h"
 #include "Views/PlayerLayerView.h"
 
-#include "Engine/FFmpegService.h"
+#include "Engine/FilterGraph.h"
+#include "Engine/Stills.h"
 #include "Grading/CubeLUT.h"
 #include "Grading/FloatImage.h"
 #include "Grading/GradePipeline.h"
@@ -398,10 +399,10 @@ TEST(GLWhatYouSeeIsWhatYouExport, TheLiveFrameMatchesTheGradedStill) {
     int p99 = 255;
     for (const double offset : {0.0, -0.04, 0.04}) {
         const QString still = dir.filePath("still.png");
-        ASSERT_TRUE(testsupport::runTool(
-            QStringLiteral("ffmpeg"),
-            FFmpegService::extractFrameArguments(clip, std::max(0.0, at + offset), still, 1280,
-                                                 FFmpegService::sourceFilters({}, {}, 1280, 720))));
+        ASSERT_TRUE(
+            testsupport::runTool(QStringLiteral("ffmpeg"),
+                                 stills::extractFrameArguments(clip, std::max(0.0, at + offset), still, 1280,
+                                                               filters::sourceFilters({}, {}, 1280, 720))));
         const QImage graded =
             GradePipeline::apply(FloatImage::fromQImage(QImage(still)), {}, &*grade.lut).toQImage();
         ASSERT_EQ(graded.size(), live.size());

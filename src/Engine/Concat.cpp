@@ -1,5 +1,6 @@
-#include "Engine/FFmpegService.h"
+#include "Engine/Concat.h"
 
+#include "Engine/Conversion.h"
 #include "Engine/FFmpegOutput.h"
 #include "Engine/ToolFailure.h"
 #include "Engine/WorkingFile.h"
@@ -15,11 +16,6 @@
 #include <QUuid>
 
 namespace {
-
-QStringList openingArguments() {
-    return {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-            QStringLiteral("error"), QStringLiteral("-y")};
-}
 
 // Removes the list file however the join ends.
 class ListFileGuard {
@@ -75,7 +71,9 @@ QString listEntry(const QString& input, const QString& listFolder) {
 
 } // namespace
 
-QString FFmpegService::concatListText(const QStringList& inputs, const QString& listFolder) {
+namespace concat {
+
+QString concatListText(const QStringList& inputs, const QString& listFolder) {
     QString text;
     for (const QString& input : inputs) {
         QString entry = listEntry(input, listFolder);
@@ -85,16 +83,15 @@ QString FFmpegService::concatListText(const QStringList& inputs, const QString& 
     return text;
 }
 
-QString FFmpegService::uniqueConcatListName() {
+QString uniqueConcatListName() {
     return QStringLiteral(".concat-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
            QStringLiteral(".txt");
 }
 
-QStringList FFmpegService::concatArguments(const QString& listPath, const QString& output, bool copyStreams,
-                                           const EncodeSettings& settings, int width, int height,
-                                           const EncoderChoice& encoder, const QString& creationTime,
-                                           int audioTracks) {
-    QStringList args = openingArguments();
+QStringList concatArguments(const QString& listPath, const QString& output, bool copyStreams,
+                            const EncodeSettings& settings, int width, int height,
+                            const EncoderChoice& encoder, const QString& creationTime, int audioTracks) {
+    QStringList args = ffmpegWritingPrefix();
     const bool vaapi = !copyStreams && encoder.vaapi;
     if (vaapi) {
         args << QStringLiteral("-vaapi_device") << QString::fromLatin1(EncoderCatalog::vaapiDevice);
@@ -138,11 +135,31 @@ QStringList FFmpegService::concatArguments(const QString& listPath, const QStrin
     return args;
 }
 
-QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QString output, double duration,
-                                                        EncodeSettings settings, int width, int height,
-                                                        ProgressHandler onProgress, CancelTokenPtr cancel,
-                                                        ffmpegoutput::NameIfTaken nameIfTaken,
-                                                        QString creationTime, int audioTracks) {
+namespace {
+
+QCoro::Task<Result<void>> runConcat(ToolRunner& runner, QString listFolder, QString listName, QString output,
+                                    double duration, bool copyStreams, EncodeSettings settings, int width,
+                                    int height, EncoderChoice encoder, ToolRunner::ProgressHandler onProgress,
+                                    CancelTokenPtr cancel, QString creationTime, int audioTracks) {
+    const QStringList arguments =
+        concatArguments(QStringLiteral("./") + listName, output, copyStreams, settings, width, height,
+                        encoder, creationTime, audioTracks);
+    const ToolRunner::LineHandler onLine = conversion::progressLines(onProgress, duration);
+    const Result<QString> result = co_await runner.run(ToolRunner::binaryURL(QStringLiteral("ffmpeg")),
+                                                       arguments, onLine, std::move(cancel), listFolder);
+    if (!result.ok()) {
+        co_return result.error();
+    }
+    co_return Result<void>();
+}
+
+} // namespace
+
+QCoro::Task<Result<QString>> concatenate(ToolRunner& runner, EncoderCatalog& encoders, QStringList inputs,
+                                         QString output, double duration, EncodeSettings settings, int width,
+                                         int height, ToolRunner::ProgressHandler onProgress,
+                                         CancelTokenPtr cancel, ffmpegoutput::NameIfTaken nameIfTaken,
+                                         QString creationTime, int audioTracks) {
     if (inputs.isEmpty()) {
         co_return FFmpegError::conversionFailed(QStringLiteral("No clips to concatenate."));
     }
@@ -172,8 +189,8 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
     }
     const ListFileGuard removeList(listPath);
 
-    QPointer<FFmpegService> self(this);
-    const EncoderChoice encoder = co_await encoderFor(settings.codec);
+    QPointer<ToolRunner> self(&runner);
+    const EncoderChoice encoder = co_await conversion::encoderFor(runner, encoders, settings.codec);
     if (!self) {
         co_return FFmpegError::cancelled();
     }
@@ -182,11 +199,11 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
     // Only parts that match are copied.
     bool copyable = true;
     std::optional<QJsonArray> firstSignature;
-    const QString ffprobe = binaryURL(QStringLiteral("ffprobe"));
+    const QString ffprobe = ToolRunner::binaryURL(QStringLiteral("ffprobe"));
     for (const QString& input : inputs) {
         const QStringList probeArguments = streamSignatureArguments(input);
         // With the join's token, so that a stop while the parts are compared ends the join too.
-        const Result<QString> probed = co_await run(ffprobe, probeArguments, {}, cancel);
+        const Result<QString> probed = co_await runner.run(ffprobe, probeArguments, {}, cancel);
         if (!self || (!probed.ok() && probed.error().isCancelled())) {
             co_return FFmpegError::cancelled();
         }
@@ -206,12 +223,13 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
         }
     }
 
-    const std::unique_ptr<WorkingFile> working = claimWorkingFile(absoluteOutput); // held until it is named
+    const std::unique_ptr<WorkingFile> working =
+        runner.claimWorkingFile(absoluteOutput); // held until it is named
     const QString partial = working->path();
     Result<void> joined = FFmpegError::conversionFailed(QStringLiteral("The parts differ in their streams."));
     if (copyable) {
-        joined = co_await runConcat(listFolder, listName, partial, duration, true, settings, width, height,
-                                    encoder, onProgress, cancel, creationTime, audioTracks);
+        joined = co_await runConcat(runner, listFolder, listName, partial, duration, true, settings, width,
+                                    height, encoder, onProgress, cancel, creationTime, audioTracks);
         if (!self) {
             co_return FFmpegError::cancelled();
         }
@@ -219,8 +237,8 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
     const bool stopped = !joined.ok() && (joined.error().isCancelled() || (cancel && cancel->isCancelled()));
     if (!joined.ok() && !stopped) {
         // Parts that differ in their streams cannot be copied into one file: encode them afresh.
-        joined = co_await runConcat(listFolder, listName, partial, duration, false, settings, width, height,
-                                    encoder, onProgress, cancel, creationTime, audioTracks);
+        joined = co_await runConcat(runner, listFolder, listName, partial, duration, false, settings, width,
+                                    height, encoder, onProgress, cancel, creationTime, audioTracks);
         if (!self) {
             co_return FFmpegError::cancelled();
         }
@@ -232,7 +250,8 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
             : ToolFailure::explained(ffmpegoutput::namingOutput(joined.error(), partial, absoluteOutput),
                                      QStringLiteral("ffmpeg"), QString(), absoluteOutput);
     }
-    const Result<void> whole = co_await checkWritten(partial, QString(), absoluteOutput, cancel);
+    const Result<void> whole =
+        co_await ffmpegoutput::checkWritten(runner, partial, QString(), absoluteOutput, cancel);
     if (!self) {
         co_return FFmpegError::cancelled();
     }
@@ -243,23 +262,4 @@ QCoro::Task<Result<QString>> FFmpegService::concatenate(QStringList inputs, QStr
                                     nameIfTaken);
 }
 
-QCoro::Task<Result<void>> FFmpegService::runConcat(QString listFolder, QString listName, QString output,
-                                                   double duration, bool copyStreams, EncodeSettings settings,
-                                                   int width, int height, EncoderChoice encoder,
-                                                   ProgressHandler onProgress, CancelTokenPtr cancel,
-                                                   QString creationTime, int audioTracks) {
-    const QStringList arguments =
-        concatArguments(QStringLiteral("./") + listName, output, copyStreams, settings, width, height,
-                        encoder, creationTime, audioTracks);
-    const LineHandler onLine = [onProgress, duration](const QString& line) {
-        if (const auto fraction = progressFraction(line, duration); fraction && onProgress) {
-            onProgress(*fraction);
-        }
-    };
-    const Result<QString> result =
-        co_await run(binaryURL(QStringLiteral("ffmpeg")), arguments, onLine, std::move(cancel), listFolder);
-    if (!result.ok()) {
-        co_return result.error();
-    }
-    co_return Result<void>();
-}
+} // namespace concat

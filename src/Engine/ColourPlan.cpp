@@ -1,10 +1,15 @@
-#include "Engine/FFmpegService.h"
+#include "Engine/FilterGraph.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
 
 namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("filters", text);
+}
 
 // In display order: "tb" is coded top first but shown bottom first.
 bool bottomFirst(const QString& fieldOrder) {
@@ -20,11 +25,13 @@ QString primariesBySize(int width, int height) {
 
 } // namespace
 
-QString FFmpegService::effectiveColorSpace(const QString& colorSpace, int width, int height) {
+namespace filters {
+
+QString effectiveColorSpace(const QString& colorSpace, int width, int height) {
     return yuvMatrix(colorSpace).isEmpty() ? VideoColour::sizedColorSpace(width, height) : colorSpace;
 }
 
-double FFmpegService::toneMapPeak(const VideoColour& colour) {
+double toneMapPeak(const VideoColour& colour) {
     // The brightest the clip says it holds, in cd/m²: MaxCLL, else the mastering display's peak, else the
     // 1000 cd/m² most HDR is mastered for. Named on the command line, the curve is the same for every frame
     // whether or not the frame carries the metadata itself.
@@ -36,7 +43,7 @@ double FFmpegService::toneMapPeak(const VideoColour& colour) {
     return std::clamp(nits > 0 ? nits : 1000.0, 100.0, 10000.0) / 100;
 }
 
-QString FFmpegService::toneMapFilters(const VideoColour& colour, const QString& colorSpace) {
+QString toneMapFilters(const VideoColour& colour, const QString& colorSpace) {
     // Into linear light with 100 cd/m² as 1.0, then mobius: linear below 0.3 (a mid-grey card keeps its
     // level, as in an SDR twin of the shot) and rolled off smoothly above, where hable and reinhard darken
     // the whole picture. desat=0 keeps the bright colours' hue.
@@ -49,12 +56,12 @@ QString FFmpegService::toneMapFilters(const VideoColour& colour, const QString& 
         .arg(colour.transfer, matrix, primaries, range, QString::number(toneMapPeak(colour), 'f', 2));
 }
 
-bool FFmpegService::keepsHdr(const ConversionRequest& request) {
+bool keepsHdr(const ConversionRequest& request) {
     return request.settings.keepHdr && request.settings.codec == VideoCodec::hevc && request.colour.isHdr();
 }
 
-QStringList FFmpegService::sourceFilters(const QString& colorSpace, const VideoColour& colour, int width,
-                                         int height, bool toneMap) {
+QStringList sourceFilters(const QString& colorSpace, const VideoColour& colour, int width, int height,
+                          bool toneMap) {
     QStringList filters;
     if (yuvMatrix(colorSpace).isEmpty() && !colour.isHdr()) {
         // Untagged: read by the matrix a player guesses from the size, in every conversion after this one.
@@ -72,8 +79,7 @@ QStringList FFmpegService::sourceFilters(const QString& colorSpace, const VideoC
     return filters;
 }
 
-FFmpegService::ColourPlan FFmpegService::colourPlan(const ConversionRequest& request,
-                                                    const EncoderChoice& encoder) {
+ColourPlan colourPlan(const ConversionRequest& request, const EncoderChoice& encoder) {
     ColourPlan plan;
     const VideoColour& colour = request.colour;
     // A kept HDR clip is graded on its PQ or HLG coded BT.2020 RGB, as it is written back.
@@ -138,7 +144,7 @@ FFmpegService::ColourPlan FFmpegService::colourPlan(const ConversionRequest& req
     return plan;
 }
 
-QString FFmpegService::depthNote(const VideoColour& colour, VideoCodec codec) {
+QString depthNote(const VideoColour& colour, VideoCodec codec) {
     if (!colour.isDeep()) {
         return {};
     }
@@ -148,7 +154,7 @@ QString FFmpegService::depthNote(const VideoColour& colour, VideoCodec codec) {
                      .arg(colour.bitDepth);
 }
 
-QString FFmpegService::colourLabel(const VideoColour& colour) {
+QString colourLabel(const VideoColour& colour) {
     QStringList parts;
     if (colour.isHdr()) {
         parts << (colour.isPq() ? tr("HDR (PQ) — graded and exported as SDR")
@@ -162,3 +168,5 @@ QString FFmpegService::colourLabel(const VideoColour& colour) {
     }
     return parts.join(QStringLiteral(" · "));
 }
+
+} // namespace filters

@@ -1,4 +1,4 @@
-#include "Engine/FFmpegService.h"
+#include "Engine/FilterGraph.h"
 
 #include "Models/WatermarkSettings.h"
 
@@ -58,7 +58,9 @@ int roundHalfAway(double value) {
 
 } // namespace
 
-QString FFmpegService::escapeFilterPath(const QString& path) {
+namespace filters {
+
+QString escapeFilterPath(const QString& path) {
     // ffmpeg unescapes twice: the graph parser first, then the filter's option parser. So escape for the
     // option level, then escape that for the graph level. Whitespace is escaped too, or either level trims
     // it from the ends.
@@ -66,7 +68,7 @@ QString FFmpegService::escapeFilterPath(const QString& path) {
     return backslashed(optionLevel, u"\\'[],; \t\n\r");
 }
 
-QStringList FFmpegService::rgbStages(const std::optional<QString>& lutPath, const Grade& grade) {
+QStringList rgbStages(const std::optional<QString>& lutPath, const Grade& grade) {
     QStringList filters;
     if (std::abs(grade.exposure) > Grade::exportThreshold) {
         filters << QStringLiteral("exposure=exposure=") + fixed(grade.exposure, 4);
@@ -87,12 +89,12 @@ QStringList FFmpegService::rgbStages(const std::optional<QString>& lutPath, cons
     return filters;
 }
 
-bool FFmpegService::worthACube(const std::optional<QString>& lutPath, const Grade& grade) {
+bool worthACube(const std::optional<QString>& lutPath, const Grade& grade) {
     return std::abs(grade.exposure) > Grade::exportThreshold || (lutPath && !lutPath->isEmpty()) ||
            std::abs(grade.temperature) > Grade::temperatureThreshold;
 }
 
-QString FFmpegService::yuvMatrix(const QString& colorSpace) {
+QString yuvMatrix(const QString& colorSpace) {
     if (colorSpace == QLatin1String("bt709")) {
         return QStringLiteral("bt709");
     }
@@ -108,9 +110,9 @@ QString FFmpegService::yuvMatrix(const QString& colorSpace) {
     return {};
 }
 
-QString FFmpegService::filterGraph(std::optional<QString> lutPath, const Grade& grade,
-                                   std::optional<VideoNormalization> normalization,
-                                   const QString& outputPixelFormat, const GraphOptions& options) {
+QString filterGraph(std::optional<QString> lutPath, const Grade& grade,
+                    std::optional<VideoNormalization> normalization, const QString& outputPixelFormat,
+                    const GraphOptions& options) {
     // The picture comes into RGB by the matrix its frames are tagged with, but RGB frames no longer carry
     // it: every later conversion is told the matrix both ways (left alone, ffmpeg writes BT.601, and turns
     // YUV from one matrix into the other when only the output's is given).
@@ -144,9 +146,8 @@ QString FFmpegService::filterGraph(std::optional<QString> lutPath, const Grade& 
     return filters.join(QLatin1Char(','));
 }
 
-QString FFmpegService::watermarkFilterComplex(const QString& grade, const WatermarkOverlay& watermark,
-                                              int outputWidth, int outputHeight, const QString& outputFormat,
-                                              const QString& colorSpace) {
+QString watermarkFilterComplex(const QString& grade, const WatermarkOverlay& watermark, int outputWidth,
+                               int outputHeight, const QString& outputFormat, const QString& colorSpace) {
     const int frameW = outputWidth;
     const int frameH = outputHeight;
     const double videoAspect = double(frameW < 2 ? 1 : frameW) / double(frameH < 2 ? 1 : frameH);
@@ -178,3 +179,5 @@ QString FFmpegService::watermarkFilterComplex(const QString& grade, const Waterm
            QStringLiteral("[wm];[v][wm]overlay=%1:%2:format=auto,").arg(x).arg(y) + toYuv +
            QStringLiteral("format=") + outputFormat + QStringLiteral("[vout]");
 }
+
+} // namespace filters

@@ -1,4 +1,4 @@
-#include "Engine/FFmpegService.h"
+#include "Engine/Conversion.h"
 
 #include <algorithm>
 
@@ -42,12 +42,13 @@ QStringList titleArguments(qsizetype index, const AudioTrack& track) {
 
 } // namespace
 
-int FFmpegService::aacBitrateKbps(int channels) {
+namespace conversion {
+
+int aacBitrateKbps(int channels) {
     return channels <= 2 ? 96 * std::max(channels, 1) : 64 * channels;
 }
 
-FFmpegService::AudioArguments FFmpegService::audioArguments(const ConversionRequest& request,
-                                                            int firstExtraInput) {
+AudioArguments audioArguments(const ConversionRequest& request, int firstExtraInput) {
     AudioArguments result;
     const EncodeSettings& settings = request.settings;
     QList<AudioTrack> tracks;
@@ -116,3 +117,5 @@ FFmpegService::AudioArguments FFmpegService::audioArguments(const ConversionRequ
     }
     return result;
 }
+
+} // namespace conversion

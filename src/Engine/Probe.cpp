@@ -1,12 +1,16 @@
-#include "Engine/FFmpegService.h"
+#include "Engine/Probe.h"
 
+#include "Engine/FFmpegOutput.h"
 #include "Engine/ToolFailure.h"
+#include "Engine/ToolRunner.h"
 #include "Models/Timecode.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -47,7 +51,7 @@ int streamRotation(const QJsonObject& stream) {
         for (const QJsonValue& entry : sideData.toArray()) {
             const QJsonValue rotation = entry.toObject().value(QStringLiteral("rotation"));
             if (rotation.isDouble() || rotation.isString()) {
-                degrees = FFmpegService::doubleValue(rotation);
+                degrees = probe::doubleValue(rotation);
                 break;
             }
         }
@@ -56,7 +60,7 @@ int streamRotation(const QJsonObject& stream) {
         const QJsonValue tag =
             stream.value(QStringLiteral("tags")).toObject().value(QStringLiteral("rotate"));
         if (tag.isDouble() || tag.isString()) {
-            degrees = FFmpegService::doubleValue(tag);
+            degrees = probe::doubleValue(tag);
         }
     }
     if (!degrees || !std::isfinite(*degrees)) {
@@ -78,7 +82,7 @@ std::optional<int> presentInt(const QJsonValue& value) {
     if (!value.isDouble() && !(value.isString() && parseWhole<qint64>(value.toString()))) {
         return std::nullopt;
     }
-    const qint64 v = FFmpegService::intValue(value);
+    const qint64 v = probe::intValue(value);
     return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
@@ -106,7 +110,9 @@ AudioTrack audioTrack(const QJsonObject& stream) {
 
 } // namespace
 
-QStringList FFmpegService::probeArguments(const QString& path) {
+namespace probe {
+
+QStringList probeArguments(const QString& path) {
     return {
         QStringLiteral("-v"),
         QStringLiteral("error"),
@@ -123,7 +129,7 @@ QStringList FFmpegService::probeArguments(const QString& path) {
         path};
 }
 
-QStringList FFmpegService::lastPacketArguments(const QString& path) {
+QStringList lastPacketArguments(const QString& path) {
     // Packets only, never decoded: a pass over the file's index and headers, fast even for long clips.
     return {QStringLiteral("-v"),
             QStringLiteral("error"),
@@ -134,7 +140,7 @@ QStringList FFmpegService::lastPacketArguments(const QString& path) {
             path};
 }
 
-std::optional<double> FFmpegService::endOfLastPacket(const QString& csv) {
+std::optional<double> endOfLastPacket(const QString& csv) {
     std::optional<double> end;
     double lengths = 0; // raw streams (.264, .m2v) time no packet: their lengths add up instead
     for (const QStringView line : QStringView(csv).split(u'\n')) {
@@ -152,31 +158,33 @@ std::optional<double> FFmpegService::endOfLastPacket(const QString& csv) {
     return positive(end ? end : std::optional<double>(lengths));
 }
 
-QCoro::Task<Result<MediaInfo>> FFmpegService::probe(QString path, CancelTokenPtr cancel) {
+QCoro::Task<Result<MediaInfo>> probeClip(ToolRunner& runner, QString path, CancelTokenPtr cancel,
+                                         int timeoutMs) {
     // An absolute path can never be read as an option or a protocol prefix.
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    const QString ffprobe = binaryURL(QStringLiteral("ffprobe"));
+    const QString ffprobe = ToolRunner::binaryURL(QStringLiteral("ffprobe"));
     // A probe that does not answer (a pipe, a stalled network mount) ends as a failure, not a wait for ever.
     const CancelTokenPtr limit = makeCancelToken();
     bool timedOut = false;
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, this, [limit, &timedOut] {
+    QObject::connect(&timer, &QTimer::timeout, &timer, [limit, &timedOut] {
         timedOut = true;
         limit->cancel();
     });
-    timer.start(probeTimeoutMs_);
+    timer.start(timeoutMs);
     const CancelHandlerScope stopWithCaller(cancel, [limit] { limit->cancel(); });
-    QPointer<FFmpegService> self(this);
+    QPointer<ToolRunner> self(&runner);
     const QStringList arguments = probeArguments(absolute);
-    Result<QString> output = co_await run(ffprobe, arguments, {}, limit);
+    Result<QString> output = co_await runner.run(ffprobe, arguments, {}, limit);
     if (!self) {
         co_return FFmpegError::cancelled();
     }
     if (!output.ok()) {
         if (timedOut) {
             co_return FFmpegError::probeFailed(
-                tr("ffprobe did not answer within %1 s.").arg(probeTimeoutMs_ / 1000.0));
+                QCoreApplication::translate("probe", "ffprobe did not answer within %1 s.")
+                    .arg(timeoutMs / 1000.0));
         }
         co_return ToolFailure::explained(output.error(), QStringLiteral("ffprobe"), path, {});
     }
@@ -192,7 +200,7 @@ QCoro::Task<Result<MediaInfo>> FFmpegService::probe(QString path, CancelTokenPtr
     if (!info.duration && !info.isStillImage) {
         // Neither the container nor a stream says how long the clip is: its last packet's end does.
         const QStringList packetArguments = lastPacketArguments(absolute);
-        const Result<QString> packets = co_await run(ffprobe, packetArguments, {}, limit);
+        const Result<QString> packets = co_await runner.run(ffprobe, packetArguments, {}, limit);
         if (!self) {
             co_return FFmpegError::cancelled();
         }
@@ -206,13 +214,14 @@ QCoro::Task<Result<MediaInfo>> FFmpegService::probe(QString path, CancelTokenPtr
         }
     }
     if (needsFieldCheck(info)) {
-        info.colour.fieldOrder = co_await checkFields(absolute, cancel);
+        info.colour.fieldOrder = co_await checkFields(runner, absolute, cancel);
         if (!self) {
             co_return FFmpegError::cancelled();
         }
     }
     if (needsFrameHdrMetadata(info)) {
-        const Result<QString> frame = co_await run(ffprobe, frameHdrMetadataArguments(absolute), {}, limit);
+        const Result<QString> frame =
+            co_await runner.run(ffprobe, frameHdrMetadataArguments(absolute), {}, limit);
         if (!self) {
             co_return FFmpegError::cancelled();
         }
@@ -223,7 +232,7 @@ QCoro::Task<Result<MediaInfo>> FFmpegService::probe(QString path, CancelTokenPtr
     co_return info;
 }
 
-Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json) {
+Result<MediaInfo> parseProbeOutput(const QString& json) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
@@ -257,10 +266,9 @@ Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json) {
             const QJsonObject stream = entry.toObject();
             const QString type = stream.value(QStringLiteral("codec_type")).toString();
             // A cover picture in a music file is no video.
-            const bool coverPicture =
-                FFmpegService::intValue(stream.value(QStringLiteral("disposition"))
-                                            .toObject()
-                                            .value(QStringLiteral("attached_pic"))) != 0;
+            const bool coverPicture = intValue(stream.value(QStringLiteral("disposition"))
+                                                   .toObject()
+                                                   .value(QStringLiteral("attached_pic"))) != 0;
             if (!video && type == QLatin1String("video") && !coverPicture) {
                 video = stream;
             }
@@ -329,7 +337,7 @@ Result<MediaInfo> FFmpegService::parseProbeOutput(const QString& json) {
     return info;
 }
 
-std::optional<double> FFmpegService::clipRate(std::optional<double> nominal, std::optional<double> average) {
+std::optional<double> clipRate(std::optional<double> nominal, std::optional<double> average) {
     if (!nominal) {
         return average;
     }
@@ -340,7 +348,7 @@ std::optional<double> FFmpegService::clipRate(std::optional<double> nominal, std
     return nominal;
 }
 
-double FFmpegService::doubleValue(const QJsonValue& value) {
+double doubleValue(const QJsonValue& value) {
     if (value.isDouble()) {
         return value.toDouble();
     }
@@ -350,7 +358,7 @@ double FFmpegService::doubleValue(const QJsonValue& value) {
     return 0;
 }
 
-qint64 FFmpegService::intValue(const QJsonValue& value) {
+qint64 intValue(const QJsonValue& value) {
     if (value.isDouble()) {
         // Qt keeps integers apart from doubles inside a JSON number; toInteger() is exact only for those.
         const double d = value.toDouble();
@@ -369,7 +377,7 @@ qint64 FFmpegService::intValue(const QJsonValue& value) {
     return 0;
 }
 
-std::optional<double> FFmpegService::frameRate(const QJsonValue& value) {
+std::optional<double> frameRate(const QJsonValue& value) {
     if (!value.isString()) {
         return std::nullopt;
     }
@@ -385,7 +393,7 @@ std::optional<double> FFmpegService::frameRate(const QJsonValue& value) {
     return parseWhole<double>(text);
 }
 
-QCoro::Task<QString> FFmpegService::creationTime(QString path, CancelTokenPtr cancel) {
+QCoro::Task<QString> creationTime(ToolRunner& runner, QString path, CancelTokenPtr cancel) {
     const QStringList arguments{QStringLiteral("-v"),
                                 QStringLiteral("error"),
                                 QStringLiteral("-show_entries"),
@@ -393,7 +401,8 @@ QCoro::Task<QString> FFmpegService::creationTime(QString path, CancelTokenPtr ca
                                 QStringLiteral("-of"),
                                 QStringLiteral("default=noprint_wrappers=1:nokey=1"),
                                 ffmpegoutput::toolPath(path)};
-    const Result<QString> output = co_await run(binaryURL(QStringLiteral("ffprobe")), arguments, {}, cancel);
+    const Result<QString> output =
+        co_await runner.run(ToolRunner::binaryURL(QStringLiteral("ffprobe")), arguments, {}, cancel);
     if (!output.ok()) {
         co_return QString();
     }
@@ -404,6 +413,8 @@ QCoro::Task<QString> FFmpegService::creationTime(QString path, CancelTokenPtr ca
     }
     co_return text;
 }
+
+} // namespace probe
 
 QString MediaInfo::durationSourceName(DurationSource source) {
     switch (source) {

@@ -1,6 +1,7 @@
-#include "Engine/FFmpegService.h"
+#include "Engine/Probe.h"
 
 #include "Engine/FFmpegOutput.h"
+#include "Engine/ToolRunner.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -69,18 +70,38 @@ QString masteringDisplay(const QJsonObject& entry) {
         .arg(std::lround(*minL * 10000));
 }
 
+// The HDR10 metadata of a stream or a frame, where the colour does not hold it yet.
+void readHdrSideData(const QJsonObject& owner, VideoColour& colour) {
+    const QJsonValue sideData = owner.value(QStringLiteral("side_data_list"));
+    for (const QJsonValue& item : sideData.toArray()) {
+        const QJsonObject entry = item.toObject();
+        const QString type = entry.value(QStringLiteral("side_data_type")).toString();
+        if (type == QLatin1String("Mastering display metadata") && colour.masteringDisplay.isEmpty()) {
+            colour.masteringDisplay = masteringDisplay(entry);
+        } else if (type == QLatin1String("Content light level metadata")) {
+            const qint64 maxCll = probe::intValue(entry.value(QStringLiteral("max_content")));
+            const qint64 maxFall = probe::intValue(entry.value(QStringLiteral("max_average")));
+            if (maxCll > 0 && colour.contentLight.isEmpty()) {
+                colour.contentLight = QStringLiteral("%1,%2").arg(maxCll).arg(maxFall);
+            }
+        }
+    }
+}
+
 } // namespace
 
-QString FFmpegService::probedColourEntries() {
+namespace probe {
+
+QString probedColourEntries() {
     return QStringLiteral("color_range,color_transfer,color_primaries,field_order,bits_per_raw_sample");
 }
 
-QString FFmpegService::probedColourSideData() {
+QString probedColourSideData() {
     return QStringLiteral("side_data_type,red_x,red_y,green_x,green_y,blue_x,blue_y,white_point_x,"
                           "white_point_y,min_luminance,max_luminance,max_content,max_average");
 }
 
-VideoColour FFmpegService::probedColour(const QJsonObject& stream) {
+VideoColour probedColour(const QJsonObject& stream) {
     VideoColour colour;
     colour.primaries = namedText(stream, "color_primaries");
     colour.transfer = namedText(stream, "color_transfer");
@@ -99,7 +120,7 @@ VideoColour FFmpegService::probedColour(const QJsonObject& stream) {
     return colour;
 }
 
-void FFmpegService::readFrameHdrMetadata(const QString& json, VideoColour& colour) {
+void readFrameHdrMetadata(const QString& json, VideoColour& colour) {
     const QJsonArray frames =
         QJsonDocument::fromJson(json.toUtf8()).object().value(QStringLiteral("frames")).toArray();
     if (!frames.isEmpty()) {
@@ -107,12 +128,12 @@ void FFmpegService::readFrameHdrMetadata(const QString& json, VideoColour& colou
     }
 }
 
-bool FFmpegService::needsFrameHdrMetadata(const MediaInfo& info) {
+bool needsFrameHdrMetadata(const MediaInfo& info) {
     return info.colour.isHdr() &&
            (info.colour.masteringDisplay.isEmpty() || info.colour.contentLight.isEmpty());
 }
 
-QStringList FFmpegService::frameHdrMetadataArguments(const QString& path) {
+QStringList frameHdrMetadataArguments(const QString& path) {
     return {QStringLiteral("-v"),
             QStringLiteral("error"),
             QStringLiteral("-select_streams"),
@@ -126,24 +147,7 @@ QStringList FFmpegService::frameHdrMetadataArguments(const QString& path) {
             path};
 }
 
-void FFmpegService::readHdrSideData(const QJsonObject& owner, VideoColour& colour) {
-    const QJsonValue sideData = owner.value(QStringLiteral("side_data_list"));
-    for (const QJsonValue& item : sideData.toArray()) {
-        const QJsonObject entry = item.toObject();
-        const QString type = entry.value(QStringLiteral("side_data_type")).toString();
-        if (type == QLatin1String("Mastering display metadata") && colour.masteringDisplay.isEmpty()) {
-            colour.masteringDisplay = masteringDisplay(entry);
-        } else if (type == QLatin1String("Content light level metadata")) {
-            const qint64 maxCll = intValue(entry.value(QStringLiteral("max_content")));
-            const qint64 maxFall = intValue(entry.value(QStringLiteral("max_average")));
-            if (maxCll > 0 && colour.contentLight.isEmpty()) {
-                colour.contentLight = QStringLiteral("%1,%2").arg(maxCll).arg(maxFall);
-            }
-        }
-    }
-}
-
-bool FFmpegService::needsFieldCheck(const MediaInfo& info) {
+bool needsFieldCheck(const MediaInfo& info) {
     // Codecs that code fields and whose streams may not say which they hold; the others are progressive.
     static const QStringList fielded{QStringLiteral("mpeg2video"), QStringLiteral("mpeg1video"),
                                      QStringLiteral("h264"),       QStringLiteral("hevc"),
@@ -154,28 +158,26 @@ bool FFmpegService::needsFieldCheck(const MediaInfo& info) {
            fielded.contains(info.codecName.value_or(QString()));
 }
 
-QStringList FFmpegService::fieldCheckArguments(const QString& path) {
+QStringList fieldCheckArguments(const QString& path) {
     // Frame by frame, idet's verdict over the frames before it; the file option writes it to our pipe.
-    return {QStringLiteral("-nostdin"),
-            QStringLiteral("-hide_banner"),
-            QStringLiteral("-loglevel"),
-            QStringLiteral("error"),
-            QStringLiteral("-i"),
-            ffmpegoutput::toolPath(path),
-            QStringLiteral("-map"),
-            QStringLiteral("0:v:0"),
-            QStringLiteral("-frames:v"),
-            QString::number(fieldCheckFrames),
-            QStringLiteral("-vf"),
-            QStringLiteral("idet,metadata=mode=print:key=lavfi.idet.multiple.current_frame:file=/dev/stdout"),
-            QStringLiteral("-an"),
-            QStringLiteral("-sn"),
-            QStringLiteral("-f"),
-            QStringLiteral("null"),
-            QStringLiteral("-")};
+    return ffmpegPrefix() +
+           QStringList{QStringLiteral("-i"),
+                       ffmpegoutput::toolPath(path),
+                       QStringLiteral("-map"),
+                       QStringLiteral("0:v:0"),
+                       QStringLiteral("-frames:v"),
+                       QString::number(fieldCheckFrames),
+                       QStringLiteral("-vf"),
+                       QStringLiteral(
+                           "idet,metadata=mode=print:key=lavfi.idet.multiple.current_frame:file=/dev/stdout"),
+                       QStringLiteral("-an"),
+                       QStringLiteral("-sn"),
+                       QStringLiteral("-f"),
+                       QStringLiteral("null"),
+                       QStringLiteral("-")};
 }
 
-QString FFmpegService::fieldOrderFromCheck(const QString& output) {
+QString fieldOrderFromCheck(const QString& output) {
     int tff = 0;
     int bff = 0;
     int progressive = 0;
@@ -197,9 +199,11 @@ QString FFmpegService::fieldOrderFromCheck(const QString& output) {
     return QStringLiteral("progressive");
 }
 
-QCoro::Task<QString> FFmpegService::checkFields(QString path, CancelTokenPtr cancel) {
-    const Result<QString> output =
-        co_await run(binaryURL(QStringLiteral("ffmpeg")), fieldCheckArguments(path), {}, std::move(cancel));
+QCoro::Task<QString> checkFields(ToolRunner& runner, QString path, CancelTokenPtr cancel) {
+    const Result<QString> output = co_await runner.run(ToolRunner::binaryURL(QStringLiteral("ffmpeg")),
+                                                       fieldCheckArguments(path), {}, std::move(cancel));
     // A clip idet cannot read is left as the stream says (unknown): its conversion will say what is wrong.
     co_return output.ok() ? fieldOrderFromCheck(output.value()) : QString();
 }
+
+} // namespace probe

@@ -1,6 +1,7 @@
-#include "Engine/FFmpegService.h"
+#include "Engine/Conversion.h"
 
 #include "Engine/FFmpegOutput.h"
+#include "Engine/FilterGraph.h"
 #include "Engine/ToolFailure.h"
 #include "Engine/WorkingFile.h"
 
@@ -9,14 +10,6 @@
 #include <QPointer>
 
 namespace {
-
-QCoro::Task<Result<QString>> runIfAlive(QPointer<FFmpegService> service, QString program,
-                                        QStringList arguments, CancelTokenPtr cancel) {
-    if (!service) {
-        co_return FFmpegError::cancelled();
-    }
-    co_return co_await service->run(std::move(program), std::move(arguments), {}, std::move(cancel));
-}
 
 QString fixed3(double value) {
     return QString::number(value, 'f', 3);
@@ -43,22 +36,15 @@ bool mentionsAudioTrouble(const FFmpegError& error) {
 
 } // namespace
 
-QCoro::Task<EncoderChoice> FFmpegService::encoderFor(VideoCodec codec) {
-    return encoders_->choose(toolRunner(), binaryURL(QStringLiteral("ffmpeg")), codec);
+namespace conversion {
+
+QCoro::Task<EncoderChoice> encoderFor(ToolRunner& runner, EncoderCatalog& encoders, VideoCodec codec) {
+    return encoders.choose(runner.catalogRunner(), ToolRunner::binaryURL(QStringLiteral("ffmpeg")), codec);
 }
 
-EncoderCatalog::ToolRunner FFmpegService::toolRunner() {
-    return [self = QPointer<FFmpegService>(this)](QString program, QStringList arguments,
-                                                  CancelTokenPtr cancel) {
-        return runIfAlive(self, std::move(program), std::move(arguments), std::move(cancel));
-    };
-}
-
-QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
-                                               const EncoderChoice& encoder) {
+QStringList conversionArguments(const ConversionRequest& request, const EncoderChoice& encoder) {
     const EncodeSettings& settings = request.settings;
-    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                     QStringLiteral("error"), QStringLiteral("-y")};
+    QStringList args = ffmpegWritingPrefix();
     if (encoder.vaapi) {
         args << QStringLiteral("-vaapi_device") << QString::fromLatin1(EncoderCatalog::vaapiDevice);
     }
@@ -81,17 +67,18 @@ QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
     args << QStringLiteral("-map_metadata") << QStringLiteral("0");
 
     // VA-API encodes from surfaces on the card: the picture is uploaded as the last step of the chain.
-    const ColourPlan colour = colourPlan(request, encoder);
+    const filters::ColourPlan colour = filters::colourPlan(request, encoder);
     const QString finalFormat =
         encoder.vaapi ? (colour.tenBit ? QStringLiteral("p010le,hwupload") : QStringLiteral("nv12,hwupload"))
                       : colour.pixelFormat;
-    const QString chain =
-        filterGraph(request.lutPath, request.grade, request.normalization,
-                    request.watermark ? QStringLiteral("gbrp16le") : finalFormat,
-                    GraphOptions{request.bakedCube, colour.colorSpace, colour.sourceFilters});
+    const QString chain = filters::filterGraph(
+        request.lutPath, request.grade, request.normalization,
+        request.watermark ? QStringLiteral("gbrp16le") : finalFormat,
+        filters::GraphOptions{request.bakedCube, colour.colorSpace, colour.sourceFilters});
     if (request.watermark) {
         args << QStringLiteral("-filter_complex")
-             << watermarkFilterComplex(chain, *request.watermark, outW, outH, finalFormat, colour.colorSpace)
+             << filters::watermarkFilterComplex(chain, *request.watermark, outW, outH, finalFormat,
+                                                colour.colorSpace)
              << QStringLiteral("-map") << QStringLiteral("[vout]");
     } else {
         args << QStringLiteral("-vf") << chain << QStringLiteral("-map") << QStringLiteral("0:v:0");
@@ -138,7 +125,15 @@ QStringList FFmpegService::conversionArguments(const ConversionRequest& request,
     return args;
 }
 
-std::optional<double> FFmpegService::progressFraction(const QString& line, double duration) {
+ToolRunner::LineHandler progressLines(ToolRunner::ProgressHandler onProgress, double duration) {
+    return [onProgress = std::move(onProgress), duration](const QString& line) {
+        if (const auto fraction = progressFraction(line, duration); fraction && onProgress) {
+            onProgress(*fraction);
+        }
+    };
+}
+
+std::optional<double> progressFraction(const QString& line, double duration) {
     static const QLatin1String key("out_time_ms=");
     if (duration <= 0 || !line.startsWith(key)) {
         return std::nullopt;
@@ -151,10 +146,11 @@ std::optional<double> FFmpegService::progressFraction(const QString& line, doubl
     return std::clamp(microseconds / 1'000'000.0 / duration, 0.0, 1.0);
 }
 
-QCoro::Task<Result<QString>> FFmpegService::convertClip(ConversionRequest request, ProgressHandler onProgress,
-                                                        CancelTokenPtr cancel) {
-    QPointer<FFmpegService> self(this);
-    const EncoderChoice encoder = co_await encoderFor(request.settings.codec);
+QCoro::Task<Result<QString>> convertClip(ToolRunner& runner, EncoderCatalog& encoders,
+                                         ConversionRequest request, ToolRunner::ProgressHandler onProgress,
+                                         CancelTokenPtr cancel) {
+    QPointer<ToolRunner> self(&runner);
+    const EncoderChoice encoder = co_await encoderFor(runner, encoders, request.settings.codec);
     if (!self) {
         co_return FFmpegError::cancelled();
     }
@@ -163,18 +159,15 @@ QCoro::Task<Result<QString>> FFmpegService::convertClip(ConversionRequest reques
     // only once the file is whole. The working file is held (and locked) until then: a later run tells by
     // the lock that it is not abandoned, and the file goes when this ends without publishing it.
     const QString finalOutput = ffmpegoutput::toolPath(request.output);
-    const std::unique_ptr<WorkingFile> working = claimWorkingFile(finalOutput);
+    const std::unique_ptr<WorkingFile> working = runner.claimWorkingFile(finalOutput);
     ConversionRequest attempt = request;
     attempt.output = working->path();
     const double duration = request.duration;
-    const LineHandler onLine = [onProgress, duration](const QString& line) {
-        if (const auto fraction = progressFraction(line, duration); fraction && onProgress) {
-            onProgress(*fraction);
-        }
-    };
+    const ToolRunner::LineHandler onLine = progressLines(onProgress, duration);
 
     const QStringList arguments = conversionArguments(attempt, encoder);
-    Result<QString> result = co_await run(binaryURL(QStringLiteral("ffmpeg")), arguments, onLine, cancel);
+    Result<QString> result =
+        co_await runner.run(ToolRunner::binaryURL(QStringLiteral("ffmpeg")), arguments, onLine, cancel);
     if (!self) {
         co_return FFmpegError::cancelled();
     }
@@ -187,7 +180,8 @@ QCoro::Task<Result<QString>> FFmpegService::convertClip(ConversionRequest reques
         attempt.settings.copyAudio = false;
         attempt.settings.removeAudio = false;
         const QStringList retryArguments = conversionArguments(attempt, encoder);
-        result = co_await run(binaryURL(QStringLiteral("ffmpeg")), retryArguments, onLine, cancel);
+        result = co_await runner.run(ToolRunner::binaryURL(QStringLiteral("ffmpeg")), retryArguments, onLine,
+                                     cancel);
         if (!self) {
             co_return FFmpegError::cancelled();
         }
@@ -198,7 +192,8 @@ QCoro::Task<Result<QString>> FFmpegService::convertClip(ConversionRequest reques
             ffmpegoutput::namingOutput(result.error(), attempt.output, finalOutput), QStringLiteral("ffmpeg"),
             request.input, finalOutput);
     }
-    const Result<void> whole = co_await checkWritten(attempt.output, request.input, finalOutput, cancel);
+    const Result<void> whole =
+        co_await ffmpegoutput::checkWritten(runner, attempt.output, request.input, finalOutput, cancel);
     if (!self) {
         co_return FFmpegError::cancelled();
     }
@@ -209,25 +204,4 @@ QCoro::Task<Result<QString>> FFmpegService::convertClip(ConversionRequest reques
                                     ToolFailure::notSaved(request.input, finalOutput), request.nameIfTaken);
 }
 
-QCoro::Task<Result<void>> FFmpegService::checkWritten(QString working, QString input, QString output,
-                                                      CancelTokenPtr cancel) {
-    // Gone, the file was taken away (its folder deleted, say); ffmpeg may end well all the same.
-    if (!QFileInfo::exists(working)) {
-        co_return FFmpegError::conversionFailed(ToolFailure::notSaved(input, output));
-    }
-    QPointer<FFmpegService> self(this);
-    const QStringList arguments = probeArguments(working);
-    const Result<QString> json = co_await run(binaryURL(QStringLiteral("ffprobe")), arguments, {}, cancel);
-    if (!self || (!json.ok() && json.error().isCancelled())) {
-        co_return FFmpegError::cancelled();
-    }
-    if (!json.ok() && json.error().kind() == FFmpegError::Kind::missingBinary) {
-        co_return json.error();
-    }
-    const Result<MediaInfo> info =
-        json.ok() ? parseProbeOutput(json.value()) : Result<MediaInfo>(json.error());
-    if (!info.ok() || !info.value().hasVideo || !(info.value().duration.value_or(0) > 0)) {
-        co_return FFmpegError::conversionFailed(ToolFailure::holdsNoVideo(input, output));
-    }
-    co_return Result<void>();
-}
+} // namespace conversion

@@ -1,8 +1,9 @@
-#include "Engine/FFmpegService.h"
-
-#include "Engine/ToolFailure.h"
+#include "Engine/Stills.h"
 
 #include "Engine/FFmpegOutput.h"
+#include "Engine/FilterGraph.h"
+#include "Engine/ToolFailure.h"
+#include "Engine/ToolRunner.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,12 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-// Quiet, no questions, and an existing picture replaced: the stills are our own working files.
-QStringList stillCommand() {
-    return {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-            QStringLiteral("error"), QStringLiteral("-y")};
-}
 
 QStringList seekedInput(double at, const QString& from) {
     return {QStringLiteral("-ss"), QString::number(std::max(at, 0.0), 'f', 3), QStringLiteral("-i"),
@@ -38,17 +33,19 @@ QStringList oneImage(const QString& output) {
 
 } // namespace
 
-QStringList FFmpegService::extractFrameArguments(const QString& from, double at, const QString& output,
-                                                 int width, const QStringList& sourceFilters) {
-    return stillCommand() + seekedInput(at, from) +
+namespace stills {
+
+QStringList extractFrameArguments(const QString& from, double at, const QString& output, int width,
+                                  const QStringList& sourceFilters) {
+    return ffmpegWritingPrefix() + seekedInput(at, from) +
            QStringList{
                QStringLiteral("-frames:v"),      QStringLiteral("1"),        QStringLiteral("-vf"),
                shownScale(width, sourceFilters), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
                QStringLiteral("-update"),        QStringLiteral("1"),        ffmpegoutput::toolPath(output)};
 }
 
-QStringList FFmpegService::extractFramesArguments(const QList<FrameRequest>& frames, int width) {
-    QStringList args = stillCommand();
+QStringList extractFramesArguments(const QList<FrameRequest>& frames, int width) {
+    QStringList args = ffmpegWritingPrefix();
     for (const FrameRequest& frame : frames) {
         // Two decoder threads each: with a whole frame-thread pool per clip, eight clips held three times
         // the memory and took longer (the picture is the same: decoding does not depend on threads).
@@ -61,9 +58,9 @@ QStringList FFmpegService::extractFramesArguments(const QList<FrameRequest>& fra
     return args;
 }
 
-QStringList FFmpegService::exportFrameArguments(const ConversionRequest& request, double at,
-                                                const QString& output, int width) {
-    QStringList args = stillCommand() + seekedInput(at, request.input);
+QStringList exportFrameArguments(const ConversionRequest& request, double at, const QString& output,
+                                 int width) {
+    QStringList args = ffmpegWritingPrefix() + seekedInput(at, request.input);
     if (request.watermark) {
         args << QStringLiteral("-i") << ffmpegoutput::toolPath(request.watermark->imagePath);
     }
@@ -71,15 +68,16 @@ QStringList FFmpegService::exportFrameArguments(const ConversionRequest& request
     const int outH = request.normalization ? request.normalization->height : request.height;
     const QString shown = shownScale(width);
     // As the software encoder's conversion writes it: its depth and matrix, not only its grade.
-    const ColourPlan colour = colourPlan(request, EncoderCatalog::softwareEncoder(request.settings.codec));
-    const QString chain =
-        filterGraph(request.lutPath, request.grade, request.normalization,
-                    request.watermark ? QStringLiteral("gbrp16le") : colour.pixelFormat,
-                    GraphOptions{request.bakedCube, colour.colorSpace, colour.sourceFilters});
+    const filters::ColourPlan colour =
+        filters::colourPlan(request, EncoderCatalog::softwareEncoder(request.settings.codec));
+    const QString chain = filters::filterGraph(
+        request.lutPath, request.grade, request.normalization,
+        request.watermark ? QStringLiteral("gbrp16le") : colour.pixelFormat,
+        filters::GraphOptions{request.bakedCube, colour.colorSpace, colour.sourceFilters});
     if (request.watermark) {
         args << QStringLiteral("-filter_complex")
-             << watermarkFilterComplex(chain, *request.watermark, outW, outH, colour.pixelFormat,
-                                       colour.colorSpace) +
+             << filters::watermarkFilterComplex(chain, *request.watermark, outW, outH, colour.pixelFormat,
+                                                colour.colorSpace) +
                     QStringLiteral(";[vout]") + shown + QStringLiteral("[proof]")
              << QStringLiteral("-map") << QStringLiteral("[proof]");
     } else {
@@ -89,12 +87,12 @@ QStringList FFmpegService::exportFrameArguments(const ConversionRequest& request
     return args + oneImage(output);
 }
 
-QCoro::Task<Result<void>> FFmpegService::extractFrame(QString from, double at, QString output, int width,
-                                                      CancelTokenPtr cancel, QStringList sourceFilters) {
+QCoro::Task<Result<void>> extractFrame(ToolRunner& runner, QString from, double at, QString output, int width,
+                                       CancelTokenPtr cancel, QStringList sourceFilters) {
     QFile::remove(output);
     const QStringList arguments = extractFrameArguments(from, at, output, width, sourceFilters);
-    const Result<QString> result =
-        co_await run(binaryURL(QStringLiteral("ffmpeg")), arguments, {}, std::move(cancel));
+    const Result<QString> result = co_await runner.run(ToolRunner::binaryURL(QStringLiteral("ffmpeg")),
+                                                       arguments, {}, std::move(cancel));
     if (!result.ok()) {
         QFile::remove(output); // a stopped run may have written part of the image
         co_return ToolFailure::explained(result.error(), QStringLiteral("ffmpeg"), from, output);
@@ -105,16 +103,17 @@ QCoro::Task<Result<void>> FFmpegService::extractFrame(QString from, double at, Q
     co_return Result<void>();
 }
 
-QCoro::Task<Result<void>> FFmpegService::extractFrames(QList<FrameRequest> frames, int width,
-                                                       CancelTokenPtr cancel) {
+QCoro::Task<Result<void>> extractFrames(ToolRunner& runner, QList<FrameRequest> frames, int width,
+                                        CancelTokenPtr cancel) {
     const auto removeAll = [&] {
         for (const FrameRequest& frame : frames) {
             QFile::remove(frame.output);
         }
     };
     removeAll();
-    const Result<QString> result = co_await run(binaryURL(QStringLiteral("ffmpeg")),
-                                                extractFramesArguments(frames, width), {}, std::move(cancel));
+    const Result<QString> result =
+        co_await runner.run(ToolRunner::binaryURL(QStringLiteral("ffmpeg")),
+                            extractFramesArguments(frames, width), {}, std::move(cancel));
     if (!result.ok()) {
         removeAll();              // a stopped run may have written some of the images, or part of one
         co_return result.error(); // which clip failed is for a call of its own to say
@@ -127,3 +126,5 @@ QCoro::Task<Result<void>> FFmpegService::extractFrames(QList<FrameRequest> frame
     }
     co_return Result<void>();
 }
+
+} // namespace stills
