@@ -1,7 +1,8 @@
 #include "App/AppModel.h"
 
-#include "Export/ClipEditing.h"
+#include "App/ClipList.h"
 #include "App/ClipThumbnails.h"
+#include "Export/ClipEditing.h"
 
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
@@ -60,6 +61,8 @@ AppModel::AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPla
     : QObject(parent)
     , ffmpeg_(new FFmpegService(this))
     , grader_(std::make_unique<PreviewGrader>()) {
+    clipList_ = new ClipList(this);
+    connect(clipList_, &ClipList::clipsEdited, this, &AppModel::clipsChanged);
     clock_ = new PreviewClock(this);
     liveGrade_ = new LiveGrade(this);
     previewPlayer_ = new ClipPreviewPlayer(true, this, playerOptions);
@@ -71,6 +74,7 @@ AppModel::AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPla
     connect(trimPlayer_, &ClipPreviewPlayer::ended, this, &AppModel::handleTrimPlaybackEnded);
     setUpWorkspace(workspacePath);
     thumbnails_ = new ClipThumbnails(*ffmpeg_, workspace_, this);
+    clipList_->setThumbnails(thumbnails_);
     connect(this, &AppModel::clipsChanged, this, &AppModel::refreshThumbnails);
     // Whatever moves the frame or changes what the export makes of it ends the proof.
     connect(this, &AppModel::selectedClipIDChanged, this, &AppModel::dropExportProof);
@@ -94,6 +98,7 @@ AppModel::~AppModel() {
     }
     cancelPreviewTask();
     // Its tools stop while the engine that runs them is still there.
+    clipList_->setThumbnails(nullptr);
     delete thumbnails_;
     thumbnails_ = nullptr;
 }
@@ -105,7 +110,7 @@ void AppModel::setThumbnailsEnabled(bool enabled) {
 
 void AppModel::refreshThumbnails() {
     if (thumbnailsEnabled_ && thumbnails_ != nullptr) {
-        thumbnails_->update(clips_, grader_->lut());
+        thumbnails_->update(clips(), grader_->lut());
     }
 }
 
@@ -140,14 +145,18 @@ void AppModel::setUpWorkspace(const QString& path) {
     }
 }
 
+const QList<ClipItem>& AppModel::clips() const {
+    return clipList_->clips();
+}
+
 void AppModel::setClips(QList<ClipItem> clips) {
     std::optional<ClipItem> graded;
     if (liveGradeClipID_) {
         if (const int index = indexOfClip(*liveGradeClipID_); index >= 0) {
-            graded = clips_.at(index);
+            graded = clipList_->at(index);
         }
     }
-    publish(clips_, std::move(clips), &AppModel::clipsChanged);
+    clipList_->setClips(std::move(clips));
     forgetRemovedClips();
     followCommittedGrade(graded);
 }
@@ -205,12 +214,7 @@ void AppModel::setIsPlayingAll(bool value) {
 }
 
 int AppModel::indexOfClip(const QUuid& id) const {
-    for (int i = 0; i < clips_.size(); ++i) {
-        if (clips_.at(i).id == id) {
-            return i;
-        }
-    }
-    return -1;
+    return clipList_->rowOf(id);
 }
 
 bool AppModel::editClip(const QUuid& id, const std::function<void(ClipItem&)>& edit) {
@@ -218,11 +222,11 @@ bool AppModel::editClip(const QUuid& id, const std::function<void(ClipItem&)>& e
     if (index < 0) {
         return false;
     }
-    const ClipItem before = clips_.at(index);
-    edit(clips_[index]);
-    ClipEditing::clearCheckIfChanged(before, clips_[index]);
-    emit clipsChanged();
-    return true;
+    return clipList_->edit(id, [&](ClipItem& clip) {
+        const ClipItem before = clip;
+        edit(clip);
+        ClipEditing::clearCheckIfChanged(before, clip);
+    });
 }
 
 bool AppModel::editSelectedClip(const std::function<void(ClipItem&)>& edit) {
@@ -234,7 +238,7 @@ std::optional<ClipItem> AppModel::selectedClip() const {
     if (!index) {
         return std::nullopt;
     }
-    return clips_.at(*index);
+    return clips().at(*index);
 }
 
 std::optional<int> AppModel::selectedIndex() const {
@@ -249,5 +253,5 @@ std::optional<int> AppModel::selectedIndex() const {
 }
 
 bool AppModel::canConvert() const {
-    return !clips_.isEmpty() && outputFolder_.has_value() && !isConverting_;
+    return !clips().isEmpty() && outputFolder_.has_value() && !isConverting_;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Export/ExportRun.h"
 #include "App/FileChooser.h"
 #include "Engine/CancelToken.h"
 #include "Engine/EncoderCatalog.h"
 #include "Engine/FFmpegError.h"
 #include "Engine/FileLock.h"
+#include "Export/ExportRun.h"
 #include "Grading/WatermarkImage.h"
 #include "Models/ClipItem.h"
 #include "Models/EncodeSettings.h"
@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 
+class ClipList;
 class ClipThumbnails;
 class FFmpegService;
 class LiveGrade;
@@ -77,8 +78,10 @@ public:
     ~AppModel() override;
 
     // Published state.
-    const QList<ClipItem>& clips() const { return clips_; }
+    // The clips, as the list model holds them; views that show rows bind to clipList() itself.
+    const QList<ClipItem>& clips() const;
     void setClips(QList<ClipItem> clips);
+    ClipList& clipList() const { return *clipList_; }
     std::optional<QUuid> selectedClipID() const { return selectedClipID_; }
     std::optional<QUrl> lutURL() const { return lutURL_; }
     WatermarkSettings watermark() const { return watermark_; }
@@ -260,6 +263,7 @@ public:
     static double minimumTrimGap(double duration);
 
 signals:
+    // Clips came, went, moved or changed, other than by a progress tick (which the list's rows show).
     void clipsChanged();
     void selectedClipIDChanged();
     void lutURLChanged();
@@ -405,7 +409,7 @@ private:
     void handleTrimPlaybackEnded();
 
     // Published fields.
-    QList<ClipItem> clips_;
+    ClipList* clipList_ = nullptr;
     std::optional<QUuid> selectedClipID_;
     std::optional<QUrl> lutURL_;
     WatermarkSettings watermark_;

@@ -1,11 +1,12 @@
 #include "App/AppModel.h"
+#include "App/ClipList.h"
 
+#include "Engine/FFmpegService.h"
 #include "Export/ClipAdmission.h"
 #include "Export/ClipEditing.h"
 #include "Export/ExportJobs.h"
 #include "Export/ExportStaging.h"
 #include "Export/LUTFiles.h"
-#include "Engine/FFmpegService.h"
 #include "Grading/CubeLUT.h"
 #include "Grading/PreviewGrader.h"
 #include "Models/MediaType.h"
@@ -65,24 +66,34 @@ void AppModel::addURLs(const QList<QUrl>& urls) {
             skipped << ClipAdmission::problemBeforeProbe(path);
             continue;
         }
+        // A run exports with the look it started with, so the look the window shows must not move away
+        // from it: a LUT or watermark arriving now is named and left.
         if (MediaType::isLUT(path)) {
-            setLUT(url);
+            if (isConverting_) {
+                skipped << tr("%1 is a LUT, which cannot change while clips convert").arg(info.fileName());
+            } else {
+                setLUT(url);
+            }
             continue;
         }
         if (MediaType::isWatermark(path)) {
-            setWatermark(url);
+            if (isConverting_) {
+                skipped
+                    << tr("%1 is a watermark, which cannot change while clips convert").arg(info.fileName());
+            } else {
+                setWatermark(url);
+            }
             continue;
         }
-        const bool known = std::any_of(clips_.cbegin(), clips_.cend(), [&](const ClipItem& clip) {
+        const bool known = std::any_of(clips().cbegin(), clips().cend(), [&](const ClipItem& clip) {
             return standardised(clip.url).toLocalFile() == path;
         });
         if (known || unnamed.contains(path)) {
             continue;
         }
         if (MediaType::isVideo(path)) {
-            clips_.append(ClipItem(url));
+            clipList_->append(ClipItem(url));
             appended = true;
-            emit clipsChanged();
         } else if (const QString problem = ClipAdmission::problemBeforeProbe(path); !problem.isEmpty()) {
             skipped << problem;
         } else {
@@ -100,7 +111,7 @@ void AppModel::addURLs(const QList<QUrl>& urls) {
         return;
     }
     if (!selectedClipID_) {
-        setSelectedClipID(clips_.first().id);
+        setSelectedClipID(clips().first().id);
     }
     loadSelectedPreview();
     if (trimEditorVisible_) {
@@ -122,7 +133,7 @@ QCoro::Task<void> AppModel::admitByProbe(QStringList paths, QStringList skipped)
             skipped << refusal;
             continue;
         }
-        const bool known = std::any_of(clips_.cbegin(), clips_.cend(), [&](const ClipItem& clip) {
+        const bool known = std::any_of(clips().cbegin(), clips().cend(), [&](const ClipItem& clip) {
             return standardised(clip.url).toLocalFile() == path;
         });
         if (known) {
@@ -130,8 +141,7 @@ QCoro::Task<void> AppModel::admitByProbe(QStringList paths, QStringList skipped)
         }
         ClipItem clip(QUrl::fromLocalFile(path));
         ClipEditing::applyProbe(clip, probed);
-        clips_.append(clip);
-        emit clipsChanged();
+        clipList_->append(clip);
         if (!selectedClipID_) {
             setSelectedClipID(clip.id);
             loadSelectedPreview();
@@ -155,7 +165,7 @@ QCoro::Task<void> AppModel::probePendingClips() {
 
     // Clips are addressed by id: the list may be edited while a probe runs.
     bool queued = false;
-    for (const ClipItem& clip : clips_) {
+    for (const ClipItem& clip : clips()) {
         if (!clip.duration && !probeQueue_.contains(clip.id) && !probing_.contains(clip.id)) {
             probeQueue_ << clip.id;
             queued = true;
@@ -191,10 +201,10 @@ QCoro::Task<void> AppModel::probeQueuedClips() {
     while (!probeQueue_.isEmpty()) {
         const QUuid id = probeQueue_.takeFirst();
         const int index = indexOfClip(id);
-        if (index < 0 || clips_.at(index).duration.has_value()) {
+        if (index < 0 || clips().at(index).duration.has_value()) {
             continue;
         }
-        const QString path = clips_.at(index).url.toLocalFile();
+        const QString path = clips().at(index).url.toLocalFile();
         probing_.insert(id);
         FFmpegService* service = ffmpeg_;
         const Result<MediaInfo> result = co_await service->probe(path);
@@ -214,7 +224,7 @@ QCoro::Task<void> AppModel::probeQueuedClips() {
         });
         if (present && selectedClipID_ == id && previewClipID_ == id && !isConverting_) {
             // The preview shows why this clip cannot be shown, or loads it now that it reads.
-            const ClipItem& probed = clips_.at(indexOfClip(id));
+            const ClipItem& probed = clips().at(indexOfClip(id));
             if (probed.isUnusable() != previewProblem_.has_value()) {
                 loadSelectedPreview();
             }
@@ -253,14 +263,13 @@ void AppModel::removeSelected() {
     if (!index) {
         return;
     }
-    clips_.removeAt(*index);
-    emit clipsChanged();
+    clipList_->removeAt(*index);
     forgetRemovedClips();
-    if (clips_.isEmpty()) {
+    if (clips().isEmpty()) {
         setSelectedClipID(std::nullopt);
         clearPreview();
     } else {
-        setSelectedClipID(clips_.at(std::min<qsizetype>(*index, clips_.size() - 1)).id);
+        setSelectedClipID(clips().at(std::min<qsizetype>(*index, clips().size() - 1)).id);
         loadSelectedPreview();
     }
     if (trimEditorVisible_) {
@@ -269,13 +278,12 @@ void AppModel::removeSelected() {
 }
 
 void AppModel::removeClip(QUuid id) {
-    clips_.removeIf([&](const ClipItem& clip) { return clip.id == id; });
-    emit clipsChanged();
+    clipList_->remove(id);
     forgetRemovedClips();
     if (selectedClipID_ == id) {
-        setSelectedClipID(clips_.isEmpty() ? std::nullopt : std::optional<QUuid>(clips_.first().id));
+        setSelectedClipID(clips().isEmpty() ? std::nullopt : std::optional<QUuid>(clips().first().id));
     }
-    if (clips_.isEmpty()) {
+    if (clips().isEmpty()) {
         clearPreview();
     } else {
         loadSelectedPreview();
@@ -294,6 +302,9 @@ QString readingLUTText(const QUrl& url) {
 } // namespace
 
 void AppModel::setLUT(const QUrl& url) {
+    if (isConverting_) {
+        return;
+    }
     // The last choice wins: an earlier read still running is stopped, or its table dropped when it ends.
     // Until this one is read, the previous LUT stays chosen, shown and staged.
     if (lutRead_) {
@@ -359,6 +370,9 @@ void AppModel::stageChosenLUT() {
 }
 
 void AppModel::clearLUT() {
+    if (isConverting_) {
+        return;
+    }
     endLUTRead();
     lutRefusal_.reset();
     setLutURL(std::nullopt);
@@ -370,6 +384,9 @@ void AppModel::clearLUT() {
 }
 
 void AppModel::chooseLUT() {
+    if (isConverting_) {
+        return;
+    }
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::files;
     request.purpose = FileChooserRequest::Purpose::lut;
@@ -382,6 +399,9 @@ void AppModel::chooseLUT() {
 }
 
 void AppModel::chooseOutputFolder() {
+    if (isConverting_) {
+        return;
+    }
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::folder;
     request.purpose = FileChooserRequest::Purpose::outputFolder;

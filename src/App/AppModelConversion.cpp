@@ -1,10 +1,11 @@
 #include "App/AppModel.h"
+#include "App/ClipList.h"
 #include "App/FileManager.h"
 
-#include "Export/ExportJobs.h"
-#include "Export/ExportRun.h"
 #include "App/LiveGrade.h"
 #include "Engine/FFmpegService.h"
+#include "Export/ExportJobs.h"
+#include "Export/ExportRun.h"
 
 #include <QDir>
 
@@ -29,7 +30,7 @@ Result<std::optional<WatermarkOverlay>> AppModel::preparedExportWatermark() {
 
 void AppModel::startConversion() {
     QList<QUuid> ids;
-    for (const ClipItem& clip : std::as_const(clips_)) {
+    for (const ClipItem& clip : std::as_const(clips())) {
         ids << clip.id;
     }
     startRun(ids);
@@ -42,7 +43,7 @@ bool AppModel::canRetryFailedClips() const {
     // Offered while a failed clip of the last run is still in the list, and something would convert.
     bool failed = false;
     bool usable = false;
-    for (const ClipItem& clip : clips_) {
+    for (const ClipItem& clip : clips()) {
         if (retryClipIDs_.contains(clip.id)) {
             failed = failed || clip.status == ClipStatus::failed;
             usable = usable || !clip.isUnusable();
@@ -57,8 +58,8 @@ bool AppModel::canConvertRemaining() const {
         return false;
     }
     const auto done = [](const ClipItem& clip) { return clip.status == ClipStatus::done; };
-    return std::any_of(clips_.cbegin(), clips_.cend(), done) &&
-           std::any_of(clips_.cbegin(), clips_.cend(),
+    return std::any_of(clips().cbegin(), clips().cend(), done) &&
+           std::any_of(clips().cbegin(), clips().cend(),
                        [&](const ClipItem& clip) { return !done(clip) && !clip.isUnusable(); });
 }
 
@@ -67,7 +68,7 @@ void AppModel::convertRemaining() {
         return;
     }
     QList<QUuid> ids;
-    for (const ClipItem& clip : std::as_const(clips_)) {
+    for (const ClipItem& clip : std::as_const(clips())) {
         if (clip.status != ClipStatus::done) {
             ids << clip.id;
         }
@@ -81,7 +82,7 @@ void AppModel::retryFailedClips() {
     }
     QList<QUuid> ids;
     // In list order, as it stands now.
-    for (const ClipItem& clip : std::as_const(clips_)) {
+    for (const ClipItem& clip : std::as_const(clips())) {
         if (retryClipIDs_.contains(clip.id)) {
             ids << clip.id;
         }
@@ -106,7 +107,7 @@ void AppModel::stopAfterCurrentClip() {
 }
 
 int AppModel::automaticJobs() const {
-    return ExportJobs::automaticJobs(clips_, ExportJobs::availableCores());
+    return ExportJobs::automaticJobs(clips(), ExportJobs::availableCores());
 }
 
 void AppModel::setConversionEstimate(QString text) {
@@ -141,7 +142,7 @@ void AppModel::startRun(const QList<QUuid>& requested) {
     }
     QList<QUuid> ids;
     QList<ClipItem> leftOut;
-    for (const ClipItem& clip : std::as_const(clips_)) {
+    for (const ClipItem& clip : std::as_const(clips())) {
         if (requested.contains(clip.id)) {
             if (clip.isUnusable()) {
                 leftOut << clip;
@@ -168,15 +169,14 @@ void AppModel::startRun(const QList<QUuid>& requested) {
     setConversionFraction(0);
     setConversionEstimate({});
     setErrorMessage(std::nullopt);
-    for (ClipItem& clip : clips_) {
+    clipList_->editEach([&](ClipItem& clip) {
         if (ids.contains(clip.id)) {
             clip.status = ClipStatus::ready;
             clip.progress = 0;
             clip.errorMessage.reset();
             clip.notice.reset();
         }
-    }
-    emit clipsChanged();
+    });
     retryClipIDs_.clear();
     runningClips_.clear();
 
@@ -233,7 +233,7 @@ QCoro::Task<void> AppModel::launchRun(QString folder, quint64 serial, QList<QUui
         co_return;
     }
     plan.watermark = overlay.value();
-    for (const ClipItem& clip : std::as_const(clips_)) {
+    for (const ClipItem& clip : std::as_const(clips())) {
         if (ids.contains(clip.id)) {
             plan.clips << clip;
         }
@@ -275,7 +275,7 @@ void AppModel::showRunningClips() {
     if (position < 0) {
         return;
     }
-    const QString name = clips_.at(position).name;
+    const QString name = clips().at(position).name;
     const qsizetype others = runningClips_.size() - 1;
     if (exportRun_->plan().combines()) {
         setStatusMessage(others > 0 ? tr("Preparing %1 and %2 more…").arg(name).arg(others)
@@ -300,7 +300,7 @@ void AppModel::runClipStarted(int index) {
     // (whose values were committed when the run started).
     setSelectedClipID(planned.id);
     publish(liveGradeClipID_, std::optional<QUuid>(planned.id), &AppModel::liveGradeClipChanged);
-    liveGrade_->setGrade(clips_.at(position).grade);
+    liveGrade_->setGrade(clips().at(position).grade);
     runningClips_.removeAll(planned.id);
     runningClips_ << planned.id;
     showRunningClips();
@@ -348,45 +348,40 @@ void AppModel::runJoinFinished(const ExportRun::JoinResult& result) {
     if (result.output) {
         const QUrl joined = QUrl::fromLocalFile(*result.output);
         for (const ClipItem& planned : exportRun_->plan().clips) {
-            if (const int position = indexOfClip(planned.id); position >= 0) {
-                ClipItem& clip = clips_[position];
+            clipList_->edit(planned.id, [&](ClipItem& clip) {
                 clip.status = ClipStatus::done;
                 clip.progress = 1;
                 clip.outputURL = joined;
-            }
+            });
         }
-        emit clipsChanged();
         setConversionFraction(1);
     } else if (!result.stopped) {
         setErrorMessage(result.error);
-        for (ClipItem& clip : clips_) {
-            if (clip.status != ClipStatus::failed) {
-                clip.status = ClipStatus::failed;
-                clip.errorMessage = result.error;
-            }
+        // The join's own clips failed with it; a clip added during the run was never part of it.
+        for (const ClipItem& planned : exportRun_->plan().clips) {
+            clipList_->edit(planned.id, [&](ClipItem& clip) {
+                if (clip.status != ClipStatus::failed) {
+                    clip.status = ClipStatus::failed;
+                    clip.errorMessage = result.error;
+                }
+            });
         }
-        emit clipsChanged();
     }
 }
 
 void AppModel::runFinished(const ExportRun::Summary& summary) {
     // Parts converted for a join that never happened are not results: those clips are ready again.
-    bool settled = false;
-    for (ClipItem& clip : clips_) {
+    clipList_->editEach([](ClipItem& clip) {
         if (clip.status == ClipStatus::converting) {
             clip.status = ClipStatus::ready;
             clip.progress = 0;
-            settled = true;
         }
-    }
-    if (settled) {
-        emit clipsChanged();
-    }
+    });
     // What a retry takes up: the clips of this run that did not come out, when something failed.
     if (summary.failed > 0 && !summary.stopped) {
         for (const ClipItem& planned : exportRun_->plan().clips) {
             const int position = indexOfClip(planned.id);
-            if (position >= 0 && clips_.at(position).status != ClipStatus::done) {
+            if (position >= 0 && clips().at(position).status != ClipStatus::done) {
                 retryClipIDs_ << planned.id;
             }
         }

@@ -24,7 +24,7 @@ void AppModel::storeLeftPlayhead() {
     if (index < 0) {
         return;
     }
-    const auto& duration = clips_.at(index).duration;
+    const auto& duration = clips().at(index).duration;
     if (!duration || *duration <= 0) {
         return;
     }
@@ -167,10 +167,10 @@ void AppModel::playNextInSequence() {
         return;
     }
     persistPlayhead();
-    if (*index + 1 < clips_.size()) {
+    if (*index + 1 < clips().size()) {
         commitLiveGrade();
         // Directly: selecting through selectClip would end the sequence.
-        setSelectedClipID(clips_.at(*index + 1).id);
+        setSelectedClipID(clips().at(*index + 1).id);
         playAllAfterLoad_ = true;
         if (trimEditorVisible_) {
             loadTrimPreview();
@@ -187,12 +187,12 @@ void AppModel::playNextInSequence() {
 }
 
 void AppModel::startPlayAll() {
-    if (clips_.isEmpty() || isConverting_) {
+    if (clips().isEmpty() || isConverting_) {
         return;
     }
     setIsPlayingAll(true);
     consumedPlayAllAdvance_ = false;
-    const ClipItem first = clips_.first();
+    const ClipItem first = clips().first();
     if (selectedClipID_ == first.id) {
         clock_->setSeconds(first.effectiveInPoint());
         persistPlayhead();

@@ -1,9 +1,10 @@
 #include "App/AppModel.h"
+#include "App/ClipList.h"
 
-#include "Export/ClipEditing.h"
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
 #include "Engine/FFmpegService.h"
+#include "Export/ClipEditing.h"
 #include "Grading/PixelImage.h"
 #include "Grading/PreviewGrader.h"
 
@@ -57,7 +58,7 @@ void AppModel::followCommittedGrade(const std::optional<ClipItem>& before) {
     if (index < 0) {
         return;
     }
-    const ClipItem& now = clips_.at(index);
+    const ClipItem& now = clips().at(index);
     // A plain reorder keeps values still being dragged; a new committed grade replaces them.
     if (before && before->grade == now.grade) {
         return;
@@ -81,12 +82,11 @@ void AppModel::resetAdjustments() {
 
 void AppModel::applyAdjustmentsToAll() {
     commitLiveGrade();
-    for (ClipItem& clip : clips_) {
+    clipList_->editEach([&](ClipItem& clip) {
         const ClipItem before = clip;
         clip.grade = liveGrade_->grade();
         ClipEditing::clearCheckIfChanged(before, clip);
-    }
-    emit clipsChanged();
+    });
     setStatusMessage(tr("Adjustments applied to all clips."));
 }
 
@@ -136,7 +136,7 @@ void AppModel::loadSelectedPreview() {
 }
 
 QStringList AppModel::playerFiltersFor(QUuid clipID) const {
-    for (const ClipItem& clip : clips_) {
+    for (const ClipItem& clip : clips()) {
         if (clip.id == clipID) {
             return ClipEditing::playerFilters(clip);
         }
@@ -284,7 +284,7 @@ QCoro::Task<void> AppModel::extractSourceFrame(std::optional<QUuid> clipID, std:
                       QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png"));
     // Brought to progressive SDR as the export brings it.
     QStringList sourceFilters;
-    for (const ClipItem& clip : clips_) {
+    for (const ClipItem& clip : clips()) {
         if (clip.id == *clipID) {
             sourceFilters = ClipEditing::sourceFilters(clip);
         }

@@ -1,7 +1,7 @@
 #include "App/AppModel.h"
 
-#include "Export/ClipEditing.h"
 #include "App/PreviewClock.h"
+#include "Export/ClipEditing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -56,6 +56,9 @@ void AppModel::storeWatermarkClamped(WatermarkSettings settings) {
 }
 
 void AppModel::setWatermark(const QUrl& url) {
+    if (isConverting_) {
+        return;
+    }
     // Read on a worker thread: a large picture or SVG keeps the preview going. The last choice wins, and
     // until it is read the previous watermark stays.
     readingWatermark_ = true;
@@ -85,6 +88,9 @@ QCoro::Task<void> AppModel::readChosenWatermark(QUrl url, quint64 serial) {
 }
 
 void AppModel::chooseWatermark() {
+    if (isConverting_) {
+        return;
+    }
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::files;
     request.purpose = FileChooserRequest::Purpose::watermark;
@@ -97,6 +103,9 @@ void AppModel::chooseWatermark() {
 }
 
 void AppModel::clearWatermark() {
+    if (isConverting_) {
+        return;
+    }
     ++watermarkReadSerial_;
     readingWatermark_ = false;
     setWatermarkSettings(WatermarkSettings());
@@ -105,7 +114,7 @@ void AppModel::clearWatermark() {
 }
 
 void AppModel::resetWatermarkPlacement() {
-    if (!watermark_.url || !watermarkPreview_) {
+    if (!watermark_.url || !watermarkPreview_ || isConverting_) {
         return;
     }
     WatermarkSettings settings = watermark_;
@@ -118,12 +127,18 @@ void AppModel::resetWatermarkPlacement() {
 }
 
 void AppModel::updateWatermarkOpacity(double value) {
+    if (isConverting_) {
+        return;
+    }
     WatermarkSettings settings = watermark_;
     settings.opacity = value;
     storeWatermarkClamped(settings);
 }
 
 void AppModel::updateWatermarkSize(double value) {
+    if (isConverting_) {
+        return;
+    }
     WatermarkSettings settings = watermark_;
     settings.widthFraction = value;
     storeWatermarkClamped(settings);

@@ -10,10 +10,10 @@
 
 void AppModel::revealClip(const QUuid& id) {
     const int index = indexOfClip(id);
-    if (index < 0 || !clips_.at(index).outputURL) {
+    if (index < 0 || !clips().at(index).outputURL) {
         return;
     }
-    FileManager::showItem(*clips_.at(index).outputURL, this);
+    FileManager::showItem(*clips().at(index).outputURL, this);
 }
 
 std::optional<ClipItem> AppModel::liveGradeClip() const {
@@ -21,7 +21,7 @@ std::optional<ClipItem> AppModel::liveGradeClip() const {
     if (index < 0) {
         return std::nullopt;
     }
-    return clips_.at(index);
+    return clips().at(index);
 }
 
 std::optional<ClipItem> AppModel::previewClip() const {
@@ -29,11 +29,11 @@ std::optional<ClipItem> AppModel::previewClip() const {
     if (index < 0) {
         return std::nullopt;
     }
-    return clips_.at(index);
+    return clips().at(index);
 }
 
 bool AppModel::joinsIntoOneVideo() const {
-    return settings_.concatenateClips && clips_.size() > 1;
+    return settings_.concatenateClips && clips().size() > 1;
 }
 
 QString AppModel::exportHint() const {
@@ -44,14 +44,14 @@ QString AppModel::exportHint() const {
                                           : tr("Audio is copied when possible.");
     // Which depth the deepest clip is written at, with the codec chosen now.
     const auto deepest =
-        std::max_element(clips_.cbegin(), clips_.cend(), [](const ClipItem& a, const ClipItem& b) {
+        std::max_element(clips().cbegin(), clips().cend(), [](const ClipItem& a, const ClipItem& b) {
             return a.colour.bitDepth < b.colour.bitDepth;
         });
-    if (deepest != clips_.cend() && deepest->colour.isDeep()) {
+    if (deepest != clips().cend() && deepest->colour.isDeep()) {
         audio += QLatin1Char(' ') + filters::depthNote(deepest->colour, settings_.codec) + QLatin1Char('.');
     }
-    const bool anyHdr =
-        std::any_of(clips_.cbegin(), clips_.cend(), [](const ClipItem& clip) { return clip.colour.isHdr(); });
+    const bool anyHdr = std::any_of(clips().cbegin(), clips().cend(),
+                                    [](const ClipItem& clip) { return clip.colour.isHdr(); });
     if (anyHdr && settings_.keepHdr && settings_.codec == VideoCodec::hevc) {
         audio += QLatin1Char(' ') + tr("HDR clips keep their HDR; the grade works on the HDR signal.");
         if (lutURL_) {

@@ -1,7 +1,7 @@
 #include "Views/ClipListView.h"
 
 #include "App/AppModel.h"
-#include "Views/ClipListModel.h"
+#include "App/ClipList.h"
 #include "Views/ClipRowDelegate.h"
 #include "Views/FileDrop.h"
 #include "Views/Icons.h"
@@ -84,7 +84,7 @@ int ClipRowsView::destinationAt(const QPoint& position) const {
 }
 
 void ClipRowsView::dragEnterEvent(QDragEnterEvent* event) {
-    if (ClipListModel::draggedRow(event->mimeData()) >= 0 && event->source() == this) {
+    if (ClipList::draggedRow(event->mimeData()) >= 0 && event->source() == this) {
         QListView::dragEnterEvent(event);
     } else {
         event->ignore(); // files: the column takes them
@@ -92,7 +92,7 @@ void ClipRowsView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void ClipRowsView::dragMoveEvent(QDragMoveEvent* event) {
-    if (ClipListModel::draggedRow(event->mimeData()) >= 0 && event->source() == this) {
+    if (ClipList::draggedRow(event->mimeData()) >= 0 && event->source() == this) {
         QListView::dragMoveEvent(event);
     } else {
         event->ignore();
@@ -100,7 +100,7 @@ void ClipRowsView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void ClipRowsView::dropEvent(QDropEvent* event) {
-    const int source = ClipListModel::draggedRow(event->mimeData());
+    const int source = ClipList::draggedRow(event->mimeData());
     if (source < 0 || event->source() != this) {
         event->ignore();
         return;
@@ -183,7 +183,9 @@ ClipListView::ClipListView(AppModel& model, QWidget* parent)
     stack_->addWidget(placeholder_);
 
     rows_ = new ClipRowsView;
-    listModel_ = new ClipListModel(model_, this);
+    listModel_ = &model_.clipList();
+    // The rows show pictures: the model may take them now.
+    model_.setThumbnailsEnabled(true);
     delegate_ = new ClipRowDelegate(this);
     rows_->setModel(listModel_);
     rows_->setItemDelegate(delegate_);

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class AppModel;
-class ClipListModel;
+class ClipList;
 class ClipRowDelegate;
 class QMenu;
 class QStackedWidget;
@@ -43,7 +43,7 @@ public:
     explicit ClipListView(AppModel& model, QWidget* parent = nullptr);
 
     ClipRowsView* rows() const { return rows_; }
-    ClipListModel* listModel() const { return listModel_; }
+    ClipList* listModel() const { return listModel_; }
     QToolButton* addButton() const { return add_; }
     QToolButton* removeButton() const { return remove_; }
     TextLabel* reorderHint() const { return reorderHint_; }
@@ -69,7 +69,7 @@ private:
     void setTargeted(bool targeted);
 
     AppModel& model_;
-    ClipListModel* listModel_ = nullptr;
+    ClipList* listModel_ = nullptr;
     ClipRowDelegate* delegate_ = nullptr;
     ClipRowsView* rows_ = nullptr;
     QStackedWidget* stack_ = nullptr;

@@ -2,7 +2,7 @@
 
 #include "Engine/FilterGraph.h"
 #include "Models/ClipItem.h"
-#include "Views/ClipListModel.h"
+#include "App/ClipList.h"
 #include "Views/Icons.h"
 #include "Views/Palette.h"
 #include "Views/TextLabel.h"
@@ -158,7 +158,7 @@ QString ClipRowDelegate::fittedText(const QString& text, const QFontMetrics& met
 }
 
 QSize ClipRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const auto clip = index.data(ClipListModel::clipRole).value<ClipItem>();
+    const auto clip = index.data(ClipList::clipRole).value<ClipItem>();
     const QFont base = option.font;
     int height = outerV * 2 + padV * 2;
     height += std::max(QFontMetrics(nameFont(base)).height(), iconSize);
@@ -180,7 +180,7 @@ QSize ClipRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 
 void ClipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
-    const auto clip = index.data(ClipListModel::clipRole).value<ClipItem>();
+    const auto clip = index.data(ClipList::clipRole).value<ClipItem>();
     const QPalette& palette = option.palette;
     const bool selected = option.state & QStyle::State_Selected;
     painter->save();
@@ -208,7 +208,7 @@ void ClipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     // The clip's picture at the left, or the film placeholder while there is none (or it cannot be read).
     const QRect padded = shape.adjusted(padH, padV, -padH, -padV);
     const QRect thumbnail(padded.topLeft(), thumbnailSize(option.font));
-    paintThumbnail(painter, thumbnail, index.data(ClipListModel::thumbnailRole).value<QImage>(), palette,
+    paintThumbnail(painter, thumbnail, index.data(ClipList::thumbnailRole).value<QImage>(), palette,
                    selected);
     const QRect inner = padded.adjusted(thumbnail.width() + thumbnailGap, 0, 0, 0);
     int y = inner.top();

@@ -49,9 +49,9 @@ std::optional<QString> prepared(AppModel& model) {
 
 } // namespace
 
-using ClipList = AppModelTest;
+using Clips = AppModelTest;
 
-TEST_F(ClipList, MixedDropRoutesEachFileAndProbesTheClips) {
+TEST_F(Clips, MixedDropRoutesEachFileAndProbesTheClips) {
     QFile::copy(testdataPath("luts/colour_foundry_colour_correct_4.cube"), sourcePath("look.CUBE"));
     const QStringList drop{sourcePath("look.CUBE"), png("logo.png", 64, 64),    clip("b.mov"),
                            clip("a.mp4"),           file("notes.txt", "hello"), clip("c.MKV")};
@@ -78,7 +78,7 @@ TEST_F(ClipList, MixedDropRoutesEachFileAndProbesTheClips) {
     }
 }
 
-TEST_F(ClipList, DuplicatesByStandardisedPathAreAddedOnceAndSelectionStays) {
+TEST_F(Clips, DuplicatesByStandardisedPathAreAddedOnceAndSelectionStays) {
     const QString a = clip("a.mp4");
     QDir().mkpath(sourcePath("sub"));
     model->addURLs(urlsOf({a, a}));
@@ -95,7 +95,7 @@ TEST_F(ClipList, DuplicatesByStandardisedPathAreAddedOnceAndSelectionStays) {
     EXPECT_TRUE(waitUntil([&] { return !model->isProbing(); }, 30000));
 }
 
-TEST_F(ClipList, UnreadableClipKeepsItsErrorAndIsProbedAgainLater) {
+TEST_F(Clips, UnreadableClipKeepsItsErrorAndIsProbedAgainLater) {
     const QString broken = file("broken.mp4", QByteArray(4096, 'x'));
     addAndProbe({broken, clip("good.mp4")});
     const ClipItem failed = model->clips().at(0);
@@ -115,7 +115,7 @@ TEST_F(ClipList, UnreadableClipKeepsItsErrorAndIsProbedAgainLater) {
     EXPECT_EQ(model->clips().at(0).status, ClipStatus::ready);
 }
 
-TEST_F(ClipList, ProbeResultsGoToTheClipWithTheProbedIdAndClampTrimPoints) {
+TEST_F(Clips, ProbeResultsGoToTheClipWithTheProbedIdAndClampTrimPoints) {
     const QStringList paths{clip("a.mp4"), clip("b.mp4"), clip("c.mp4")};
     bool finished = false;
     QObject::connect(model.get(), &AppModel::probePassFinished, [&] { finished = true; });
@@ -144,7 +144,7 @@ TEST_F(ClipList, ProbeResultsGoToTheClipWithTheProbedIdAndClampTrimPoints) {
     EXPECT_EQ(b.inPoint, 0);
 }
 
-TEST_F(ClipList, SelectionAfterRemoval) {
+TEST_F(Clips, SelectionAfterRemoval) {
     struct Case {
         const char* what;
         int clipCount;
@@ -189,7 +189,7 @@ TEST_F(ClipList, SelectionAfterRemoval) {
     }
 }
 
-TEST_F(ClipList, CanConvertNeedsClipsAndAnOutputFolder) {
+TEST_F(Clips, CanConvertNeedsClipsAndAnOutputFolder) {
     EXPECT_FALSE(model->canConvert());
     model->setClips({ClipItem(QUrl::fromLocalFile(sourcePath("a.mp4")))});
     EXPECT_TRUE(model->canConvert());
@@ -200,7 +200,7 @@ TEST_F(ClipList, CanConvertNeedsClipsAndAnOutputFolder) {
 }
 
 // A published field assigned its own value again does not notify; the views redraw only for changes.
-TEST_F(ClipList, PublishedFieldsNotifyOnlyOfChanges) {
+TEST_F(Clips, PublishedFieldsNotifyOnlyOfChanges) {
     const QList<ClipItem> clips{ClipItem(QUrl::fromLocalFile(sourcePath("a.mp4")))};
     model->setClips(clips);
     QSignalSpy clipsSpy(model.get(), &AppModel::clipsChanged);
@@ -219,7 +219,7 @@ TEST_F(ClipList, PublishedFieldsNotifyOnlyOfChanges) {
     EXPECT_EQ(folderSpy.count(), 1);
 }
 
-TEST_F(ClipList, CreationUsesVideosFolderAndAPrivateWorkingFolder) {
+TEST_F(Clips, CreationUsesVideosFolderAndAPrivateWorkingFolder) {
     AppModel fresh;
     ASSERT_TRUE(fresh.outputFolder());
     EXPECT_EQ(fresh.outputFolder()->toLocalFile(),
@@ -235,7 +235,7 @@ TEST_F(ClipList, CreationUsesVideosFolderAndAPrivateWorkingFolder) {
     EXPECT_EQ(fresh.watermark(), WatermarkSettings());
 }
 
-TEST_F(ClipList, WorkingFolderIsNeverOneOthersCanReachOrALink) {
+TEST_F(Clips, WorkingFolderIsNeverOneOthersCanReachOrALink) {
     const QByteArray savedTmp = qgetenv("TMPDIR");
     const QString tmp = QDir(root.path()).filePath("tmp");
     QDir().mkpath(tmp);
@@ -275,7 +275,7 @@ TEST_F(ClipList, WorkingFolderIsNeverOneOthersCanReachOrALink) {
     qputenv("TMPDIR", savedTmp);
 }
 
-TEST_F(ClipList, TwoModelsAtOnceNeverShareTheirWorkingFiles) {
+TEST_F(Clips, TwoModelsAtOnceNeverShareTheirWorkingFiles) {
     // Two windows (or two programs) converting at the same time, each with its own look: one staging its
     // LUT must not change the table the other's run reads.
     const QByteArray savedTmp = qgetenv("TMPDIR");
@@ -301,7 +301,7 @@ TEST_F(ClipList, TwoModelsAtOnceNeverShareTheirWorkingFiles) {
     qputenv("TMPDIR", savedTmp);
 }
 
-TEST_F(ClipList, PreparedLUTIsWrittenOnceAndReusedUntilTheLUTChanges) {
+TEST_F(Clips, PreparedLUTIsWrittenOnceAndReusedUntilTheLUTChanges) {
     const QString source = sourcePath("look.cube");
     QFile::copy(testdataPath("luts/colour_foundry_colour_correct_4.cube"), source);
     EXPECT_FALSE(prepared(*model));
@@ -329,7 +329,7 @@ TEST_F(ClipList, PreparedLUTIsWrittenOnceAndReusedUntilTheLUTChanges) {
     EXPECT_FALSE(prepared(*model));
 }
 
-TEST_F(ClipList, PreparedLUTIsTheTableThePreviewReadsInAFormFFmpegAccepts) {
+TEST_F(Clips, PreparedLUTIsTheTableThePreviewReadsInAFormFFmpegAccepts) {
     // Files ffmpeg's reader rejects or misreads but ours reads: the staged copy is clean, and ffmpeg takes
     // it.
     QByteArray lowerCase = "\xEF\xBB\xBF# byte order mark, indented lower-case size\n  lut_3d_size 2\n";
@@ -354,7 +354,7 @@ TEST_F(ClipList, PreparedLUTIsTheTableThePreviewReadsInAFormFFmpegAccepts) {
     }
 }
 
-TEST_F(ClipList, ChoosersAskWithTheirTextsAndTakeTheAnswer) {
+TEST_F(Clips, ChoosersAskWithTheirTextsAndTakeTheAnswer) {
     const QString a = clip("a.mp4");
     const QString b = clip("b.mp4");
     QFile::copy(testdataPath("luts/colour_foundry_colour_correct_4.cube"), sourcePath("look.cube"));

@@ -4,7 +4,7 @@
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
 
-#include "Views/ClipListModel.h"
+#include "App/ClipList.h"
 #include "Views/ClipListView.h"
 #include "Views/ClipRowDelegate.h"
 #include "Views/ContentView.h"

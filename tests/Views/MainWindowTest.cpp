@@ -116,14 +116,16 @@ TEST_F(WindowTest, MenuStatesFollowTheModelBeforeDuringAndAfterARun) {
     model->startConversion();
     ASSERT_TRUE(model->isConverting());
     EXPECT_EQ(menuState(*window), (MenuState{false, false, false, false, true}));
-    for (QAction* chooser :
-         {window->addClipsAction(), window->chooseLUTAction(), window->chooseWatermarkAction()}) {
-        EXPECT_TRUE(chooser->isEnabled()) << chooser->text().toStdString();
-    }
+    // Clips may still come; the look the run exports with stays as it is.
+    EXPECT_TRUE(window->addClipsAction()->isEnabled());
+    EXPECT_FALSE(window->chooseLUTAction()->isEnabled());
+    EXPECT_FALSE(window->chooseWatermarkAction()->isEnabled());
     ASSERT_TRUE(waitForRunEnd());
     // The preview loads the clip the run ended on.
     ASSERT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlayable(); }));
     EXPECT_EQ(menuState(*window), (MenuState{true, true, true, true, false}));
+    EXPECT_TRUE(window->chooseLUTAction()->isEnabled());
+    EXPECT_TRUE(window->chooseWatermarkAction()->isEnabled());
 }
 
 // A clip that cannot be read: the picture says why, and nothing that would act on its frames is offered.
