@@ -7,7 +7,7 @@ cmake --build build --parallel 4 --target test_views
 mkdir -p docs/screenshots
 for scale in 1 2; do
     LOOMCUT_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_SCALE_FACTOR=$scale QT_QPA_PLATFORM=xcb \
-        xvfb-run -a -s '-screen 0 2600x1800x24' build/tests/Views/test_views --gtest_filter='Screenshots.*'
+        xvfb-run -a -s '-screen 0 2600x1800x24' build/tests/Views/test_views --gtest_filter='Screenshots*'
 done
 LOOMCUT_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s '-screen 0 2600x1800x24' build/tests/Views/test_views \

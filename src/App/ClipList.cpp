@@ -1,8 +1,12 @@
 #include "App/ClipList.h"
 
 #include "App/ClipThumbnails.h"
+#include "Engine/FilterGraph.h"
+#include "Models/NumberText.h"
 
 #include <QMimeData>
+
+#include <algorithm>
 
 ClipList::ClipList(QObject* parent)
     : QAbstractListModel(parent) {
@@ -156,6 +160,10 @@ QVariant ClipList::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         return clip.name;
+    case Qt::AccessibleTextRole:
+        return accessibleName(clip);
+    case Qt::AccessibleDescriptionRole:
+        return accessibleDescription(clip);
     case clipRole:
         return QVariant::fromValue(clip);
     case progressRole:
@@ -172,6 +180,45 @@ QVariant ClipList::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+QString ClipList::accessibleName(const ClipItem& clip) {
+    QString status;
+    switch (clip.status) {
+    case ClipStatus::ready:
+        status = tr("Ready");
+        break;
+    case ClipStatus::converting:
+        status = tr("Converting, %1%").arg(NumberText::percent(std::clamp(clip.progress, 0.0, 1.0)));
+        break;
+    case ClipStatus::done:
+        status = tr("Converted");
+        break;
+    case ClipStatus::failed:
+        status = tr("Failed");
+        break;
+    }
+    return tr("%1, %2").arg(clip.name, status);
+}
+
+QString ClipList::accessibleDescription(const ClipItem& clip) {
+    QStringList parts;
+    if (clip.status == ClipStatus::failed && clip.errorMessage) {
+        parts << *clip.errorMessage;
+    } else if (clip.status == ClipStatus::done && clip.notice) {
+        parts << *clip.notice;
+    }
+    if (clip.isTrimmed()) {
+        parts << tr("trimmed");
+    }
+    parts << clip.durationLabel();
+    if (const QString size = clip.resolutionLabel(); !size.isEmpty()) {
+        parts << size;
+    }
+    if (const QString colour = filters::colourLabel(clip.colour); !colour.isEmpty()) {
+        parts << colour;
+    }
+    return parts.join(QStringLiteral("; "));
 }
 
 Qt::ItemFlags ClipList::flags(const QModelIndex& index) const {

@@ -57,6 +57,12 @@ public:
     // The row a drag carries, or -1.
     static int draggedRow(const QMimeData* data);
 
+    // What a screen reader says of a row: the name with the status ("a.mp4, Failed"), and in the
+    // description the reason of a failure (or the notice of a clip converted all the same), then what the
+    // row shows under the name.
+    static QString accessibleName(const ClipItem& clip);
+    static QString accessibleDescription(const ClipItem& clip);
+
     // The roles that differ between two states of one clip (empty when none does).
     static QList<int> changedRoles(const ClipItem& before, const ClipItem& after);
 

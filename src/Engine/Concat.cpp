@@ -5,6 +5,7 @@
 #include "Engine/ToolFailure.h"
 #include "Engine/WorkingFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -161,7 +162,8 @@ QCoro::Task<Result<QString>> concatenate(ToolRunner& runner, EncoderCatalog& enc
                                          CancelTokenPtr cancel, ffmpegoutput::NameIfTaken nameIfTaken,
                                          QString creationTime, int audioTracks) {
     if (inputs.isEmpty()) {
-        co_return FFmpegError::conversionFailed(QStringLiteral("No clips to concatenate."));
+        co_return FFmpegError::conversionFailed(
+            QCoreApplication::translate("FFmpegService", "No clips to concatenate."));
     }
     // The list is a working file of this join, beside the parts (the run's own folder), never in the
     // output folder. ffmpeg runs there and reads the list and those parts by name.
@@ -172,7 +174,8 @@ QCoro::Task<Result<QString>> concatenate(ToolRunner& runner, EncoderCatalog& enc
     for (const QString& input : inputs) {
         if (hasLineBreak(listEntry(input, listFolder))) {
             co_return FFmpegError::conversionFailed(
-                QStringLiteral("Cannot join %1: its name contains a line break.")
+                QCoreApplication::translate("FFmpegService",
+                                            "Cannot join %1: its name contains a line break.")
                     .arg(QFileInfo(input).fileName()));
         }
     }
@@ -183,7 +186,7 @@ QCoro::Task<Result<QString>> concatenate(ToolRunner& runner, EncoderCatalog& enc
         if (!list.open(QIODevice::WriteOnly) || list.write(concatListText(inputs, listFolder).toUtf8()) < 0 ||
             !list.commit()) {
             co_return FFmpegError::conversionFailed(
-                QStringLiteral("Could not write %1: %2")
+                QCoreApplication::translate("FFmpegService", "Could not write %1: %2")
                     .arg(QDir::toNativeSeparators(listPath), list.errorString()));
         }
     }
@@ -226,7 +229,8 @@ QCoro::Task<Result<QString>> concatenate(ToolRunner& runner, EncoderCatalog& enc
     const std::unique_ptr<WorkingFile> working =
         runner.claimWorkingFile(absoluteOutput); // held until it is named
     const QString partial = working->path();
-    Result<void> joined = FFmpegError::conversionFailed(QStringLiteral("The parts differ in their streams."));
+    Result<void> joined = FFmpegError::conversionFailed(
+        QCoreApplication::translate("FFmpegService", "The parts differ in their streams."));
     if (copyable) {
         joined = co_await runConcat(runner, listFolder, listName, partial, duration, true, settings, width,
                                     height, encoder, onProgress, cancel, creationTime, audioTracks);

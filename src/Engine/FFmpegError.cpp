@@ -1,15 +1,18 @@
 #include "Engine/FFmpegError.h"
 
+#include <QCoreApplication>
+
 QString FFmpegError::message() const {
     switch (kind_) {
     case Kind::missingBinary:
-        return detail_ + QStringLiteral(" was not found. Install FFmpeg and try again.");
+        return QCoreApplication::translate("FFmpegError", "%1 was not found. Install FFmpeg and try again.")
+            .arg(detail_);
     case Kind::probeFailed:
-        return QStringLiteral("Could not read clip: ") + detail_;
+        return QCoreApplication::translate("FFmpegError", "Could not read clip: %1").arg(detail_);
     case Kind::conversionFailed:
         return detail_;
     case Kind::cancelled:
-        return QStringLiteral("Cancelled");
+        return QCoreApplication::translate("FFmpegError", "Cancelled");
     }
     return detail_;
 }

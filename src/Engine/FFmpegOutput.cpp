@@ -6,6 +6,7 @@
 #include "Engine/ToolRunner.h"
 #include "Engine/WorkingFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,7 +58,7 @@ Result<QString> publish(const QString& partial, const QString& output, const QSt
         if (!isTaken(candidate)) {
             QFile::remove(partial);
             return FFmpegError::conversionFailed(
-                QStringLiteral("Could not save %1: %2")
+                QCoreApplication::translate("FFmpegService", "Could not save %1: %2")
                     .arg(QDir::toNativeSeparators(candidate), file.errorString()));
         }
         if (!nameIfTaken) {
@@ -67,7 +68,7 @@ Result<QString> publish(const QString& partial, const QString& output, const QSt
     }
     QFile::remove(partial);
     return FFmpegError::conversionFailed(
-        QStringLiteral("Could not save %1: a file of that name already exists.")
+        QCoreApplication::translate("FFmpegService", "Could not save %1: a file of that name already exists.")
             .arg(QDir::toNativeSeparators(output)));
 }
 

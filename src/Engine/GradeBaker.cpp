@@ -2,6 +2,7 @@
 
 #include "Engine/FilterGraph.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -208,9 +209,12 @@ QCoro::Task<std::optional<QString>> GradeBaker::bake(QStringList stages, QString
             file.open(QIODevice::ReadOnly) ? cubeText(file.readAll()) : std::nullopt;
         QSaveFile out(cube);
         if (!text) {
-            failure = QStringLiteral("ffmpeg wrote no picture of the expected size to ") + raw;
+            failure = QCoreApplication::translate("GradeBaker",
+                                                  "ffmpeg wrote no picture of the expected size to %1")
+                          .arg(raw);
         } else if (!out.open(QIODevice::WriteOnly) || out.write(*text) != text->size() || !out.commit()) {
-            failure = QStringLiteral("cannot write ") + cube + QStringLiteral(": ") + out.errorString();
+            failure =
+                QCoreApplication::translate("GradeBaker", "cannot write %1: %2").arg(cube, out.errorString());
         }
     }
     QFile::remove(raw);

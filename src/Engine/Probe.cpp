@@ -236,7 +236,8 @@ Result<MediaInfo> parseProbeOutput(const QString& json) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        return FFmpegError::probeFailed(QStringLiteral("invalid ffprobe output"));
+        return FFmpegError::probeFailed(
+            QCoreApplication::translate("FFmpegService", "invalid ffprobe output"));
     }
     const QJsonObject root = document.object();
 

@@ -5,6 +5,7 @@
 #include "Engine/ToolFailure.h"
 #include "Engine/ToolRunner.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -98,7 +99,8 @@ QCoro::Task<Result<void>> extractFrame(ToolRunner& runner, QString from, double 
         co_return ToolFailure::explained(result.error(), QStringLiteral("ffmpeg"), from, output);
     }
     if (!QFileInfo::exists(output)) {
-        co_return FFmpegError::conversionFailed(QStringLiteral("Could not extract a preview frame."));
+        co_return FFmpegError::conversionFailed(
+            QCoreApplication::translate("FFmpegService", "Could not extract a preview frame."));
     }
     co_return Result<void>();
 }
@@ -121,7 +123,8 @@ QCoro::Task<Result<void>> extractFrames(ToolRunner& runner, QList<FrameRequest> 
     for (const FrameRequest& frame : frames) {
         if (!QFileInfo::exists(frame.output)) {
             removeAll();
-            co_return FFmpegError::conversionFailed(QStringLiteral("Could not extract a preview frame."));
+            co_return FFmpegError::conversionFailed(
+                QCoreApplication::translate("FFmpegService", "Could not extract a preview frame."));
         }
     }
     co_return Result<void>();

@@ -95,7 +95,7 @@ QString crashMessage(const QString& tool, int signalNumber) {
     const char* description = strsignal(signalNumber);
     const QString name = abbreviation != nullptr ? QStringLiteral("SIG") + QString::fromLatin1(abbreviation)
                                                  : QStringLiteral("signal %1").arg(signalNumber);
-    return QStringLiteral("%1 crashed (%2: %3).")
+    return QCoreApplication::translate("ToolRunner", "%1 crashed (%2: %3).")
         .arg(tool, name, description != nullptr ? QString::fromLocal8Bit(description) : QString());
 }
 
@@ -268,7 +268,7 @@ QCoro::Task<Result<QString>> ToolRunner::run(QString executable, QStringList arg
     if (state->failedToStart) {
         state->process = nullptr;
         co_return FFmpegError::conversionFailed(
-            QStringLiteral("Could not start %1: %2")
+            QCoreApplication::translate("ToolRunner", "Could not start %1: %2")
                 .arg(QFileInfo(executable).fileName(), process->errorString()));
     }
     state->readStdout(true);
@@ -289,7 +289,8 @@ QCoro::Task<Result<QString>> ToolRunner::run(QString executable, QStringList arg
     }
     const QString errorText = state->stderrText.trimmed();
     if (errorText.isEmpty()) {
-        co_return FFmpegError::conversionFailed(QStringLiteral("FFmpeg stopped with code %1.").arg(status));
+        co_return FFmpegError::conversionFailed(
+            QCoreApplication::translate("ToolRunner", "FFmpeg stopped with code %1.").arg(status));
     }
     co_return FFmpegError::conversionFailed(errorText);
 }

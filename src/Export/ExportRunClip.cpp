@@ -6,6 +6,7 @@
 #include "Engine/GradeBaker.h"
 #include "Engine/ToolRunner.h"
 #include "Export/ExportFiles.h"
+#include "Models/NumberText.h"
 #include "Models/Timecode.h"
 #include "Models/VideoNormalization.h"
 
@@ -92,7 +93,7 @@ QString ExportRun::endedEarlyNotice(double made, double asked) {
         return {};
     }
     return tr("ended early: %1 s of %2 s could be read")
-        .arg(QString::number(made, 'f', 1), QString::number(asked, 'f', 1));
+        .arg(NumberText::decimal(made, 1), NumberText::decimal(asked, 1));
 }
 
 QString ExportRun::missingFramesNotice(qint64 made, qint64 expected) {

@@ -1,4 +1,5 @@
 #include "Export/RunEstimate.h"
+#include "Models/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,6 +95,6 @@ QString RunEstimate::timeLeftText(double seconds) {
 
 QString RunEstimate::speedText(double speed) {
     // One decimal is enough to compare runs; below a tenth it would read as zero.
-    const QString number = QString::number(speed, 'f', speed < 0.1 ? 2 : 1);
+    const QString number = NumberText::decimal(speed, speed < 0.1 ? 2 : 1);
     return tr("%1\u00d7 real time").arg(number);
 }

@@ -1,5 +1,7 @@
 #include "TimeFormatting.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,10 +22,12 @@ QString clock(double seconds, bool tenths) {
     const long long minutes = (n / 600) % 60;
     const long long secs = (n / 10) % 60;
     const long long tenth = n % 10;
+    // The tenths follow the locale's decimal separator: "1:05,3" under German.
+    const QString point = QLocale().decimalPoint();
     if (n < 36000) {
-        return QString::asprintf("%lld:%02lld.%lld", minutes, secs, tenth);
+        return QString::asprintf("%lld:%02lld", minutes, secs) + point + QString::number(tenth);
     }
-    return QString::asprintf("%lld:%02lld:%02lld.%lld", n / 36000, minutes, secs, tenth);
+    return QString::asprintf("%lld:%02lld:%02lld", n / 36000, minutes, secs) + point + QString::number(tenth);
 }
 
 } // namespace TimeFormatting

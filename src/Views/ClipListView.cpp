@@ -43,13 +43,14 @@ protected:
     }
 };
 
-QToolButton* headerButton(Icons::Symbol symbol, const QString& help) {
+QToolButton* headerButton(Icons::Symbol symbol, const QString& help, const QString& description) {
     auto* button = new QToolButton;
     button->setIcon(Icons::icon(symbol));
     button->setIconSize(QSize(16, 16));
     button->setAutoRaise(true);
     button->setToolTip(help);
     button->setAccessibleName(help);
+    button->setAccessibleDescription(description);
     return button;
 }
 
@@ -149,8 +150,9 @@ ClipListView::ClipListView(AppModel& model, QWidget* parent)
         new TextLabel(tr("Drag to reorder"), TextLabel::Style::caption, TextLabel::Tone::secondary);
     header->addWidget(reorderHint_);
     header->addStretch(1);
-    add_ = headerButton(Icons::Symbol::add, tr("Add clips"));
-    remove_ = headerButton(Icons::Symbol::remove, tr("Remove selected clip"));
+    add_ = headerButton(Icons::Symbol::add, tr("Add clips"), tr("Opens a file dialog to add video clips"));
+    remove_ = headerButton(Icons::Symbol::remove, tr("Remove selected clip"),
+                           tr("Takes the selected clip off the list; its file stays"));
     connect(add_, &QToolButton::clicked, this, [this] { model_.chooseVideos(); });
     connect(remove_, &QToolButton::clicked, this, [this] { model_.removeSelected(); });
     header->addWidget(add_);
@@ -183,6 +185,8 @@ ClipListView::ClipListView(AppModel& model, QWidget* parent)
     stack_->addWidget(placeholder_);
 
     rows_ = new ClipRowsView;
+    rows_->setAccessibleName(tr("Clips"));
+    rows_->setAccessibleDescription(tr("The clips to convert, in the order of the export; drag to reorder"));
     listModel_ = &model_.clipList();
     // The rows show pictures: the model may take them now.
     model_.setThumbnailsEnabled(true);

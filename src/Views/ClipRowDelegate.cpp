@@ -1,8 +1,9 @@
 #include "Views/ClipRowDelegate.h"
 
+#include "App/ClipList.h"
 #include "Engine/FilterGraph.h"
 #include "Models/ClipItem.h"
-#include "App/ClipList.h"
+#include "Models/NumberText.h"
 #include "Views/Icons.h"
 #include "Views/Palette.h"
 #include "Views/TextLabel.h"
@@ -110,16 +111,16 @@ bool ClipRowDelegate::isNeutral(const ClipItem& clip) {
 QString ClipRowDelegate::adjustmentLabel(const ClipItem& clip) {
     QStringList parts;
     if (std::abs(clip.grade.exposure) > 0.01) {
-        parts << tr("%1 EV").arg(QString::asprintf("%+.1f", clip.grade.exposure));
+        parts << tr("%1 EV").arg(NumberText::signedDecimal(clip.grade.exposure, 1));
     }
     if (std::abs(clip.grade.contrast - 1) > 0.01) {
-        parts << tr("%1×").arg(QString::asprintf("%.2f", clip.grade.contrast));
+        parts << tr("%1×").arg(NumberText::decimal(clip.grade.contrast, 2));
     }
     if (std::abs(clip.grade.saturation - 1) > 0.01) {
-        parts << tr("Sat %1×").arg(QString::asprintf("%.2f", clip.grade.saturation));
+        parts << tr("Sat %1×").arg(NumberText::decimal(clip.grade.saturation, 2));
     }
     if (std::abs(clip.grade.temperature) > 0.5) {
-        parts << tr("WB %1").arg(QString::asprintf("%+.0f", clip.grade.temperature));
+        parts << tr("WB %1").arg(NumberText::signedDecimal(clip.grade.temperature, 0));
     }
     return parts.join(QStringLiteral(" \u00b7 "));
 }

@@ -24,6 +24,14 @@ FileChoiceRow::FileChoiceRow(QLabel* picture, QWidget* parent)
     showFile(std::nullopt);
 }
 
+void FileChoiceRow::describeButtons(const QString& chooseName, const QString& chooseDescription,
+                                    const QString& clearName, const QString& clearDescription) {
+    choose_->setAccessibleName(chooseName);
+    choose_->setAccessibleDescription(chooseDescription);
+    clear_->setAccessibleName(clearName);
+    clear_->setAccessibleDescription(clearDescription);
+}
+
 void FileChoiceRow::showFile(const std::optional<QUrl>& file) {
     name_->setText(file ? file->fileName() : tr("None"));
     // The whole path on hover: the name alone may be cut, and two folders may hold the same name.

@@ -19,6 +19,9 @@ public:
     explicit FileChoiceRow(QLabel* picture, QWidget* parent = nullptr);
 
     void showFile(const std::optional<QUrl>& file);
+    // What a screen reader calls the buttons: "Choose…" alone does not say which of the cards it is in.
+    void describeButtons(const QString& chooseName, const QString& chooseDescription,
+                         const QString& clearName, const QString& clearDescription);
 
     QLabel* picture() const { return picture_; }
     TextLabel* fileName() const { return name_; }

@@ -44,7 +44,7 @@ private:
     LiveSlider* slider_ = nullptr;
 };
 
-// The value texts of the sliders, the same under any locale.
+// The value texts of the sliders, in the locale's numbers ("+0,50 EV" under German).
 namespace InspectorFormat {
 QString exposure(double value);    // "+0.00 EV"
 QString factor(double value);      // "1.00×"

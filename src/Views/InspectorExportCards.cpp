@@ -47,6 +47,8 @@ WatermarkSection::WatermarkSection(AppModel& model, QWidget* parent)
     thumbnail_->setFixedSize(22, 22);
     thumbnail_->setAlignment(Qt::AlignCenter);
     row_ = new FileChoiceRow(thumbnail_);
+    row_->describeButtons(tr("Choose watermark…"), tr("Opens a file dialog to choose a PNG or SVG image"),
+                          tr("Clear watermark"), tr("Exports and previews without a watermark"));
     column->addWidget(row_);
     connect(row_, &FileChoiceRow::chooseRequested, this, [this] { model_.chooseWatermark(); });
     connect(row_, &FileChoiceRow::clearRequested, this, [this] { model_.clearWatermark(); });
@@ -54,7 +56,11 @@ WatermarkSection::WatermarkSection(AppModel& model, QWidget* parent)
     group_ = new QWidget;
     auto* groupColumn = InspectorCard::column(group_);
     size_ = new AdjustmentSlider(tr("Size"), 0.05, 0.8, &InspectorFormat::percent);
+    size_->slider()->setAccessibleName(tr("Watermark size"));
+    size_->slider()->setAccessibleDescription(tr("The watermark's width as a share of the picture's width"));
     opacity_ = new AdjustmentSlider(tr("Opacity"), 0.1, 1.0, &InspectorFormat::percent);
+    opacity_->slider()->setAccessibleName(tr("Watermark opacity"));
+    opacity_->slider()->setAccessibleDescription(tr("How much of the picture shows through the watermark"));
     groupColumn->addWidget(size_);
     groupColumn->addWidget(opacity_);
     // No commit step here: every move is the model's new watermark.
@@ -64,6 +70,8 @@ WatermarkSection::WatermarkSection(AppModel& model, QWidget* parent)
             [this](double value) { model_.updateWatermarkOpacity(value); });
     auto* resetRow = InspectorCard::row();
     auto* reset = InspectorCard::smallButton(tr("Reset position"));
+    reset->setAccessibleName(tr("Reset watermark position"));
+    reset->setAccessibleDescription(tr("Puts the watermark back in the bottom right corner"));
     connect(reset, &QPushButton::clicked, this, [this] { model_.resetWatermarkPlacement(); });
     resetRow->addWidget(reset);
     resetRow->addStretch(1);
@@ -143,13 +151,18 @@ EncodeSection::EncodeSection(AppModel& model, QWidget* parent)
         auto* segment = new SegmentButton(codecLabel(codec), edge);
         segment->setFont(TextLabel::font(TextLabel::Style::subheadline, segment->font()));
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        segment->setAccessibleDescription(tr("Video codec of the exported files"));
         codec_->addButton(segment, int(codec));
         segments->addWidget(segment);
     }
     codecRow->addLayout(segments, 1);
     column->addWidget(codecRow_);
-    connect(codec_, &QButtonGroup::idClicked, this, [this](int id) {
+    // Toggled, not clicked: a screen reader's toggle and the arrow keys check a segment without a click.
+    connect(codec_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         EncodeSettings settings = model_.settings();
+        if (!checked || settings.codec == VideoCodec(id)) {
+            return;
+        }
         settings.codec = VideoCodec(id);
         model_.setSettings(settings);
     });
@@ -158,6 +171,8 @@ EncodeSection::EncodeSection(AppModel& model, QWidget* parent)
     qualityRow->addWidget(new TextLabel(tr("Quality"), TextLabel::Style::subheadline));
     qualityRow->addSpacing(8);
     quality_ = new QComboBox;
+    quality_->setAccessibleName(tr("Quality"));
+    quality_->setAccessibleDescription(tr("Bitrate of the export: high quality or a small file"));
     for (QualityPreset preset : allQualityPresets()) {
         quality_->addItem(qualityLabel(preset), int(preset));
     }
@@ -174,6 +189,8 @@ EncodeSection::EncodeSection(AppModel& model, QWidget* parent)
     jobsRow->addWidget(new TextLabel(tr("At once"), TextLabel::Style::subheadline));
     jobsRow->addSpacing(8);
     jobs_ = new QComboBox;
+    jobs_->setAccessibleName(tr("Clips at once"));
+    jobs_->setAccessibleDescription(tr("How many clips convert side by side"));
     jobs_->addItem(QString(), 0);
     for (const int count : {1, 2, 3, 4, 6, 8}) {
         jobs_->addItem(count == 1 ? tr("1 clip") : tr("%1 clips").arg(count), count);
@@ -187,7 +204,9 @@ EncodeSection::EncodeSection(AppModel& model, QWidget* parent)
     });
 
     combine_ = new QCheckBox(tr("Combine into one video"));
+    combine_->setAccessibleDescription(tr("Joins the converted clips, in list order, into one video"));
     removeAudio_ = new QCheckBox(tr("Remove audio"));
+    removeAudio_->setAccessibleDescription(tr("Exports the pictures without sound"));
     keepHdr_ = new QCheckBox(tr("Keep HDR (HEVC)"));
     keepHdr_->setToolTip(tr("PQ and HLG clips keep their HDR, 10 bits and mastering metadata instead of "
                             "being graded and exported as SDR"));
@@ -262,13 +281,17 @@ OutputSection::OutputSection(AppModel& model, QWidget* parent)
     folder->setAlignment(Qt::AlignTop);
     pathRow->addWidget(folder, 0, Qt::AlignTop);
     path_ = new PathText;
+    path_->setAccessibleName(tr("Output folder"));
+    path_->setAccessibleDescription(tr("Where the converted files are written"));
     path_->setFont(TextLabel::font(TextLabel::Style::caption, path_->font()));
     pathRow->addWidget(path_, 1);
     column->addLayout(pathRow);
 
     auto* buttons = InspectorCard::row();
     choose_ = InspectorCard::smallButton(tr("Choose folder…"));
+    choose_->setAccessibleDescription(tr("Opens a dialog to choose the folder the export writes to"));
     show_ = InspectorCard::smallButton(tr("Show in Folder"));
+    show_->setAccessibleDescription(tr("Opens the output folder in the file manager"));
     buttons->addWidget(choose_);
     buttons->addWidget(show_);
     buttons->addStretch(1);

@@ -1,6 +1,7 @@
 #include "App/AppModel.h"
 #include "App/LiveGrade.h"
 #include "Engine/FilterGraph.h"
+#include "Models/NumberText.h"
 #include "Views/FileChoiceRow.h"
 #include "Views/Icons.h"
 #include "Views/InspectorCards.h"
@@ -26,19 +27,19 @@ QLabel* symbolLabel(Icons::Symbol symbol, int width) {
 namespace InspectorFormat {
 
 QString exposure(double value) {
-    return QCoreApplication::translate("InspectorFormat", "%1 EV").arg(QString::asprintf("%+.2f", value));
+    return QCoreApplication::translate("InspectorFormat", "%1 EV").arg(NumberText::signedDecimal(value, 2));
 }
 
 QString factor(double value) {
-    return QString::asprintf("%.2f", value) + QChar(0x00d7);
+    return QCoreApplication::translate("InspectorFormat", "%1×").arg(NumberText::decimal(value, 2));
 }
 
 QString temperature(double value) {
-    return QString::asprintf("%+.0f", value);
+    return NumberText::signedDecimal(value, 0);
 }
 
 QString percent(double fraction) {
-    return QString::asprintf("%.0f%%", fraction * 100);
+    return QCoreApplication::translate("InspectorFormat", "%1%").arg(NumberText::percent(fraction));
 }
 
 } // namespace InspectorFormat
@@ -57,6 +58,8 @@ AdjustmentSlider::AdjustmentSlider(const QString& title, double minimum, double 
     column->addLayout(labels);
     slider_ = new LiveSlider;
     slider_->setRange(minimum, maximum);
+    slider_->setValueText(format);
+    slider_->setAccessibleName(title);
     column->addWidget(slider_);
     connect(slider_, &LiveSlider::changed, this, &AdjustmentSlider::changed);
     connect(slider_, &LiveSlider::editingChanged, this, &AdjustmentSlider::editingChanged);
@@ -72,6 +75,8 @@ LutSection::LutSection(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     row_ = new FileChoiceRow(symbolLabel(Icons::Symbol::lut, 16));
+    row_->describeButtons(tr("Choose LUT…"), tr("Opens a file dialog to choose the colour look-up table"),
+                          tr("Clear LUT"), tr("Exports and previews without a LUT"));
     InspectorCard::column(this)->addWidget(row_);
     connect(row_, &FileChoiceRow::chooseRequested, this, [this] { model_.chooseLUT(); });
     connect(row_, &FileChoiceRow::clearRequested, this, [this] { model_.clearLUT(); });
@@ -109,16 +114,24 @@ AdjustmentsSection::AdjustmentsSection(AppModel& model, QWidget* parent)
     column->addWidget(clipColour_);
     exposure_ = addSlider(column, tr("Exposure"), -3.0, 3.0, &InspectorFormat::exposure,
                           [](AppModel& m, double v) { m.liveGrade().setExposure(v); });
+    exposure_->slider()->setAccessibleDescription(
+        tr("Brightens or darkens the selected clip, in stops (EV) from −3 to +3"));
     contrast_ = addSlider(column, tr("Contrast"), 0.5, 2.0, &InspectorFormat::factor,
                           [](AppModel& m, double v) { m.liveGrade().setContrast(v); });
+    contrast_->slider()->setAccessibleDescription(
+        tr("Spreads or flattens the tones of the selected clip, as a factor from 0.5 to 2"));
     saturation_ = addSlider(column, tr("Saturation"), 0.0, 2.0, &InspectorFormat::factor,
                             [](AppModel& m, double v) { m.liveGrade().setSaturation(v); });
+    saturation_->slider()->setAccessibleDescription(
+        tr("Strengthens or weakens the colours of the selected clip, as a factor from 0 (grey) to 2"));
 
     auto* balance = new QWidget;
     auto* balanceColumn = InspectorCard::column(balance, 4);
     whiteBalance_ =
         addSlider(balanceColumn, tr("White balance"), -100.0, 100.0, &InspectorFormat::temperature,
                   [](AppModel& m, double v) { m.liveGrade().setTemperature(v); });
+    whiteBalance_->slider()->setAccessibleDescription(
+        tr("Shifts the selected clip towards blue (cool, down to −100) or amber (warm, up to +100)"));
     auto* legend = new QHBoxLayout;
     legend->addWidget(new TextLabel(tr("Cool"), TextLabel::Style::caption2, TextLabel::Tone::tertiary));
     legend->addStretch(1);
@@ -128,7 +141,10 @@ AdjustmentsSection::AdjustmentsSection(AppModel& model, QWidget* parent)
 
     auto* buttons = InspectorCard::row();
     reset_ = InspectorCard::smallButton(tr("Reset"));
+    reset_->setAccessibleName(tr("Reset adjustments"));
+    reset_->setAccessibleDescription(tr("Sets the selected clip's four adjustments back to neutral"));
     applyAll_ = InspectorCard::smallButton(tr("Apply to all clips"));
+    applyAll_->setAccessibleDescription(tr("Gives every clip the selected clip's adjustments"));
     buttons->addWidget(reset_);
     buttons->addStretch(1);
     buttons->addWidget(applyAll_);

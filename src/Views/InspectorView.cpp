@@ -19,6 +19,9 @@ InspectorView::InspectorView(AppModel& model, QWidget* parent)
     stack->setSpacing(0);
 
     cards_ = new QScrollArea;
+    cards_->setAccessibleName(tr("Settings"));
+    cards_->setAccessibleDescription(
+        tr("The LUT, the watermark, the selected clip's adjustments and the export"));
     cards_->setWidgetResizable(true);
     cards_->setFrameShape(QFrame::NoFrame);
     cards_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -15,6 +15,8 @@ public:
     // Values closer than this to the shown one are not written back.
     static constexpr double writeBackTolerance = 0.0001;
 
+    using ValueText = QString (*)(double);
+
     explicit LiveSlider(QWidget* parent = nullptr);
 
     double value() const { return value_; }
@@ -28,6 +30,11 @@ public:
     void setValue(double value);
     // Announces nothing either; an upper bound below the lower one is taken as the lower one.
     void setRange(double minimum, double maximum);
+    // How assistive tools read the value, with its unit ("+0.50 EV"); the plain number without one.
+    void setValueText(ValueText text) { valueText_ = text; }
+    QString valueText() const;
+    // A value set as the user would set it (by an assistive tool): one edit, from its start to its end.
+    void setValueAsUser(double value);
 
 signals:
     // true when a press on the slider begins an edit, false when it ends.
@@ -52,4 +59,5 @@ private:
     double value_ = 0;
     bool tracking_ = false;
     bool settingPosition_ = false;
+    ValueText valueText_ = nullptr;
 };

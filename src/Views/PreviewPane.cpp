@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "App/PreviewClock.h"
+#include "Models/NumberText.h"
 #include "Models/TimeFormatting.h"
 #include "Views/GradedPreviewView.h"
 #include "Views/HistogramView.h"
@@ -39,6 +40,8 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(tr("Preview"));
+    setAccessibleDescription(tr("The selected clip with its grade; Space plays and pauses"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -66,6 +69,8 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     column->addWidget(divider);
 
     picture_ = new PreviewPicture(this);
+    picture_->setAccessibleName(tr("Preview picture"));
+    picture_->setAccessibleDescription(tr("Click and hold to see the original"));
     column->addWidget(picture_, 1);
     if (VideoFrameView::openGLAvailable()) {
         live_ = new GradedPreviewView(&model_.previewPlayer(), picture_);
@@ -145,6 +150,9 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
         playAll_->setChecked(model_.isPlayingAll());
     });
     scrubber_ = new LiveSlider(bar_);
+    scrubber_->setAccessibleName(tr("Position"));
+    scrubber_->setAccessibleDescription(tr("Where the preview is in the clip's in-to-out window"));
+    scrubber_->setValueText([](double seconds) { return TimeFormatting::clock(seconds, true); });
     connect(scrubber_, &LiveSlider::editingChanged, this, [this](bool editing) {
         if (editing) {
             model_.beginScrubbing();
@@ -170,6 +178,7 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     trim_ = new QPushButton(Icons::icon(Icons::Symbol::trimmed), tr("Set In && Out…"), bar_);
     trim_->setFocusPolicy(Qt::NoFocus);
     trim_->setToolTip(tr("Open a window with the original clip to set in and out points"));
+    trim_->setAccessibleName(tr("Set In & Out…"));
     connect(trim_, &QPushButton::clicked, &model_, &AppModel::showTrimEditor);
     trimText_ = new TextLabel(QString(), TextLabel::Style::caption, TextLabel::Tone::secondary, bar_);
     trimText_->setFont(digits);
@@ -179,6 +188,7 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     second->addStretch(1);
     splitButton_ = new QPushButton(tr("Split"), bar_);
     splitButton_->setCheckable(true);
+    splitButton_->setAccessibleName(tr("Split Comparison"));
     splitButton_->setFocusPolicy(Qt::NoFocus);
     splitButton_->setToolTip(splitAction_->toolTip());
     connect(splitButton_, &QPushButton::toggled, splitAction_, &QAction::setChecked);
@@ -343,6 +353,7 @@ void PreviewPane::refresh() {
     bar_->setVisible(clip.has_value());
     play_->setIcon(Icons::icon(clock.isPlaying() ? Icons::Symbol::pause : Icons::Symbol::play));
     play_->setEnabled(clock.isPlayable() && !converting);
+    play_->setAccessibleName(clock.isPlaying() ? tr("Pause") : tr("Play"));
     play_->setToolTip(clock.isPlayable() ? (clock.isPlaying() ? tr("Pause") : tr("Play"))
                                          : tr("This format can\u2019t be played live; scrub the timeline for "
                                               "stills"));
@@ -351,6 +362,7 @@ void PreviewPane::refresh() {
     playAll_->setChecked(playingAll);
     playAll_->setEnabled(!model_.clips().isEmpty() && !converting);
     playAll_->setToolTip(playingAll ? tr("Stop playing all clips") : tr("Play every clip in list order"));
+    playAll_->setAccessibleName(playingAll ? tr("Stop Play All") : tr("Play All"));
     const double length = timelineLength(clip);
     scrubber_->setRange(0, std::max(length, 0.01));
     scrubber_->setEnabled(!converting && readable && length > 0);
@@ -395,7 +407,7 @@ void PreviewPane::showProofDifference(double meanDifference) {
         return;
     }
     proofLabel_->setText(tr("Export against the preview: mean difference %1 code values")
-                             .arg(QString::number(meanDifference, 'f', 1)));
+                             .arg(NumberText::decimal(meanDifference, 1)));
     proofLabel_->setVisible(true);
 }
 

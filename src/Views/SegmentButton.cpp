@@ -3,11 +3,24 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 SegmentButton::SegmentButton(const QString& text, Edge edge, QWidget* parent)
-    : QPushButton(text, parent)
+    : QRadioButton(text, parent)
     , edge_(edge) {
-    setCheckable(true);
     setMinimumHeight(24);
+}
+
+QSize SegmentButton::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(text()) + 24, std::max(24, fontMetrics().height() + 8)};
+}
+
+QSize SegmentButton::minimumSizeHint() const {
+    return sizeHint();
+}
+
+bool SegmentButton::hitButton(const QPoint& pos) const {
+    return rect().contains(pos);
 }
 
 void SegmentButton::paintEvent(QPaintEvent*) {
@@ -38,6 +51,15 @@ void SegmentButton::paintEvent(QPaintEvent*) {
     painter.fillPath(outline, fill);
     painter.setPen(QPen(colours.color(QPalette::Mid), 1));
     painter.drawPath(outline);
+    if (hasFocus()) {
+        // The keyboard's place: a ring just inside the segment, in the colour of its text.
+        QPainterPath ring;
+        ring.addRoundedRect(area.adjusted(2, 2, -2, -2), radius - 2, radius - 2);
+        QColor mark = text;
+        mark.setAlphaF(0.6f);
+        painter.setPen(QPen(mark, 1));
+        painter.drawPath(ring);
+    }
     painter.setPen(text);
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, this->text());

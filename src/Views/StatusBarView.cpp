@@ -24,19 +24,24 @@ StatusBarView::StatusBarView(AppModel& model, QWidget* parent)
     progress_->setMaximumWidth(220);
     progress_->setMinimumWidth(120);
     progress_->setMaximumHeight(8);
+    progress_->setAccessibleName(tr("Conversion progress"));
+    progress_->setAccessibleDescription(tr("How much of the whole run is done"));
     row->addWidget(progress_);
 
     stop_ = new QPushButton(tr("Stop"));
     stop_->setFont(TextLabel::font(TextLabel::Style::caption, font()));
+    stop_->setAccessibleDescription(tr("Stops the conversion now; the clip being converted is not kept"));
     connect(stop_, &QPushButton::clicked, this, [this] { model_.cancelConversion(); });
     row->addWidget(stop_);
     stopAfterCurrent_ = new QPushButton(tr("Stop After Current Clip"));
     stopAfterCurrent_->setFont(stop_->font());
+    stopAfterCurrent_->setAccessibleDescription(tr("Finishes the clip being converted, then stops"));
     connect(stopAfterCurrent_, &QPushButton::clicked, this, [this] { model_.stopAfterCurrentClip(); });
     row->addWidget(stopAfterCurrent_);
     // After a run with failures, where the run's own buttons were.
     retry_ = new QPushButton(tr("Retry Failed Clips"));
     retry_->setFont(stop_->font());
+    retry_->setAccessibleDescription(tr("Converts again the clips that failed"));
     connect(retry_, &QPushButton::clicked, this, [this] { model_.retryFailedClips(); });
     row->addWidget(retry_);
 

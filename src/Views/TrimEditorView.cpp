@@ -97,6 +97,8 @@ TrimEditorView::TrimEditorView(AppModel& model, QWidget* parent)
     // The keys work wherever the focus is in the window; the content itself takes it, without a frame.
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_MacShowFocusRect, false);
+    setAccessibleName(tr("In & Out"));
+    setAccessibleDescription(tr("The original clip, to set the part of it that is converted"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -209,6 +211,7 @@ QWidget* TrimEditorView::makeControls() {
     connect(playButton_, &QPushButton::clicked, &model_, &AppModel::toggleTrimPlayback);
     transport->addWidget(playButton_);
     timeline_ = new TrimTimeline;
+    timeline_->setAccessibleName(tr("Timeline"));
     timeline_->setToolTip(tr("%1 / %2: one frame · %3 / %4: one second · %5 / %6: in and out point")
                               .arg(keyName(QKeySequence(Qt::Key_Left)), keyName(QKeySequence(Qt::Key_Right)),
                                    keyName(QKeySequence(Qt::SHIFT | Qt::Key_Left)),
@@ -238,6 +241,7 @@ QWidget* TrimEditorView::makeControls() {
             [this] { model_.updateOutPoint(model_.trimClock().seconds(), true); });
     resetButton_ = new QPushButton(tr("Reset"));
     resetButton_->setToolTip(tr("Use the full clip"));
+    resetButton_->setAccessibleName(tr("Reset in and out"));
     connect(resetButton_, &QPushButton::clicked, &model_, &AppModel::resetTrim);
 
     inLabel_ = new TextLabel({}, TextLabel::Style::caption, TextLabel::Tone::secondary);
@@ -328,6 +332,7 @@ void TrimEditorView::refresh() {
         playing ? tr("Pause (%1 or %2)")
                       .arg(keyName(QKeySequence(Qt::Key_Space)), keyName(QKeySequence(Qt::Key_K)))
                 : tr("Play original (%1)").arg(keyName(QKeySequence(Qt::Key_Space))));
+    playButton_->setAccessibleName(playing ? tr("Pause") : tr("Play original"));
     playButton_->setEnabled(clock.isPlayable() && !converting);
 
     timeline_->setDuration(clip ? clip->duration.value_or(0) : 0);

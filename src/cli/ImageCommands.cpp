@@ -154,7 +154,7 @@ QCoro::Task<int> still(CliOptions options, StopSignals* stops) {
 
     std::optional<QImage> frame = PixelImage::load(framePath);
     if (!frame) {
-        CliOutput::printError(input + QStringLiteral(": Could not read the extracted frame."));
+        CliOutput::printError(CliText::tr("%1: Could not read the extracted frame.").arg(input));
         co_return exitFailed;
     }
 
@@ -184,7 +184,7 @@ int grade(const CliOptions& options) {
     }
     const std::optional<QImage> image = PixelImage::load(QFileInfo(input).absoluteFilePath());
     if (!image || image->isNull()) {
-        CliOutput::printError(input + QStringLiteral(": Could not read the image (PNG or JPEG)."));
+        CliOutput::printError(CliText::tr("%1: Could not read the image (PNG or JPEG).").arg(input));
         return exitFailed;
     }
     const FloatImage graded =

@@ -2,6 +2,7 @@
 #include "Models/TimeFormatting.h"
 
 #include <QHash>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,12 @@ TEST(ClipItem, LabelsInEveryLocale) {
         EXPECT_EQ(TimeFormatting::clock(61.26, true), QStringLiteral("1:01.3"));
     }
     std::setlocale(LC_ALL, "C");
+    // The tenths follow Qt's locale, the rest of a clock is written alike everywhere.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(TimeFormatting::clock(61.26, true), QStringLiteral("1:01,3"));
+    EXPECT_EQ(TimeFormatting::clock(3725.04, true), QStringLiteral("1:02:05,0"));
+    EXPECT_EQ(clipOf(10.0, 2, 7.5).durationLabel(), QStringLiteral("0:06 / 0:10"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST(ClipItem, EqualityCoversEveryField) {

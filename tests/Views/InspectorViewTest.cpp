@@ -66,19 +66,33 @@ protected:
     InspectorView* inspector() const { return window->content()->inspector(); }
 };
 
-TEST(InspectorFormat, NumbersReadTheSameUnderAGermanLocale) {
+// The slider values are written as the user's locale writes numbers; the C library's locale (which Qt set
+// from the environment) has no say.
+TEST(InspectorFormat, NumbersFollowTheLocale) {
+    struct Case {
+        QLocale locale;
+        QStringList texts;
+    };
+    const QList<Case> cases{
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         {"+0.00 EV", "-1.25 EV", "+0.00 EV", "1.00×", "0.50×", "+0", "-35", "+100", "25%"}},
+        {QLocale(QLocale::German, QLocale::Germany),
+         {"+0,00 EV", "-1,25 EV", "+0,00 EV", "1,00×", "0,50×", "+0", "-35", "+100", "25%"}},
+    };
     const std::string before = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "de_DE.UTF-8");
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(InspectorFormat::exposure(0), QStringLiteral("+0.00 EV"));
-    EXPECT_EQ(InspectorFormat::exposure(-1.25), QStringLiteral("-1.25 EV"));
-    EXPECT_EQ(InspectorFormat::factor(1), QStringLiteral("1.00×"));
-    EXPECT_EQ(InspectorFormat::factor(0.5), QStringLiteral("0.50×"));
-    EXPECT_EQ(InspectorFormat::temperature(0), QStringLiteral("+0"));
-    EXPECT_EQ(InspectorFormat::temperature(-35), QStringLiteral("-35"));
-    EXPECT_EQ(InspectorFormat::temperature(100), QStringLiteral("+100"));
-    EXPECT_EQ(InspectorFormat::percent(0.25), QStringLiteral("25%"));
-    QLocale::setDefault(QLocale::c());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        // -0.001 rounds to zero and reads as no change, not as "-0.00".
+        EXPECT_EQ((QStringList{InspectorFormat::exposure(0), InspectorFormat::exposure(-1.25),
+                               InspectorFormat::exposure(-0.001), InspectorFormat::factor(1),
+                               InspectorFormat::factor(0.5), InspectorFormat::temperature(0),
+                               InspectorFormat::temperature(-35), InspectorFormat::temperature(100),
+                               InspectorFormat::percent(0.25)}),
+                  c.texts);
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     std::setlocale(LC_ALL, before.c_str());
     std::setlocale(LC_NUMERIC, "C");
 }

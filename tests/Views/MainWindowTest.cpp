@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -63,6 +64,25 @@ QStringList itemTexts(const MainWindow& window, int menuIndex) {
     return texts;
 }
 
+// The letters that Alt reaches in a row of entries (after a single "&"), with the entries that share one.
+QStringList mnemonicClashes(const QList<QAction*>& entries) {
+    QHash<QChar, QStringList> byLetter;
+    for (QAction* entry : entries) {
+        const QString text = QString(entry->text()).replace(QStringLiteral("&&"), QString());
+        const qsizetype at = text.indexOf(u'&');
+        if (!entry->isSeparator() && at >= 0 && at + 1 < text.size()) {
+            byLetter[text.at(at + 1).toLower()] << entry->text();
+        }
+    }
+    QStringList clashes;
+    for (auto it = byLetter.cbegin(); it != byLetter.cend(); ++it) {
+        if (it.value().size() > 1) {
+            clashes << it.value().join(QStringLiteral(" / "));
+        }
+    }
+    return clashes;
+}
+
 } // namespace
 
 TEST_F(WindowTest, MenusOfferTheirCommandsWithShortcutsAndNoSecondWindow) {
@@ -96,12 +116,19 @@ TEST_F(WindowTest, AGermanLocaleShowsTheMenusInGerman) {
                            "Wasserzeichen wählen…|Ctrl+Shift+W", "Beenden|Ctrl+Q"}));
     EXPECT_EQ(itemTexts(translated, 1), (QStringList{"In- und Out-Punkt setzen…|Ctrl+T"}));
     EXPECT_EQ(itemTexts(translated, 2),
-              (QStringList{"Abspielen|", "Alle abspielen|Ctrl+Shift+P", "Geteilter Vergleich|S",
+              (QStringList{"Abspielen|", "Alle abspielen|Ctrl+Shift+P", "Geteilte Ansicht|S",
                            "Histogramm zeigen|", "Export prüfen|"}));
     EXPECT_EQ(itemTexts(translated, 3),
-              (QStringList{"Alle konvertieren|Ctrl+R", "Convert Remaining|",
+              (QStringList{"Alle konvertieren|Ctrl+R", "Restliche konvertieren|",
                            "Fehlgeschlagene Clips wiederholen|Ctrl+Shift+R", "Stopp|Ctrl+.",
                            "Nach dem aktuellen Clip stoppen|Ctrl+Shift+."}));
+    // Alt and a letter reach one menu, and in an open menu one entry, in German as in English.
+    for (const MainWindow* shown : {static_cast<const MainWindow*>(window.get()), &translated}) {
+        EXPECT_EQ(mnemonicClashes(shown->menuBar()->actions()), QStringList());
+        for (QAction* menu : shown->menuBar()->actions()) {
+            EXPECT_EQ(mnemonicClashes(menu->menu()->actions()), QStringList()) << menu->text().toStdString();
+        }
+    }
 }
 
 TEST_F(WindowTest, MenuStatesFollowTheModelBeforeDuringAndAfterARun) {

@@ -6,6 +6,7 @@
 #include "App/ClipThumbnails.h"
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
+#include "Export/Translation.h"
 #include "Views/AppShell.h"
 #include "Views/ClipListView.h"
 #include "Views/ContentView.h"
@@ -245,4 +246,47 @@ TEST_F(Screenshots, ARefusedLUTLeavesTheChosenOneInPlace) {
         shell->palette().apply(false);
     }
     alert->accept();
+}
+
+namespace {
+
+// The same window under a German locale: the program's catalogue and German numbers, installed before
+// the window is made, as the program does at its start.
+class ScreenshotsInGerman : public Screenshots {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        german = std::make_unique<Translation>(QLocale(QLocale::German, QLocale::Germany));
+        ASSERT_TRUE(german->hasCatalogue());
+        Screenshots::SetUp();
+    }
+
+    void TearDown() override {
+        Screenshots::TearDown();
+        german.reset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    std::unique_ptr<Translation> german;
+};
+
+} // namespace
+
+TEST_F(ScreenshotsInGerman, MainWindowWithAGradeAndAfterARun) {
+    AppModel& model = shell->model();
+    model.liveGrade().setExposure(0.4);
+    model.liveGrade().setTemperature(25);
+    model.commitLiveGrade();
+    const AdjustmentsSection* adjustments = window().content()->inspector()->adjustments();
+    EXPECT_EQ(adjustments->exposure()->valueLabel()->text(), QStringLiteral("+0,40 EV"));
+    picture(QStringLiteral("main-window-de"));
+    QScrollArea* cards = window().content()->inspector()->cards();
+    cards->verticalScrollBar()->setValue(cards->verticalScrollBar()->maximum());
+    picture(QStringLiteral("main-window-de-scrolled"));
+    cards->verticalScrollBar()->setValue(0);
+
+    model.startConversion();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model.isConverting(); }, 120000));
+    ASSERT_EQ(model.statusMessage().value_or(QString()), QStringLiteral("Fertig: 3 Clips konvertiert."));
+    picture(QStringLiteral("main-window-done-de"));
 }

@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     // Qt took the process locale from the environment; libmpv needs C numerics.
     std::setlocale(LC_NUMERIC, "C");
+    // Shown numbers follow QLocale: the texts the tests expect are English ones, whatever the machine's
+    // language; a test that wants another locale sets it for itself.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
