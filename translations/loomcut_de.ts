@@ -301,7 +301,7 @@
         <source>loomcut-cli grades and exports video clips without a window, with the same steps as Loomcut.
 
 </source>
-        <translation>loomcut-cli gradet und exportiert Videoclips ohne Fenster, mit denselben Schritten wie Loomcut.
+        <translation>loomcut-cli korrigiert die Farben von Videoclips und exportiert sie ohne Fenster, mit denselben Schritten wie Loomcut.
 
 </translation>
     </message>
@@ -427,12 +427,12 @@ Befehle:
   convert DATEI...     Nimmt die Dateien auf wie ein Ablegen im Fenster (eine .cube- oder andere
                        LUT wird die LUT, ein .png oder .svg das Wasserzeichen, ein Ordner bringt
                        seine Videos mit), liest die Clips ein und konvertiert jeden Clip in ein
-                       gegradetes MP4 im Ausgabeordner. „-“ liest weitere Pfade von der
+                       farbkorrigiertes MP4 im Ausgabeordner. „-“ liest weitere Pfade von der
                        Standardeingabe.
-  still DATEI          Schreibt das Vorschaubild eines Clips zu einer Zeit als gegradetes PNG
-                       oder JPEG.
-  grade BILD           Gradet ein PNG oder JPEG mit dem Grading der Vorschau und schreibt ein
+  still DATEI          Schreibt das Vorschaubild eines Clips zu einer Zeit als farbkorrigiertes
                        PNG oder JPEG.
+  grade BILD           Korrigiert ein PNG oder JPEG mit dem Grading der Vorschau und schreibt
+                       ein PNG oder JPEG.
 Jeder Befehl nennt seine Optionen mit BEFEHL --help.
 </translation>
     </message>
@@ -804,7 +804,7 @@ audioTracks oder der Fehler.
     </message>
     <message>
         <source>Show in Folder</source>
-        <translation>Im Ordner zeigen</translation>
+        <translation>Im Ordner anzeigen</translation>
     </message>
     <message>
         <source>Opens a file dialog to add video clips</source>
@@ -1082,7 +1082,7 @@ audioTracks oder der Fehler.
     </message>
     <message>
         <source>PQ and HLG clips keep their HDR, 10 bits and mastering metadata instead of being graded and exported as SDR</source>
-        <translation>PQ- und HLG-Clips behalten HDR, 10 Bit und Mastering-Metadaten, statt als SDR gegradet und exportiert zu werden</translation>
+        <translation>PQ- und HLG-Clips behalten HDR, 10 Bit und Mastering-Metadaten, statt als SDR farbkorrigiert und exportiert zu werden</translation>
     </message>
 </context>
 <context>
@@ -1194,11 +1194,11 @@ audioTracks oder der Fehler.
     </message>
     <message>
         <source>HDR (PQ) — graded and exported as SDR</source>
-        <translation>HDR (PQ) – als SDR gegradet und exportiert</translation>
+        <translation>HDR (PQ) – als SDR farbkorrigiert und exportiert</translation>
     </message>
     <message>
         <source>HDR (HLG) — graded and exported as SDR</source>
-        <translation>HDR (HLG) – als SDR gegradet und exportiert</translation>
+        <translation>HDR (HLG) – als SDR farbkorrigiert und exportiert</translation>
     </message>
     <message>
         <source>%1-bit</source>
@@ -1206,7 +1206,7 @@ audioTracks oder der Fehler.
     </message>
     <message>
         <source>interlaced</source>
-        <translation>Halbbilder</translation>
+        <translation>Zeilensprung</translation>
     </message>
     <message>
         <source>ffprobe did not answer within %1 s.</source>
@@ -1261,7 +1261,7 @@ audioTracks oder der Fehler.
     <name>FileChoiceRow</name>
     <message>
         <source>Choose…</source>
-        <translation>Auswählen…</translation>
+        <translation>Wählen…</translation>
     </message>
     <message>
         <source>Clear</source>
@@ -1287,7 +1287,7 @@ audioTracks oder der Fehler.
     <name>HistogramView</name>
     <message>
         <source>Histogram of the graded picture; a mark at either end shows clipped shadows or highlights</source>
-        <translation>Histogramm des gegradeten Bildes; eine Marke an einem Ende zeigt abgeschnittene Tiefen oder Lichter</translation>
+        <translation>Histogramm des korrigierten Bildes; eine Marke an einem Ende zeigt abgeschnittene Tiefen oder Lichter</translation>
     </message>
 </context>
 <context>
@@ -1571,7 +1571,7 @@ audioTracks oder der Fehler.
     </message>
     <message>
         <source>Show in Folder</source>
-        <translation>Im Ordner zeigen</translation>
+        <translation>Im Ordner anzeigen</translation>
     </message>
     <message>
         <source>No folder selected</source>
@@ -1626,7 +1626,7 @@ audioTracks oder der Fehler.
     </message>
     <message>
         <source>Graded</source>
-        <translation>Gegradet</translation>
+        <translation>Korrigiert</translation>
     </message>
     <message>
         <source>Pause</source>
@@ -1674,7 +1674,7 @@ audioTracks oder der Fehler.
     </message>
     <message>
         <source>Original | Graded</source>
-        <translation>Original | Gegradet</translation>
+        <translation>Original | Korrigiert</translation>
     </message>
     <message>
         <source>Check Export</source>
@@ -1984,6 +1984,17 @@ audioTracks oder der Fehler.
     <message>
         <source>The watermark “%1” is %2 MB, and a watermark file may be at most %3 MB.</source>
         <translation>Das Wasserzeichen „%1“ ist %2 MB groß, eine Wasserzeichendatei darf höchstens %3 MB groß sein.</translation>
+    </message>
+</context>
+<context>
+    <name>WatermarkPlacementView</name>
+    <message>
+        <source>Watermark placement</source>
+        <translation>Lage des Wasserzeichens</translation>
+    </message>
+    <message>
+        <source>Drag the watermark to place it, or a corner to resize it</source>
+        <translation>Ziehen Sie das Wasserzeichen an seinen Platz oder an einer Ecke, um die Größe zu ändern</translation>
     </message>
 </context>
 <context>

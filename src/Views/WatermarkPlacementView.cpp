@@ -81,6 +81,8 @@ WatermarkPlacementView::WatermarkPlacementView(AppModel& model, QWidget* parent)
     , model_(model) {
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
+    setAccessibleName(tr("Watermark placement"));
+    setAccessibleDescription(tr("Drag the watermark to place it, or a corner to resize it"));
     const auto refresh = [this] {
         update();
         emit placementChanged();

@@ -11,6 +11,7 @@
 #include "Views/LiveSlider.h"
 #include "Views/MainWindow.h"
 #include "Views/PreviewPane.h"
+#include "Views/TrimEditorWindow.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -93,6 +94,9 @@ TEST_F(WindowTest, AScreenReaderFindsANameAndADescriptionOnEveryControl) {
     ASSERT_TRUE(window->content()->inspector()->watermark()->settingsGroup()->isVisible());
 
     EXPECT_EQ(unnamedControls(accessible(window.get())), QStringList());
+    window->trimWindow()->present();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->trimWindow()));
+    EXPECT_EQ(unnamedControls(accessible(window->trimWindow())), QStringList());
 
     window.reset();
     const Translation german{QLocale(QLocale::German, QLocale::Germany)};

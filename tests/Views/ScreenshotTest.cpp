@@ -288,5 +288,13 @@ TEST_F(ScreenshotsInGerman, MainWindowWithAGradeAndAfterARun) {
     model.startConversion();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !model.isConverting(); }, 120000));
     ASSERT_EQ(model.statusMessage().value_or(QString()), QStringLiteral("Fertig: 3 Clips konvertiert."));
+    const PreviewPane* pane = window().findChild<PreviewPane*>();
+    const auto framesBefore = pane->liveView() ? pane->liveView()->presentedFrames() : 0;
+    testsupport::waitUntil(
+        [&] {
+            return model.clock().isPlayable() && pane->liveView() &&
+                   pane->liveView()->presentedFrames() > framesBefore;
+        },
+        10000);
     picture(QStringLiteral("main-window-done-de"));
 }

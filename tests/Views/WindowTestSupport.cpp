@@ -4,6 +4,7 @@
 #include "Views/Palette.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -65,9 +66,16 @@ void screenshotsInBothPalettes(QWidget* widget, const QString& name) {
 }
 
 bool waitForEncoderHint(AppModel& model) {
+    // The words before the encoder's name, in the language the window speaks.
+    const auto lead = [](const char* text) {
+        return QCoreApplication::translate("AppModel", text).section(QStringLiteral("%1"), 0, 0);
+    };
+    const QString software = lead("Software encoding via %1.");
+    const QString hardware = lead("Hardware encoding via %1.");
     return testsupport::waitUntil(
         [&] {
-            return model.exportHint().contains(QLatin1String("encoding via")) || model.joinsIntoOneVideo();
+            const QString hint = model.exportHint();
+            return hint.contains(software) || hint.contains(hardware) || model.joinsIntoOneVideo();
         },
         30000);
 }
