@@ -1185,34 +1185,6 @@ audioTracks oder der Fehler.
 <context>
     <name>FFmpegService</name>
     <message>
-        <source>%1-bit source: exported 10-bit (Main10)</source>
-        <translation>%1-Bit-Quelle: als 10 Bit exportiert (Main10)</translation>
-    </message>
-    <message>
-        <source>%1-bit source: exported 8-bit with H.264; choose HEVC to keep 10 bits</source>
-        <translation>%1-Bit-Quelle: mit H.264 als 8 Bit exportiert; wählen Sie HEVC, um 10 Bit zu behalten</translation>
-    </message>
-    <message>
-        <source>HDR (PQ) — graded and exported as SDR</source>
-        <translation>HDR (PQ) – als SDR farbkorrigiert und exportiert</translation>
-    </message>
-    <message>
-        <source>HDR (HLG) — graded and exported as SDR</source>
-        <translation>HDR (HLG) – als SDR farbkorrigiert und exportiert</translation>
-    </message>
-    <message>
-        <source>%1-bit</source>
-        <translation>%1 Bit</translation>
-    </message>
-    <message>
-        <source>interlaced</source>
-        <translation>Zeilensprung</translation>
-    </message>
-    <message>
-        <source>ffprobe did not answer within %1 s.</source>
-        <translation>ffprobe hat nicht innerhalb von %1 s geantwortet.</translation>
-    </message>
-    <message>
         <source>No clips to concatenate.</source>
         <translation>Keine Clips zum Zusammenfügen.</translation>
     </message>
@@ -1243,18 +1215,6 @@ audioTracks oder der Fehler.
     <message>
         <source>invalid ffprobe output</source>
         <translation>ungültige Ausgabe von ffprobe</translation>
-    </message>
-    <message>
-        <source>%1 crashed (%2: %3).</source>
-        <translation>%1 ist abgestürzt (%2: %3).</translation>
-    </message>
-    <message>
-        <source>Could not start %1: %2</source>
-        <translation>%1 konnte nicht gestartet werden: %2</translation>
-    </message>
-    <message>
-        <source>FFmpeg stopped with code %1.</source>
-        <translation>FFmpeg wurde mit Code %1 beendet.</translation>
     </message>
 </context>
 <context>
@@ -1862,6 +1822,21 @@ audioTracks oder der Fehler.
     </message>
 </context>
 <context>
+    <name>ToolRunner</name>
+    <message>
+        <source>%1 crashed (%2: %3).</source>
+        <translation>%1 ist abgestürzt (%2: %3).</translation>
+    </message>
+    <message>
+        <source>Could not start %1: %2</source>
+        <translation>%1 konnte nicht gestartet werden: %2</translation>
+    </message>
+    <message>
+        <source>FFmpeg stopped with code %1.</source>
+        <translation>FFmpeg wurde mit Code %1 beendet.</translation>
+    </message>
+</context>
+<context>
     <name>TrimEditorView</name>
     <message>
         <source>Original video · no LUT or grade</source>
@@ -2054,6 +2029,40 @@ audioTracks oder der Fehler.
     <message>
         <source>Puts the watermark back in the bottom right corner</source>
         <translation>Setzt das Wasserzeichen zurück in die Ecke unten rechts</translation>
+    </message>
+</context>
+<context>
+    <name>filters</name>
+    <message>
+        <source>%1-bit source: exported 10-bit (Main10)</source>
+        <translation>%1-Bit-Quelle: als 10 Bit exportiert (Main10)</translation>
+    </message>
+    <message>
+        <source>%1-bit source: exported 8-bit with H.264; choose HEVC to keep 10 bits</source>
+        <translation>%1-Bit-Quelle: mit H.264 als 8 Bit exportiert; wählen Sie HEVC, um 10 Bit zu behalten</translation>
+    </message>
+    <message>
+        <source>HDR (PQ) — graded and exported as SDR</source>
+        <translation>HDR (PQ) – als SDR farbkorrigiert und exportiert</translation>
+    </message>
+    <message>
+        <source>HDR (HLG) — graded and exported as SDR</source>
+        <translation>HDR (HLG) – als SDR farbkorrigiert und exportiert</translation>
+    </message>
+    <message>
+        <source>%1-bit</source>
+        <translation>%1 Bit</translation>
+    </message>
+    <message>
+        <source>interlaced</source>
+        <translation>Zeilensprung</translation>
+    </message>
+</context>
+<context>
+    <name>probe</name>
+    <message>
+        <source>ffprobe did not answer within %1 s.</source>
+        <translation>ffprobe hat nicht innerhalb von %1 s geantwortet.</translation>
     </message>
 </context>
 </TS>
