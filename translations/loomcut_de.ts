@@ -214,6 +214,14 @@
         <source>Warning: a LUT made for SDR is applied to the HDR signal.</source>
         <translation>Achtung: Eine für SDR gemachte LUT wird auf das HDR-Signal angewendet.</translation>
     </message>
+    <message>
+        <source>%1 is a LUT, which cannot change while clips convert</source>
+        <translation>%1 ist eine LUT, die sich nicht ändern kann, während Clips konvertiert werden</translation>
+    </message>
+    <message>
+        <source>%1 is a watermark, which cannot change while clips convert</source>
+        <translation>%1 ist ein Wasserzeichen, das sich nicht ändern kann, während Clips konvertiert werden</translation>
+    </message>
 </context>
 <context>
     <name>CliText</name>
@@ -742,7 +750,7 @@ audioTracks oder der Fehler.
     </message>
 </context>
 <context>
-    <name>ClipListModel</name>
+    <name>ClipList</name>
     <message>
         <source>Ready</source>
         <translation>Bereit</translation>
