@@ -216,11 +216,11 @@
     </message>
     <message>
         <source>%1 is a LUT, which cannot change while clips convert</source>
-        <translation>%1 ist eine LUT, die sich nicht ändern kann, während Clips konvertiert werden</translation>
+        <translation>%1 ist eine LUT; sie lässt sich während der Konvertierung nicht ändern</translation>
     </message>
     <message>
         <source>%1 is a watermark, which cannot change while clips convert</source>
-        <translation>%1 ist ein Wasserzeichen, das sich nicht ändern kann, während Clips konvertiert werden</translation>
+        <translation>%1 ist ein Wasserzeichen; es lässt sich während der Konvertierung nicht ändern</translation>
     </message>
 </context>
 <context>
