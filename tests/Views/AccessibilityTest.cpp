@@ -94,6 +94,13 @@ TEST_F(WindowTest, AScreenReaderFindsANameAndADescriptionOnEveryControl) {
     ASSERT_TRUE(window->content()->inspector()->watermark()->settingsGroup()->isVisible());
 
     EXPECT_EQ(unnamedControls(accessible(window.get())), QStringList());
+    // During a run: the progress bar and the stop buttons.
+    model->startConversion();
+    ASSERT_TRUE(model->isConverting());
+    QApplication::processEvents();
+    EXPECT_EQ(unnamedControls(accessible(window.get())), QStringList());
+    model->cancelConversion();
+    ASSERT_TRUE(waitForRunEnd());
     window->trimWindow()->present();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->trimWindow()));
     EXPECT_EQ(unnamedControls(accessible(window->trimWindow())), QStringList());
