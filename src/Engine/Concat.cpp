@@ -254,7 +254,7 @@ QCoro::Task<Result<QString>> concatenate(ToolRunner& runner, EncoderCatalog& enc
             : ToolFailure::explained(ffmpegoutput::namingOutput(joined.error(), partial, absoluteOutput),
                                      QStringLiteral("ffmpeg"), QString(), absoluteOutput);
     }
-    const Result<void> whole =
+    const Result<MediaInfo> whole =
         co_await ffmpegoutput::checkWritten(runner, partial, QString(), absoluteOutput, cancel);
     if (!self) {
         co_return FFmpegError::cancelled();

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Everything one clip conversion needs. width and height are the source's displayed size.
@@ -41,4 +42,7 @@ struct ConversionRequest {
     std::optional<QString> bakedCube;
     // Where the finished file goes when a file of the output's name appeared while ffmpeg wrote.
     ffmpegoutput::NameIfTaken nameIfTaken;
+    // Given the probe of the finished file that showed it whole, so that its length and frames need no
+    // probe of their own.
+    std::function<void(const MediaInfo& written)> onWritten;
 };

@@ -29,6 +29,8 @@ struct EncoderChoice {
 // Which encoder each codec uses on this machine: the first of its candidates that `ffmpeg -encoders` lists
 // and that encodes one frame. Each answer is worked out once per ffmpeg executable and kept for as long as
 // the catalog lives; its owner hands it to the services that export (a service given none keeps its own).
+// With a cache file the answers also outlive the program, for as long as the ffmpeg executable (its path,
+// size and time), the device nodes the hardware encoders need and the boot stay the same.
 // Main thread only.
 class EncoderCatalog {
 public:
@@ -74,12 +76,25 @@ public:
     // How long a trial may take before it counts as failed.
     static constexpr int trialTimeoutMs = 15000;
 
+    // Keeps the listings and choices in this file between programs (empty: in memory only). An unreadable
+    // or damaged file counts as empty and is written anew. Set it before the first answer is asked for.
+    void setCacheFile(QString path);
+    // $XDG_CACHE_HOME/loomcut/encoders.json; empty when there is no cache folder.
+    static QString defaultCacheFile();
+    // Executables a cache file keeps answers for at most; the oldest make way.
+    static constexpr int cachedExecutables = 8;
+
 private:
     struct Cache;
 
     bool deviceAvailable(const EncoderChoice& encoder) const;
     QCoro::Task<QStringList> listing(ToolRunner run, QString ffmpegPath);
+    // What the cache file holds for this ffmpeg as it is now, put into the memory cache (once per path).
+    void recall(const QString& ffmpegPath);
+    // Writes the memory cache's answers for this ffmpeg into the cache file.
+    void remember(const QString& ffmpegPath);
 
     std::shared_ptr<Cache> cache_;                    // shared with a pin() still going when the catalog goes
     std::function<bool(const QString&)> deviceCheck_; // empty: the file system
+    QString cacheFile_;
 };

@@ -79,8 +79,8 @@ FFmpegError namingOutput(const FFmpegError& error, const QString& partial, const
     return FFmpegError::conversionFailed(QString(error.detail()).replace(partial, output));
 }
 
-QCoro::Task<Result<void>> checkWritten(ToolRunner& runner, QString working, QString input, QString output,
-                                       CancelTokenPtr cancel) {
+QCoro::Task<Result<MediaInfo>> checkWritten(ToolRunner& runner, QString working, QString input,
+                                            QString output, CancelTokenPtr cancel) {
     // Gone, the file was taken away (its folder deleted, say); ffmpeg may end well all the same.
     if (!QFileInfo::exists(working)) {
         co_return FFmpegError::conversionFailed(ToolFailure::notSaved(input, output));
@@ -100,7 +100,7 @@ QCoro::Task<Result<void>> checkWritten(ToolRunner& runner, QString working, QStr
     if (!info.ok() || !info.value().hasVideo || !(info.value().duration.value_or(0) > 0)) {
         co_return FFmpegError::conversionFailed(ToolFailure::holdsNoVideo(input, output));
     }
-    co_return Result<void>();
+    co_return info;
 }
 
 } // namespace ffmpegoutput

@@ -2,6 +2,7 @@
 
 #include "Engine/CancelToken.h"
 #include "Engine/FFmpegError.h"
+#include "Engine/MediaInfo.h"
 
 #include <QString>
 
@@ -35,8 +36,9 @@ Result<QString> publish(const QString& partial, const QString& output, const QSt
 FFmpegError namingOutput(const FFmpegError& error, const QString& partial, const QString& output);
 
 // Whether the working file ffmpeg reported as written is a video: readable, with a picture stream and a
-// length. A file that is not never gets a final name. input names the clip (empty for a join).
-QCoro::Task<Result<void>> checkWritten(ToolRunner& runner, QString working, QString input, QString output,
-                                       CancelTokenPtr cancel);
+// length, and what the probe found. A file that is not never gets a final name. input names the clip
+// (empty for a join).
+QCoro::Task<Result<MediaInfo>> checkWritten(ToolRunner& runner, QString working, QString input,
+                                            QString output, CancelTokenPtr cancel);
 
 } // namespace ffmpegoutput

@@ -34,6 +34,8 @@ class GradeBakeEntry : public QObject {
     Q_OBJECT
 public:
     bool settled = false;
+    // A clip asked for it; a cube only prepared ahead does not make a short clip take it.
+    bool asked = false;
     std::optional<QString> cube;
 
     void settle(std::optional<QString> result) {
@@ -156,8 +158,9 @@ bool GradeBaker::wanted(const ConversionRequest& request, double fps, const QStr
     if (mode_ == Mode::reference || !filters::worthACube(request.lutPath, request.grade)) {
         return false;
     }
-    // A cube already baked (or being baked) costs nothing more.
-    return mode_ == Mode::baked || entries_.contains(key) ||
+    // A cube already baked (or being baked) for a clip costs nothing more.
+    const std::shared_ptr<GradeBakeEntry> entry = entries_.value(key);
+    return mode_ == Mode::baked || (entry && entry->asked) ||
            paysOff(request.width, request.height, request.duration, fps);
 }
 
@@ -169,9 +172,13 @@ QCoro::Task<std::optional<QString>> GradeBaker::cubeFor(ConversionRequest reques
         co_return std::nullopt;
     }
     std::shared_ptr<GradeBakeEntry> entry = entries_.value(key);
-    if (!entry) {
+    const bool mine = !entry;
+    if (mine) {
         entry = std::make_shared<GradeBakeEntry>();
         entries_.insert(key, entry);
+    }
+    entry->asked = true;
+    if (mine) {
         const QPointer<GradeBaker> self(this);
         std::optional<QString> cube = co_await bake(stages, key, cancel);
         if (!self) {
@@ -184,6 +191,24 @@ QCoro::Task<std::optional<QString>> GradeBaker::cubeFor(ConversionRequest reques
     }
     std::optional<QString> cube = entry->cube; // a copy: the entry keeps its answer for later clips
     co_return cube;
+}
+
+QCoro::Task<void> GradeBaker::prepare(std::optional<QString> lutPath, Grade grade, CancelTokenPtr cancel) {
+    if (mode_ == Mode::reference || !filters::worthACube(lutPath, grade)) {
+        co_return;
+    }
+    const QStringList stages = filters::rgbStages(lutPath, grade);
+    const QString key = keyOf(stages);
+    if (entries_.contains(key)) {
+        co_return;
+    }
+    auto entry = std::make_shared<GradeBakeEntry>();
+    entries_.insert(key, entry);
+    const QPointer<GradeBaker> self(this);
+    std::optional<QString> cube = co_await bake(stages, key, cancel);
+    if (self) {
+        entry->settle(std::move(cube));
+    }
 }
 
 QCoro::Task<std::optional<QString>> GradeBaker::bake(QStringList stages, QString key, CancelTokenPtr cancel) {

@@ -61,6 +61,10 @@ public:
     // once). The cancel token ends the bake itself: give it the run's, not a clip's, since others may wait.
     QCoro::Task<std::optional<QString>> cubeFor(ConversionRequest request, double fps, CancelTokenPtr cancel);
 
+    // Bakes the cube of these stages before any clip asks (the command line knows its grade before it has
+    // probed a clip); ends when the bake does. A clip gets the cube only when it would have asked for it.
+    QCoro::Task<void> prepare(std::optional<QString> lutPath, Grade grade, CancelTokenPtr cancel);
+
     // The same choice for a dry run: the commands that would bake are handed over once per cube (into the
     // folder, which is made now and then kept for them), and the cube's path is the answer.
     using Recorder = std::function<void(const QString& program, const QStringList& arguments)>;

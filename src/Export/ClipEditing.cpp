@@ -21,6 +21,7 @@ void applyProbe(ClipItem& clip, const Result<MediaInfo>& result) {
     clip.height = info.height;
     clip.codecName = info.codecName;
     clip.fps = info.fps;
+    clip.frameCount = info.frameCount;
     clip.colorSpace = info.colorSpace;
     clip.colour = info.colour;
     clip.hasAudio = info.hasAudio;

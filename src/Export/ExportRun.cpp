@@ -1,10 +1,10 @@
 #include "Export/ExportRun.h"
 
-#include "Export/ExportFiles.h"
-#include "Export/ExportJobs.h"
 #include "Engine/FFmpegOutput.h"
 #include "Engine/FFmpegService.h"
 #include "Engine/GradeBaker.h"
+#include "Export/ExportFiles.h"
+#include "Export/ExportJobs.h"
 #include "Models/VideoNormalization.h"
 
 #include <QDateTime>
@@ -86,13 +86,15 @@ ExportRun::ExportRun(ExportPlan plan, FFmpegService& ffmpeg, QObject* parent)
     : QObject(parent)
     , plan_(std::move(plan))
     , ffmpeg_(ffmpeg) {
-    baker_ = new GradeBaker(
-        ffmpeg_.runner(),
-        plan_.workspace.isEmpty()
-            ? QString()
-            : QDir(plan_.workspace)
-                  .filePath(QStringLiteral("bake-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
-        GradeBaker::modeFromEnvironment(), this);
+    baker_ = plan_.baker
+                 ? plan_.baker
+                 : new GradeBaker(ffmpeg_.runner(),
+                                  plan_.workspace.isEmpty()
+                                      ? QString()
+                                      : QDir(plan_.workspace)
+                                            .filePath(QStringLiteral("bake-") +
+                                                      QUuid::createUuid().toString(QUuid::WithoutBraces)),
+                                  GradeBaker::modeFromEnvironment(), this);
     // The parts of a join share the first clip's frame: even, as the encoders need, and never empty.
     if (!plan_.clips.isEmpty()) {
         const ClipItem& first = plan_.clips.first();

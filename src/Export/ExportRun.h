@@ -1,7 +1,8 @@
 #pragma once
 
-#include "Export/RunEstimate.h"
 #include "Engine/CancelToken.h"
+#include "Engine/MediaInfo.h"
+#include "Export/RunEstimate.h"
 #include "Models/ClipItem.h"
 #include "Models/EncodeSettings.h"
 #include "Models/WatermarkOverlay.h"
@@ -45,6 +46,9 @@ struct ExportPlan {
     CommandRecorder recorder;
     // Clips converted at once: 1 converts them one after another, 0 picks from the cores and the frames.
     int jobs = 1;
+    // Bakes the grades' cubes instead of a baker of the run's own, which lets a cube be baked before the
+    // run starts (the command line's, while it probes). Its owner's; it must outlive the run.
+    GradeBaker* baker = nullptr;
 
     // Joining was asked for and there is more than one clip to join.
     bool combines() const { return settings.concatenateClips && clips.size() > 1; }
@@ -147,7 +151,7 @@ private:
     double now() const { return double(clock_.nsecsElapsed()) / 1e9; }
     // Compares a finished output's length with the length asked for and, when source is given, its frames
     // with the frames the source holds for that length.
-    QCoro::Task<QString> shortfallNotice(QString output, QString source, double asked, CancelTokenPtr token);
+    static QString shortfallNotice(const MediaInfo& made, const ClipItem* source, double asked);
 
 public:
     // The notice for an output of `made` seconds where `asked` were asked for; empty when near enough (a
@@ -164,7 +168,8 @@ public:
 private:
     const ExportPlan plan_;
     FFmpegService& ffmpeg_;
-    // Cubes baked from the clips' grades, shared by the clips of this run and removed at its end.
+    // Cubes baked from the clips' grades, shared by the clips of this run and removed at its end (the
+    // plan's baker, or one of the run's own).
     GradeBaker* baker_ = nullptr;
     CancelTokenPtr token_ = makeCancelToken();
     int jobs_ = 1;

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 // One clip of a run: its conversion request, its bake, and the check that it came out whole.
 
@@ -181,6 +183,9 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
     if (dropped_.contains(id)) {
         co_return ClipResult{ClipOutcome::dropped, {}, {}};
     }
+    // The check that the file is whole probes it; its length and frames come from that probe.
+    const auto written = std::make_shared<std::optional<MediaInfo>>();
+    request.onWritten = [written](const MediaInfo& info) { *written = info; };
     const CancelTokenPtr clipToken = makeCancelToken();
     running_.insert(id, clipToken);
     const CancelHandlerScope stopWithRun(token_, [clipToken] { clipToken->cancel(); });
@@ -202,12 +207,10 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
         keepSourceDate(clip.url.toLocalFile(), result.value());
         // A damaged source whose index survives converts "successfully" into a shorter file.
         // The parts of a join are made at the join's rate, which fills gaps with repeated frames: only their
-        // length tells. (A named local: g++ 12 destroys a conditional's temporary twice in a co_await.)
-        const QString source = combine ? QString() : request.input;
-        const QString notice = co_await shortfallNotice(result.value(), source, request.duration, clipToken);
-        if (!self) {
-            co_return ClipResult{ClipOutcome::stopped, {}, {}};
-        }
+        // length tells.
+        const QString notice = written->has_value()
+                                   ? shortfallNotice(**written, combine ? nullptr : &clip, request.duration)
+                                   : QString();
         co_return ClipResult{success, result.value(), {}, notice};
     }
     if (result.error().isCancelled() || token_->isCancelled() || clipToken->isCancelled()) {
@@ -216,30 +219,20 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
     co_return ClipResult{ClipOutcome::failed, {}, result.error().message()};
 }
 
-QCoro::Task<QString> ExportRun::shortfallNotice(QString output, QString source, double asked,
-                                                CancelTokenPtr token) {
-    if (asked <= 0) {
-        co_return QString(); // nothing known to compare with
+QString ExportRun::shortfallNotice(const MediaInfo& made, const ClipItem* source, double asked) {
+    if (asked <= 0 || !made.duration) {
+        return {}; // nothing known to compare with
     }
-    FFmpegService& service = ffmpeg_;
-    const QPointer<ExportRun> self(this);
-    const Result<MediaInfo> made = co_await service.probe(output, token);
-    if (!self || !made.ok() || !made.value().duration) {
-        co_return QString();
-    }
-    if (const QString early = endedEarlyNotice(*made.value().duration, asked); !early.isEmpty()) {
-        co_return early;
+    if (const QString early = endedEarlyNotice(*made.duration, asked); !early.isEmpty()) {
+        return early;
     }
     // A source damaged in the middle keeps its length (the frames around the damage keep their times) but
-    // loses the frames that could not be decoded: its own index says how many there were.
-    if (source.isEmpty() || !made.value().frameCount) {
-        co_return QString();
+    // loses the frames that could not be decoded: its own index, as probed before the run, says how many
+    // there were.
+    if (!source || !made.frameCount || !source->frameCount || !(source->duration.value_or(0) > 0)) {
+        return {};
     }
-    const Result<MediaInfo> read = co_await service.probe(source, token);
-    if (!read.ok() || !read.value().frameCount || !(read.value().duration.value_or(0) > 0)) {
-        co_return QString();
-    }
-    const double share = std::min(asked / *read.value().duration, 1.0);
-    const auto expected = qint64(std::llround(double(*read.value().frameCount) * share));
-    co_return missingFramesNotice(*made.value().frameCount, expected);
+    const double share = std::min(asked / *source->duration, 1.0);
+    const auto expected = qint64(std::llround(double(*source->frameCount) * share));
+    return missingFramesNotice(*made.frameCount, expected);
 }

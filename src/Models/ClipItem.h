@@ -30,6 +30,8 @@ struct ClipItem {
     std::optional<int> height;
     std::optional<QString> codecName;
     std::optional<double> fps;
+    // The video's frames as its container counts them; unknown for containers that do not.
+    std::optional<qint64> frameCount;
     // The YUV matrix the video is tagged with (ffprobe's name); empty when untagged.
     QString colorSpace;
     // Primaries, transfer, range, depth and field order of the video.

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QTimer>
 
+#include <qcoro/qcorosignal.h>
+
 namespace {
 
 // After a stop the run ends once ffmpeg has gone (it is killed two seconds after the request); should that
@@ -27,6 +29,9 @@ ConvertSession::ConvertSession(CliOptions options, StopSignals* stops, QObject* 
                                                      qEnvironmentVariable("TERM")))
     , stops_(stops) {
     connect(stops, &StopSignals::stopRequested, this, &ConvertSession::stopRequested);
+    // Listing the encoders and trying the hardware ones costs every run a few ffmpeg starts; the answers
+    // hold until that ffmpeg or the machine's devices change.
+    ffmpeg_.encoders().setCacheFile(EncoderCatalog::defaultCacheFile());
 }
 
 ConvertSession::~ConvertSession() {
@@ -34,6 +39,7 @@ ConvertSession::~ConvertSession() {
     // The run goes before the engine it runs on; the engine ends any tool still running.
     delete run_;
     probeStop_->cancel();
+    bakeStop_->cancel();
 }
 
 QCoro::Task<void> ConvertSession::settle() {
@@ -41,6 +47,35 @@ QCoro::Task<void> ConvertSession::settle() {
         co_await std::move(*encoderWarmUp_);
         encoderWarmUp_.reset();
     }
+    if (lookPreparation_) {
+        co_await std::move(*lookPreparation_);
+        lookPreparation_.reset();
+    }
+}
+
+// The LUT is read and its working copy made while the clips are probed, and the grade, the same for every
+// clip, is baked from it meanwhile: the bake is ffmpeg's start and a pass over a 65-point grid, which the
+// first clip otherwise waited for after its probe.
+QCoro::Task<void> ConvertSession::prepareLook() {
+    const QPointer<ConvertSession> self(this);
+    FFmpegService& ffmpeg = ffmpeg_;
+    std::optional<QString> lutPath;
+    if (lut_) {
+        Result<QString> staged = co_await ExportStaging::stageLUT(ffmpeg, *lut_, workspace_->path());
+        if (!self) {
+            co_return;
+        }
+        if (staged.ok()) {
+            lutPath = staged.value();
+        }
+        stagedLUT_ = std::move(staged);
+    }
+    lookStaged_ = true;
+    emit lookStaged();
+    if (!self || options_.dryRun || (lut_ && !lutPath) || phase_ == Phase::ended) {
+        co_return;
+    }
+    co_await baker_->prepare(lutPath, gradeOf(Grade()), bakeStop_);
 }
 
 // The LUT is read and checked before any clip: one that cannot be read stops the run, and never reaches
@@ -69,22 +104,22 @@ QCoro::Task<void> ConvertSession::stageLUTThenRun() {
         }
         encoderName_ = encoder.encoderName;
     }
-    std::optional<QString> lutPath;
-    if (lut_ && !stopping_) {
-        const QPointer<ConvertSession> self(this);
-        FFmpegService& ffmpeg = ffmpeg_;
-        const Result<QString> staged = co_await ExportStaging::stageLUT(ffmpeg, *lut_, workspace_->path());
-        if (!self || phase_ == Phase::ended) {
+    if (!lookStaged_) {
+        co_await qCoro(this, &ConvertSession::lookStaged);
+        if (!guard || phase_ == Phase::ended) {
             co_return;
         }
-        if (!staged.ok()) {
-            printer_.message(QStringLiteral("loomcut-cli: ") + staged.error().message());
+    }
+    std::optional<QString> lutPath;
+    if (stagedLUT_ && !stopping_) {
+        if (!stagedLUT_->ok()) {
+            printer_.message(QStringLiteral("loomcut-cli: ") + stagedLUT_->error().message());
             printer_.finish();
             CliOutput::printLine(tr("Could not prepare the LUT."));
             end(CliCommands::exitFailed);
             co_return;
         }
-        lutPath = staged.value();
+        lutPath = stagedLUT_->value();
     }
     beginRun(lutPath);
 }
@@ -132,6 +167,7 @@ void ConvertSession::beginRun(const std::optional<QString>& lutPath) {
     }
     statuses_ = QList<ClipStatus>(clips_.size(), ClipStatus::ready);
     plan.jobs = options_.jobs.value_or(0);
+    plan.baker = baker_.get();
 
     auto* run = new ExportRun(std::move(plan), ffmpeg_, this);
     run_ = run;
@@ -284,6 +320,7 @@ void ConvertSession::end(int status) {
         return;
     }
     phase_ = Phase::ended;
+    bakeStop_->cancel();
     if (options_.dryRun) {
         tidyDryRun(status);
     }

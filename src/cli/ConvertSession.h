@@ -4,10 +4,11 @@
 #include "ProgressPrinter.h"
 #include "ResultLog.h"
 
-#include "Export/ExportRun.h"
 #include "Engine/CancelToken.h"
 #include "Engine/EncoderCatalog.h"
 #include "Engine/FFmpegService.h"
+#include "Engine/GradeBaker.h"
+#include "Export/ExportRun.h"
 #include "Grading/WatermarkImage.h"
 #include "Models/ClipItem.h"
 #include "Models/ClipStatus.h"
@@ -47,6 +48,8 @@ public:
 
 signals:
     void ended(int status);
+    // The LUT's working copy is made, or could not be.
+    void lookStaged();
 
 private:
     enum class Phase { preparing, probing, converting, ended };
@@ -59,6 +62,8 @@ private:
     QCoro::Task<void> probeNextClips();
     void probed();
     void applyClipOptions();
+    Grade gradeOf(Grade grade) const;
+    QCoro::Task<void> prepareLook();
     bool applyWatermark();
     double videoAspect() const;
     QCoro::Task<void> stageLUTThenRun();
@@ -135,5 +140,12 @@ private:
     qsizetype nextProbe_ = 0;
     static constexpr int maximumProbes = 4;
     std::optional<QCoro::Task<EncoderChoice>> encoderWarmUp_;
+    // The LUT staged and the grade baked while the clips are probed: the first clip need not wait for them
+    // after its probe. The baker serves the run.
+    std::unique_ptr<GradeBaker> baker_;
+    CancelTokenPtr bakeStop_ = makeCancelToken();
+    std::optional<QCoro::Task<void>> lookPreparation_;
+    bool lookStaged_ = false;
+    std::optional<Result<QString>> stagedLUT_;
     QPointer<ExportRun> run_;
 };

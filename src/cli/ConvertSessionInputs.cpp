@@ -89,7 +89,12 @@ void ConvertSession::start() {
         end(CliCommands::exitFailed);
         return;
     }
+    baker_ = std::make_unique<GradeBaker>(
+        ffmpeg_.runner(),
+        QDir(workspace_->path())
+            .filePath(QStringLiteral("bake-") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
     phase_ = Phase::probing;
+    lookPreparation_.emplace(prepareLook());
     probeClips();
 }
 
@@ -289,12 +294,16 @@ void ConvertSession::applyClipOptions() {
         if (options_.outPoint) {
             ClipEditing::setOutPoint(clip, *options_.outPoint, false);
         }
-        Grade& grade = clip.grade;
-        grade.exposure = options_.exposure.value_or(grade.exposure);
-        grade.contrast = options_.contrast.value_or(grade.contrast);
-        grade.saturation = options_.saturation.value_or(grade.saturation);
-        grade.temperature = options_.temperature.value_or(grade.temperature);
+        clip.grade = gradeOf(clip.grade);
     }
+}
+
+Grade ConvertSession::gradeOf(Grade grade) const {
+    grade.exposure = options_.exposure.value_or(grade.exposure);
+    grade.contrast = options_.contrast.value_or(grade.contrast);
+    grade.saturation = options_.saturation.value_or(grade.saturation);
+    grade.temperature = options_.temperature.value_or(grade.temperature);
+    return grade;
 }
 
 // The frame the watermark is placed on: the first clip's, as the window shows it selected.

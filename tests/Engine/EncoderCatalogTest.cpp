@@ -1,6 +1,12 @@
 #include "EngineTestSupport.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace enginetest;
 using testsupport::await;
@@ -212,6 +218,175 @@ TEST_F(FakeEncoders, APinnedEncoderIsTheAnswerOnlyWhereItWorks) {
                                                               : QStringLiteral("libx264");
         EXPECT_EQ(chosen.encoderName, expected) << c.pinned << ' ' << c.listed.constData();
     }
+}
+
+// The answers kept in a cache file, for a fake ffmpeg copied where the test can change it.
+class CachedEncoders : public FakeEncoders {
+protected:
+    void SetUp() override {
+        FakeEncoders::SetUp();
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("bin")));
+        ASSERT_TRUE(QFile::copy(fake, ffmpeg));
+    }
+
+    // What a program started afresh chooses, on a machine with the hardware rows' device nodes or none.
+    EncoderChoice chooseAfresh(VideoCodec codec, bool devices = true) {
+        EncoderCatalog fresh;
+        fresh.setDeviceCheck([devices](const QString&) { return devices; });
+        fresh.setCacheFile(cacheFile);
+        FFmpegService asking(fresh);
+        return await(fresh.choose(asking.runner().catalogRunner(), ffmpeg, codec));
+    }
+
+    QJsonObject cacheRoot() const {
+        QFile file(cacheFile);
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                              : QJsonObject();
+    }
+
+    void writeCache(const QByteArray& content) const {
+        QFile file(cacheFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+
+    ScopedEnv listed{"LOOMCUT_FAKE_ENCODERS", "libx264 h264_nvenc libx265 hevc_nvenc"};
+    ScopedEnv passing{"LOOMCUT_FAKE_PASSING", "h264_nvenc"};
+    QString ffmpeg = dir.filePath("bin/ffmpeg");
+    QString cacheFile = dir.filePath("cache/loomcut/encoders.json");
+};
+
+TEST_F(CachedEncoders, ALaterProgramTakesTheKeptAnswersWithoutRunningFfmpeg) {
+    EXPECT_EQ(chooseAfresh(VideoCodec::h264).encoderName, "h264_nvenc");
+    EXPECT_EQ(linesOf(log).filter("-encoders").size(), 1);
+    EXPECT_EQ(linesOf(log).filter("-f null -").size(), 1);
+
+    // Were anything run now, the trial would fail: the kept answer is what comes back.
+    ScopedEnv failing("LOOMCUT_FAKE_PASSING", "");
+    QFile::remove(log);
+    EXPECT_EQ(chooseAfresh(VideoCodec::h264).encoderName, "h264_nvenc");
+    EXPECT_TRUE(linesOf(log).isEmpty());
+
+    // A codec not chosen before takes the kept listing and needs only its own trial, once.
+    EXPECT_EQ(chooseAfresh(VideoCodec::hevc).encoderName, "libx265");
+    EXPECT_EQ(chooseAfresh(VideoCodec::hevc).encoderName, "libx265");
+    const QStringList runs = linesOf(log);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_TRUE(runs.at(0).contains("-c:v hevc_nvenc"));
+}
+
+TEST_F(CachedEncoders, AChangedFfmpegOrOtherDevicesAreAskedAgain) {
+    // Whole seconds, so that a copy can be given exactly the same time.
+    const QDateTime built = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+    const QDateTime later = built.addSecs(120);
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        bool devices;
+        const char* encoder;
+    };
+    const Case cases[] = {
+        {"a newer time",
+         [&] {
+             QFile file(ffmpeg);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.setFileTime(later, QFileDevice::FileModificationTime));
+         },
+         true, "libx264"},
+        {"another size",
+         [&] {
+             QFile file(ffmpeg);
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             file.write("# rebuilt\n");
+         },
+         true, "libx264"},
+        {"another file of the same size and time",
+         [&] {
+             ASSERT_TRUE(QFile::rename(ffmpeg, ffmpeg + ".old"));
+             ASSERT_TRUE(QFile::copy(ffmpeg + ".old", ffmpeg));
+             QFile file(ffmpeg);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.setFileTime(built, QFileDevice::FileModificationTime));
+         },
+         true, "libx264"},
+        // No device node: no trial either, and the software encoder.
+        {"the device nodes gone", [] {}, false, "libx264"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(cacheFile);
+        QFile::remove(ffmpeg);
+        QFile::remove(ffmpeg + ".old");
+        ASSERT_TRUE(QFile::copy(fake, ffmpeg));
+        {
+            QFile file(ffmpeg);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(built, QFileDevice::FileModificationTime));
+        }
+        ASSERT_EQ(chooseAfresh(VideoCodec::h264).encoderName, "h264_nvenc");
+        c.apply();
+        ScopedEnv failing("LOOMCUT_FAKE_PASSING", "");
+        QFile::remove(log);
+        EXPECT_EQ(chooseAfresh(VideoCodec::h264, c.devices).encoderName, c.encoder) << c.change;
+        EXPECT_EQ(linesOf(log).filter("-encoders").size(), 1) << c.change;
+    }
+}
+
+TEST_F(CachedEncoders, ADamagedCacheFileIsIgnoredAndWrittenAnew) {
+    ASSERT_EQ(chooseAfresh(VideoCodec::h264).encoderName, "h264_nvenc");
+    const QByteArray good = [&] {
+        QFile file(cacheFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(good.isEmpty());
+    // The entry as written, with one member spoilt.
+    const auto spoilt = [&](const std::function<void(QJsonObject&)>& change) {
+        QJsonObject root = QJsonDocument::fromJson(good).object();
+        QJsonObject executables = root.value("executables").toObject();
+        QJsonObject entry = executables.value(ffmpeg).toObject();
+        change(entry);
+        executables.insert(ffmpeg, entry);
+        root.insert("executables", executables);
+        return QJsonDocument(root).toJson();
+    };
+    struct Case {
+        const char* damage;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"not JSON", "\x89PNG\r\n\x1a\n"},
+        {"cut short", good.left(good.size() / 2)},
+        {"another version", QByteArray(good).replace("\"version\":1", "\"version\":7")},
+        {"executables not an object", R"({"version":1,"executables":[1,2]})"},
+        {"a choice that is no candidate", spoilt([](QJsonObject& entry) {
+             entry.insert("choices", QJsonObject{{"h264", "-vf evil"}});
+         })},
+        {"a listing of numbers", spoilt([](QJsonObject& entry) {
+             entry.insert("encoders", QJsonArray{1, 2});
+         })},
+    };
+    ScopedEnv failing("LOOMCUT_FAKE_PASSING", "");
+    for (const Case& c : cases) {
+        writeCache(c.content);
+        QFile::remove(log);
+        // Nothing kept is taken: the listing and the trial run again, and their answer is the one.
+        EXPECT_EQ(chooseAfresh(VideoCodec::h264).encoderName, "libx264") << c.damage;
+        EXPECT_EQ(linesOf(log).filter("-encoders").size(), 1) << c.damage;
+        // The file now holds that answer for the next program.
+        QFile::remove(log);
+        EXPECT_EQ(chooseAfresh(VideoCodec::h264).encoderName, "libx264") << c.damage;
+        EXPECT_TRUE(linesOf(log).isEmpty()) << c.damage;
+        EXPECT_EQ(cacheRoot().value("executables").toObject().value(ffmpeg).toObject().value("choices"),
+                  QJsonObject({{"h264", "libx264"}}))
+            << c.damage;
+    }
+
+    // A cache that cannot be written at all still leaves the answer right.
+    QFile::remove(cacheFile);
+    ASSERT_TRUE(QDir().mkpath(cacheFile));
+    QFile::remove(log);
+    EXPECT_EQ(chooseAfresh(VideoCodec::h264).encoderName, "libx264");
+    EXPECT_EQ(linesOf(log).filter("-encoders").size(), 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "ResultLog.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -106,6 +107,29 @@ TEST_F(ConvertResults, QuietKeepsErrorsAndTheSummaryVerboseAddsTheCommands) {
     EXPECT_FALSE(commands.filter(QStringLiteral("ffprobe")).isEmpty()) << verbose.err.toStdString();
     EXPECT_FALSE(commands.filter(QStringLiteral("-c:v libx264")).filter(clips.at(0)).isEmpty())
         << verbose.err.toStdString();
+}
+
+// The encoder choice is kept in the user's cache folder: a second run starts no ffmpeg to list encoders,
+// and its commands are the first run's.
+TEST_F(ConvertResults, TheEncoderChoiceIsKeptForTheNextRun) {
+    const QStringList clips = {clip("a.mp4")};
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
+    QStringList scripts;
+    QList<int> listings;
+    for (int run = 0; run < 2; ++run) {
+        const CliRun dry =
+            runCli(QStringList{"convert", "-v", "--dry-run", "--output", path("out")} + fast + clips, 120000,
+                   environment);
+        ASSERT_EQ(dry.exitCode, 0) << dry.err.toStdString();
+        listings << int(
+            dry.errLines().filter(QRegularExpression(QStringLiteral("^\\+ .*ffmpeg.* -encoders$"))).size());
+        scripts << dry.outLines().filter(QStringLiteral("-c:v libx264")).join(u'\n');
+    }
+    EXPECT_EQ(listings, (QList<int>{1, 0}));
+    EXPECT_TRUE(QFileInfo::exists(path("cache/loomcut/encoders.json")));
+    EXPECT_FALSE(scripts.at(0).isEmpty());
+    EXPECT_EQ(scripts.at(0), scripts.at(1));
 }
 
 // The real ffmpeg here has only the software encoders: a hardware one asked for is refused before anything

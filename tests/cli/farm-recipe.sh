@@ -48,10 +48,11 @@ for host in : hostA; do
     ran="$(awk -F'\t' -v host="$host" 'NR > 1 && $2 == host && $7 == 0' jobs.log | wc -l)"
     [[ "$ran" -gt 0 ]] || fail "no job succeeded on $host"
 done
-# Nothing but the results and the job's own logs is added here, and every host was cleaned up.
+# Nothing but the results and the job's own logs is added here, and every host was cleaned up (the
+# encoder choice a host keeps in its user's cache folder is no job's file).
 added="$(comm -13 <(echo "$before") <(ls))"
 [[ "$added" == "$(printf 'farm.log\ngraded\njobs.log')" ]] || fail "left here: $added"
-leftovers="$(find "$FARM_ROOT" -type f)"
+leftovers="$(find "$FARM_ROOT" -type f -not -path '*/.cache/loomcut/*')"
 [[ -z "$leftovers" ]] || fail "files left on the hosts: $leftovers"
 
 # The manifests gather into one; each job's line names its clip and its output as the same relative path.
