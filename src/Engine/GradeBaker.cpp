@@ -7,11 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <qcoro/qcorosignal.h>
 
-#include <charconv>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcBake, "loomcut.export")
 
@@ -92,17 +91,28 @@ std::optional<QByteArray> GradeBaker::cubeText(const QByteArray& raw) {
         return std::nullopt;
     }
     // The identity image runs red fastest, then green, then blue: the order of a .cube's lines. Six
-    // decimals, as printf writes them, so that the printed scripts' writer gives the same bytes.
-    QByteArray text = "LUT_3D_SIZE " + QByteArray::number(cubeSize) + '\n';
-    text.reserve(text.size() + qsizetype(entries) * 27);
+    // decimals, as printf writes them, so that the printed scripts' writer gives the same bytes: v / 65535
+    // rounded to millionths in whole numbers, which is printf's rounding of the double, since no v lies
+    // within a double's error of a half millionth. (to_chars took four times as long, on the path to the
+    // first conversion.)
+    const QByteArray header = "LUT_3D_SIZE " + QByteArray::number(cubeSize) + '\n';
+    constexpr qsizetype bytesPerNumber = 9; // "0.123456" and its space or newline
+    QByteArray text(header.size() + qsizetype(entries) * 3 * bytesPerNumber, Qt::Uninitialized);
+    std::copy(header.cbegin(), header.cend(), text.begin());
+    char* out = text.data() + header.size();
     const auto* bytes = reinterpret_cast<const unsigned char*>(raw.constData());
-    char number[32];
     for (int i = 0; i < entries * 3; ++i) {
-        const unsigned value = unsigned(bytes[2 * i]) | (unsigned(bytes[2 * i + 1]) << 8);
-        const auto [end, error] = std::to_chars(number, number + sizeof number, double(value) / 65535.0,
-                                                std::chars_format::fixed, 6);
-        text.append(number, end - number);
-        text.append(i % 3 == 2 ? '\n' : ' ');
+        const quint64 value = unsigned(bytes[2 * i]) | (unsigned(bytes[2 * i + 1]) << 8);
+        auto millionths = unsigned((value * 2'000'000 + 65535) / (2 * 65535));
+        out[0] = char('0' + millionths / 1'000'000);
+        out[1] = '.';
+        millionths %= 1'000'000;
+        for (int digit = 7; digit >= 2; --digit) {
+            out[digit] = char('0' + millionths % 10);
+            millionths /= 10;
+        }
+        out[8] = i % 3 == 2 ? '\n' : ' ';
+        out += bytesPerNumber;
     }
     return text;
 }
@@ -232,14 +242,23 @@ QCoro::Task<std::optional<QString>> GradeBaker::bake(QStringList stages, QString
         QFile file(raw);
         const std::optional<QByteArray> text =
             file.open(QIODevice::ReadOnly) ? cubeText(file.readAll()) : std::nullopt;
-        QSaveFile out(cube);
+        // Whole under its name or not there, but never synced to disk (as QSaveFile does): it is a working
+        // file that one conversion reads at once, and the sync held that conversion up.
+        const QString partial = cube + QStringLiteral(".part");
+        QFile out(partial);
         if (!text) {
             failure = QCoreApplication::translate("GradeBaker",
                                                   "ffmpeg wrote no picture of the expected size to %1")
                           .arg(raw);
-        } else if (!out.open(QIODevice::WriteOnly) || out.write(*text) != text->size() || !out.commit()) {
-            failure =
-                QCoreApplication::translate("GradeBaker", "cannot write %1: %2").arg(cube, out.errorString());
+        } else {
+            const bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                                 out.write(*text) == text->size() && out.flush();
+            out.close();
+            if (!written || !out.rename(cube)) {
+                failure = QCoreApplication::translate("GradeBaker", "cannot write %1: %2")
+                              .arg(cube, out.errorString());
+                QFile::remove(partial);
+            }
         }
     }
     QFile::remove(raw);

@@ -1,9 +1,9 @@
 // The baked cube: the same picture as the stage-by-stage chain, baked once per grade in a run, and a bake
 // that fails costs nothing but the time.
-#include "Export/ClipEditing.h"
-#include "Export/ExportRun.h"
 #include "Engine/FFmpegService.h"
 #include "Engine/GradeBaker.h"
+#include "Export/ClipEditing.h"
+#include "Export/ExportRun.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -137,6 +137,39 @@ protected:
     QTemporaryDir dir;
     FFmpegService ffmpeg;
 };
+
+// The program writes the .cube from ffmpeg's raw output itself; a printed script writes it with od and awk.
+// Both must give the same bytes for every 16-bit value a channel can hold, the ends and the values next to
+// a rounding edge among them.
+TEST(GradeBakeText, TheProgramsCubeIsThePrintedWritersByteForByte) {
+    constexpr int entries = GradeBaker::cubeSize * GradeBaker::cubeSize * GradeBaker::cubeSize;
+    QByteArray raw(qsizetype(entries) * 6, Qt::Uninitialized);
+    for (int i = 0; i < entries * 3; ++i) {
+        const unsigned value =
+            (unsigned(i) * 40503u) % 65536u; // an odd step: every value, in a scattered order
+        raw[2 * i] = char(value & 0xff);
+        raw[2 * i + 1] = char(value >> 8);
+    }
+    EXPECT_FALSE(GradeBaker::cubeText(raw.left(raw.size() - 6)).has_value());
+    const std::optional<QByteArray> text = GradeBaker::cubeText(raw);
+    ASSERT_TRUE(text.has_value());
+
+    QTemporaryDir dir;
+    QFile rawFile(dir.filePath("cube.rgb48"));
+    ASSERT_TRUE(rawFile.open(QIODevice::WriteOnly));
+    rawFile.write(raw);
+    rawFile.close();
+    const QString cube = dir.filePath("printed.cube");
+    ASSERT_TRUE(
+        runTool(QStringLiteral("sh"), GradeBaker::shellCubeWriter(rawFile.fileName(), cube)).has_value());
+    QFile printed(cube);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    const QByteArray expected = printed.readAll();
+    ASSERT_EQ(text->size(), expected.size());
+    EXPECT_TRUE(*text == expected);
+    EXPECT_TRUE(text->startsWith("LUT_3D_SIZE 65\n"));
+    EXPECT_TRUE(text->contains("1.000000") && text->contains("0.000000 ") && text->contains("0.000015 "));
+}
 
 TEST_F(GradeBake, TheBakedCubeGivesThePictureOfTheStageByStageChain) {
     ClipSpec gradient;
