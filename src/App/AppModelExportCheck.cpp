@@ -63,6 +63,9 @@ QCoro::Task<void> AppModel::renderExportProof(quint64 serial) {
     request.width = clip->width.value_or(0);
     request.height = clip->height.value_or(0);
     request.hasAudio = clip->hasAudio;
+    // Read and written back by the clip's own matrix, as its export is.
+    request.colorSpace = clip->colorSpace;
+    request.colour = clip->colour;
     const auto overlay = preparedExportWatermark();
     if (overlay.ok()) {
         request.watermark = overlay.value();

@@ -20,8 +20,10 @@ QStringList seekedInput(double at, const QString& from) {
 
 // The picture as the preview shows its frames: brought to progressive SDR as the export brings it, scaled
 // to the width, 8-bit RGB.
-QString shownScale(int width, const QStringList& sourceFilters = {}) {
-    const QString scale = QStringLiteral("scale=%1:-2:flags=bicubic,format=rgb24").arg(width);
+// matrix, when given, is the one the YUV picture was written by: frames past the grade carry none.
+QString shownScale(int width, const QStringList& sourceFilters = {}, const QString& matrix = {}) {
+    const QString read = matrix.isEmpty() ? QString() : QStringLiteral(":in_color_matrix=") + matrix;
+    const QString scale = QStringLiteral("scale=%1:-2:flags=bicubic%2,format=rgb24").arg(width).arg(read);
     return sourceFilters.isEmpty() ? scale : sourceFilters.join(QLatin1Char(',')) + QLatin1Char(',') + scale;
 }
 
@@ -67,10 +69,10 @@ QStringList exportFrameArguments(const ConversionRequest& request, double at, co
     }
     const int outW = request.normalization ? request.normalization->width : request.width;
     const int outH = request.normalization ? request.normalization->height : request.height;
-    const QString shown = shownScale(width);
     // As the software encoder's conversion writes it: its depth and matrix, not only its grade.
     const filters::ColourPlan colour =
         filters::colourPlan(request, EncoderCatalog::softwareEncoder(request.settings.codec));
+    const QString shown = shownScale(width, {}, filters::yuvMatrix(colour.colorSpace));
     const QString chain = filters::filterGraph(
         request.lutPath, request.grade, request.normalization,
         request.watermark ? QStringLiteral("gbrp16le") : colour.pixelFormat,

@@ -2,10 +2,31 @@
 
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
+#include "Engine/Stills.h"
+#include "Engine/ToolRunner.h"
+
+#include <array>
 
 using testsupport::waitUntil;
 
 namespace {
+
+// Mean of each channel over the whole picture.
+std::array<double, 3> meanRgb(const QImage& image) {
+    std::array<double, 3> sum{};
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            sum[0] += qRed(p);
+            sum[1] += qGreen(p);
+            sum[2] += qBlue(p);
+        }
+    }
+    for (double& channel : sum) {
+        channel /= std::max(1, image.width() * image.height());
+    }
+    return sum;
+}
 
 double meanRed(const QImage& image) {
     double sum = 0;
@@ -47,6 +68,37 @@ TEST_F(ExportProof, TheFrameThroughTheExportsFiltersUntilTheGradeChanges) {
 
     model->updatePreviewTime(0.5);
     EXPECT_FALSE(model->exportProof()) << "another frame drops the proof";
+}
+
+// A BT.709 clip of a saturated flat colour (where BT.601 and BT.709 disagree by several code values and
+// the encoder loses nothing), with contrast, whose eq works on YUV and so needs the matrix once more.
+TEST_F(ExportProof, OfABt709ClipIsTheFrameTheExportHolds) {
+    testsupport::ClipSpec spec;
+    spec.videoSource = QStringLiteral("color=c=0x3060c0");
+    spec.audio = false;
+    spec.codecArgs << QStringLiteral("-colorspace") << QStringLiteral("bt709") << QStringLiteral("-color_primaries")
+                   << QStringLiteral("bt709") << QStringLiteral("-color_trc") << QStringLiteral("bt709");
+    addAndProbe({clip(QStringLiteral("blue.mp4"), spec)});
+    ASSERT_EQ(model->clips().at(0).colorSpace, QStringLiteral("bt709"));
+    ASSERT_TRUE(waitUntilPlayable());
+    model->liveGrade().setContrast(1.4);
+    model->pushLiveGradeToPreview();
+    model->commitLiveGrade();
+    model->checkExport();
+    ASSERT_TRUE(waitUntil([&] { return model->exportProof().has_value(); }, 20000));
+    const auto proof = meanRgb(*model->exportProof());
+
+    ASSERT_TRUE(convert());
+    const QString exported = QDir(outputDir()).filePath(QStringLiteral("blue_graded.mp4"));
+    const QString still = QDir(workspaceDir()).filePath(QStringLiteral("exported.png"));
+    ASSERT_TRUE(testsupport::runTool(ToolRunner::binaryURL(QStringLiteral("ffmpeg")),
+                                     stills::extractFrameArguments(exported, 0, still, 320)));
+    const auto frame = meanRgb(QImage(still));
+    std::printf("proof %.2f %.2f %.2f, export %.2f %.2f %.2f\n", proof[0], proof[1], proof[2], frame[0],
+                frame[1], frame[2]);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(proof[c], frame[c], 0.5) << "channel " << c;
+    }
 }
 
 } // namespace
