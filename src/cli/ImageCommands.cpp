@@ -91,14 +91,13 @@ QCoro::Task<int> still(CliOptions options, StopSignals* stops) {
     if (!checkInput(options)) {
         co_return exitFailed;
     }
-    std::optional<QString> lutPath;
+    std::optional<CubeLUT> lut;
     if (options.lut) {
         bool failed = false;
-        loadLUT(*options.lut, failed);
+        lut = loadLUT(*options.lut, failed);
         if (failed) {
             co_return exitFailed;
         }
-        lutPath = QFileInfo(*options.lut).absoluteFilePath();
     }
     if (!checkOutput(options)) {
         co_return exitFailed;
@@ -160,7 +159,7 @@ QCoro::Task<int> still(CliOptions options, StopSignals* stops) {
 
     PreviewGrader grader;
     grader.sourceImage = *frame;
-    grader.setLUT(lutPath);
+    grader.setLUT(std::move(lut));
     // No result means a neutral grade without a LUT: the preview then shows the still as it is.
     const std::optional<QImage> graded = grader.render(gradeOf(options));
     co_return write(graded ? *graded : *frame, options) ? exitOK : exitFailed;

@@ -204,6 +204,16 @@ TEST_F(ImageCommands, StillIsTheGradedPreviewFrameAtTheTimeAndWidth) {
     ASSERT_EQ(inverted.exitCode, 0) << inverted.err.toStdString();
     EXPECT_LE(maxDifference(ungraded, loaded(path("inv.png")), [](int v) { return 255 - v; }), 1);
 
+    // A look read through OpenColorIO grades the still as its .cube twin does.
+    for (const char* twin : {"Presetpro-Cinematic.3dl", "Presetpro-Cinematic.cube"}) {
+        const CliRun looked = runCli({"still", clip, "--at", "0.5", "--width", "160", "--output",
+                                      path(twin) + ".png", "--lut", testsupport::testdataPath(QStringLiteral("luts/") + twin)});
+        ASSERT_EQ(looked.exitCode, 0) << twin << looked.err.toStdString();
+    }
+    const QImage fromMesh = loaded(path("Presetpro-Cinematic.3dl.png"));
+    EXPECT_LE(maxDifference(fromMesh, loaded(path("Presetpro-Cinematic.cube.png"))), 3);
+    EXPECT_GT(maxDifference(ungraded, fromMesh), 10) << "the look changes the still";
+
     // The default width is the preview's 1280.
     ASSERT_EQ(runCli({"still", clip, "--at", "0", "--output", path("wide.png")}).exitCode, 0);
     EXPECT_EQ(QImage(path("wide.png")).size(), QSize(1280, 720));
