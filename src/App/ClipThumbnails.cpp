@@ -115,7 +115,6 @@ bool ClipThumbnails::isUnreadable(const QUuid& clip) const {
 void ClipThumbnails::regrade(const QUuid& id, Entry& entry) {
     const Grade grade = grades_.value(id);
     entry.gradedWith = grade;
-    entry.gradedLUT = lut_ ? lut_->data : QByteArray();
     if (grade.isNeutralForPreview() && !lut_) {
         entry.graded.reset();
     } else {

@@ -63,7 +63,6 @@ private:
         QImage source;
         std::optional<QImage> graded;
         std::optional<Grade> gradedWith;
-        QByteArray gradedLUT;
         bool unreadable = false;
         bool queued = false;
         bool running = false;

@@ -22,13 +22,12 @@ namespace {
 
 constexpr int maxNameAttempts = 10000;
 
-// A name taken by a file, a folder or even a dangling link.
+} // namespace
+
 bool isTaken(const QString& path) {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
 }
-
-} // namespace
 
 void removeAbandonedWorkingFiles(const QString& folder) {
     const QDir dir(folder);

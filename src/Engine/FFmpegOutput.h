@@ -23,6 +23,9 @@ QString toolPath(const QString& path);
 // Another running program's are never touched, nor any file of the user's, whatever it is called.
 void removeAbandonedWorkingFiles(const QString& folder);
 
+// A name taken by a file, a folder or even a dangling link.
+bool isTaken(const QString& path);
+
 // The name to try next when a file of this name appeared while ffmpeg wrote; empty gives up.
 using NameIfTaken = std::function<QString(const QString& taken)>;
 

@@ -1,5 +1,7 @@
 #include "Export/ExportFiles.h"
 
+#include "Engine/FFmpegOutput.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -7,16 +9,11 @@
 
 namespace ExportFiles {
 
-bool isTaken(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 QString freeName(const QString& folder, const QString& base, const QString& numberSeparator,
                  const QSet<QString>& claimed) {
     const QDir dir(folder);
     QString candidate = dir.filePath(base + QStringLiteral(".mp4"));
-    for (int n = 2; isTaken(candidate) || claimed.contains(candidate); ++n) {
+    for (int n = 2; ffmpegoutput::isTaken(candidate) || claimed.contains(candidate); ++n) {
         candidate = dir.filePath(base + numberSeparator + QString::number(n) + QStringLiteral(".mp4"));
     }
     return candidate;

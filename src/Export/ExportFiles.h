@@ -8,9 +8,6 @@
 // The files of an export: the free names its outputs get, and the date they keep from their sources.
 namespace ExportFiles {
 
-// A name taken by a file, a folder or even a dangling link.
-bool isTaken(const QString& path);
-
 // The first of base.mp4, base<separator>2.mp4, base<separator>3.mp4 … that is neither in the folder nor
 // given out already.
 QString freeName(const QString& folder, const QString& base, const QString& numberSeparator,

@@ -1,21 +1,14 @@
 #include "Export/ExportJobs.h"
 
-#include <QThread>
+#include "Grading/GradePipeline.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include <sched.h>
-
 namespace ExportJobs {
 
 int availableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-        return std::max(1, CPU_COUNT(&set));
-    }
-    return std::max(1, QThread::idealThreadCount());
+    return GradePipeline::availableThreads();
 }
 
 // Measured with x264 and x265 at the fast preset on a 15-core machine (docs/PERFORMANCE.md): a 720p clip

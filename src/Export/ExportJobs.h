@@ -9,7 +9,8 @@
 // more clips side by side; bigger frames thread better inside the encoder and get fewer neighbours.
 namespace ExportJobs {
 
-// The cores this process may run on (its affinity mask: taskset, a container's cpuset), at least 1.
+// The cores this process may run on (its affinity mask: taskset, a container's cpuset), at least 1: the
+// count the grade spreads its threads over.
 int availableCores();
 
 // The cores one encode of that frame size keeps busy, as measured on this kind of chain.
