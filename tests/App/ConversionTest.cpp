@@ -26,12 +26,14 @@ struct Probed {
     int width = 0;
     int height = 0;
     bool hasAudio = false;
+    int videoFrames = 0;
+    double audioDuration = 0;
 };
 
 Probed probeFile(const QString& path) {
     const QStringList args{
-        "-v",   "error", "-show_entries", "format=duration:stream=codec_type,width,height", "-of",
-        "json", path};
+        "-v", "error", "-count_packets", "-show_entries",
+        "format=duration:stream=codec_type,width,height,duration,nb_read_packets", "-of", "json", path};
     const auto output = runTool(QStringLiteral("ffprobe"), args);
     Probed result;
     if (!output) {
@@ -44,8 +46,10 @@ Probed probeFile(const QString& path) {
         if (s.value("codec_type").toString() == "video") {
             result.width = s.value("width").toInt();
             result.height = s.value("height").toInt();
+            result.videoFrames = s.value("nb_read_packets").toString().toInt();
         } else if (s.value("codec_type").toString() == "audio") {
             result.hasAudio = true;
+            result.audioDuration = s.value("duration").toString().toDouble();
         }
     }
     return result;
@@ -202,7 +206,11 @@ TEST_F(Conversion, JoinMakesOneVideoWithBothClipsDone) {
     EXPECT_NEAR(out.duration, 2.0, 0.25);
     EXPECT_EQ(out.width, 320); // the first clip's size
     EXPECT_EQ(out.height, 180);
-    EXPECT_TRUE(out.hasAudio); // silence for the clip without audio
+    // Silence for the clip without audio: the sound lasts as long as the picture.
+    EXPECT_TRUE(out.hasAudio);
+    EXPECT_NEAR(out.audioDuration, 2.0, 0.25);
+    // Every part at the first clip's rate: two seconds of 29.97 frames, not one of them and one of 25.
+    EXPECT_NEAR(out.videoFrames, 60, 1);
     EXPECT_TRUE(containsNear(1.0 / 3) && containsNear(2.0 / 3) && containsNear(1.0));
     EXPECT_EQ(messages, (QStringList{"Preparing first.mp4…", "Preparing second.mp4…", "Combining clips…",
                                      "Done: combined 2 clips into one video."}));

@@ -42,6 +42,15 @@ public:
     }
     QStringList bakes() const { return lines().filter(QStringLiteral("nullsrc=")); }
     QStringList conversions() const { return lines().filter(QStringLiteral("-progress")); }
+    // The baked cube each conversion looked up, in order; empty for one that looked up none.
+    QStringList cubesLookedUp() const {
+        static const QRegularExpression cube(QStringLiteral("lut3d=file=(\\S*baked-[0-9a-f]+\\.cube)"));
+        QStringList cubes;
+        for (const QString& line : conversions()) {
+            cubes << cube.match(line).captured(1);
+        }
+        return cubes;
+    }
 
 private:
     QTemporaryDir dir_;
@@ -63,15 +72,17 @@ protected:
         return item;
     }
 
-    // Runs an export of the clips, each with the grade, and returns what each clip came to.
+    // Runs an export of the clips, each with the grade (or its own of clipGrades), and returns what each
+    // clip came to.
     QList<ExportRun::ClipResult> exportClips(const QStringList& files, const Grade& grade,
                                              std::optional<QString> lut, const QString& folder,
-                                             const QString& workspace, int jobs = 1) {
+                                             const QString& workspace, int jobs = 1,
+                                             const QList<Grade>& clipGrades = {}) {
         ExportPlan plan;
         plan.jobs = jobs;
         for (const QString& file : files) {
             ClipItem item = probed(file);
-            item.grade = grade;
+            item.grade = clipGrades.value(plan.clips.size(), grade);
             plan.clips << item;
         }
         plan.settings.codec = VideoCodec::h264;
@@ -214,29 +225,47 @@ TEST_F(GradeBake, TheBakedCubeGivesThePictureOfTheStageByStageChain) {
     }
 }
 
-TEST_F(GradeBake, ClipsOfOneGradeShareOneBakeAndTheRunLeavesNoCube) {
+// Clips of one grade share one bake (the second, converted beside the first, waits for the cube the first is
+// baking); two grades in one run are two cubes, each clip looked up in its own, and the same source comes out
+// as two pictures. The run leaves no cube behind.
+TEST_F(GradeBake, ClipsShareABakeOnlyWhenTheirGradesMatchAndTheRunLeavesNoCube) {
     ClipSpec spec;
     spec.audio = false;
     const QStringList clips = {clip("a.mp4", spec), clip("b.mp4", spec)};
     const Grade grade{0.5, 1, 1.3, 60};
     const ScopedEnv mode("LOOMCUT_GRADE_GRAPH", "baked");
-    const LoggedFFmpeg log;
-    // Both clips at once: the second waits for the cube the first is baking.
-    const auto results = exportClips(clips, grade, warmLut(), path("out"), path("work"), 2);
-    ASSERT_EQ(results.size(), 2);
-    for (const auto& result : results) {
-        EXPECT_EQ(result.outcome, ExportRun::ClipOutcome::converted) << result.error.toStdString();
+    struct Case {
+        const char* what;
+        QList<Grade> grades;
+        std::optional<QString> lut;
+        int jobs;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"one grade, both clips at once", {grade, grade}, warmLut(), 2, true},
+        {"two grades", {Grade{0.5, 1, 1, 0}, Grade{-0.5, 1, 1, 60}}, std::nullopt, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LoggedFFmpeg log;
+        const auto results =
+            exportClips(clips, {}, c.lut, path(QStringLiteral("out-") + c.what), path("work"), c.jobs, c.grades);
+        ASSERT_EQ(results.size(), 2);
+        for (const auto& result : results) {
+            ASSERT_EQ(result.outcome, ExportRun::ClipOutcome::converted) << result.error.toStdString();
+        }
+        EXPECT_EQ(log.bakes().size(), c.shared ? 1 : 2) << log.lines().join(u'\n').toStdString();
+        const QStringList cubes = log.cubesLookedUp();
+        ASSERT_EQ(cubes.size(), 2);
+        EXPECT_FALSE(cubes[0].isEmpty()) << log.conversions().join(u'\n').toStdString();
+        EXPECT_EQ(cubes[1] == cubes[0], c.shared);
+        if (!c.shared) {
+            EXPECT_NE(frameChecksums(results[0].output), frameChecksums(results[1].output));
+        }
+        EXPECT_TRUE(
+            QDir(path("work")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+            << QDir(path("work")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString();
     }
-    EXPECT_EQ(log.bakes().size(), 1) << log.lines().join(u'\n').toStdString();
-    const QStringList conversions = log.conversions();
-    ASSERT_EQ(conversions.size(), 2);
-    const QRegularExpression cube(QStringLiteral("lut3d=file=(\\S*baked-[0-9a-f]+\\.cube)"));
-    const QString first = cube.match(conversions[0]).captured(1);
-    EXPECT_FALSE(first.isEmpty()) << conversions[0].toStdString();
-    EXPECT_EQ(cube.match(conversions[1]).captured(1), first);
-    EXPECT_TRUE(
-        QDir(path("work")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
-        << QDir(path("work")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString();
 
     // Left to decide, a short small clip is not worth a bake; a long large one is.
     const ScopedEnv automatic("LOOMCUT_GRADE_GRAPH", "");

@@ -115,6 +115,9 @@ TEST(ConversionArguments, TrimmingSeeksCutsAndReencodesAudioInEveryLocale) {
     EXPECT_EQ(audioPart(args),
               (QStringList{"-map", "0:a:0?", "-c:a", "aac", "-ar", "48000", "-ac", "2", "-b:a", "192k"}));
 
+    // An in point under a second is an in point; one under a millisecond is the start.
+    request.startTime = 0.5;
+    EXPECT_EQ(conversion::conversionArguments(request, x264).mid(5, 2), (QStringList{"-ss", "0.500"}));
     request.startTime = 0.0005;
     const QStringList nearStart = conversion::conversionArguments(request, x264);
     EXPECT_FALSE(nearStart.contains("-ss"));

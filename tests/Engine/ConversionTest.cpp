@@ -376,11 +376,14 @@ TEST_F(Conversion, RotatedClipIsConvertedUprightWithTheWatermarkInItsCorner) {
 }
 
 // ffmpeg can end with status 0 and leave a file that is no video: nothing at all, or a stub of a header.
-// Such a file never gets the output's name, and the user reads why.
+// Such a file never gets the output's name, neither a clip's nor a join's, and the user reads why.
 TEST_F(Conversion, AFileWithoutAVideoIsNeverPublishedWhenFfmpegEndsWell) {
     const QString real = QStandardPaths::findExecutable("ffmpeg");
     ScopedFakeTool fake("ffmpeg", testsupport::supportTool("fake-hollow-ffmpeg.sh"));
     ScopedEnv realTool("LOOMCUT_REAL_FFMPEG", QFile::encodeName(real));
+    const auto outputFolder = [&] {
+        return QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
     for (const char* bytes : {"0", "44"}) {
         ScopedEnv size("LOOMCUT_FAKE_BYTES", bytes);
         const auto result = convert(request(withoutAudio, out.filePath("hollow.mp4"), false));
@@ -388,9 +391,28 @@ TEST_F(Conversion, AFileWithoutAVideoIsNeverPublishedWhenFfmpegEndsWell) {
         EXPECT_EQ(result.error().message(),
                   "mute.mp4 was not converted: ffmpeg ended without an error, but the "
                   "file it wrote holds no video. Convert it again.");
-        EXPECT_TRUE(
-            QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
-            << bytes;
+        EXPECT_TRUE(outputFolder().isEmpty()) << bytes;
+    }
+
+    // The join alone is hollow: its parts are real.
+    ScopedEnv joinOnly("LOOMCUT_FAKE_HOLLOW_ON", "concat");
+    QTemporaryDir parts;
+    const QStringList inputs{parts.filePath("a.mp4"), parts.filePath("b.mp4")};
+    for (const QString& part : inputs) {
+        ASSERT_TRUE(QFile::copy(withoutAudio, part));
+    }
+    FFmpegService service;
+    for (const char* bytes : {"0", "44"}) {
+        ScopedEnv size("LOOMCUT_FAKE_BYTES", bytes);
+        EncodeSettings settings;
+        settings.codec = VideoCodec::h264;
+        const auto joined =
+            await(service.concatenate(inputs, out.filePath("joined.mp4"), 2, settings, 320, 180, {}));
+        ASSERT_FALSE(joined.ok()) << bytes;
+        EXPECT_TRUE(joined.error().message().contains("ffmpeg ended without an error, but the file it wrote "
+                                                      "holds no video"))
+            << joined.error().message().toStdString();
+        EXPECT_TRUE(outputFolder().isEmpty()) << bytes << outputFolder().join(' ').toStdString();
     }
 }
 
