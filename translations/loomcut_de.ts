@@ -1947,6 +1947,13 @@ audioTracks oder der Fehler.
     </message>
 </context>
 <context>
+    <name>TrimTimeline</name>
+    <message>
+        <source>%1, in %2, out %3</source>
+        <translation>%1, In %2, Out %3</translation>
+    </message>
+</context>
+<context>
     <name>WatermarkImage</name>
     <message>
         <source>Could not read that watermark. Use a PNG or SVG with transparency.</source>

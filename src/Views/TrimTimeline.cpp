@@ -1,5 +1,8 @@
 #include "Views/TrimTimeline.h"
 
+#include "Models/TimeFormatting.h"
+
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +30,39 @@ void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QCo
     painter.fillPath(path, color);
 }
 
+// The timeline as a slider over the clip for assistive tools: the playhead is its value, read with the in
+// and out points.
+class TrimTimelineAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit TrimTimelineAccessible(TrimTimeline* timeline)
+        : QAccessibleWidget(timeline, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Value ? timeline()->valueText() : QAccessibleWidget::text(kind);
+    }
+    QVariant currentValue() const override { return timeline()->playhead(); }
+    void setCurrentValue(const QVariant& value) override { timeline()->scrubTo(value.toDouble()); }
+    QVariant maximumValue() const override { return timeline()->duration(); }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return 0.1; }
+
+private:
+    TrimTimeline* timeline() const { return static_cast<TrimTimeline*>(object()); }
+};
+
+QAccessibleInterface* accessibleTrimTimeline(const QString& className, QObject* object) {
+    if (className == QLatin1String("TrimTimeline") && object != nullptr && object->isWidgetType()) {
+        return new TrimTimelineAccessible(static_cast<TrimTimeline*>(object));
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TrimTimeline::TrimTimeline(QWidget* parent)
@@ -34,6 +70,23 @@ TrimTimeline::TrimTimeline(QWidget* parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Qt keeps one entry per factory, so every timeline may ask.
+    QAccessible::installFactory(&accessibleTrimTimeline);
+}
+
+QString TrimTimeline::valueText() const {
+    return tr("%1, in %2, out %3")
+        .arg(TimeFormatting::clock(playhead_, true), TimeFormatting::clock(inPoint_, true),
+             TimeFormatting::clock(outPoint_, true));
+}
+
+void TrimTimeline::scrubTo(double seconds) {
+    if (!timelineEnabled_ || duration_ <= 0 || !std::isfinite(seconds)) {
+        return;
+    }
+    emit scrubStart();
+    emit playheadChange(std::clamp(seconds, 0.0, duration_));
+    emit scrubEnd();
 }
 
 void TrimTimeline::setDuration(double seconds) {

@@ -44,6 +44,12 @@ public:
     std::optional<DragTarget> hitTest(QPointF point) const;
     std::optional<DragTarget> dragTarget() const { return dragTarget_; }
 
+    // What assistive tools read as the value: the playhead, then the in and out points ("0:02.2, in 0:01.0,
+    // out 0:07.5").
+    QString valueText() const;
+    // The playhead moved as a scrub would move it (an assistive tool setting the value).
+    void scrubTo(double seconds);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -2,6 +2,7 @@
 
 #include "ViewsTestSupport.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
@@ -195,3 +196,23 @@ TEST_F(TrimTimelineTest, StaysCrispAtTwiceTheScale) {
 }
 
 } // namespace
+
+// Assistive tools see a slider over the clip: the playhead with the in and out points, in clock texts, and
+// a value they set moves the playhead as a scrub does, inside the clip.
+TEST_F(TrimTimelineTest, AssistiveToolsReadThePointsAndScrubThePlayhead) {
+    timeline.setPlayhead(62.2);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&timeline);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->valueInterface(), nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Slider);
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("1:02.2, in 0:40.0, out 0:56.0"));
+    EXPECT_EQ(accessible->valueInterface()->maximumValue().toDouble(), 200.0);
+
+    accessible->valueInterface()->setCurrentValue(120.0);
+    accessible->valueInterface()->setCurrentValue(500.0);
+    EXPECT_EQ(events, (QStringList{"start", "playhead 120", "end", "start", "playhead 200", "end"}));
+    events.clear();
+    timeline.setTimelineEnabled(false);
+    accessible->valueInterface()->setCurrentValue(10.0);
+    EXPECT_EQ(events, QStringList());
+}
