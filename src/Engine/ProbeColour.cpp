@@ -199,11 +199,4 @@ QString fieldOrderFromCheck(const QString& output) {
     return QStringLiteral("progressive");
 }
 
-QCoro::Task<QString> checkFields(ToolRunner& runner, QString path, CancelTokenPtr cancel) {
-    const Result<QString> output = co_await runner.run(ToolRunner::binaryURL(QStringLiteral("ffmpeg")),
-                                                       fieldCheckArguments(path), {}, std::move(cancel));
-    // A clip idet cannot read is left as the stream says (unknown): its conversion will say what is wrong.
-    co_return output.ok() ? fieldOrderFromCheck(output.value()) : QString();
-}
-
 } // namespace probe
