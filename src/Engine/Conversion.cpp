@@ -71,17 +71,11 @@ QStringList conversionArguments(const ConversionRequest& request, const EncoderC
     const QString finalFormat =
         encoder.vaapi ? (colour.tenBit ? QStringLiteral("p010le,hwupload") : QStringLiteral("nv12,hwupload"))
                       : colour.pixelFormat;
-    const QString chain = filters::filterGraph(
-        request.lutPath, request.grade, request.normalization,
-        request.watermark ? QStringLiteral("gbrp16le") : finalFormat,
-        filters::GraphOptions{request.bakedCube, colour.colorSpace, colour.sourceFilters});
-    if (request.watermark) {
-        args << QStringLiteral("-filter_complex")
-             << filters::watermarkFilterComplex(chain, *request.watermark, outW, outH, finalFormat,
-                                                colour.colorSpace)
-             << QStringLiteral("-map") << QStringLiteral("[vout]");
+    const filters::VideoFilters video = filters::videoFilters(request, colour, finalFormat);
+    if (video.complex) {
+        args << QStringLiteral("-filter_complex") << video.text << QStringLiteral("-map") << QStringLiteral("[vout]");
     } else {
-        args << QStringLiteral("-vf") << chain << QStringLiteral("-map") << QStringLiteral("0:v:0");
+        args << QStringLiteral("-vf") << video.text << QStringLiteral("-map") << QStringLiteral("0:v:0");
     }
     // A clip of varying frame rate keeps its frames and their times; left to itself ffmpeg would write
     // every frame at the stream's nominal (highest) rate and repeat frames to fill it. A join's parts are

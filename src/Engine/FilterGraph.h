@@ -70,6 +70,14 @@ struct ColourPlan {
     QString x265Params;
 };
 ColourPlan colourPlan(const ConversionRequest& request, const EncoderChoice& encoder);
+// The picture filters of a conversion by its colour plan: the chain for -vf, or with a watermark the graph
+// for -filter_complex whose result is [vout]. finalFormat is what the encoder is handed. The export's proof
+// runs exactly these.
+struct VideoFilters {
+    QString text;
+    bool complex = false;
+};
+VideoFilters videoFilters(const ConversionRequest& request, const ColourPlan& colour, const QString& finalFormat);
 // The Export card's word on depth for this source and codec; empty for an 8-bit source.
 QString depthNote(const VideoColour& colour, VideoCodec codec);
 // What a clip's row, the inspector and the command line say of its colours; empty for ordinary video.

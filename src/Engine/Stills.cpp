@@ -67,24 +67,16 @@ QStringList exportFrameArguments(const ConversionRequest& request, double at, co
     if (request.watermark) {
         args << QStringLiteral("-i") << ffmpegoutput::toolPath(request.watermark->imagePath);
     }
-    const int outW = request.normalization ? request.normalization->width : request.width;
-    const int outH = request.normalization ? request.normalization->height : request.height;
     // As the software encoder's conversion writes it: its depth and matrix, not only its grade.
     const filters::ColourPlan colour =
         filters::colourPlan(request, EncoderCatalog::softwareEncoder(request.settings.codec));
     const QString shown = shownScale(width, {}, filters::yuvMatrix(colour.colorSpace));
-    const QString chain = filters::filterGraph(
-        request.lutPath, request.grade, request.normalization,
-        request.watermark ? QStringLiteral("gbrp16le") : colour.pixelFormat,
-        filters::GraphOptions{request.bakedCube, colour.colorSpace, colour.sourceFilters});
-    if (request.watermark) {
-        args << QStringLiteral("-filter_complex")
-             << filters::watermarkFilterComplex(chain, *request.watermark, outW, outH, colour.pixelFormat,
-                                                colour.colorSpace) +
-                    QStringLiteral(";[vout]") + shown + QStringLiteral("[proof]")
+    const filters::VideoFilters video = filters::videoFilters(request, colour, colour.pixelFormat);
+    if (video.complex) {
+        args << QStringLiteral("-filter_complex") << video.text + QStringLiteral(";[vout]") + shown + QStringLiteral("[proof]")
              << QStringLiteral("-map") << QStringLiteral("[proof]");
     } else {
-        args << QStringLiteral("-vf") << chain + QLatin1Char(',') + shown << QStringLiteral("-map")
+        args << QStringLiteral("-vf") << video.text + QLatin1Char(',') + shown << QStringLiteral("-map")
              << QStringLiteral("0:v:0");
     }
     return args + oneImage(output);
