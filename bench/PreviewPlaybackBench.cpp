@@ -27,6 +27,7 @@
 #include "Views/GradedPreviewView.h"
 #include "Views/MainWindow.h"
 #include "Views/PreviewPane.h"
+#include "Views/PreviewRenderer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,7 +113,13 @@ void measure(QEventLoop& wait, ClipPreviewPlayer& player, VideoFrameView& view, 
     QObject::connect(&view, &VideoFrameView::histogramChanged, &view, [&] { ++histograms; });
     std::int64_t swaps = 0;
     QObject::connect(&view, &VideoFrameView::framePainted, &view, [&] { ++swaps; });
-    const auto framesBefore = view.presentedFrames();
+    const bool onCPU = view.path() == PreviewRenderer::Path::cpu;
+    // On the CPU path a frame counts once its graded picture reached the view: one that a newer frame
+    // replaced before it was graded is dropped there.
+    const auto drawnFrames = [&] { return onCPU ? view.shownFrames() : view.presentedFrames(); };
+    const auto framesBefore = drawnFrames();
+    const auto staleBefore = view.droppedFrames();
+    const auto presentedBefore = view.presentedFrames();
     const auto profileBefore = view.profile();
     const auto histogramsBefore = histograms;
     const auto swapsBefore = swaps;
@@ -130,12 +137,16 @@ void measure(QEventLoop& wait, ClipPreviewPlayer& player, VideoFrameView& view, 
     const double elapsed = clock.nsecsElapsed() / 1e9;
     const double cpu = processCPUSeconds() - cpuBefore;
     const double played = player.position().value_or(0) - startPosition;
-    const auto drawn = view.presentedFrames() - framesBefore;
+    const auto drawn = drawnFrames() - framesBefore;
+    std::printf("path %s: %s\n", onCPU ? "CPU" : "GPU", qPrintable(PreviewRenderer::description()));
     std::printf("view %d x %d points, frame %d x %d, picture %d x %d\n", view.width(), view.height(),
                 view.frameSize().width(), view.frameSize().height(), view.pictureRect().width(),
                 view.pictureRect().height());
     std::printf("played %.2f s of the clip in %.2f s\n", played, elapsed);
-    std::printf("view drew %lld frames = %.1f per second of clip\n", (long long)drawn, drawn / played);
+    std::printf("view drew %lld frames = %.1f per second of clip; took %lld from mpv, dropped %lld stale "
+                "ones before grading\n",
+                (long long)drawn, drawn / played, (long long)(view.presentedFrames() - presentedBefore),
+                (long long)(view.droppedFrames() - staleBefore));
     std::printf("mpv frame-drop-count +%lld, decoder-frame-drop-count +%lld, vo-delayed-frame-count +%lld\n",
                 (long long)(player.counter("frame-drop-count").value_or(0) - dropsBefore),
                 (long long)(player.counter("decoder-frame-drop-count").value_or(0) - decoderDropsBefore),
@@ -151,6 +162,12 @@ void measure(QEventLoop& wait, ClipPreviewPlayer& player, VideoFrameView& view, 
         const double paintMs = (p.renderMs - profileBefore.renderMs) + (p.uploadMs - profileBefore.uploadMs) +
                                (p.histogramMs - profileBefore.histogramMs) +
                                (p.gradeMs - profileBefore.gradeMs);
+        if (onCPU) {
+            std::printf("per new frame: mpv render %.2f ms on the GUI thread; per picture: the CPU grade "
+                        "%.2f ms on its own thread; pictures %.0f in %.2f s\n",
+                        (p.renderMs - profileBefore.renderMs) / frames,
+                        (p.gradeMs - profileBefore.gradeMs) / paints, paints, elapsed);
+        } else {
         std::printf(
             "per new frame: mpv render %.2f ms, upload %.2f ms; per paint: histogram %.2f ms, grade "
             "pass %.2f ms; paints %.0f in %.2f s, %.1f ms a paint in the view's render, %.1f ms a paint "
@@ -159,6 +176,7 @@ void measure(QEventLoop& wait, ClipPreviewPlayer& player, VideoFrameView& view, 
             (p.histogramMs - profileBefore.histogramMs) / paints,
             (p.gradeMs - profileBefore.gradeMs) / paints, paints, elapsed, paintMs / paints,
             (elapsed * 1000 - paintMs) / paints);
+        }
     }
 
     std::vector<double> latencies;

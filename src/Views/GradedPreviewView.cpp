@@ -2,8 +2,9 @@
 
 #include "Player/ClipPreviewPlayer.h"
 
-GradedPreviewView::GradedPreviewView(ClipPreviewPlayer* player, QWidget* parent)
-    : VideoFrameView(player, previewMaxDimension, parent) {
+GradedPreviewView::GradedPreviewView(ClipPreviewPlayer* player, QWidget* parent,
+                                     std::optional<PreviewRenderer::Path> path)
+    : VideoFrameView(player, previewMaxDimension, parent, path) {
     if (player != nullptr) {
         connect(player, &ClipPreviewPlayer::gradeChanged, this, [this] {
             invalidateHistogram();

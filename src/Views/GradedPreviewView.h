@@ -11,7 +11,8 @@ public:
     // Frames are graded at no more than this many pixels on their longest side.
     static constexpr int previewMaxDimension = 1280;
 
-    explicit GradedPreviewView(ClipPreviewPlayer* player, QWidget* parent = nullptr);
+    explicit GradedPreviewView(ClipPreviewPlayer* player, QWidget* parent = nullptr,
+                               std::optional<PreviewRenderer::Path> path = std::nullopt);
 
     bool compareOriginal() const { return compareOriginal_; }
     void setCompareOriginal(bool value);

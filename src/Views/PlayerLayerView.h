@@ -9,6 +9,7 @@ class PlayerLayerView : public VideoFrameView {
 public:
     static constexpr int maxDimension = 1280;
 
-    explicit PlayerLayerView(ClipPreviewPlayer* player, QWidget* parent = nullptr)
-        : VideoFrameView(player, maxDimension, parent) {}
+    explicit PlayerLayerView(ClipPreviewPlayer* player, QWidget* parent = nullptr,
+                             std::optional<PreviewRenderer::Path> path = std::nullopt)
+        : VideoFrameView(player, maxDimension, parent, path) {}
 };

@@ -72,7 +72,7 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     picture_->setAccessibleName(tr("Preview picture"));
     picture_->setAccessibleDescription(tr("Click and hold to see the original"));
     column->addWidget(picture_, 1);
-    if (VideoFrameView::openGLAvailable()) {
+    if (VideoFrameView::canShowFrames()) {
         live_ = new GradedPreviewView(&model_.previewPlayer(), picture_);
         live_->setVisible(false);
         connect(live_, &GradedPreviewView::lutUnavailable, &model_, &AppModel::livePreviewLUTFailed);

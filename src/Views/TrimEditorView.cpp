@@ -158,8 +158,8 @@ QWidget* TrimEditorView::makePicture() {
     playerPage_ = new QWidget;
     auto* padding = new QVBoxLayout(playerPage_);
     padding->setContentsMargins(16, 16, 16, 16);
-    // Without OpenGL the trim player still plays and sets points; the picture stays dark.
-    if (VideoFrameView::openGLAvailable()) {
+    // Where no view can show frames the trim player still plays and sets points; the picture stays dark.
+    if (VideoFrameView::canShowFrames()) {
         playerView_ = new PlayerLayerView(&model_.trimPlayer());
     } else {
         playerView_ = new QWidget;

@@ -37,35 +37,29 @@ constexpr std::size_t rowAlignment = 64;
 } // namespace
 
 bool VideoFrameView::openGLAvailable() {
-    static const bool available = [] {
-        // The offscreen platform may hand out a context (through the X display, when one is set), but a
-        // QOpenGLWidget on it crashes: there it is stills only.
-        if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
-            qCWarning(lcGrade) << "no OpenGL on the offscreen platform; clips are shown as stills";
-            return false;
-        }
-        QOpenGLContext context;
-        context.setFormat(viewFormat());
-        QOffscreenSurface surface;
-        surface.setFormat(viewFormat());
-        surface.create();
-        const bool ok = context.create() && surface.isValid() && context.makeCurrent(&surface) &&
-                        context.format().version() >= qMakePair(3, 3);
-        if (ok) {
-            context.doneCurrent();
-        } else {
-            qCWarning(lcGrade) << "no OpenGL 3.3 context can be made here; clips are shown as stills";
-        }
-        return ok;
-    }();
-    return available;
+    return PreviewRenderer::glRenderer().has_value();
 }
 
-VideoFrameView::VideoFrameView(ClipPreviewPlayer* player, int maxDimension, QWidget* parent)
+bool VideoFrameView::canShowFrames() {
+    // The offscreen platform is the tests' and the headless runs': nothing there is watched playing.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        return false;
+    }
+    return openGLAvailable() || PreviewRenderer::path() == PreviewRenderer::Path::cpu;
+}
+
+VideoFrameView::VideoFrameView(ClipPreviewPlayer* player, int maxDimension, QWidget* parent,
+                               std::optional<PreviewRenderer::Path> path)
     : QWidget(parent)
     , player_(player)
+    , path_(path.value_or(PreviewRenderer::path()))
     , maxDimension_(std::max(16, maxDimension)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    if (path_ == PreviewRenderer::Path::cpu) {
+        grader_ = std::make_unique<CPUFrameGrader>();
+        connect(grader_.get(), &CPUFrameGrader::resultReady, this, &VideoFrameView::takeGradedPicture,
+                Qt::QueuedConnection);
+    }
     if (player_ != nullptr) {
         mpv_render_param params[] = {
             {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
@@ -81,6 +75,8 @@ VideoFrameView::VideoFrameView(ClipPreviewPlayer* player, int maxDimension, QWid
 }
 
 VideoFrameView::~VideoFrameView() {
+    // The grading thread ends before the frames it may be reading go.
+    grader_.reset();
     releaseGL();
     if (attached_ && player_ != nullptr) {
         player_->detachRenderContext();
@@ -157,13 +153,21 @@ bool VideoFrameView::renderFrame() {
         size[1] = turned ? shown.width() : shown.height();
     }
     std::size_t stride = (std::size_t(size[0]) * 4 + rowAlignment - 1) / rowAlignment * rowAlignment;
-    const std::size_t needed = stride * std::size_t(size[1]) + rowAlignment;
-    if (needed > bufferBytes_) {
-        buffer_.reset(new uchar[needed]);
-        bufferBytes_ = needed;
+    uchar* pixels = nullptr;
+    std::shared_ptr<CPUFrameGrader::Frame> frame;
+    if (grader_ != nullptr) {
+        // A buffer of its own per frame: the one before may still be being graded.
+        frame = grader_->frameBuffer(QSize(size[0], size[1]), stride);
+        pixels = frame->pixels();
+    } else {
+        const std::size_t needed = stride * std::size_t(size[1]) + rowAlignment;
+        if (needed > bufferBytes_) {
+            buffer_.reset(new uchar[needed]);
+            bufferBytes_ = needed;
+        }
+        pixels = reinterpret_cast<uchar*>((reinterpret_cast<std::uintptr_t>(buffer_.get()) + rowAlignment - 1) /
+                                          rowAlignment * rowAlignment);
     }
-    auto* pixels = reinterpret_cast<uchar*>(
-        (reinterpret_cast<std::uintptr_t>(buffer_.get()) + rowAlignment - 1) / rowAlignment * rowAlignment);
     QElapsedTimer timer;
     timer.start();
     char format[] = "rgb0";
@@ -184,8 +188,15 @@ bool VideoFrameView::renderFrame() {
         profile_.renderMs += timer.nsecsElapsed() / 1e6;
         stage.start();
     }
-    engine_.uploadFrame(pixels, QSize(size[0], size[1]), int(stride), player_->sourceRotation());
-    if (profiling_) {
+    if (frame) {
+        frame->rotation = player_->sourceRotation();
+        cpuFrame_ = std::move(frame);
+    } else {
+        engine_.uploadFrame(pixels, QSize(size[0], size[1]), int(stride), player_->sourceRotation());
+    }
+    if (profiling_ && grader_ != nullptr) {
+        ++profile_.frames;
+    } else if (profiling_) {
         glFinishNow();
         profile_.uploadMs += stage.nsecsElapsed() / 1e6;
         ++profile_.frames;
@@ -193,6 +204,21 @@ bool VideoFrameView::renderFrame() {
     ++presentedFrames_;
     histogramDue_ = true;
     return true;
+}
+
+QSize VideoFrameView::frameSize() const {
+    if (grader_ != nullptr) {
+        return cpuFrame_ ? cpuFrame_->uprightSize() : QSize();
+    }
+    return engine_.frameSize();
+}
+
+bool VideoFrameView::hasFrame() const {
+    return grader_ != nullptr ? cpuFrame_ != nullptr : engine_.hasFrame();
+}
+
+std::int64_t VideoFrameView::droppedFrames() const {
+    return grader_ != nullptr ? grader_->droppedFrames() : 0;
 }
 
 QRect VideoFrameView::pictureRect() const {
@@ -211,8 +237,9 @@ void VideoFrameView::setSplit(std::optional<double> share) {
 
 void VideoFrameView::setProof(std::optional<QImage> proof) {
     // With a proof or without one the frame is rendered at another size.
-    frameDue_ = frameDue_ || (proof.has_value() != proof_.has_value() && engine_.hasFrame());
+    frameDue_ = frameDue_ || (proof.has_value() != proof_.has_value() && hasFrame());
     proof_ = std::move(proof);
+    sharedProof_ = proof_ ? std::make_shared<const QImage>(*proof_) : nullptr;
     proofDue_ = true;
     scheduleRender();
 }
@@ -277,7 +304,10 @@ void VideoFrameView::scheduleRender() {
             if (isVisible()) {
                 drawPicture();
             }
-            update();
+            // The CPU path's picture comes later, with its own update.
+            if (grader_ == nullptr) {
+                update();
+            }
         },
         Qt::QueuedConnection);
 }
@@ -288,7 +318,11 @@ void VideoFrameView::glFinishNow() {
 
 QImage VideoFrameView::grabFramebuffer() {
     drawPicture();
-    if (glFailed_ || renderedSize_.isEmpty()) {
+    if (grader_ != nullptr) {
+        grader_->waitUntilIdle();
+        takeGradedPicture();
+    }
+    if ((grader_ == nullptr && glFailed_) || renderedSize_.isEmpty()) {
         return {};
     }
     QImage whole(renderedSize_, QImage::Format_RGB32);
@@ -321,7 +355,10 @@ void VideoFrameView::paintEvent(QPaintEvent* event) {
                      Qt::black);
     // The picture itself at one device pixel per pixel.
     painter.drawImage(area.topLeft(), picture_);
-    emit framePainted();
+    if (paintedPicture_ != pictureSerial_) {
+        paintedPicture_ = pictureSerial_;
+        emit framePainted();
+    }
 }
 
 QSize VideoFrameView::renderTarget() const {
@@ -331,6 +368,10 @@ QSize VideoFrameView::renderTarget() const {
 }
 
 void VideoFrameView::drawPicture() {
+    if (grader_ != nullptr) {
+        requestPicture();
+        return;
+    }
     const double scale = devicePixelRatioF();
     const QSize target = renderTarget();
     const bool otherItem = player_ != nullptr && player_->loadID() != shownLoadID_;
@@ -410,6 +451,7 @@ void VideoFrameView::drawPicture() {
         }
     }
     picture_.setDevicePixelRatio(scale);
+    ++pictureSerial_;
     if (profiling_) {
         glFinishNow();
         profile_.gradeMs += stage.nsecsElapsed() / 1e6;
@@ -422,4 +464,92 @@ void VideoFrameView::drawPicture() {
         paintedFrameSize_ = frameSize();
         emit pictureChanged();
     }
+}
+
+void VideoFrameView::requestPicture() {
+    const QSize target = renderTarget();
+    const bool otherItem = player_ != nullptr && player_->loadID() != shownLoadID_;
+    if (!renderDue_ && !otherItem && target == renderedSize_) {
+        return;
+    }
+    renderDue_ = false;
+    if (target != renderedSize_) {
+        // The frame is rendered at the size it is shown: a new size needs it rendered again.
+        frameDue_ = frameDue_ || hasFrame();
+    }
+    if (otherItem) {
+        // As on the GPU path: black until the player says the new clip's frame is out.
+        shownLoadID_ = player_->loadID();
+        cpuFrame_.reset();
+        frameDue_ = true;
+    }
+    bool rendered = false;
+    if (frameDue_ && attached_ && player_ != nullptr && player_->itemFrameShown()) {
+        rendered = renderFrame();
+        frameDue_ = !rendered;
+    }
+    renderedSize_ = target;
+    if (!cpuFrame_) {
+        picture_ = QImage();
+        pictureArea_ = QRect();
+        update();
+    } else {
+        CPUFrameGrader::Request request;
+        request.frame = cpuFrame_;
+        request.grade = gradeForPaint();
+        request.split = request.grade ? split_ : std::nullopt;
+        request.target = target;
+        request.scale = devicePixelRatioF();
+        request.newFrame = rendered;
+        request.loadID = shownLoadID_;
+        request.proof = sharedProof_;
+        if (histogramEnabled_ && histogramDue_) {
+            histogramDue_ = false;
+            request.histogram = true;
+            // Of the graded picture, whatever the comparison shows.
+            request.histogramGrade = gradeForHistogram();
+        }
+        // A proof that comes before the clip's frame is compared once the frame is there.
+        if (proofDue_ && (!proof_ || !frameDue_)) {
+            proofDue_ = false;
+            request.compareProof = proof_.has_value();
+            request.proofGrade = gradeForHistogram();
+        }
+        grader_->submit(std::move(request));
+    }
+    if (rendered) {
+        mpv_render_context_report_swap(player_->renderContext());
+    }
+    if (frameSize() != paintedFrameSize_) {
+        paintedFrameSize_ = frameSize();
+        emit pictureChanged();
+    }
+}
+
+void VideoFrameView::takeGradedPicture() {
+    auto result = grader_->takeResult();
+    if (!result) {
+        return;
+    }
+    // A picture of the previous clip must not come up once the view went black for the next one.
+    if (!cpuFrame_ || result->loadID != shownLoadID_) {
+        return;
+    }
+    picture_ = std::move(result->picture);
+    pictureArea_ = result->area;
+    ++pictureSerial_;
+    if (result->newFrame) {
+        ++shownFrames_;
+    }
+    if (profiling_) {
+        profile_.gradeMs += result->gradeMs;
+        ++profile_.paints;
+    }
+    if (result->histogram) {
+        emit histogramChanged(*result->histogram);
+    }
+    if (result->proofDifference) {
+        emit proofCompared(*result->proofDifference);
+    }
+    update();
 }

@@ -2,7 +2,9 @@
 
 #include "Player/ClipPreviewPlayer.h"
 #include "Player/GradeState.h"
+#include "Views/CPUFrameGrader.h"
 #include "Views/GradeFilterEngine.h"
+#include "Views/PreviewRenderer.h"
 
 #include <QImage>
 #include <QPointer>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class CPUFrameGrader;
 class QOffscreenSurface;
 class QOpenGLContext;
 class QOpenGLFramebufferObject;
@@ -25,9 +28,10 @@ class QOpenGLFramebufferObject;
 // A new clip shows black until its own first frame. The view attaches its render context to the player
 // when it is made, before any clip the player loads for it, and detaches it when it goes.
 //
-// The grade is drawn in an offscreen GL context of the view's own and read back into a plain widget: a
-// QOpenGLWidget makes Qt compose and swap the whole window through GL on every frame, which under a
-// software GL cost more than the grade itself (docs/PERFORMANCE.md).
+// On the GPU path the grade is drawn in an offscreen GL context of the view's own and read back into a plain
+// widget: a QOpenGLWidget makes Qt compose and swap the whole window through GL on every frame, which under
+// a software GL cost more than the grade itself (docs/PERFORMANCE.md). On the CPU path (a software GL, or
+// none) a CPUFrameGrader grades the frame off the GUI thread into the picture the widget paints.
 class VideoFrameView : public QWidget {
     Q_OBJECT
 
@@ -35,16 +39,25 @@ public:
     // Whether an OpenGL 3.3 context can be made here (no display, or no GL: no). Asked once; says why not
     // in one log line.
     static bool openGLAvailable();
+    // Whether a view can show frames here: with a GL, or on the CPU path; never on the offscreen platform.
+    static bool canShowFrames();
 
-    VideoFrameView(ClipPreviewPlayer* player, int maxDimension, QWidget* parent = nullptr);
+    // `path` none: the process's (PreviewRenderer::path()).
+    VideoFrameView(ClipPreviewPlayer* player, int maxDimension, QWidget* parent = nullptr,
+                   std::optional<PreviewRenderer::Path> path = std::nullopt);
     ~VideoFrameView() override;
 
     // False when the player took no render context (no libmpv, or another view has it).
     bool isAttached() const { return attached_; }
     // Frames taken from mpv and drawn, counted from the view's creation.
     std::int64_t presentedFrames() const { return presentedFrames_; }
+    // On the CPU path: frames taken from mpv whose picture reached the view, and those a newer frame
+    // replaced before they were graded.
+    std::int64_t shownFrames() const { return shownFrames_; }
+    std::int64_t droppedFrames() const;
+    PreviewRenderer::Path path() const { return path_; }
     // The size the current frame was rendered at, upright, or empty with none.
-    QSize frameSize() const { return engine_.frameSize(); }
+    QSize frameSize() const;
     // Where the picture lies in the view, in points (the whole view while there is no frame).
     QRect pictureRect() const;
     // The view as it is drawn now (drawn first when a paint is due), in device pixels, black around the
@@ -84,7 +97,7 @@ signals:
     void histogramChanged(const RGBHistogram& histogram);
     // The mean difference, in code values over every channel, between the proof and the graded frame.
     void proofCompared(double meanDifference);
-    // A paint put the picture on screen.
+    // A paint put a new picture on screen (a repaint of the same one says nothing).
     void framePainted();
 
 protected:
@@ -105,6 +118,11 @@ protected:
 
 private:
     void frameReady();
+    bool hasFrame() const;
+    // The CPU path's drawPicture(): hands the frame and what to draw it with to the grader.
+    void requestPicture();
+    // Takes the grader's newest picture, if any, and what came with it.
+    void takeGradedPicture();
     // Makes the view's context current, creating it and the grade's GL objects the first time; false when
     // no GL can be had (said once).
     bool makeCurrent();
@@ -125,10 +143,13 @@ private:
     // The picture area of the last render, in device pixels, with its place in the view.
     QImage picture_;
     QRect pictureArea_;
+    std::uint64_t pictureSerial_ = 0;
+    std::uint64_t paintedPicture_ = 0;
     std::vector<uchar> readback_;
     QSize renderedSize_;
 
     QPointer<ClipPreviewPlayer> player_;
+    const PreviewRenderer::Path path_;
     const int maxDimension_;
     bool attached_ = false;
     GradeFilterEngine engine_;
@@ -147,4 +168,8 @@ private:
     QSize paintedFrameSize_;
     bool profiling_ = false;
     Profile profile_;
+    std::unique_ptr<CPUFrameGrader> grader_;
+    std::shared_ptr<CPUFrameGrader::Frame> cpuFrame_;
+    std::shared_ptr<const QImage> sharedProof_;
+    std::int64_t shownFrames_ = 0;
 };

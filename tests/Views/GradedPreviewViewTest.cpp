@@ -57,14 +57,23 @@ bool near(QRgb a, QRgb b, int tolerance) {
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
-// One player drawn by one graded view in a window of 480 × 270 points.
-class GLGradedPreviewView : public ::testing::Test {
+using Path = PreviewRenderer::Path;
+
+std::string pathName(const ::testing::TestParamInfo<Path>& info) {
+    return info.param == Path::gpu ? "gpu" : "cpu";
+}
+
+// One player drawn by one graded view in a window of 480 × 270 points, on the GL shader's path or the CPU
+// grade's.
+class GLGradedPreviewView : public ::testing::TestWithParam<Path> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(VideoFrameView::openGLAvailable());
+        if (GetParam() == Path::gpu) {
+            ASSERT_TRUE(VideoFrameView::openGLAvailable());
+        }
         player_ =
             std::make_unique<ClipPreviewPlayer>(true, nullptr, ClipPreviewPlayer::MpvOptions{{"ao", "null"}});
-        view_ = std::make_unique<GradedPreviewView>(player_.get());
+        view_ = std::make_unique<GradedPreviewView>(player_.get(), nullptr, GetParam());
         view_->resize(480, 270);
         view_->show();
         ASSERT_TRUE(view_->isAttached());
@@ -103,7 +112,7 @@ protected:
     std::unique_ptr<GradedPreviewView> view_;
 };
 
-TEST_F(GLGradedPreviewView, ShowsTheFrameGradedAndTheOriginalWhileCompared) {
+TEST_P(GLGradedPreviewView, ShowsTheFrameGradedAndTheOriginalWhileCompared) {
     const QString clip = makeVideo(dir_.filePath("bars.mp4"), "smptebars=size=320x180:rate=25:duration=1");
     ASSERT_FALSE(clip.isEmpty());
     ASSERT_TRUE(loadAndShow(clip));
@@ -132,7 +141,7 @@ TEST_F(GLGradedPreviewView, ShowsTheFrameGradedAndTheOriginalWhileCompared) {
 
 // Left of the divider the frame as it is, right of it the grade, wherever the divider is; the divider and
 // its grip take a few pixels either side of it.
-TEST_F(GLGradedPreviewView, TheSplitShowsTheOriginalLeftAndTheGradeRightOfTheDivider) {
+TEST_P(GLGradedPreviewView, TheSplitShowsTheOriginalLeftAndTheGradeRightOfTheDivider) {
     const QString clip = makeVideo(dir_.filePath("bars.mp4"), "smptebars=size=480x270:rate=25:duration=1");
     ASSERT_TRUE(loadAndShow(clip));
     settle(*view_);
@@ -165,7 +174,7 @@ TEST_F(GLGradedPreviewView, TheSplitShowsTheOriginalLeftAndTheGradeRightOfTheDiv
     EXPECT_EQ(shown(), graded);
 }
 
-TEST_F(GLGradedPreviewView, TheHistogramFollowsTheGradeAndMarksClipping) {
+TEST_P(GLGradedPreviewView, TheHistogramFollowsTheGradeAndMarksClipping) {
     const QString clip = makeVideo(dir_.filePath("grey.mp4"), "color=c=0x606060:size=320x180:rate=25:d=1");
     ASSERT_TRUE(loadAndShow(clip));
     std::optional<RGBHistogram> latest;
@@ -186,7 +195,7 @@ TEST_F(GLGradedPreviewView, TheHistogramFollowsTheGradeAndMarksClipping) {
     EXPECT_TRUE(latest->clipsHighlights());
 }
 
-TEST_F(GLGradedPreviewView, AGradeChangeWhilePausedRedrawsTheSameFrame) {
+TEST_P(GLGradedPreviewView, AGradeChangeWhilePausedRedrawsTheSameFrame) {
     const QString clip = makeVideo(dir_.filePath("grey.mp4"), "color=c=0x808080:size=320x180:rate=25:d=1");
     ASSERT_TRUE(loadAndShow(clip));
     settle(*view_);
@@ -204,7 +213,7 @@ TEST_F(GLGradedPreviewView, AGradeChangeWhilePausedRedrawsTheSameFrame) {
 
 // At most 1280 pixels on the longest side, and no more than the picture it is shown as: a view smaller
 // than the clip grades the pixels it shows; a larger one never makes the clip larger than it is.
-TEST_F(GLGradedPreviewView, FramesAreGradedAtMost1280PixelsOnTheLongestSide) {
+TEST_P(GLGradedPreviewView, FramesAreGradedAtMost1280PixelsOnTheLongestSide) {
     const struct {
         const char* graph;
         QSize view;
@@ -225,7 +234,7 @@ TEST_F(GLGradedPreviewView, FramesAreGradedAtMost1280PixelsOnTheLongestSide) {
 }
 
 // Paused, a larger view renders the frame again at the size it now shows.
-TEST_F(GLGradedPreviewView, AResizedViewRendersThePausedFrameAtItsNewSize) {
+TEST_P(GLGradedPreviewView, AResizedViewRendersThePausedFrameAtItsNewSize) {
     const QString clip = makeVideo(dir_.filePath("big.mp4"), "testsrc2=size=1280x720:rate=25:duration=0.2");
     ASSERT_TRUE(loadAndShow(clip));
     EXPECT_EQ(view_->frameSize(), QSize(480, 270));
@@ -238,7 +247,7 @@ TEST_F(GLGradedPreviewView, AResizedViewRendersThePausedFrameAtItsNewSize) {
 
 // The clip is stored landscape with a red top half and says it must be shown turned a quarter: it shows
 // portrait, the way ffmpeg turns it, between black bars.
-TEST_F(GLGradedPreviewView, ARotatedClipIsShownUprightAndLetterBoxed) {
+TEST_P(GLGradedPreviewView, ARotatedClipIsShownUprightAndLetterBoxed) {
     const QString stored =
         makeVideo(dir_.filePath("stored.mp4"),
                   "color=c=blue:size=320x180:rate=25:d=1,drawbox=x=0:y=0:w=320:h=90:color=red:t=fill");
@@ -268,7 +277,7 @@ TEST_F(GLGradedPreviewView, ARotatedClipIsShownUprightAndLetterBoxed) {
     }
 }
 
-TEST_F(GLGradedPreviewView, AnotherClipNeverShowsThePreviousClipsFrame) {
+TEST_P(GLGradedPreviewView, AnotherClipNeverShowsThePreviousClipsFrame) {
     const QString red = makeVideo(dir_.filePath("red.mp4"), "color=c=red:size=320x180:rate=25:d=1");
     const QString green = makeVideo(dir_.filePath("green.mp4"), "color=c=green:size=320x180:rate=25:d=1");
     ASSERT_TRUE(loadAndShow(red));
@@ -295,11 +304,15 @@ TEST_F(GLGradedPreviewView, AnotherClipNeverShowsThePreviousClipsFrame) {
     EXPECT_FALSE(sawRed);
 }
 
-TEST(GLPlayerLayerView, ShowsTheWholeFrameFittedOnBlack) {
+INSTANTIATE_TEST_SUITE_P(GL, GLGradedPreviewView, ::testing::Values(Path::gpu, Path::cpu), pathName);
+
+class GLPlayerLayerView : public ::testing::TestWithParam<Path> {};
+
+TEST_P(GLPlayerLayerView, ShowsTheWholeFrameFittedOnBlack) {
     QTemporaryDir dir;
     const QString clip = makeVideo(dir.filePath("white.mp4"), "color=c=white:size=320x180:rate=25:d=1");
     ClipPreviewPlayer player(false, nullptr, {{"ao", "null"}});
-    PlayerLayerView view(&player);
+    PlayerLayerView view(&player, nullptr, GetParam());
     view.resize(400, 400);
     view.show();
     ASSERT_TRUE(testsupport::await(player.load(QUrl::fromLocalFile(clip))));
@@ -315,11 +328,11 @@ TEST(GLPlayerLayerView, ShowsTheWholeFrameFittedOnBlack) {
 
 // Every device pixel of the view is painted, the picture's and the black around it, also where the
 // picture's edge falls inside a point (run again at twice the density, see CMakeLists.txt).
-TEST(GLPlayerLayerView, PaintsEveryDevicePixel) {
+TEST_P(GLPlayerLayerView, PaintsEveryDevicePixel) {
     QTemporaryDir dir;
     const QString clip = makeVideo(dir.filePath("white.mp4"), "color=c=white:size=1280x720:rate=25:d=1");
     ClipPreviewPlayer player(false, nullptr, {{"ao", "null"}});
-    PlayerLayerView view(&player);
+    PlayerLayerView view(&player, nullptr, GetParam());
     // 1280 × 720 fitted into 900 × 470 points is 835.5 points wide at two device pixels a point.
     view.resize(900, 470);
     view.show();
@@ -343,13 +356,17 @@ TEST(GLPlayerLayerView, PaintsEveryDevicePixel) {
     EXPECT_EQ(unpainted, 0) << "at " << scale << " device pixels a point";
 }
 
+INSTANTIATE_TEST_SUITE_P(GL, GLPlayerLayerView, ::testing::Values(Path::gpu, Path::cpu), pathName);
+
 } // namespace
 
 namespace {
 
 // What you see is what you export: a paused frame of a smooth 1280 × 720 clip, read back from the live
 // view with a LUT, against the graded still of the same frame that ffmpeg extracts for the model.
-TEST(GLWhatYouSeeIsWhatYouExport, TheLiveFrameMatchesTheGradedStill) {
+class GLWhatYouSeeIsWhatYouExport : public ::testing::TestWithParam<Path> {};
+
+TEST_P(GLWhatYouSeeIsWhatYouExport, TheLiveFrameMatchesTheGradedStill) {
     QTemporaryDir dir;
     // One smooth frame held for a second and stored losslessly, so every frame of the clip is the same:
     // what is measured is the colour path, and on a busy machine the view may still show the frame from
@@ -364,7 +381,7 @@ TEST(GLWhatYouSeeIsWhatYouExport, TheLiveFrameMatchesTheGradedStill) {
     grade.lut = std::get<CubeLUT>(loaded);
 
     ClipPreviewPlayer player(true, nullptr, {{"ao", "null"}});
-    GradedPreviewView view(&player);
+    GradedPreviewView view(&player, nullptr, GetParam());
     view.resize(1280, 720);
     view.show();
     ASSERT_TRUE(testsupport::await(player.load(QUrl::fromLocalFile(clip))));
@@ -429,5 +446,7 @@ TEST(GLWhatYouSeeIsWhatYouExport, TheLiveFrameMatchesTheGradedStill) {
     EXPECT_LE(mean, 1.5);
     EXPECT_LE(p99, 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(GL, GLWhatYouSeeIsWhatYouExport, ::testing::Values(Path::gpu, Path::cpu), pathName);
 
 } // namespace

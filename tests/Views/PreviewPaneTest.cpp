@@ -384,12 +384,12 @@ TEST_F(GLPreviewPane, PictureOfTheSplitAndTheHistogram) {
 
 namespace {
 
-// The offscreen platform has no OpenGL: the pane stays on stills, also for a clip that plays.
+// The offscreen platform shows no frames: the pane stays on stills, also for a clip that plays.
 using PreviewPaneWithoutOpenGL = AppModelTest;
 
 TEST_F(PreviewPaneWithoutOpenGL, ShowsStillsForAClipThatPlays) {
-    if (VideoFrameView::openGLAvailable()) {
-        GTEST_SKIP() << "this platform has OpenGL";
+    if (VideoFrameView::canShowFrames()) {
+        GTEST_SKIP() << "this platform shows frames";
     }
     PreviewPane pane(*model);
     pane.resize(720, 520);
@@ -401,6 +401,43 @@ TEST_F(PreviewPaneWithoutOpenGL, ShowsStillsForAClipThatPlays) {
     EXPECT_FALSE(model->clock().isPlayable());
     EXPECT_FALSE(pane.placeholderText());
     EXPECT_EQ(pane.badgeText(), QStringLiteral("Graded"));
+}
+
+} // namespace
+
+namespace {
+
+// On an X display without any GL (run so by CMakeLists.txt) the pane plays the clip graded on the CPU
+// instead of falling back to stills.
+using PreviewPaneWithoutAnyGL = AppModelTest;
+
+TEST_F(PreviewPaneWithoutAnyGL, PlaysTheClipGradedOnTheCPU) {
+    if (VideoFrameView::openGLAvailable() || !VideoFrameView::canShowFrames()) {
+        GTEST_SKIP() << "needs an X display without GL";
+    }
+    PreviewPane pane(*model);
+    pane.resize(720, 520);
+    pane.show();
+    ASSERT_NE(pane.liveView(), nullptr);
+    EXPECT_EQ(pane.liveView()->path(), PreviewRenderer::Path::cpu);
+    testsupport::ClipSpec spec;
+    spec.videoSource = QStringLiteral("color=c=0x606060");
+    addAndProbe({clip(QStringLiteral("grey.mp4"), spec)});
+    model->selectClip(model->clips().first().id);
+    ASSERT_TRUE(waitUntil([&] { return model->clock().isPlayable() && pane.liveView()->presentedFrames() > 0; }));
+    const auto centre = [&] {
+        const QImage shown = pane.liveView()->grabFramebuffer();
+        return shown.isNull() ? QRgb(0) : shown.pixel(shown.width() / 2, shown.height() / 2);
+    };
+    ASSERT_TRUE(waitUntil([&] { return qGreen(centre()) > 80; })) << std::hex << centre();
+    const int before = qGreen(centre());
+    model->liveGrade().setExposure(1);
+    model->pushLiveGradeToPreview();
+    EXPECT_NEAR(qGreen(centre()), std::min(255, before * 2), 2);
+    const auto frames = pane.liveView()->presentedFrames();
+    model->startPlayback();
+    EXPECT_TRUE(waitUntil([&] { return pane.liveView()->presentedFrames() > frames + 5; }, 5000));
+    model->pausePlayback(true);
 }
 
 } // namespace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// How the live picture is graded: by the GL shader, or on the CPU where the GL is a software one (every
+// pixel of the shader then runs on the CPU anyway, several times slower than the CPU grade) or where no
+// GL context can be made at all.
+namespace PreviewRenderer {
+
+enum class Path { gpu, cpu };
+
+// The pure choice: `forced` ("cpu" or "gpu", from LOOMCUT_PREVIEW_PATH or the hidden setting
+// preview/path) wins; otherwise the CPU without a GL renderer or with a software one.
+Path choose(const QString& forced, const std::optional<QString>& glRenderer);
+// llvmpipe, softpipe and swrast, as Mesa names them in GL_RENDERER.
+bool isSoftwareRenderer(const QString& glRenderer);
+
+// The path of this process: the environment variable, then the setting, then the GL's renderer. The
+// first call writes the choice and why in one log line.
+Path path();
+// GL_RENDERER of an OpenGL 3.3 context made here, or none where none can be made. Asked once.
+std::optional<QString> glRenderer();
+
+// The path in use, for a reader: "GPU (…)" or "CPU (…)", with the renderer.
+QString description();
+
+} // namespace PreviewRenderer
