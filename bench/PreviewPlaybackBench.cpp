@@ -198,8 +198,10 @@ void measure(QEventLoop& wait, ClipPreviewPlayer& player, VideoFrameView& view, 
     }
     std::sort(latencies.begin(), latencies.end());
     if (!latencies.empty()) {
-        std::printf("grade change while paused shows after %.1f ms (median of %zu), at most %.1f ms\n",
-                    latencies[latencies.size() / 2], latencies.size(), latencies.back());
+        std::printf("grade change while paused shows after %.1f ms (median of %zu), 95th percentile %.1f ms, "
+                    "at most %.1f ms\n",
+                    latencies[latencies.size() / 2], latencies.size(),
+                    latencies[std::min(latencies.size() - 1, latencies.size() * 95 / 100)], latencies.back());
     }
 }
 

@@ -197,6 +197,10 @@ void CPUFrameGrader::run() {
         {
             std::lock_guard guard(lock_);
             result.serial = ++serial_;
+            // A picture the view never took is a frame it never showed.
+            if (finished_ && finished_->newFrame) {
+                ++dropped_;
+            }
             finished_ = std::move(result);
         }
         emit resultReady();

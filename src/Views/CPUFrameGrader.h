@@ -89,7 +89,7 @@ public:
     void waitUntilIdle();
     // The newest finished result not yet taken.
     std::optional<Result> takeResult();
-    // New frames replaced before they were graded.
+    // New frames replaced before they were graded or before their picture was taken.
     std::int64_t droppedFrames() const;
 
     // The whole work of one request, on the calling thread; what the grading thread runs.

@@ -127,7 +127,14 @@ void VideoFrameView::frameReady() {
     const std::uint64_t flags = mpv_render_context_update(player_->renderContext());
     if ((flags & MPV_RENDER_UPDATE_FRAME) != 0 || frameDue_) {
         frameDue_ = true;
-        scheduleRender();
+        if (grader_ != nullptr && isVisible()) {
+            // Taken at once: mpv counts a frame as dropped when the next one is due before it was taken,
+            // and the grade that follows runs off this thread.
+            renderDue_ = true;
+            requestPicture();
+        } else {
+            scheduleRender();
+        }
     }
 }
 

@@ -52,7 +52,7 @@ public:
     // Frames taken from mpv and drawn, counted from the view's creation.
     std::int64_t presentedFrames() const { return presentedFrames_; }
     // On the CPU path: frames taken from mpv whose picture reached the view, and those a newer frame
-    // replaced before they were graded.
+    // replaced on the way.
     std::int64_t shownFrames() const { return shownFrames_; }
     std::int64_t droppedFrames() const;
     PreviewRenderer::Path path() const { return path_; }

@@ -10,6 +10,7 @@
 #include "Views/HistogramView.h"
 #include "Views/LiveSlider.h"
 #include "Views/PreviewPicture.h"
+#include "Views/PreviewRenderer.h"
 #include "Views/WatermarkPlacementView.h"
 
 #include <QAction>
@@ -378,6 +379,39 @@ TEST_F(GLPreviewPane, PictureOfTheSplitAndTheHistogram) {
     }));
     waitUntil([] { return false; }, 300);
     screenshotsInBothPalettes(pane.get(), QStringLiteral("preview-split-histogram"));
+}
+
+// The picture of the pane playing on the CPU path: a graded clip with a LUT, mid-play.
+TEST_F(GLPreviewPane, PictureOfAClipPlayingGradedOnTheCPU) {
+    // The player takes one view: the fixture's goes first.
+    pane.reset();
+    qputenv("LOOMCUT_PREVIEW_PATH", "cpu");
+    PreviewPane cpuPane(*model);
+    qunsetenv("LOOMCUT_PREVIEW_PATH");
+    cpuPane.resize(900, 620);
+    cpuPane.show();
+    ASSERT_NE(cpuPane.liveView(), nullptr);
+    ASSERT_EQ(cpuPane.liveView()->path(), PreviewRenderer::Path::cpu);
+    testsupport::ClipSpec spec;
+    spec.videoSource = QStringLiteral("testsrc2");
+    spec.width = 1280;
+    spec.height = 720;
+    spec.seconds = 8;
+    addAndSelect(clip(QStringLiteral("bars.mp4"), spec));
+    model->setLUT(
+        QUrl::fromLocalFile(testsupport::testdataPath("luts/colour_foundry_colour_correct_4.cube")));
+    model->liveGrade().setExposure(0.2);
+    model->liveGrade().setContrast(1.15);
+    model->liveGrade().setTemperature(35);
+    model->pushLiveGradeToPreview();
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->clock().isPlayable() && cpuPane.liveView()->presentedFrames() > 0; }));
+    model->startPlayback();
+    const auto frames = cpuPane.liveView()->shownFrames();
+    ASSERT_TRUE(waitUntil([&] { return cpuPane.liveView()->shownFrames() > frames + 20; }, 10000));
+    EXPECT_EQ(cpuPane.badgeText(), QStringLiteral("Graded"));
+    screenshotsInBothPalettes(&cpuPane, QStringLiteral("preview-pane-playing-on-the-cpu"));
+    model->pausePlayback(true);
 }
 
 } // namespace

@@ -55,8 +55,8 @@ std::shared_ptr<CPUFrameGrader::Frame> greyFrame(CPUFrameGrader& grader, QSize s
     return frame;
 }
 
-// Frames handed over faster than they are graded: each replaces the one still waiting, none queue up, and
-// the picture in the end is the newest frame's.
+// Frames handed over faster than they are graded, and no one taking the pictures: each replaces the one
+// still waiting, none queue up, and the picture in the end is the newest frame's.
 TEST(CPUFrameGrader, AFrameThatComesWhileOneIsGradedReplacesTheOneWaiting) {
     CPUFrameGrader grader;
     std::atomic<int> graded{0};
@@ -76,8 +76,10 @@ TEST(CPUFrameGrader, AFrameThatComesWhileOneIsGradedReplacesTheOneWaiting) {
     grader.waitUntilIdle();
     const auto result = grader.takeResult();
     ASSERT_TRUE(result);
-    EXPECT_GT(grader.droppedFrames(), 0);
-    EXPECT_EQ(graded + grader.droppedFrames(), sent);
+    // Every frame but the last was replaced waiting, or graded into a picture no one took; far fewer were
+    // graded than sent.
+    EXPECT_EQ(grader.droppedFrames(), sent - 1);
+    EXPECT_LT(graded, sent / 2);
     const int expected = std::clamp(int(std::lround(120 * std::exp2(0.5))), 0, 255);
     EXPECT_NEAR(qRed(result->picture.pixel(640, 360)), expected, 1) << "the newest frame's picture";
     EXPECT_FALSE(grader.takeResult()) << "a result is taken once";
