@@ -17,9 +17,10 @@ work="$(mktemp -d -t loomcut-preview.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
 ffq() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
-ffq -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=$((seconds + 2)) -c:v libx264 -preset veryfast \
+# A clip longer than the run: one that ends under the run is stopped and its counters start again.
+ffq -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=$((seconds + 12)) -c:v libx264 -preset veryfast \
     -pix_fmt yuv420p "$work/p1080.mp4"
-ffq -f lavfi -i testsrc2=size=1280x720:rate=60:duration=$((seconds + 2)) -c:v libx264 -preset veryfast \
+ffq -f lavfi -i testsrc2=size=1280x720:rate=60:duration=$((seconds + 12)) -c:v libx264 -preset veryfast \
     -pix_fmt yuv420p "$work/p720.mp4"
 # The warm 64-point look of bench/export_speed.sh.
 awk 'BEGIN {
@@ -40,12 +41,16 @@ for path in $paths; do
                 out="$(LOOMCUT_PREVIEW_PATH=$path taskset -c "$cpus" xvfb-run -a -s '-screen 0 1920x1080x24' \
                     env QT_QPA_PLATFORM=xcb LP_NUM_THREADS=2 "$bench" window "$work/$clip.mp4" "$seconds" \
                     "$work/warm64.cube" $extras 2>&1)" || { echo "$out" >&2; exit 1; }
-                drawn="$(grep -o 'view drew [0-9]* frames = [0-9.]* per second' <<<"$out" | grep -o '[0-9.]* per' | cut -d' ' -f1)"
-                stale="$(grep -o 'dropped [0-9]* stale' <<<"$out" | grep -o '[0-9]*')"
-                drops="$(grep -o '^mpv frame-drop-count +[0-9]*' <<<"$out" | grep -o '[0-9]*$')"
-                cpu="$(grep -o '= [0-9.]* ms per frame drawn' <<<"$out" | grep -o '[0-9.]*')"
+                # Each run's whole report, for the lines this summary leaves out.
+                if [[ -n "${LOOMCUT_BENCH_LOG:-}" ]]; then
+                    echo "$out" >"$LOOMCUT_BENCH_LOG/$path-$clip-${extras// /-}-$i.txt"
+                fi
+                drawn="$(grep -o 'view drew [0-9]* frames = -\?[0-9.]* per second' <<<"$out" | grep -o -- '-\?[0-9.]* per' | cut -d' ' -f1 || true)"
+                stale="$(grep -o 'dropped [0-9]* stale' <<<"$out" | grep -o '[0-9]*' || true)"
+                drops="$(grep -o '^mpv frame-drop-count +[0-9]*' <<<"$out" | grep -o '[0-9]*$' || true)"
+                cpu="$(grep -o '= [0-9.]* ms per frame drawn' <<<"$out" | grep -o '[0-9.]*' || true)"
                 latency="$(grep -o 'shows after [0-9.]* ms (median of [0-9]*), 95th percentile [0-9.]* ms' <<<"$out" \
-                    | sed -E 's/shows after ([0-9.]*) ms.*percentile ([0-9.]*) ms/\1, p95 \2/')"
+                    | sed -E 's/shows after ([0-9.]*) ms.*percentile ([0-9.]*) ms/\1, p95 \2/' || true)"
                 printf '%s %s %-16s run %d load %5s: %5s fps, mpv drops %3s, stale %3s, CPU %5s ms/frame, grade change %s ms\n' \
                     "$path" "$clip" "${extras:-plain}" "$i" "$load" "$drawn" "$drops" "$stale" "$cpu" "$latency"
             done

@@ -7,6 +7,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QSurfaceFormat>
 
 Q_DECLARE_LOGGING_CATEGORY(lcGrade)
@@ -29,7 +30,11 @@ QString forcedPath() {
     if (!variable.isEmpty()) {
         return variable;
     }
-    return QSettings().value(QStringLiteral("preview/path")).toString().trimmed().toLower();
+    // Hidden: in the program's settings file, written by hand.
+    const QSettings settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                 QStringLiteral("/Loomcut/Loomcut.conf"),
+                             QSettings::IniFormat);
+    return settings.value(QStringLiteral("preview/path")).toString().trimmed().toLower();
 }
 
 QString tr(const char* text) {

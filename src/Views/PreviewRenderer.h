@@ -11,8 +11,9 @@ namespace PreviewRenderer {
 
 enum class Path { gpu, cpu };
 
-// The pure choice: `forced` ("cpu" or "gpu", from LOOMCUT_PREVIEW_PATH or the hidden setting
-// preview/path) wins; otherwise the CPU without a GL renderer or with a software one.
+// The pure choice: `forced` ("cpu" or "gpu", from LOOMCUT_PREVIEW_PATH or the hidden setting path=… in
+// the [preview] group of <XDG config>/Loomcut/Loomcut.conf) wins; otherwise the CPU without a GL renderer
+// or with a software one.
 Path choose(const QString& forced, const std::optional<QString>& glRenderer);
 // llvmpipe, softpipe and swrast, as Mesa names them in GL_RENDERER.
 bool isSoftwareRenderer(const QString& glRenderer);
