@@ -92,13 +92,10 @@ Path path() {
     const Path chosen = choose(forced, renderer);
     static const bool logged = [&] {
         const QString gl = renderer ? *renderer : QStringLiteral("no OpenGL 3.3 context");
-        if (!forced.isEmpty()) {
-            qCInfo(lcGrade).noquote() << "live preview graded on the" << (chosen == Path::cpu ? "CPU" : "GPU")
-                                      << "as asked (" + forced + "), GL:" << gl;
-        } else {
-            qCInfo(lcGrade).noquote() << "live preview graded on the" << (chosen == Path::cpu ? "CPU" : "GPU")
-                                      << "GL:" << gl;
-        }
+        const QString how = forced.isEmpty() ? QString() : QStringLiteral(" as asked (%1)").arg(forced);
+        qCInfo(lcGrade).noquote() << QStringLiteral("live preview graded on the %1%2; GL: %3")
+                                         .arg(chosen == Path::cpu ? QStringLiteral("CPU") : QStringLiteral("GPU"),
+                                              how, gl);
         return true;
     }();
     Q_UNUSED(logged)
