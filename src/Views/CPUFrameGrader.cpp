@@ -153,11 +153,20 @@ std::shared_ptr<CPUFrameGrader::Frame> CPUFrameGrader::frameBuffer(QSize size, s
 void CPUFrameGrader::submit(Request request) {
     {
         std::lock_guard guard(lock_);
-        if (pending_ && pending_->newFrame) {
-            if (request.frame == pending_->frame) {
+        if (pending_) {
+            if (pending_->newFrame && request.frame == pending_->frame) {
                 request.newFrame = true;
-            } else if (request.newFrame) {
+            } else if (pending_->newFrame && request.newFrame) {
                 ++dropped_;
+            }
+            // What the replaced request was to measure is still owed.
+            if (pending_->histogram && !request.histogram) {
+                request.histogram = true;
+                request.histogramGrade = std::move(pending_->histogramGrade);
+            }
+            if (pending_->compareProof && !request.compareProof) {
+                request.compareProof = true;
+                request.proofGrade = std::move(pending_->proofGrade);
             }
         }
         pending_ = std::move(request);
@@ -176,7 +185,7 @@ std::optional<CPUFrameGrader::Result> CPUFrameGrader::takeResult() {
 }
 
 std::int64_t CPUFrameGrader::droppedFrames() const {
-    std::lock_guard guard(const_cast<std::mutex&>(lock_));
+    std::lock_guard guard(lock_);
     return dropped_;
 }
 
@@ -196,10 +205,17 @@ void CPUFrameGrader::run() {
         request.reset();
         {
             std::lock_guard guard(lock_);
-            result.serial = ++serial_;
-            // A picture the view never took is a frame it never showed.
-            if (finished_ && finished_->newFrame) {
-                ++dropped_;
+            if (finished_) {
+                // A picture the view never took is a frame it never showed; what it measured still counts.
+                if (finished_->newFrame) {
+                    ++dropped_;
+                }
+                if (!result.histogram) {
+                    result.histogram = finished_->histogram;
+                }
+                if (!result.proofDifference) {
+                    result.proofDifference = finished_->proofDifference;
+                }
             }
             finished_ = std::move(result);
         }

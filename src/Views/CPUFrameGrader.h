@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-// The live view's grade on the CPU, for a software GL or none: the frame mpv rendered into memory is
-// graded with GradePipeline (threaded across the usable cores), turned upright, fitted and, for a split,
-// drawn beside the original with the divider the shader draws, into a picture in the window's own
-// format. The work runs on a thread of its own so that the GUI thread stays free for input; a request
+// The live view's grade on the CPU, for a software GL or none: the frame mpv rendered into memory is turned
+// upright and fitted as the shader samples it, graded at that size with GradePipeline (threaded across the
+// usable cores) and, for a split, drawn beside the original with the divider the shader draws, into a
+// picture in the window's own format. The work runs on a thread of its own so that the GUI thread stays free for input; a request
 // made while one is still being graded replaces any request still waiting (a stale frame is dropped,
 // never queued).
 class CPUFrameGrader : public QObject {
@@ -73,7 +73,6 @@ public:
         bool newFrame = false;
         QUuid loadID;
         double gradeMs = 0;
-        std::uint64_t serial = 0;
     };
 
     explicit CPUFrameGrader(QObject* parent = nullptr);
@@ -110,14 +109,13 @@ private:
     QImage reusablePicture(QSize size);
     void keepPicture(const QImage& picture);
 
-    std::mutex lock_;
+    mutable std::mutex lock_;
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::optional<Request> pending_;
     bool busy_ = false;
     bool stopping_ = false;
     std::optional<Result> finished_;
-    std::uint64_t serial_ = 0;
     std::int64_t dropped_ = 0;
     std::vector<std::shared_ptr<Frame>> frames_;
 

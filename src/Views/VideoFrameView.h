@@ -15,7 +15,6 @@
 #include <memory>
 #include <vector>
 
-class CPUFrameGrader;
 class QOffscreenSurface;
 class QOpenGLContext;
 class QOpenGLFramebufferObject;
@@ -36,8 +35,7 @@ class VideoFrameView : public QWidget {
     Q_OBJECT
 
 public:
-    // Whether an OpenGL 3.3 context can be made here (no display, or no GL: no). Asked once; says why not
-    // in one log line.
+    // Whether an OpenGL 3.3 context can be made here (no display, or no GL: no). Asked once.
     static bool openGLAvailable();
     // Whether a view can show frames here: with a GL, or on the CPU path; never on the offscreen platform.
     static bool canShowFrames();
