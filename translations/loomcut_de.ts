@@ -1694,6 +1694,21 @@ audioTracks oder der Fehler.
     </message>
 </context>
 <context>
+    <name>PreviewRenderer</name>
+    <message>
+        <source>no OpenGL</source>
+        <translation>kein OpenGL</translation>
+    </message>
+    <message>
+        <source>CPU grade (%1)</source>
+        <translation>Korrektur auf der CPU (%1)</translation>
+    </message>
+    <message>
+        <source>GPU grade (%1)</source>
+        <translation>Korrektur auf der GPU (%1)</translation>
+    </message>
+</context>
+<context>
     <name>RunEstimate</name>
     <message>
         <source>a few seconds left</source>

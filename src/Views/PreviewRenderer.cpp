@@ -37,10 +37,6 @@ QString forcedPath() {
     return settings.value(QStringLiteral("preview/path")).toString().trimmed().toLower();
 }
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("PreviewRenderer", text);
-}
-
 } // namespace
 
 bool isSoftwareRenderer(const QString& glRenderer) {
@@ -104,8 +100,9 @@ Path path() {
 
 QString description() {
     const auto renderer = glRenderer();
-    const QString gl = renderer ? *renderer : tr("no OpenGL");
-    return path() == Path::cpu ? tr("CPU grade (%1)").arg(gl) : tr("GPU grade (%1)").arg(gl);
+    const QString gl = renderer ? *renderer : QCoreApplication::translate("PreviewRenderer", "no OpenGL");
+    return path() == Path::cpu ? QCoreApplication::translate("PreviewRenderer", "CPU grade (%1)").arg(gl)
+                               : QCoreApplication::translate("PreviewRenderer", "GPU grade (%1)").arg(gl);
 }
 
 } // namespace PreviewRenderer
