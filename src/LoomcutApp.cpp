@@ -1,4 +1,5 @@
 #include "Export/Translation.h"
+#include "Views/AppCommandLine.h"
 #include "Views/AppShell.h"
 #include "Views/MainWindow.h"
 #include "Views/SingleInstance.h"
@@ -8,10 +9,29 @@
 #include <QIcon>
 
 #include <clocale>
+#include <cstdio>
+
+namespace {
+
+// Help and version are printed without a display: the terminal a user asks from may have none.
+int printOnly(int argc, char* argv[], AppCommandLine::Action action) {
+    const QCoreApplication core(argc, argv);
+    const Translation translation{QLocale()};
+    const QString text = action == AppCommandLine::Action::help ? AppCommandLine::helpText()
+                                                                 : AppCommandLine::versionText();
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    if (const auto action = AppCommandLine::printOnly(argc, argv)) {
+        return printOnly(argc, argv, *action);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Loomcut"));
+    QApplication::setApplicationVersion(QStringLiteral(LOOMCUT_VERSION));
     // Matches the installed .desktop file, so the desktop groups our windows under its launcher and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.loomcut.Loomcut"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.loomcut.Loomcut"),
@@ -21,8 +41,16 @@ int main(int argc, char* argv[]) {
     // The menus and messages in the desktop's language, where there is a catalogue for it.
     const Translation translation{QLocale()};
 
+    const AppCommandLine line = AppCommandLine::parse(QApplication::arguments().mid(1));
+    if (line.action == AppCommandLine::Action::wrong) {
+        const QString text = AppCommandLineText::tr("loomcut: unknown option %1\n").arg(line.unknown) +
+                             AppCommandLine::helpText();
+        std::fputs(text.toLocal8Bit().constData(), stderr);
+        return 2;
+    }
+
     // A second start gives its files to the Loomcut already running and ends.
-    const QStringList files = QApplication::arguments().mid(1);
+    const QStringList& files = line.files;
     SingleInstance instance;
     if (!instance.claim()) {
         QStringList paths;

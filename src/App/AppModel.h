@@ -177,6 +177,8 @@ public:
     // Clip, say), leaving the converted ones as they are; offered while some have a check and some not.
     void convertRemaining();
     bool canConvertRemaining() const;
+    // A run, stopped or not, has not yet ended its tools and removed its files (conversionRunFinished ends it).
+    bool hasExportRun() const { return !exportRun_.isNull(); }
     // The clips the automatic choice would convert at once on this machine.
     int automaticJobs() const;
     void revealOutput();

@@ -44,7 +44,10 @@ private:
 } // namespace
 
 QString ExportRun::Summary::statusText() const {
-    const QString counts = countsText();
+    QString counts = countsText();
+    if (!stopped && !failedClips.isEmpty()) {
+        counts += u' ' + tr("Failed: %1.").arg(failedClips.join(QStringLiteral(", ")));
+    }
     if (stopped || shortOutputs.isEmpty()) {
         return counts;
     }
@@ -290,7 +293,10 @@ void ExportRun::record(int index, const ClipResult& result) {
         break;
     case ClipOutcome::failed:
         ++summary_.failed;
-        failed_ = true;
+        failed_ = plan_.stopsOnFailure();
+        if (!failed_) {
+            summary_.failedClips << plan_.clips.at(index).name;
+        }
         fractions_[index] = 1;
         estimate_.skip(index);
         if (plan_.combines()) {

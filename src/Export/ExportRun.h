@@ -52,6 +52,8 @@ struct ExportPlan {
 
     // Joining was asked for and there is more than one clip to join.
     bool combines() const { return settings.concatenateClips && clips.size() > 1; }
+    // A failed clip ends the run: unless asked to go on, and always for a join, which needs every part.
+    bool stopsOnFailure() const { return !settings.keepGoing || combines(); }
 };
 
 // One export: every clip of a plan converted into a free name in the folder, up to jobs() of them at once,
@@ -66,7 +68,7 @@ public:
     enum class ClipOutcome {
         converted, // output is the finished file
         partReady, // output is a part waiting for the join
-        failed,    // error says why; no further clip starts
+        failed,    // error says why; no further clip starts unless the plan goes on after failures
         stopped,   // the run was stopped during this clip
         dropped,   // the clip was dropped from the run; nothing of it is kept
     };
@@ -95,6 +97,8 @@ public:
         int left = 0;
         // "name ended early: …" or "name damaged: …", one for each converted clip whose output fell short.
         QStringList shortOutputs;
+        // The clips that failed while the run went on past them, by name, in the order they ended.
+        QStringList failedClips;
 
         // The status line that reports it.
         QString statusText() const;
@@ -183,7 +187,7 @@ private:
     QList<double> fractions_;
     int next_ = 0;
     QSet<int> startedClips_;
-    // A clip failed: no new one starts.
+    // A clip failed and the run ends with it: no new one starts.
     bool failed_ = false;
     bool finishRunning_ = false;
     Summary summary_;

@@ -31,6 +31,8 @@ struct EncodeSettings {
     bool keepHdr = false;
     // Clips converted at once; 0 lets the run choose from the machine's cores and the clips' size.
     int jobs = 0;
+    // A clip that fails leaves the others to convert instead of ending the run (a join still needs all).
+    bool keepGoing = false;
 
     bool operator==(const EncodeSettings&) const = default;
 };

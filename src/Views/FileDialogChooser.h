@@ -24,6 +24,9 @@ public:
     // Where a dialog for the purpose opens: the folder of its last answer, else the home folder. A folder
     // dialog opens in the folder it last chose.
     QString startFolder(FileChooserRequest::Purpose purpose) const;
+    // The last answers' folders, by purpose: kept between starts by the window's settings.
+    const QHash<FileChooserRequest::Purpose, QString>& lastFolders() const { return lastFolders_; }
+    void setLastFolders(QHash<FileChooserRequest::Purpose, QString> folders) { lastFolders_ = std::move(folders); }
 
 private:
     QPointer<QWidget> window_;

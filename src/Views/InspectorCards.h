@@ -143,6 +143,7 @@ public:
     QButtonGroup* codecButtons() const { return codec_; }
     QComboBox* quality() const { return quality_; }
     QComboBox* jobs() const { return jobs_; }
+    QComboBox* onFailure() const { return onFailure_; }
     QCheckBox* combine() const { return combine_; }
     QCheckBox* removeAudio() const { return removeAudio_; }
     QCheckBox* keepHdr() const { return keepHdr_; }
@@ -156,6 +157,7 @@ private:
     QWidget* codecRow_ = nullptr;
     QComboBox* quality_ = nullptr;
     QComboBox* jobs_ = nullptr;
+    QComboBox* onFailure_ = nullptr;
     QCheckBox* combine_ = nullptr;
     QCheckBox* removeAudio_ = nullptr;
     QCheckBox* keepHdr_ = nullptr;

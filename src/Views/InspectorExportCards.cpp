@@ -203,6 +203,20 @@ EncodeSection::EncodeSection(AppModel& model, QWidget* parent)
         model_.setSettings(settings);
     });
 
+    auto* failureRow = InspectorCard::row();
+    failureRow->addWidget(new TextLabel(tr("If a clip fails"), TextLabel::Style::subheadline));
+    failureRow->addSpacing(8);
+    onFailure_ = new QComboBox;
+    onFailure_->addItem(tr("Stop the run"), false);
+    onFailure_->addItem(tr("Go on with the others"), true);
+    failureRow->addWidget(onFailure_, 1);
+    column->addLayout(failureRow);
+    connect(onFailure_, &QComboBox::activated, this, [this](int index) {
+        EncodeSettings settings = model_.settings();
+        settings.keepGoing = onFailure_->itemData(index).toBool();
+        model_.setSettings(settings);
+    });
+
     combine_ = new QCheckBox(tr("Combine into one video"));
     combine_->setAccessibleDescription(tr("Joins the converted clips, in list order, into one video"));
     removeAudio_ = new QCheckBox(tr("Remove audio"));
@@ -261,6 +275,10 @@ void EncodeSection::refresh() {
     }
     jobs_->setCurrentIndex(jobs_->findData(settings.jobs));
     jobs_->setEnabled(editable);
+    // A join needs every clip, so one failure always ends it.
+    const bool joins = model_.joinsIntoOneVideo();
+    onFailure_->setCurrentIndex(settings.keepGoing && !joins ? 1 : 0);
+    onFailure_->setEnabled(editable && !joins);
     combine_->setEnabled(editable && model_.clips().size() >= 2);
     removeAudio_->setEnabled(editable);
     keepHdr_->setChecked(settings.keepHdr);

@@ -3,7 +3,12 @@
 #include "App/AppModel.h"
 #include "App/PreviewClock.h"
 #include "Views/ContentView.h"
+#include "Views/AboutDialog.h"
 #include "Views/PreviewPane.h"
+#include "Views/QuitGuard.h"
+#include "Views/RecentLUTsMenu.h"
+#include "Views/ScreenFit.h"
+#include "Views/ShortcutsWindow.h"
 #include "Views/TrimEditorView.h"
 #include "Views/TrimEditorWindow.h"
 
@@ -12,13 +17,12 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 
 MainWindow::MainWindow(AppModel& model, QWidget* parent)
     : QMainWindow(parent)
     , model_(model) {
     setWindowTitle(tr("Loomcut"));
-    setMinimumSize(1080, 680);
-    resize(1280, 820);
 
     pane_ = new PreviewPane(model_);
     content_ = new ContentView(model_, pane_);
@@ -29,6 +33,10 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     connect(content_, &ContentView::trimEditorRequested, trimWindow_, &TrimEditorWindow::present);
 
     buildMenus();
+    quitGuard_ = new QuitGuard(model_, *this);
+    // The smallest window is what the panes need (the inspector scrolls); the first one is as large as
+    // the screen it opens on allows.
+    resize(ScreenFit::firstSize(preferredSize, minimumSizeHint(), screen()->availableGeometry()));
     for (auto signal :
          {&AppModel::selectedClipIDChanged, &AppModel::clipsChanged, &AppModel::isConvertingChanged,
           &AppModel::isPlayingAllChanged, &AppModel::outputFolderChanged, &AppModel::runCommandsChanged,
@@ -43,28 +51,30 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
 void MainWindow::buildMenus() {
     // The File menu has no command that makes a second main window: there is one model and one window.
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    addClips_ = file->addAction(tr("Add Clips…"), QKeySequence(tr("Ctrl+O")), this,
+    addClips_ = file->addAction(tr("&Add Clips…"), QKeySequence(tr("Ctrl+O")), this,
                                 [this] { model_.chooseVideos(); });
     chooseLUT_ =
-        file->addAction(tr("Choose LUT…"), QKeySequence(tr("Ctrl+L")), this, [this] { model_.chooseLUT(); });
-    chooseWatermark_ = file->addAction(tr("Choose Watermark…"), QKeySequence(tr("Ctrl+Shift+W")), this,
+        file->addAction(tr("Choose &LUT…"), QKeySequence(tr("Ctrl+L")), this, [this] { model_.chooseLUT(); });
+    recentLUTs_ = new RecentLUTsMenu(file);
+    file->addMenu(recentLUTs_);
+    chooseWatermark_ = file->addAction(tr("Choose &Watermark…"), QKeySequence(tr("Ctrl+Shift+W")), this,
                                        [this] { model_.chooseWatermark(); });
     file->addSeparator();
-    quit_ = file->addAction(tr("Quit"), QKeySequence(tr("Ctrl+Q")), this, [this] { close(); });
+    quit_ = file->addAction(tr("&Quit"), QKeySequence(tr("Ctrl+Q")), this, [this] { close(); });
 
-    QMenu* clip = menuBar()->addMenu(tr("Clip"));
-    setInOut_ = clip->addAction(tr("Set In & Out…"), QKeySequence(tr("Ctrl+T")), this,
+    QMenu* clip = menuBar()->addMenu(tr("&Clip"));
+    setInOut_ = clip->addAction(tr("Set &In && Out…"), QKeySequence(tr("Ctrl+T")), this,
                                 [this] { model_.showTrimEditor(); });
 
-    QMenu* preview = menuBar()->addMenu(tr("Preview"));
-    playPause_ = preview->addAction(tr("Play"), this, [this] {
+    QMenu* preview = menuBar()->addMenu(tr("&Preview"));
+    playPause_ = preview->addAction(tr("&Play"), this, [this] {
         if (model_.clock().isPlaying()) {
             model_.pausePlayback(true);
         } else {
             model_.startPlayback();
         }
     });
-    playAll_ = preview->addAction(tr("Play All"), QKeySequence(tr("Ctrl+Shift+P")), this, [this] {
+    playAll_ = preview->addAction(tr("Play &All"), QKeySequence(tr("Ctrl+Shift+P")), this, [this] {
         if (model_.isPlayingAll()) {
             model_.pausePlayback(true);
         } else {
@@ -76,18 +86,36 @@ void MainWindow::buildMenus() {
     preview->addAction(pane_->histogramAction());
     preview->addAction(pane_->checkExportAction());
 
-    QMenu* exportMenu = menuBar()->addMenu(tr("Export"));
-    convertAll_ = exportMenu->addAction(tr("Convert All"), QKeySequence(tr("Ctrl+R")), this,
+    QMenu* exportMenu = menuBar()->addMenu(tr("&Export"));
+    convertAll_ = exportMenu->addAction(tr("&Convert All"), QKeySequence(tr("Ctrl+R")), this,
                                         [this] { model_.startConversion(); });
     convertRemaining_ =
-        exportMenu->addAction(tr("Convert Remaining"), this, [this] { model_.convertRemaining(); });
-    retry_ = exportMenu->addAction(tr("Retry Failed Clips"), QKeySequence(tr("Ctrl+Shift+R")), this,
+        exportMenu->addAction(tr("Convert &Remaining"), this, [this] { model_.convertRemaining(); });
+    retry_ = exportMenu->addAction(tr("Re&try Failed Clips"), QKeySequence(tr("Ctrl+Shift+R")), this,
                                    [this] { model_.retryFailedClips(); });
     exportMenu->addSeparator();
-    stop_ = exportMenu->addAction(tr("Stop"), QKeySequence(tr("Ctrl+.")), this,
+    stop_ = exportMenu->addAction(tr("&Stop"), QKeySequence(tr("Ctrl+.")), this,
                                   [this] { model_.cancelConversion(); });
-    stopAfterCurrent_ = exportMenu->addAction(tr("Stop After Current Clip"), QKeySequence(tr("Ctrl+Shift+.")),
+    stopAfterCurrent_ = exportMenu->addAction(tr("Stop &After Current Clip"), QKeySequence(tr("Ctrl+Shift+.")),
                                               this, [this] { model_.stopAfterCurrentClip(); });
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    shortcuts_ = help->addAction(tr("&Keyboard Shortcuts"), QKeySequence(tr("F1")), this, [this] {
+        if (shortcutsWindow_ == nullptr) {
+            shortcutsWindow_ = new ShortcutsWindow(*this, this);
+        }
+        shortcutsWindow_->show();
+        shortcutsWindow_->raise();
+        shortcutsWindow_->activateWindow();
+    });
+    about_ = help->addAction(tr("&About Loomcut"), this, [this] {
+        if (aboutDialog_ == nullptr) {
+            aboutDialog_ = new AboutDialog(model_.ffmpeg(), this);
+        }
+        aboutDialog_->show();
+        aboutDialog_->raise();
+        aboutDialog_->activateWindow();
+    });
 }
 
 void MainWindow::refreshCommands() {
@@ -96,9 +124,9 @@ void MainWindow::refreshCommands() {
     chooseLUT_->setEnabled(!converting);
     chooseWatermark_->setEnabled(!converting);
     setInOut_->setEnabled(model_.selectedClip().has_value() && !model_.previewProblem() && !converting);
-    playPause_->setText(model_.clock().isPlaying() ? tr("Pause") : tr("Play"));
+    playPause_->setText(model_.clock().isPlaying() ? tr("&Pause") : tr("&Play"));
     playPause_->setEnabled(model_.clock().isPlayable() && !converting);
-    playAll_->setText(model_.isPlayingAll() ? tr("Stop Play All") : tr("Play All"));
+    playAll_->setText(model_.isPlayingAll() ? tr("Stop Play &All") : tr("Play &All"));
     playAll_->setEnabled(!model_.clips().isEmpty() && !converting);
     convertAll_->setEnabled(model_.canConvert());
     convertRemaining_->setEnabled(model_.canConvertRemaining());
@@ -108,6 +136,10 @@ void MainWindow::refreshCommands() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!quitGuard_->allowClose()) {
+        event->ignore();
+        return;
+    }
     // The "In & Out" window belongs to this one: it closes with it, and the program ends.
     trimWindow_->close();
     QMainWindow::closeEvent(event);

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSize>
 
 class AppModel;
 class ContentView;
 class QAction;
 class PreviewPane;
+class AboutDialog;
 class QMenu;
+class QuitGuard;
+class RecentLUTsMenu;
+class ShortcutsWindow;
 class TrimEditorWindow;
 
 // The main window with the application's menus, and the "In & Out" window it opens when the model asks.
@@ -16,6 +21,9 @@ class MainWindow : public QMainWindow {
 
 public:
     explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
+
+    // The size the window first opens at where the screen has room for it.
+    static constexpr QSize preferredSize{1280, 820};
 
     ContentView* content() const { return content_; }
     TrimEditorWindow* trimWindow() const { return trimWindow_; }
@@ -33,6 +41,12 @@ public:
     QAction* stopAction() const { return stop_; }
     QAction* stopAfterCurrentAction() const { return stopAfterCurrent_; }
     QAction* retryAction() const { return retry_; }
+    QAction* shortcutsAction() const { return shortcuts_; }
+    QAction* aboutAction() const { return about_; }
+    RecentLUTsMenu* recentLUTsMenu() const { return recentLUTs_; }
+    QuitGuard* quitGuard() const { return quitGuard_; }
+    ShortcutsWindow* shortcutsWindow() const { return shortcutsWindow_; }
+    AboutDialog* aboutDialog() const { return aboutDialog_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -57,4 +71,10 @@ private:
     QAction* stop_ = nullptr;
     QAction* stopAfterCurrent_ = nullptr;
     QAction* retry_ = nullptr;
+    QAction* shortcuts_ = nullptr;
+    QAction* about_ = nullptr;
+    RecentLUTsMenu* recentLUTs_ = nullptr;
+    QuitGuard* quitGuard_ = nullptr;
+    ShortcutsWindow* shortcutsWindow_ = nullptr;
+    AboutDialog* aboutDialog_ = nullptr;
 };

@@ -30,7 +30,6 @@ QPushButton* iconButton(Icons::Symbol symbol, QWidget* parent) {
     button->setIcon(Icons::icon(symbol));
     button->setIconSize(QSize(18, 18));
     button->setFixedSize(44, 32);
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -105,13 +104,15 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
         });
     }
 
-    splitAction_ = new QAction(tr("Split Comparison"), this);
+    splitAction_ = new QAction(tr("&Split Comparison"), this);
     splitAction_->setCheckable(true);
     splitAction_->setShortcut(QKeySequence(tr("S")));
+    // A bare letter only while the preview has focus: elsewhere it is typed (the clip list's type-ahead).
+    splitAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     splitAction_->setToolTip(tr("Show the original left and the grade right of a divider you can drag"));
     connect(splitAction_, &QAction::toggled, this, &PreviewPane::refresh);
     addAction(splitAction_);
-    checkExportAction_ = new QAction(tr("Check Export"), this);
+    checkExportAction_ = new QAction(tr("Check &Export"), this);
     checkExportAction_->setToolTip(
         tr("Render this frame through the export's own filters and show it left of the divider"));
     connect(checkExportAction_, &QAction::triggered, &model_, &AppModel::checkExport);
@@ -119,7 +120,7 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     if (live_ != nullptr) {
         connect(live_, &VideoFrameView::proofCompared, this, &PreviewPane::showProofDifference);
     }
-    histogramAction_ = new QAction(tr("Show Histogram"), this);
+    histogramAction_ = new QAction(tr("Show &Histogram"), this);
     histogramAction_->setCheckable(true);
     connect(histogramAction_, &QAction::toggled, this, &PreviewPane::refresh);
 
@@ -176,7 +177,6 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
 
     auto* second = new QHBoxLayout;
     trim_ = new QPushButton(Icons::icon(Icons::Symbol::trimmed), tr("Set In && Out…"), bar_);
-    trim_->setFocusPolicy(Qt::NoFocus);
     trim_->setToolTip(tr("Open a window with the original clip to set in and out points"));
     trim_->setAccessibleName(tr("Set In & Out…"));
     connect(trim_, &QPushButton::clicked, &model_, &AppModel::showTrimEditor);
@@ -189,12 +189,10 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     splitButton_ = new QPushButton(tr("Split"), bar_);
     splitButton_->setCheckable(true);
     splitButton_->setAccessibleName(tr("Split Comparison"));
-    splitButton_->setFocusPolicy(Qt::NoFocus);
     splitButton_->setToolTip(splitAction_->toolTip());
     connect(splitButton_, &QPushButton::toggled, splitAction_, &QAction::setChecked);
     connect(splitAction_, &QAction::toggled, splitButton_, &QPushButton::setChecked);
     checkExportButton_ = new QPushButton(tr("Check Export"), bar_);
-    checkExportButton_->setFocusPolicy(Qt::NoFocus);
     checkExportButton_->setToolTip(checkExportAction_->toolTip());
     connect(checkExportButton_, &QPushButton::clicked, checkExportAction_, &QAction::trigger);
     second->addWidget(checkExportButton_);

@@ -6,6 +6,7 @@
 #include "Views/VideoFrameView.h"
 #include "Views/WatermarkPlacementView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -17,6 +18,8 @@ PreviewPicture::PreviewPicture(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(160, 120);
     setMouseTracking(true);
+    // Focus here is what makes S and the arrow keys speak to the picture.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void PreviewPicture::setLayers(VideoFrameView* live, WatermarkPlacementView* overlay, QWidget* badge) {
@@ -197,6 +200,18 @@ void PreviewPicture::mouseMoveEvent(QMouseEvent* event) {
     const auto divider = dividerX();
     const bool near = divider && !pressed_ && std::abs(point.x() - *divider) <= dividerGrab;
     setCursor(near ? Qt::SplitHCursor : Qt::ArrowCursor);
+}
+
+void PreviewPicture::keyPressEvent(QKeyEvent* event) {
+    const bool left = event->key() == Qt::Key_Left;
+    if (!split_ || !(left || event->key() == Qt::Key_Right) ||
+        (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const double step = event->modifiers() & Qt::ShiftModifier ? dividerLargeStep : dividerStep;
+    emit splitMoved(std::clamp(*split_ + (left ? -step : step), 0.0, 1.0));
+    event->accept();
 }
 
 void PreviewPicture::mouseReleaseEvent(QMouseEvent* event) {

@@ -22,6 +22,9 @@ public:
     static constexpr int badgeInset = 12;
     // A press this close to the divider (in points, either side) takes the divider.
     static constexpr int dividerGrab = 8;
+    // An arrow key moves the divider by this share of the picture's width, with Shift by the larger one.
+    static constexpr double dividerStep = 0.01;
+    static constexpr double dividerLargeStep = 0.1;
 
     explicit PreviewPicture(QWidget* parent = nullptr);
 
@@ -55,6 +58,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Left and right move the divider of a split comparison (Shift: farther).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool showsLive() const;

@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "Grading/WatermarkImage.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -83,7 +84,14 @@ WatermarkPlacementView::WatermarkPlacementView(AppModel& model, QWidget* parent)
     setMouseTracking(true);
     setAccessibleName(tr("Watermark placement"));
     setAccessibleDescription(tr("Drag the watermark to place it, or a corner to resize it"));
+    // Tab reaches the watermark only while there is one; a press on it gives it focus too, but a press on
+    // the picture around it leaves focus to the picture.
     const auto refresh = [this] {
+        const bool shown = model_.watermarkPreview().has_value() && model_.watermark().isEnabled();
+        setFocusPolicy(shown ? Qt::TabFocus : Qt::NoFocus);
+        if (!shown && hasFocus()) {
+            parentWidget()->setFocus(Qt::OtherFocusReason);
+        }
         update();
         emit placementChanged();
     };
@@ -94,6 +102,7 @@ WatermarkPlacementView::WatermarkPlacementView(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::clipsChanged, this, refresh);
     connect(&model_, &AppModel::isConvertingChanged, this, refresh);
     connect(&model_, &AppModel::sourcePreviewChanged, this, refresh);
+    refresh();
 }
 
 QRectF WatermarkPlacementView::fittedVideoRect(QSizeF overlay, std::optional<QSize> clipSize,
@@ -224,6 +233,13 @@ void WatermarkPlacementView::paintEvent(QPaintEvent*) {
     painter.setOpacity(shown.opacity);
     painter.drawImage(target, image);
 
+    if (hasFocus()) {
+        // Where the arrow keys act: the same dotted frame a focused control gets.
+        painter.setOpacity(1);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(palette().highlight().color(), 1.5, Qt::DashLine));
+        painter.drawRect(placed.adjusted(-3, -3, 3, 3));
+    }
     if (model_.watermarkEditable()) {
         painter.setOpacity(1);
         painter.setPen(QPen(QColor(0, 0, 0, 140), 1));
@@ -255,6 +271,7 @@ void WatermarkPlacementView::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
+    setFocus(Qt::MouseFocusReason);
     pressPoint_ = point;
     pressCorner_ = handleAt(point);
     dragging_ = false;
@@ -285,6 +302,46 @@ void WatermarkPlacementView::mouseMoveEvent(QMouseEvent* event) {
         model_.updateWatermarkLayout(origin.x + translation.x() / videoWidth,
                                      origin.y + translation.y() / videoHeight);
     }
+}
+
+void WatermarkPlacementView::keyPressEvent(QKeyEvent* event) {
+    double dx = 0;
+    double dy = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        dx = -1;
+        break;
+    case Qt::Key_Right:
+        dx = 1;
+        break;
+    case Qt::Key_Up:
+        dy = -1;
+        break;
+    case Qt::Key_Down:
+        dy = 1;
+        break;
+    default:
+        break;
+    }
+    const bool plain = (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+    if ((dx == 0 && dy == 0) || !plain || !model_.watermarkPreview() || !model_.watermarkEditable()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const double step = event->modifiers() & Qt::ShiftModifier ? largeKeyStep : keyStep;
+    const WatermarkSettings shown = shownClamped();
+    model_.updateWatermarkLayout(shown.x + dx * step, shown.y + dy * step);
+    event->accept();
+}
+
+void WatermarkPlacementView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void WatermarkPlacementView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void WatermarkPlacementView::mouseReleaseEvent(QMouseEvent* event) {

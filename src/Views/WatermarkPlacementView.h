@@ -25,6 +25,9 @@ public:
     static constexpr double moveThreshold = 2;
     static constexpr double resizeThreshold = 1;
     static constexpr double minimumWidthFraction = 0.05;
+    // An arrow key moves the watermark by this fraction of the frame, with Shift by the larger one.
+    static constexpr double keyStep = 0.01;
+    static constexpr double largeKeyStep = 0.1;
 
     explicit WatermarkPlacementView(AppModel& model, QWidget* parent = nullptr);
 
@@ -56,6 +59,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     double imageAspect() const;

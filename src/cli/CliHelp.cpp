@@ -59,6 +59,8 @@ QString convertSection() {
         "  --remove-audio       leave the audio out\n"
         "  --keep-hdr           with HEVC, PQ and HLG clips keep their HDR instead of becoming SDR\n"
         "  --combine            join the converted clips into one video\n"
+        "  --keep-going         when a clip fails, convert the others (default: the run ends);\n"
+        "                       not with --combine\n"
         "  --watermark FILE     PNG or SVG drawn over every clip; one per run\n"
         "  --wm-x F, --wm-y F   its top-left corner as fractions of the frame, 0 to 1\n"
         "  --wm-width F         its width as a fraction of the frame width, 0.05 to 0.8\n"

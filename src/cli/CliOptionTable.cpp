@@ -37,6 +37,8 @@ const OptionSpec optionTable[] = {
      [](CliOptions& o, const Value&) { o.keepHdr = true; }},
     {"--combine", ValueKind::flag, onConvert, anyValue,
      [](CliOptions& o, const Value&) { o.combine = true; }},
+    {"--keep-going", ValueKind::flag, onConvert, anyValue,
+     [](CliOptions& o, const Value&) { o.keepGoing = true; }},
     {"--watermark", ValueKind::text, onConvert, anyValue,
      [](CliOptions& o, const Value& v) { o.watermark = v.text; }},
     {"--wm-x", ValueKind::number, onConvert, Range{0, 1},

@@ -71,6 +71,10 @@ std::optional<QString> checkOperands(const CliOptions& options) {
                 .arg(options.skipExisting ? QStringLiteral("--skip-existing")
                                           : QStringLiteral("--overwrite"));
         }
+        // A join needs every clip: one that fails always ends it.
+        if (options.combine && options.keepGoing) {
+            return CliText::tr("%1: not with --combine").arg(QStringLiteral("--keep-going"));
+        }
         if (options.quiet && options.verbose) {
             return CliText::tr("--quiet, --verbose: give one of them");
         }

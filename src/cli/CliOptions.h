@@ -39,6 +39,7 @@ struct CliOptions {
     bool removeAudio = false;
     bool keepHdr = false;
     bool combine = false;
+    bool keepGoing = false; // a failed clip leaves the others to convert
     bool dryRun = false;
     std::optional<int> jobs; // clips converted at once; absent picks from the machine and the clips
     std::optional<QString> watermark;

@@ -75,6 +75,7 @@ void ConvertSession::start() {
     settings_.removeAudio = settings_.removeAudio || options_.removeAudio;
     settings_.keepHdr = settings_.keepHdr || options_.keepHdr;
     settings_.concatenateClips = settings_.concatenateClips || options_.combine;
+    settings_.keepGoing = options_.keepGoing;
 
     if (!addInputs(*inputs)) {
         end(CliCommands::exitFailed);

@@ -223,6 +223,53 @@ TEST_F(ExportRunTest, AFailedPartEndsAJoinWithNothingJoinedOrCounted) {
     EXPECT_TRUE(r.workspaceAtEnd.isEmpty()) << r.workspaceAtEnd.join(' ').toStdString();
 }
 
+// A failure ends the run unless the plan goes on: then every other clip is converted and the summary names
+// the clips that failed. A join ends at the failure either way.
+TEST_F(ExportRunTest, AFailedClipEndsTheRunUnlessItGoesOnButAJoinAlwaysEnds) {
+    struct Case {
+        bool keepGoing;
+        bool combine;
+        QList<int> started;
+        int succeeded;
+        QString status;
+    };
+    const Case cases[] = {
+        {false, false, {0, 1}, 1, "Finished: 1 succeeded, 1 failed."},
+        {true, false, {0, 1, 2, 3}, 3, "Finished: 3 succeeded, 1 failed. Failed: broken.mp4."},
+        {true, true, {0, 1}, 0, "Finished: 0 succeeded, 1 failed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "keepGoing " << c.keepGoing << ", combine " << c.combine);
+        QDir(path("src")).removeRecursively();
+        QDir(path("out")).removeRecursively();
+        QDir(root_.path()).mkpath("src");
+        QDir(root_.path()).mkpath("out");
+        ClipItem broken = clip("broken.mp4");
+        QFile::resize(broken.url.toLocalFile(), 2000);
+        ExportPlan p = plan({clip("a.mp4"), broken, clip("c.mp4"), clip("d.mp4")}, c.combine);
+        p.settings.keepGoing = c.keepGoing;
+        ExportRun exportRun(p, ffmpeg_);
+        const Reports r = run(exportRun);
+
+        EXPECT_EQ(r.started, c.started);
+        EXPECT_EQ(r.finished.value(1).outcome, ExportRun::ClipOutcome::failed);
+        EXPECT_EQ(r.summary->succeeded, c.succeeded);
+        EXPECT_EQ(r.summary->failed, 1);
+        EXPECT_EQ(r.summary->left, c.combine ? 3 : 4 - c.succeeded - 1);
+        EXPECT_EQ(r.summary->statusText(), c.status);
+        QStringList expected;
+        if (!c.combine) {
+            for (const int index : c.started) {
+                if (index != 1) {
+                    expected << QStringList{"a", "broken", "c", "d"}.at(index) + "_graded.mp4";
+                }
+            }
+        }
+        EXPECT_EQ(outputEntries(), expected);
+        EXPECT_TRUE(r.workspaceAtEnd.isEmpty()) << r.workspaceAtEnd.join(' ').toStdString();
+    }
+}
+
 // A stop ends the clip converting now, starts no other and no join, and the run has let go of its tool and
 // its working files by the time it says it has finished.
 TEST_F(ExportRunTest, AStopEndsTheRunAfterItsToolAndFilesAreGone) {

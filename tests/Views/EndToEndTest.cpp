@@ -114,7 +114,7 @@ protected:
         lut.write(noBlueCube);
         lut.close();
 
-        shell = std::make_unique<AppShell>(*qApp, clips);
+        shell = std::make_unique<AppShell>(*qApp, clips, QDir(root.path()).filePath(QStringLiteral("Loomcut.conf")));
         window().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
         ASSERT_TRUE(testsupport::waitUntil([&] {

@@ -55,7 +55,7 @@ protected:
             "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 0.9 0\n1 0.95 0\n0 0 0.85\n1 0 0.8\n0 0.9 0.85\n1 0.95 0.85\n");
         lut.close();
         files << lut.fileName();
-        shell = std::make_unique<AppShell>(*qApp, files);
+        shell = std::make_unique<AppShell>(*qApp, files, QDir(root.path()).filePath(QStringLiteral("Loomcut.conf")));
         shell->model().setOutputFolder(
             QUrl::fromLocalFile(QDir(root.path()).filePath(QStringLiteral("Graded"))));
         // Quick to encode; the pictures look the same.

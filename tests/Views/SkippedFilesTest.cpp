@@ -57,7 +57,7 @@ TEST_F(WindowTestSkippedFiles, AFolderOnTheCommandLineAddsItsVideos) {
     ASSERT_TRUE(QFile::copy(one, trip + "/clip10.mp4"));
     ASSERT_TRUE(QFile::copy(one, trip + "/clip2.mov"));
     const QString tune = song(sourcePath("song.m4a"));
-    AppShell shell(*qApp, {trip, tune});
+    AppShell shell(*qApp, {trip, tune}, QDir(root.path()).filePath("Loomcut.conf"));
     // The status line also tells of the sound output, which may come later: every line shown counts.
     QStringList shown;
     QObject::connect(&shell.model(), &AppModel::statusMessageChanged,

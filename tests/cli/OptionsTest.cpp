@@ -56,6 +56,7 @@ TEST(CliOptions, BadCommandLinesGetOneNamedErrorTheUsageAndExitTwo) {
         {{"convert", "--skip-existing", "--overwrite", clip}, "--skip-existing, --overwrite"},
         {{"convert", "--combine", "--skip-existing", clip}, "--skip-existing: not with --combine"},
         {{"convert", "--combine", "--overwrite", clip}, "--overwrite: not with --combine"},
+        {{"convert", "--combine", "--keep-going", clip}, "--keep-going: not with --combine"},
         {{"convert", "-q", "--verbose", clip}, "--quiet, --verbose"},
         {{"convert", "--dry-run", "--json", clip}, "--json: not with --dry-run"},
         {{"convert", "--dry-run", "--manifest", "m.jsonl", clip}, "--manifest: not with --dry-run"},

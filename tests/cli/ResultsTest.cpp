@@ -80,6 +80,30 @@ TEST_F(ConvertResults, JsonLinesAndTheManifestDescribeEveryClipAndTheRun) {
     EXPECT_FALSE(rest.out.contains(u'{'));
 }
 
+// --keep-going converts the clips after a failed one; the run still fails, and the command that finishes
+// the batch names only the failed clip.
+TEST_F(ConvertResults, KeepGoingConvertsTheOthersAndTheRetryNamesTheFailedClip) {
+    const QStringList clips = {clip("a.mp4"), clip("bad.mp4"), clip("c.mp4")};
+    const QString out = path("out");
+    const CliRun run =
+        runCli(QStringList{"convert", "--json", "--keep-going", "--jobs", "1", "--output", out} + fast + clips,
+               120000, failingOn(path("tools"), QStringLiteral("bad.mp4")));
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    const QList<QJsonObject> lines = jsonLines(run.out);
+    ASSERT_EQ(lines.size(), 4) << run.out.toStdString();
+    EXPECT_EQ(lines.at(0).value("status").toString(), QStringLiteral("done"));
+    EXPECT_EQ(lines.at(1).value("status").toString(), QStringLiteral("failed"));
+    EXPECT_EQ(lines.at(2).value("status").toString(), QStringLiteral("done"));
+    EXPECT_EQ(lines.at(3).value("notConverted").toInt(), 0);
+    EXPECT_TRUE(QFile::exists(QDir(out).filePath("c_graded.mp4")));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Failed: bad.mp4."))) << run.err.toStdString();
+    const qsizetype retryAt = run.err.indexOf(QStringLiteral("To convert that clip again:"));
+    ASSERT_GE(retryAt, 0) << run.err.toStdString();
+    const QString retry = run.err.mid(retryAt);
+    EXPECT_TRUE(retry.contains(clips.at(1))) << run.err.toStdString();
+    EXPECT_FALSE(retry.contains(clips.at(2))) << run.err.toStdString();
+}
+
 TEST(ResultLog, LinesEscapeNamesAndWriteAbsentValuesAsNull) {
     ResultLog::Clip clip;
     clip.input = QStringLiteral("a \"b\"\n.mov");
