@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHash>
+#include <QMap>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -86,42 +87,79 @@ QStringList mnemonicClashes(const QList<QAction*>& entries) {
 } // namespace
 
 TEST_F(WindowTest, MenusOfferTheirCommandsWithShortcutsAndNoSecondWindow) {
-    EXPECT_EQ(menuTitles(*window), (QStringList{"&File", "Clip", "Preview", "Export"}));
-    EXPECT_EQ(itemTexts(*window, 0), (QStringList{"Add Clips…|Ctrl+O", "Choose LUT…|Ctrl+L",
-                                                  "Choose Watermark…|Ctrl+Shift+W", "Quit|Ctrl+Q"}));
-    EXPECT_EQ(itemTexts(*window, 1), (QStringList{"Set In & Out…|Ctrl+T"}));
-    EXPECT_EQ(itemTexts(*window, 2), (QStringList{"Play|", "Play All|Ctrl+Shift+P", "Split Comparison|S",
-                                                  "Show Histogram|", "Check Export|"}));
+    EXPECT_EQ(menuTitles(*window), (QStringList{"&File", "&Clip", "&Preview", "&Export", "&Help"}));
+    EXPECT_EQ(itemTexts(*window, 0),
+              (QStringList{"&Add Clips…|Ctrl+O", "Choose &LUT…|Ctrl+L", "&Recent LUTs|",
+                           "Choose &Watermark…|Ctrl+Shift+W", "&Quit|Ctrl+Q"}));
+    EXPECT_EQ(itemTexts(*window, 1), (QStringList{"Set &In && Out…|Ctrl+T"}));
+    EXPECT_EQ(itemTexts(*window, 2), (QStringList{"&Play|", "Play &All|Ctrl+Shift+P", "&Split Comparison|S",
+                                                  "Show &Histogram|", "Check &Export|"}));
     EXPECT_EQ(itemTexts(*window, 3),
-              (QStringList{"Convert All|Ctrl+R", "Convert Remaining|", "Retry Failed Clips|Ctrl+Shift+R",
-                           "Stop|Ctrl+.", "Stop After Current Clip|Ctrl+Shift+."}));
-    EXPECT_EQ(window->minimumSize(), QSize(1080, 680));
-    EXPECT_EQ(window->size(), QSize(1280, 820));
+              (QStringList{"&Convert All|Ctrl+R", "Convert &Remaining|", "Re&try Failed Clips|Ctrl+Shift+R",
+                           "&Stop|Ctrl+.", "Stop &After Current Clip|Ctrl+Shift+."}));
+    EXPECT_EQ(itemTexts(*window, 4), (QStringList{"&Keyboard Shortcuts|F1", "&About Loomcut|"}));
+    // At scale 1 on this display the window opens at its preferred size, and the smallest it takes is
+    // what its panes need.
+    EXPECT_EQ(window->size(), MainWindow::preferredSize);
+    EXPECT_EQ(window->minimumSizeHint().boundedTo(QSize(1366, 768)), window->minimumSizeHint());
 }
 
 // The program takes its catalogue from the locale; a language without one keeps the English texts.
-TEST_F(WindowTest, AGermanLocaleShowsTheMenusInGerman) {
+// Every menu title and every command in a menu has a mnemonic of its own within its menu.
+QStringList mnemonicProblems(const MainWindow& window) {
+    QStringList problems;
+    const auto check = [&](const QString& where, const QList<QAction*>& actions) {
+        QMap<QChar, QString> taken;
+        for (const QAction* action : actions) {
+            if (action->isSeparator()) {
+                continue;
+            }
+            QString text = action->text();
+            text.remove(QStringLiteral("&&"));
+            const qsizetype at = text.indexOf(u'&');
+            if (at < 0 || at + 1 >= text.size()) {
+                problems << where + ": " + action->text() + " has none";
+                continue;
+            }
+            const QChar key = text.at(at + 1).toLower();
+            if (taken.contains(key)) {
+                problems << where + ": " + action->text() + " and " + taken.value(key) + " share " + key;
+            }
+            taken.insert(key, action->text());
+        }
+    };
+    check("menu bar", window.menuBar()->actions());
+    for (const QAction* menu : window.menuBar()->actions()) {
+        check(menu->text(), menu->menu()->actions());
+    }
+    return problems;
+}
+
+TEST_F(WindowTest, AGermanLocaleShowsTheMenusInGermanAndNeitherLanguageHasClashingMnemonics) {
     {
         const Translation french{QLocale(QLocale::French, QLocale::France)};
         EXPECT_FALSE(french.hasCatalogue());
         const MainWindow untranslated(*model);
-        EXPECT_EQ(menuTitles(untranslated), (QStringList{"&File", "Clip", "Preview", "Export"}));
+        EXPECT_EQ(menuTitles(untranslated), (QStringList{"&File", "&Clip", "&Preview", "&Export", "&Help"}));
+        EXPECT_EQ(mnemonicProblems(untranslated), QStringList{});
     }
     const Translation german{QLocale(QLocale::German, QLocale::Germany)};
     ASSERT_TRUE(german.hasCatalogue());
     const MainWindow translated(*model);
-    EXPECT_EQ(menuTitles(translated), (QStringList{"&Datei", "Clip", "Vorschau", "Exportieren"}));
+    EXPECT_EQ(menuTitles(translated), (QStringList{"&Datei", "&Clip", "&Vorschau", "&Exportieren", "&Hilfe"}));
     EXPECT_EQ(itemTexts(translated, 0),
-              (QStringList{"Clips hinzufügen…|Ctrl+O", "LUT wählen…|Ctrl+L",
-                           "Wasserzeichen wählen…|Ctrl+Shift+W", "Beenden|Ctrl+Q"}));
-    EXPECT_EQ(itemTexts(translated, 1), (QStringList{"In- und Out-Punkt setzen…|Ctrl+T"}));
+              (QStringList{"Clips &hinzufügen…|Ctrl+O", "&LUT wählen…|Ctrl+L", "&Zuletzt verwendete LUTs|",
+                           "&Wasserzeichen wählen…|Ctrl+Shift+W", "&Beenden|Ctrl+Q"}));
+    EXPECT_EQ(itemTexts(translated, 1), (QStringList{"&In- und Out-Punkt setzen…|Ctrl+T"}));
     EXPECT_EQ(itemTexts(translated, 2),
-              (QStringList{"Abspielen|", "Alle abspielen|Ctrl+Shift+P", "Geteilte Ansicht|S",
-                           "Histogramm zeigen|", "Export prüfen|"}));
+              (QStringList{"Ab&spielen|", "&Alle abspielen|Ctrl+Shift+P", "&Geteilte Ansicht|S",
+                           "&Histogramm zeigen|", "&Export prüfen|"}));
     EXPECT_EQ(itemTexts(translated, 3),
-              (QStringList{"Alle konvertieren|Ctrl+R", "Restliche konvertieren|",
-                           "Fehlgeschlagene Clips wiederholen|Ctrl+Shift+R", "Stopp|Ctrl+.",
-                           "Nach dem aktuellen Clip stoppen|Ctrl+Shift+."}));
+              (QStringList{"Alle &konvertieren|Ctrl+R", "&Restliche konvertieren|",
+                           "Fehlgeschlagene Clips &wiederholen|Ctrl+Shift+R", "&Stopp|Ctrl+.",
+                           "Nach dem aktuellen Clip st&oppen|Ctrl+Shift+."}));
+    EXPECT_EQ(itemTexts(translated, 4), (QStringList{"&Tastenkürzel|F1", "Ü&ber Loomcut|"}));
+    EXPECT_EQ(mnemonicProblems(translated), QStringList{});
     // Alt and a letter reach one menu, and in an open menu one entry, in German as in English.
     for (const MainWindow* shown : {static_cast<const MainWindow*>(window.get()), &translated}) {
         EXPECT_EQ(mnemonicClashes(shown->menuBar()->actions()), QStringList());
@@ -323,15 +361,16 @@ TEST_F(WindowTest, ShortcutsReachTheirCommands) {
 }
 
 TEST_F(WindowTest, PanesKeepTheirWidthsAtTheSmallestWindow) {
-    window->resize(window->minimumSize());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return window->size() == QSize(1080, 680); }));
+    const QSize smallest = window->minimumSizeHint();
+    window->resize(smallest);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window->size() == smallest; }));
     QApplication::processEvents();
     const QList<int> sizes = window->content()->splitter()->sizes();
     ASSERT_EQ(sizes.size(), 3);
-    EXPECT_GE(sizes.at(0), 240);
-    EXPECT_GE(sizes.at(1), 460);
-    EXPECT_GE(sizes.at(2), 300);
-    window->resize(1280, 820);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GE(sizes.at(i), window->content()->splitter()->widget(i)->minimumSizeHint().width()) << i;
+    }
+    window->resize(MainWindow::preferredSize);
 }
 
 TEST_F(WindowTest, Screenshots) {
