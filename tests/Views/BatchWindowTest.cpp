@@ -175,3 +175,35 @@ TEST_F(BatchWindow, TheExportCardChoosesHowManyClipsConvertAtOnce) {
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_TRUE(jobs->isEnabled());
 }
+
+// "If a clip fails: Go on with the others" converts the clips after a damaged one, names it when the run
+// ends and offers Retry; a join, which needs every clip, cannot be told to go on.
+TEST_F(BatchWindow, TheExportCardLetsARunGoOnPastAFailedClip) {
+    addAndProbe({clip("a.mp4"), clip("b.mp4"), clip("c.mp4")});
+    const QString broken = file("b.mp4", QByteArray(2048, 'x'));
+    QComboBox* onFailure = window->content()->inspector()->encode()->onFailure();
+    EXPECT_EQ(onFailure->currentText(), QStringLiteral("Stop the run"));
+    const int goOn = onFailure->findData(true);
+    ASSERT_GE(goOn, 0);
+    onFailure->setCurrentIndex(goOn);
+    emit onFailure->activated(goOn);
+    EXPECT_TRUE(model->settings().keepGoing);
+
+    ASSERT_TRUE(convert());
+    EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::failed, ClipStatus::done}));
+    EXPECT_EQ(outputEntries(), (QStringList{"a_graded.mp4", "c_graded.mp4"}));
+    EXPECT_EQ(bar().statusLabel()->text(), QStringLiteral("Finished: 2 succeeded, 1 failed. Failed: b.mp4."));
+    ASSERT_TRUE(window->retryAction()->isEnabled());
+    EXPECT_TRUE(bar().retryButton()->isVisible());
+    QFile::remove(broken);
+    ASSERT_TRUE(QFile::copy(sourcePath("a.mp4"), broken));
+    window->retryAction()->trigger();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(statuses(), QList<ClipStatus>(3, ClipStatus::done));
+
+    EncodeSettings joined = model->settings();
+    joined.concatenateClips = true;
+    model->setSettings(joined);
+    EXPECT_FALSE(onFailure->isEnabled());
+    EXPECT_EQ(onFailure->currentText(), QStringLiteral("Stop the run"));
+}
