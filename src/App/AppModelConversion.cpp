@@ -432,6 +432,8 @@ void AppModel::cancelConversion() {
 
 void AppModel::revealOutput() {
     if (outputFolder_) {
-        FileManager::showFolder(*outputFolder_, this);
+        FileManager::showFolder(*outputFolder_, this, [this, folder = *outputFolder_] {
+            setStatusMessage(tr("No file manager was found to show %1.").arg(folder.toLocalFile()));
+        });
     }
 }

@@ -13,7 +13,10 @@ void AppModel::revealClip(const QUuid& id) {
     if (index < 0 || !clips().at(index).outputURL) {
         return;
     }
-    FileManager::showItem(*clips().at(index).outputURL, this);
+    const QUrl output = *clips().at(index).outputURL;
+    FileManager::showItem(output, this, [this, output] {
+        setStatusMessage(tr("No file manager was found to show %1.").arg(output.toLocalFile()));
+    });
 }
 
 std::optional<ClipItem> AppModel::liveGradeClip() const {

@@ -8,10 +8,17 @@
 
 namespace {
 
-void show(const QString& method, const QUrl& target, const QUrl& fallback, QObject* context) {
+void openFolder(const QUrl& folder, const FileManager::NothingShown& onNothing) {
+    if (!QDesktopServices::openUrl(folder) && onNothing) {
+        onNothing();
+    }
+}
+
+void show(const QString& method, const QUrl& target, const QUrl& fallback, QObject* context,
+          FileManager::NothingShown onNothing) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(fallback);
+        openFolder(fallback, onNothing);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -21,9 +28,9 @@ void show(const QString& method, const QUrl& target, const QUrl& fallback, QObje
     // A file manager that does not answer soon counts as none: the folder is opened instead.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 3000), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [fallback](QDBusPendingCallWatcher* finished) {
+                     [fallback, onNothing](QDBusPendingCallWatcher* finished) {
                          if (finished->isError()) {
-                             QDesktopServices::openUrl(fallback); // no file manager on the bus
+                             openFolder(fallback, onNothing); // no file manager on the bus
                          }
                          finished->deleteLater();
                      });
@@ -33,13 +40,13 @@ void show(const QString& method, const QUrl& target, const QUrl& fallback, QObje
 
 namespace FileManager {
 
-void showItem(const QUrl& file, QObject* context) {
+void showItem(const QUrl& file, QObject* context, NothingShown onNothing) {
     show(QStringLiteral("ShowItems"), file, QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()),
-         context);
+         context, std::move(onNothing));
 }
 
-void showFolder(const QUrl& folder, QObject* context) {
-    show(QStringLiteral("ShowFolders"), folder, folder, context);
+void showFolder(const QUrl& folder, QObject* context, NothingShown onNothing) {
+    show(QStringLiteral("ShowFolders"), folder, folder, context, std::move(onNothing));
 }
 
 } // namespace FileManager

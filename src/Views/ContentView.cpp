@@ -25,11 +25,12 @@ ContentView::ContentView(AppModel& model, QWidget* preview, QWidget* parent)
     splitter_->setChildrenCollapsible(false);
     splitter_->setHandleWidth(1);
     clipList_ = new ClipListView(model_);
-    clipList_->setMinimumWidth(240);
+    // Small enough together for a 1920 x 1080 screen at twice the density (960 points wide).
+    clipList_->setMinimumWidth(200);
     clipList_->setMaximumWidth(360);
-    preview->setMinimumWidth(460);
+    preview->setMinimumWidth(420);
     inspector_ = new InspectorView(model_);
-    inspector_->setMinimumWidth(300);
+    inspector_->setMinimumWidth(290);
     inspector_->setMaximumWidth(400);
     splitter_->addWidget(clipList_);
     splitter_->addWidget(preview);

@@ -183,6 +183,18 @@ TEST_F(Desktop, ShowInFolderReachesTheFileManagerAndFallsBackWithoutAHang) {
     EXPECT_EQ(opened.urls, QList<QUrl>{folder});
 }
 
+// With neither a file manager on the bus nor anything that opens a folder, Show in Folder says so in the
+// status bar instead of doing nothing.
+TEST_F(Desktop, ShowInFolderWithoutAFileManagerSaysSo) {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    const QString folder = QDir(root.path()).filePath(QStringLiteral("graded"));
+    QDir().mkpath(folder);
+    model->setOutputFolder(QUrl::fromLocalFile(folder));
+    model->revealOutput();
+    ASSERT_TRUE(waitUntil([&] { return model->statusMessage().has_value(); }, 10000));
+    EXPECT_EQ(*model->statusMessage(), QStringLiteral("No file manager was found to show ") + folder + u'.');
+}
+
 TEST_F(Desktop, ShowInFolderOnAConvertedRowRevealsItsFile) {
     offer(QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
           &fileManager);
