@@ -222,6 +222,10 @@
         <source>%1 is a watermark, which cannot change while clips convert</source>
         <translation>%1 ist ein Wasserzeichen; es lässt sich während der Konvertierung nicht ändern</translation>
     </message>
+    <message>
+        <source>No file manager was found to show %1.</source>
+        <translation>Es wurde kein Dateimanager gefunden, der %1 zeigen kann.</translation>
+    </message>
 </context>
 <context>
     <name>CliText</name>
@@ -1092,6 +1096,18 @@ audioTracks oder der Fehler.
         <source>PQ and HLG clips keep their HDR, 10 bits and mastering metadata instead of being graded and exported as SDR</source>
         <translation>PQ- und HLG-Clips behalten HDR, 10 Bit und Mastering-Metadaten, statt als SDR farbkorrigiert und exportiert zu werden</translation>
     </message>
+    <message>
+        <source>If a clip fails</source>
+        <translation>Wenn ein Clip fehlschlägt</translation>
+    </message>
+    <message>
+        <source>Stop the run</source>
+        <translation>Lauf beenden</translation>
+    </message>
+    <message>
+        <source>Go on with the others</source>
+        <translation>Mit den anderen weitermachen</translation>
+    </message>
 </context>
 <context>
     <name>ExportRun</name>
@@ -1154,6 +1170,10 @@ audioTracks oder der Fehler.
     <message>
         <source>damaged: %1 of %2 frames could be read</source>
         <translation>beschädigt: %1 von %2 Bildern konnten gelesen werden</translation>
+    </message>
+    <message>
+        <source>Failed: %1.</source>
+        <translation>Fehlgeschlagen: %1.</translation>
     </message>
 </context>
 <context>
@@ -2093,6 +2113,155 @@ audioTracks oder der Fehler.
     <message>
         <source>ffprobe did not answer within %1 s.</source>
         <translation>ffprobe hat nicht innerhalb von %1 s geantwortet.</translation>
+    </message>
+</context>
+<context>
+    <name>QuitGuard</name>
+    <message>
+        <source>Quit Loomcut</source>
+        <translation>Loomcut beenden</translation>
+    </message>
+    <message>
+        <source>Stop the conversion and quit?</source>
+        <translation>Die Konvertierung stoppen und beenden?</translation>
+    </message>
+    <message>
+        <source>The clips being converted now are not kept.</source>
+        <translation>Die Clips, die gerade konvertiert werden, werden nicht behalten.</translation>
+    </message>
+    <message>
+        <source>&amp;Stop and Quit</source>
+        <translation>&amp;Stoppen und beenden</translation>
+    </message>
+</context>
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About Loomcut</source>
+        <translation>Über Loomcut</translation>
+    </message>
+    <message>
+        <source>Loomcut %1</source>
+        <translation>Loomcut %1</translation>
+    </message>
+    <message>
+        <source>Colour-grade and export batches of video clips</source>
+        <translation>Videoclips stapelweise farblich bearbeiten und exportieren</translation>
+    </message>
+    <message>
+        <source>Licence: proprietary, all rights reserved.</source>
+        <translation>Lizenz: proprietär, alle Rechte vorbehalten.</translation>
+    </message>
+    <message>
+        <source>looking…</source>
+        <translation>wird gesucht…</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>nicht gefunden</translation>
+    </message>
+    <message>
+        <source>FFmpeg: %1</source>
+        <translation>FFmpeg: %1</translation>
+    </message>
+    <message>
+        <source>Player: %1</source>
+        <translation>Wiedergabe: %1</translation>
+    </message>
+    <message>
+        <source>Qt: %1</source>
+        <translation>Qt: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutsWindow</name>
+    <message>
+        <source>Keyboard Shortcuts</source>
+        <translation>Tastenkürzel</translation>
+    </message>
+    <message>
+        <source>Command</source>
+        <translation>Befehl</translation>
+    </message>
+    <message>
+        <source>Keys</source>
+        <translation>Tasten</translation>
+    </message>
+    <message>
+        <source>Preview (when the picture has focus)</source>
+        <translation>Vorschau (wenn das Bild den Fokus hat)</translation>
+    </message>
+    <message>
+        <source>Play or pause</source>
+        <translation>Abspielen oder anhalten</translation>
+    </message>
+    <message>
+        <source>Move the split divider</source>
+        <translation>Trennlinie des Vergleichs verschieben</translation>
+    </message>
+    <message>
+        <source>%1, %2; with %3 farther</source>
+        <translation>%1, %2; mit %3 weiter</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Umschalt</translation>
+    </message>
+    <message>
+        <source>Move the watermark (when it has focus)</source>
+        <translation>Wasserzeichen verschieben (wenn es den Fokus hat)</translation>
+    </message>
+    <message>
+        <source>Arrow keys; with %1 farther</source>
+        <translation>Pfeiltasten; mit %1 weiter</translation>
+    </message>
+    <message>
+        <source>In &amp; Out window</source>
+        <translation>Fenster „In und Out“</translation>
+    </message>
+    <message>
+        <source>Play or pause the original</source>
+        <translation>Original abspielen oder anhalten</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>Set the in point</source>
+        <translation>In-Punkt setzen</translation>
+    </message>
+    <message>
+        <source>Set the out point</source>
+        <translation>Out-Punkt setzen</translation>
+    </message>
+    <message>
+        <source>Step a frame</source>
+        <translation>Ein Bild weiter</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Step a second</source>
+        <translation>Eine Sekunde weiter</translation>
+    </message>
+    <message>
+        <source>Go to the in or out point</source>
+        <translation>Zum In- oder Out-Punkt</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Clip list</source>
+        <translation>Clipliste</translation>
+    </message>
+    <message>
+        <source>Remove the selected clip</source>
+        <translation>Ausgewählten Clip entfernen</translation>
     </message>
 </context>
 </TS>

@@ -140,7 +140,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // The "In & Out" window belongs to this one: it closes with it, and the program ends.
+    // The "In & Out" and Help windows belong to this one: they close with it, and the program ends.
     trimWindow_->close();
+    if (shortcutsWindow_ != nullptr) {
+        shortcutsWindow_->close();
+    }
+    if (aboutDialog_ != nullptr) {
+        aboutDialog_->close();
+    }
     QMainWindow::closeEvent(event);
 }

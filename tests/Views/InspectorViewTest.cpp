@@ -325,7 +325,8 @@ TEST_F(InspectorTest, EveryCardScrollsWhollyIntoViewAndTheConvertButtonStaysInVi
     ConvertButton* convert = inspector()->convertButton();
     const QList<QWidget*> contents{inspector()->lut(), inspector()->watermark(), inspector()->adjustments(),
                                    inspector()->encode(), inspector()->output()};
-    for (const QSize size : {QSize(1080, 680), QSize(1280, 820)}) {
+    // The small screens the window must fit: 1920 x 1080 at twice the density, and a 1366 x 768 laptop.
+    for (const QSize size : {QSize(960, 540), QSize(1366, 768), QSize(1080, 680), QSize(1280, 820)}) {
         window->resize(size);
         ASSERT_TRUE(testsupport::waitUntil([&] { return window->size() == size; }));
         QApplication::processEvents();

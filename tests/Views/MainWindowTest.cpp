@@ -237,15 +237,15 @@ TEST_F(WindowTest, PlayItemsReadPauseAndStopPlayAllWhileRunningAndStopThem) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlayable(); }));
     window->playAllAction()->trigger();
     ASSERT_TRUE(model->isPlayingAll());
-    EXPECT_EQ(window->playAllAction()->text(), QStringLiteral("Stop Play All"));
+    EXPECT_EQ(window->playAllAction()->text(), QStringLiteral("Stop Play &All"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlaying(); }));
-    EXPECT_EQ(window->playPauseAction()->text(), QStringLiteral("Pause"));
+    EXPECT_EQ(window->playPauseAction()->text(), QStringLiteral("&Pause"));
 
     window->playAllAction()->trigger();
     EXPECT_FALSE(model->isPlayingAll());
     EXPECT_FALSE(model->clock().isPlaying());
-    EXPECT_EQ(window->playAllAction()->text(), QStringLiteral("Play All"));
-    EXPECT_EQ(window->playPauseAction()->text(), QStringLiteral("Play"));
+    EXPECT_EQ(window->playAllAction()->text(), QStringLiteral("Play &All"));
+    EXPECT_EQ(window->playPauseAction()->text(), QStringLiteral("&Play"));
 }
 
 TEST_F(WindowTest, SetInAndOutTwiceShowsTheOneTrimWindowInFront) {

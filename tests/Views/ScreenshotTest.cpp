@@ -180,13 +180,14 @@ TEST_F(Screenshots, SmallestWindowWithAWatermarkScrolledToTheLastCard) {
     model.setWatermark(QUrl::fromLocalFile(path));
     ASSERT_TRUE(testsupport::waitUntil([&] { return model.watermarkPreview().has_value(); }));
 
-    window().resize(window().minimumSize());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return window().size() == QSize(1080, 680); }));
+    const QSize smallest = window().minimumSizeHint();
+    window().resize(smallest);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window().size() == smallest; }));
     picture(QStringLiteral("main-window-smallest"));
     QScrollArea* cards = window().content()->inspector()->cards();
     cards->verticalScrollBar()->setValue(cards->verticalScrollBar()->maximum());
     picture(QStringLiteral("main-window-smallest-scrolled"));
-    window().resize(1280, 820);
+    window().resize(MainWindow::preferredSize);
 }
 
 TEST_F(Screenshots, EmptyWindowAsItFirstOpens) {

@@ -191,10 +191,11 @@ TEST_F(WindowTest, AtAnyScaleTheWindowOpensWithinTheScreen) {
     addAndProbe({clip("Beach walk.mp4"), clip("City lights.mp4")});
     const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
     if (!scale.isEmpty() && scale != QLatin1String("1")) {
-        screenshotsInBothPalettes(window.get(), QStringLiteral("main-window-%1x%2")
-                                                    .arg(available.width() * scale.toInt())
-                                                    .arg(available.height() * scale.toInt()) +
-                                                    QStringLiteral("@") + scale + QLatin1Char('x'));
+        const QSize pixels = window->screen()->geometry().size() * window->devicePixelRatio();
+        screenshotsInBothPalettes(window.get(), QStringLiteral("main-window-on-%1x%2-at-%3x")
+                                                    .arg(pixels.width())
+                                                    .arg(pixels.height())
+                                                    .arg(scale));
     }
 }
 
@@ -265,7 +266,9 @@ TEST_F(WindowTestQuit, WithoutARunTheWindowClosesAtOnce) {
     EXPECT_EQ(window->quitGuard()->question(), nullptr);
 }
 
-class WindowTestKeyboard : public WindowTest {
+// Offscreen (the suite's name keeps it off the shared display): keyboard focus there is the process's
+// own, where on the display the windows of tests running side by side take it from each other.
+class KeyboardWindow : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
@@ -277,7 +280,7 @@ protected:
 
 // S toggles the split only while the preview has focus; in the clip list it is typed (its type-ahead).
 // The preview's buttons take focus from the keyboard.
-TEST_F(WindowTestKeyboard, SplitsOnlyFromThePreviewAndItsButtonsTakeFocus) {
+TEST_F(KeyboardWindow, SplitsOnlyFromThePreviewAndItsButtonsTakeFocus) {
     addAndProbe({clip("apple.mp4"), clip("sunset.mp4")});
     QListView* list = window->content()->findChild<QListView*>();
     ASSERT_NE(list, nullptr);
@@ -301,7 +304,7 @@ TEST_F(WindowTestKeyboard, SplitsOnlyFromThePreviewAndItsButtonsTakeFocus) {
 }
 
 // With focus, the arrow keys move the split divider and the watermark, Shift in larger steps.
-TEST_F(WindowTestKeyboard, ArrowKeysMoveTheDividerAndTheWatermark) {
+TEST_F(KeyboardWindow, ArrowKeysMoveTheDividerAndTheWatermark) {
     addAndProbe({clip("a.mp4")});
     ASSERT_TRUE(chooseWatermark(png("badge.png", 80, 40)));
     PreviewPane* pane = window->content()->findChild<PreviewPane*>();
@@ -333,7 +336,7 @@ TEST_F(WindowTestKeyboard, ArrowKeysMoveTheDividerAndTheWatermark) {
 
 // Help ▸ Keyboard Shortcuts lists the menus' commands with their keys and the keys of the panes; About
 // names the version and the tools found.
-TEST_F(WindowTestKeyboard, TheHelpMenuListsTheShortcutsAndNamesTheVersions) {
+TEST_F(KeyboardWindow, TheHelpMenuListsTheShortcutsAndNamesTheVersions) {
     window->shortcutsAction()->trigger();
     ShortcutsWindow* shortcuts = window->shortcutsWindow();
     ASSERT_NE(shortcuts, nullptr);

@@ -9,6 +9,7 @@ if compgen -G '/dev/snd/pcm*' >/dev/null || [[ -S "${XDG_RUNTIME_DIR:-/nonexiste
 fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config"
 ffmpeg -v error -f lavfi -i testsrc2=s=320x180:d=1 -f lavfi -i sine=d=1 -shortest -c:v libx264 -c:a aac \
     "$work/tone.mp4"
 if [[ -n "${DISPLAY:-}" ]]; then
