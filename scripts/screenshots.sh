@@ -15,7 +15,7 @@ LOOMCUT_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_QPA_PLATFORM=xcb \
 # The window as it opens on a 1920 x 1080 screen at twice the density, and the keyboard shortcuts window.
 LOOMCUT_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_SCALE_FACTOR=2 QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s '-screen 0 1920x1080x24' build/tests/Views/test_views \
-    --gtest_filter='WindowTest.AtAnyScaleTheWindowOpensWithinTheScreen'
+    --gtest_filter='Screenshots.TheWindowAsItOpensOnA1920x1080ScreenAtTwiceTheDensity'
 LOOMCUT_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s '-screen 0 2600x1800x24' build/tests/Views/test_views \
     --gtest_filter='KeyboardWindow.TheHelpMenuListsTheShortcutsAndNamesTheVersions'

@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSplitter>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 ContentView::ContentView(AppModel& model, QWidget* preview, QWidget* parent)
@@ -26,11 +28,13 @@ ContentView::ContentView(AppModel& model, QWidget* preview, QWidget* parent)
     splitter_->setHandleWidth(1);
     clipList_ = new ClipListView(model_);
     // Small enough together for a 1920 x 1080 screen at twice the density (960 points wide).
-    clipList_->setMinimumWidth(200);
+    clipList_->setMinimumWidth(220);
     clipList_->setMaximumWidth(360);
-    preview->setMinimumWidth(420);
+    preview->setMinimumWidth(400);
     inspector_ = new InspectorView(model_);
-    inspector_->setMinimumWidth(290);
+    // The cards scroll up and down, never sideways: the pane is as wide as they need beside the scroll bar.
+    inspector_->setMinimumWidth(inspector_->cards()->widget()->minimumSizeHint().width() +
+                                style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     inspector_->setMaximumWidth(400);
     splitter_->addWidget(clipList_);
     splitter_->addWidget(preview);
@@ -41,6 +45,8 @@ ContentView::ContentView(AppModel& model, QWidget* preview, QWidget* parent)
     splitter_->setStretchFactor(2, 0);
     splitter_->setSizes({280, 1280 - 280 - 330, 330});
     stack->addWidget(splitter_, 1);
+    // Room for a picture worth looking at above the preview's controls; the inspector scrolls.
+    splitter_->setMinimumHeight(420);
 
     statusBar_ = new StatusBarView(model_);
     stack->addWidget(statusBar_);

@@ -39,6 +39,8 @@ ShortcutsWindow::ShortcutsWindow(MainWindow& window, QWidget* parent)
     list_->setRootIsDecorated(false);
     list_->setItemsExpandable(false);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::NoFocus); // a list to read: nothing in it is chosen
+    list_->setIndentation(0);
     list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     list_->header()->setStretchLastSection(false);
@@ -46,7 +48,7 @@ ShortcutsWindow::ShortcutsWindow(MainWindow& window, QWidget* parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
     column->addWidget(buttons);
-    resize(520, 640);
+    resize(560, 720);
     fill();
 }
 
@@ -59,13 +61,20 @@ void ShortcutsWindow::fill() {
     list_->clear();
     QFont bold = list_->font();
     bold.setBold(true);
+    const int line = list_->fontMetrics().height();
+    const int rowHeight = line + 8;
+    const int groupHeight = line + 18;
     const auto group = [&](const QString& title) {
         auto* item = new QTreeWidgetItem(list_, {title});
         item->setFont(0, bold);
         item->setFirstColumnSpanned(true);
+        // A group's title stands apart from the rows of the group before it.
+        item->setTextAlignment(0, Qt::AlignLeft | Qt::AlignBottom);
+        item->setSizeHint(0, QSize(0, groupHeight));
     };
     const auto row = [&](const QString& command, const QString& keys) {
-        new QTreeWidgetItem(list_, {command, keys});
+        auto* item = new QTreeWidgetItem(list_, {command, keys});
+        item->setSizeHint(0, QSize(0, rowHeight));
     };
     for (QAction* menuAction : window_.menuBar()->actions()) {
         const QMenu* menu = menuAction->menu();

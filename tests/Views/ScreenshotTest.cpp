@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -188,6 +189,17 @@ TEST_F(Screenshots, SmallestWindowWithAWatermarkScrolledToTheLastCard) {
     cards->verticalScrollBar()->setValue(cards->verticalScrollBar()->maximum());
     picture(QStringLiteral("main-window-smallest-scrolled"));
     window().resize(MainWindow::preferredSize);
+}
+
+// The window as it first opens on a 1920 x 1080 screen at twice the density (scripts/screenshots.sh runs
+// it there): as large as the screen, nothing cut off.
+TEST_F(Screenshots, TheWindowAsItOpensOnA1920x1080ScreenAtTwiceTheDensity) {
+    const QSize pixels = window().screen()->geometry().size() * window().devicePixelRatio();
+    if (pixels != QSize(1920, 1080) || window().devicePixelRatio() != 2) {
+        GTEST_SKIP() << "for a 1920 x 1080 screen at twice the density";
+    }
+    EXPECT_TRUE(window().screen()->availableGeometry().contains(window().frameGeometry()));
+    picture(QStringLiteral("main-window-on-1920x1080"));
 }
 
 TEST_F(Screenshots, EmptyWindowAsItFirstOpens) {

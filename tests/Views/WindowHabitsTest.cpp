@@ -188,15 +188,6 @@ TEST_F(WindowTest, AtAnyScaleTheWindowOpensWithinTheScreen) {
         << available.height();
     EXPECT_LE(window->minimumSizeHint().width(), available.width());
     EXPECT_LE(window->minimumSizeHint().height(), available.height());
-    addAndProbe({clip("Beach walk.mp4"), clip("City lights.mp4")});
-    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
-    if (!scale.isEmpty() && scale != QLatin1String("1")) {
-        const QSize pixels = window->screen()->geometry().size() * window->devicePixelRatio();
-        screenshotsInBothPalettes(window.get(), QStringLiteral("main-window-on-%1x%2-at-%3x")
-                                                    .arg(pixels.width())
-                                                    .arg(pixels.height())
-                                                    .arg(scale));
-    }
 }
 
 class WindowTestQuit : public WindowTest {
