@@ -1,6 +1,7 @@
 #include "App/ToolVersions.h"
 
 #include "Engine/FFmpegService.h"
+#include "Engine/ToolRunner.h"
 
 #include <QFileInfo>
 
@@ -16,7 +17,7 @@ QString ffmpegVersionFrom(const QString& output) {
 }
 
 QCoro::Task<QString> ffmpeg(FFmpegService& service) {
-    const QString tool = FFmpegService::binaryURL(QStringLiteral("ffmpeg"));
+    const QString tool = ToolRunner::binaryURL(QStringLiteral("ffmpeg"));
     if (!QFileInfo(tool).isExecutable()) {
         co_return QString();
     }
