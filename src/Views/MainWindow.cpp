@@ -123,6 +123,7 @@ void MainWindow::refreshCommands() {
     // A run exports the look it started with: the look stays as it is until the run ends.
     chooseLUT_->setEnabled(!converting);
     chooseWatermark_->setEnabled(!converting);
+    recentLUTs_->setEnabled(!converting);
     setInOut_->setEnabled(model_.selectedClip().has_value() && !model_.previewProblem() && !converting);
     playPause_->setText(model_.clock().isPlaying() ? tr("&Pause") : tr("&Play"));
     playPause_->setEnabled(model_.clock().isPlayable() && !converting);
