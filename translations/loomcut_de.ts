@@ -2,6 +2,45 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About Loomcut</source>
+        <translation>Über Loomcut</translation>
+    </message>
+    <message>
+        <source>Loomcut %1</source>
+        <translation>Loomcut %1</translation>
+    </message>
+    <message>
+        <source>Colour-grade and export batches of video clips</source>
+        <translation>Videoclips stapelweise farblich bearbeiten und exportieren</translation>
+    </message>
+    <message>
+        <source>Licence: proprietary, all rights reserved.</source>
+        <translation>Lizenz: proprietär, alle Rechte vorbehalten.</translation>
+    </message>
+    <message>
+        <source>looking…</source>
+        <translation>wird gesucht…</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>nicht gefunden</translation>
+    </message>
+    <message>
+        <source>FFmpeg: %1</source>
+        <translation>FFmpeg: %1</translation>
+    </message>
+    <message>
+        <source>Player: %1</source>
+        <translation>Wiedergabe: %1</translation>
+    </message>
+    <message>
+        <source>Qt: %1</source>
+        <translation>Qt: %1</translation>
+    </message>
+</context>
+<context>
     <name>AdjustmentsSection</name>
     <message>
         <source>Select a clip to set exposure, contrast, saturation, and white balance.</source>
@@ -66,6 +105,45 @@
     <message>
         <source>Gives every clip the selected clip&apos;s adjustments</source>
         <translation>Überträgt die Korrekturen des gewählten Clips auf alle Clips</translation>
+    </message>
+</context>
+<context>
+    <name>AppCommandLine</name>
+    <message>
+        <source>loomcut: unknown option %1
+</source>
+        <translation>loomcut: unbekannte Option %1
+</translation>
+    </message>
+    <message>
+        <source>Usage: loomcut [FILE...]
+Colour-grade and export batches of video clips.
+
+Files are added as if dropped on the window: videos become clips, a LUT file (.cube, .3dl,
+and more) the look, a PNG or SVG the watermark, and a folder brings the videos in it. When
+Loomcut is already running, the files join its window.
+
+  -h, --help     show this help and exit
+  --version      show the version and exit
+  --             the arguments after it are files, even when they start with a dash
+
+loomcut-cli converts without a window; see loomcut-cli --help.
+</source>
+        <translation>Aufruf: loomcut [DATEI...]
+Videoclips stapelweise farblich bearbeiten und exportieren.
+
+Dateien werden aufgenommen, als wären sie auf das Fenster gezogen worden: Videos werden
+zu Clips, eine LUT-Datei (.cube, .3dl und weitere) zum Look, ein PNG oder SVG zum
+Wasserzeichen, und ein Ordner bringt die Videos darin mit. Läuft Loomcut schon, kommen
+die Dateien in sein Fenster.
+
+  -h, --help     diese Hilfe zeigen und beenden
+  --version      die Version zeigen und beenden
+  --             die Argumente danach sind Dateien, auch wenn sie mit einem Strich
+                 beginnen
+
+loomcut-cli konvertiert ohne Fenster; siehe loomcut-cli --help.
+</translation>
     </message>
 </context>
 <context>
@@ -468,104 +546,6 @@ Grading-Optionen (convert, still, grade):
     </message>
     <message>
         <source>
-Convert options:
-  --output DIR         folder for the converted files (default: Videos/Loomcut)
-  --in S, --out S      trim every clip to start at S and end at S seconds, 0 or more;
-                       the in point must lie before the out point and the clip&apos;s end,
-                       leaving at least 0.12 s (an out point past the end means the end)
-  --codec h264|hevc    video codec (default hevc)
-  --quality high|balanced|small   bitrate preset (default high)
-  --encoder software|nvenc|vaapi  use that encoder, or stop with the reason when this
-                       machine cannot (default: NVENC, else VA-API, else software, as
-                       this machine has them)
-  --remove-audio       leave the audio out
-  --keep-hdr           with HEVC, PQ and HLG clips keep their HDR instead of becoming SDR
-  --combine            join the converted clips into one video
-  --watermark FILE     PNG or SVG drawn over every clip; one per run
-  --wm-x F, --wm-y F   its top-left corner as fractions of the frame, 0 to 1
-  --wm-width F         its width as a fraction of the frame width, 0.05 to 0.8
-  --wm-opacity F       its opacity, 0.05 to 1
-                       (placement values are corrected to keep the watermark in the frame)
-  --jobs N             convert N clips at once, 1 to 16 (default: as many as the cores
-                       this program may use keep busy for clips of that size)
-  --dry-run            probe, then print the run as a script for sh instead of running it:
-                       its commands never replace a file, its status lines are comments;
-                       working files that they read are kept in a folder named on
-                       standard error
-
-Inputs:
-  -                    read paths from standard input, one a line or NUL-separated
-  --files-from FILE    read paths from FILE the same way (- for standard input)
-  --recursive          a folder also brings the videos of its subfolders
-
-Runs that resume:
-  --skip-existing      leave out a clip whose output (NAME_graded.mp4) is already there whole
-  --overwrite          replace such a file once the new one is whole (without it the new
-                       file gets a numbered name); neither goes with --combine
-
-Output:
-  --json               one JSON line per clip as it ends and a summary on standard output
-                       (the status line then goes to standard error)
-  --manifest FILE      append the same JSON lines to FILE
-  -q, --quiet          print only errors and the summary
-  -v, --verbose        also print every ffmpeg and ffprobe command
-Progress goes to standard error: a bar on a terminal; elsewhere (a pipe, a log, TERM=dumb)
-a line per clip when it starts and ends and every 10 s between.
-After a stop or a failure the command that converts the rest is printed.
-</source>
-        <translation>
-Konvertier-Optionen:
-  --output ORDNER      Ordner für die konvertierten Dateien (Standard: Videos/Loomcut)
-  --in S, --out S      jeden Clip bei S beginnen und bei S Sekunden enden lassen, 0 oder mehr;
-                       der In-Punkt muss vor dem Out-Punkt und dem Ende des Clips liegen und
-                       mindestens 0.12 s lassen (ein Out-Punkt hinter dem Ende heißt: das Ende)
-  --codec h264|hevc    Videocodec (Standard hevc)
-  --quality high|balanced|small   Bitraten-Vorgabe (Standard high)
-  --encoder software|nvenc|vaapi  diesen Encoder verwenden oder mit dem Grund abbrechen, wenn
-                       dieser Rechner ihn nicht kann (Standard: NVENC, sonst VA-API, sonst
-                       Software, wie dieser Rechner sie hat)
-  --remove-audio       den Ton weglassen
-  --keep-hdr           mit HEVC behalten PQ- und HLG-Clips ihr HDR, statt SDR zu werden
-  --combine            die konvertierten Clips zu einem Video zusammenfügen
-  --watermark DATEI    PNG oder SVG, über jeden Clip gelegt; eines je Lauf
-  --wm-x F, --wm-y F   seine linke obere Ecke als Anteile des Bildes, 0 bis 1
-  --wm-width F         seine Breite als Anteil der Bildbreite, 0.05 bis 0.8
-  --wm-opacity F       seine Deckkraft, 0.05 bis 1
-                       (die Lage wird so korrigiert, dass das Wasserzeichen im Bild bleibt)
-  --jobs N             N Clips gleichzeitig konvertieren, 1 bis 16 (Standard: so viele, wie
-                       die Kerne, die dieses Programm nutzen darf, bei Clips dieser Größe
-                       auslasten)
-  --dry-run            einlesen, dann den Lauf als Skript für sh ausgeben statt ihn auszuführen:
-                       seine Befehle ersetzen nie eine Datei, seine Statuszeilen sind
-                       Kommentare; Arbeitsdateien, die sie lesen, bleiben in einem Ordner,
-                       der auf der Standardfehlerausgabe genannt wird
-
-Eingaben:
-  -                    Pfade von der Standardeingabe lesen, einer je Zeile oder NUL-getrennt
-  --files-from DATEI   Pfade ebenso aus DATEI lesen (- für die Standardeingabe)
-  --recursive          ein Ordner bringt auch die Videos seiner Unterordner mit
-
-Fortgesetzte Läufe:
-  --skip-existing      einen Clip auslassen, dessen Ausgabe (NAME_graded.mp4) schon
-                       vollständig vorhanden ist
-  --overwrite          eine solche Datei ersetzen, sobald die neue vollständig ist (ohne diese
-                       Option erhält die neue Datei einen nummerierten Namen); keine von
-                       beiden zusammen mit --combine
-
-Ausgabe:
-  --json               eine JSON-Zeile je Clip, sobald er endet, und eine Zusammenfassung auf
-                       der Standardausgabe (die Statuszeile geht dann auf die
-                       Standardfehlerausgabe)
-  --manifest DATEI     dieselben JSON-Zeilen an DATEI anhängen
-  -q, --quiet          nur Fehler und die Zusammenfassung ausgeben
-  -v, --verbose        zusätzlich jeden Befehl von ffmpeg und ffprobe ausgeben
-Der Fortschritt geht auf die Standardfehlerausgabe: ein Balken im Terminal; anderswo (eine
-Pipe, ein Log, TERM=dumb) eine Zeile je Clip bei Start und Ende und alle 10 s dazwischen.
-Nach einem Stopp oder Fehler wird der Befehl ausgegeben, der den Rest konvertiert.
-</translation>
-    </message>
-    <message>
-        <source>
 Still and grade options:
   --at SECONDS         time of the frame, 0 or more and before the clip&apos;s end (required;
                        still only)
@@ -720,6 +700,108 @@ audioTracks oder der Fehler.
     <message>
         <source>--manifest: %1: %2</source>
         <translation>--manifest: %1: %2</translation>
+    </message>
+    <message>
+        <source>
+Convert options:
+  --output DIR         folder for the converted files (default: Videos/Loomcut)
+  --in S, --out S      trim every clip to start at S and end at S seconds, 0 or more;
+                       the in point must lie before the out point and the clip&apos;s end,
+                       leaving at least 0.12 s (an out point past the end means the end)
+  --codec h264|hevc    video codec (default hevc)
+  --quality high|balanced|small   bitrate preset (default high)
+  --encoder software|nvenc|vaapi  use that encoder, or stop with the reason when this
+                       machine cannot (default: NVENC, else VA-API, else software, as
+                       this machine has them)
+  --remove-audio       leave the audio out
+  --keep-hdr           with HEVC, PQ and HLG clips keep their HDR instead of becoming SDR
+  --combine            join the converted clips into one video
+  --keep-going         when a clip fails, convert the others (default: the run ends);
+                       not with --combine
+  --watermark FILE     PNG or SVG drawn over every clip; one per run
+  --wm-x F, --wm-y F   its top-left corner as fractions of the frame, 0 to 1
+  --wm-width F         its width as a fraction of the frame width, 0.05 to 0.8
+  --wm-opacity F       its opacity, 0.05 to 1
+                       (placement values are corrected to keep the watermark in the frame)
+  --jobs N             convert N clips at once, 1 to 16 (default: as many as the cores
+                       this program may use keep busy for clips of that size)
+  --dry-run            probe, then print the run as a script for sh instead of running it:
+                       its commands never replace a file, its status lines are comments;
+                       working files that they read are kept in a folder named on
+                       standard error
+
+Inputs:
+  -                    read paths from standard input, one a line or NUL-separated
+  --files-from FILE    read paths from FILE the same way (- for standard input)
+  --recursive          a folder also brings the videos of its subfolders
+
+Runs that resume:
+  --skip-existing      leave out a clip whose output (NAME_graded.mp4) is already there whole
+  --overwrite          replace such a file once the new one is whole (without it the new
+                       file gets a numbered name); neither goes with --combine
+
+Output:
+  --json               one JSON line per clip as it ends and a summary on standard output
+                       (the status line then goes to standard error)
+  --manifest FILE      append the same JSON lines to FILE
+  -q, --quiet          print only errors and the summary
+  -v, --verbose        also print every ffmpeg and ffprobe command
+Progress goes to standard error: a bar on a terminal; elsewhere (a pipe, a log, TERM=dumb)
+a line per clip when it starts and ends and every 10 s between.
+After a stop or a failure the command that converts the rest is printed.
+</source>
+        <translation>
+Konvertier-Optionen:
+  --output ORDNER      Ordner für die konvertierten Dateien (Standard: Videos/Loomcut)
+  --in S, --out S      jeden Clip bei S beginnen und bei S Sekunden enden lassen, 0 oder mehr;
+                       der In-Punkt muss vor dem Out-Punkt und dem Ende des Clips liegen und
+                       mindestens 0.12 s lassen (ein Out-Punkt hinter dem Ende heißt: das Ende)
+  --codec h264|hevc    Videocodec (Standard hevc)
+  --quality high|balanced|small   Bitraten-Vorgabe (Standard high)
+  --encoder software|nvenc|vaapi  diesen Encoder verwenden oder mit dem Grund abbrechen, wenn
+                       dieser Rechner ihn nicht kann (Standard: NVENC, sonst VA-API, sonst
+                       Software, wie dieser Rechner sie hat)
+  --remove-audio       den Ton weglassen
+  --keep-hdr           mit HEVC behalten PQ- und HLG-Clips ihr HDR, statt SDR zu werden
+  --combine            die konvertierten Clips zu einem Video zusammenfügen
+  --keep-going         wenn ein Clip fehlschlägt, die anderen konvertieren (sonst endet
+                       der Lauf); nicht zusammen mit --combine
+  --watermark DATEI    PNG oder SVG, über jeden Clip gelegt; eines je Lauf
+  --wm-x F, --wm-y F   seine linke obere Ecke als Anteile des Bildes, 0 bis 1
+  --wm-width F         seine Breite als Anteil der Bildbreite, 0.05 bis 0.8
+  --wm-opacity F       seine Deckkraft, 0.05 bis 1
+                       (die Lage wird so korrigiert, dass das Wasserzeichen im Bild bleibt)
+  --jobs N             N Clips gleichzeitig konvertieren, 1 bis 16 (Standard: so viele, wie
+                       die Kerne, die dieses Programm nutzen darf, bei Clips dieser Größe
+                       auslasten)
+  --dry-run            einlesen, dann den Lauf als Skript für sh ausgeben statt ihn auszuführen:
+                       seine Befehle ersetzen nie eine Datei, seine Statuszeilen sind
+                       Kommentare; Arbeitsdateien, die sie lesen, bleiben in einem Ordner,
+                       der auf der Standardfehlerausgabe genannt wird
+
+Eingaben:
+  -                    Pfade von der Standardeingabe lesen, einer je Zeile oder NUL-getrennt
+  --files-from DATEI   Pfade ebenso aus DATEI lesen (- für die Standardeingabe)
+  --recursive          ein Ordner bringt auch die Videos seiner Unterordner mit
+
+Fortgesetzte Läufe:
+  --skip-existing      einen Clip auslassen, dessen Ausgabe (NAME_graded.mp4) schon
+                       vollständig vorhanden ist
+  --overwrite          eine solche Datei ersetzen, sobald die neue vollständig ist (ohne diese
+                       Option erhält die neue Datei einen nummerierten Namen); keine von
+                       beiden zusammen mit --combine
+
+Ausgabe:
+  --json               eine JSON-Zeile je Clip, sobald er endet, und eine Zusammenfassung auf
+                       der Standardausgabe (die Statuszeile geht dann auf die
+                       Standardfehlerausgabe)
+  --manifest DATEI     dieselben JSON-Zeilen an DATEI anhängen
+  -q, --quiet          nur Fehler und die Zusammenfassung ausgeben
+  -v, --verbose        zusätzlich jeden Befehl von ffmpeg und ffprobe ausgeben
+Der Fortschritt geht auf die Standardfehlerausgabe: ein Balken im Terminal; anderswo (eine
+Pipe, ein Log, TERM=dumb) eine Zeile je Clip bei Start und Ende und alle 10 s dazwischen.
+Nach einem Stopp oder Fehler wird der Befehl ausgegeben, der den Rest konvertiert.
+</translation>
     </message>
 </context>
 <context>
@@ -1108,6 +1190,10 @@ audioTracks oder der Fehler.
         <source>Go on with the others</source>
         <translation>Mit den anderen weitermachen</translation>
     </message>
+    <message>
+        <source>Whether a clip that fails ends the run or the others still convert</source>
+        <translation>Ob ein fehlgeschlagener Clip den Lauf beendet oder die anderen trotzdem konvertiert werden</translation>
+    </message>
 </context>
 <context>
     <name>ExportRun</name>
@@ -1443,112 +1529,128 @@ audioTracks oder der Fehler.
         <translation>&amp;Datei</translation>
     </message>
     <message>
-        <source>Add Clips…</source>
-        <translation>Clips hinzufügen…</translation>
-    </message>
-    <message>
         <source>Ctrl+O</source>
         <translation>Ctrl+O</translation>
-    </message>
-    <message>
-        <source>Choose LUT…</source>
-        <translation>LUT wählen…</translation>
     </message>
     <message>
         <source>Ctrl+L</source>
         <translation>Ctrl+L</translation>
     </message>
     <message>
-        <source>Choose Watermark…</source>
-        <translation>Wasserzeichen wählen…</translation>
-    </message>
-    <message>
         <source>Ctrl+Shift+W</source>
         <translation>Ctrl+Shift+W</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>Beenden</translation>
     </message>
     <message>
         <source>Ctrl+Q</source>
         <translation>Ctrl+Q</translation>
     </message>
     <message>
-        <source>Clip</source>
-        <translation>Clip</translation>
-    </message>
-    <message>
-        <source>Set In &amp; Out…</source>
-        <translation>In- und Out-Punkt setzen…</translation>
-    </message>
-    <message>
         <source>Ctrl+T</source>
         <translation>Ctrl+T</translation>
-    </message>
-    <message>
-        <source>Preview</source>
-        <translation>Vorschau</translation>
-    </message>
-    <message>
-        <source>Play</source>
-        <translation>Abspielen</translation>
-    </message>
-    <message>
-        <source>Play All</source>
-        <translation>Alle abspielen</translation>
     </message>
     <message>
         <source>Ctrl+Shift+P</source>
         <translation>Ctrl+Shift+P</translation>
     </message>
     <message>
-        <source>Export</source>
-        <translation>Exportieren</translation>
-    </message>
-    <message>
-        <source>Convert All</source>
-        <translation>Alle konvertieren</translation>
-    </message>
-    <message>
         <source>Ctrl+R</source>
         <translation>Ctrl+R</translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <translation>Stopp</translation>
     </message>
     <message>
         <source>Ctrl+.</source>
         <translation>Ctrl+.</translation>
     </message>
     <message>
-        <source>Retry Failed Clips</source>
-        <translation>Fehlgeschlagene Clips wiederholen</translation>
-    </message>
-    <message>
         <source>Ctrl+Shift+R</source>
         <translation>Ctrl+Shift+R</translation>
-    </message>
-    <message>
-        <source>Stop After Current Clip</source>
-        <translation>Nach dem aktuellen Clip stoppen</translation>
     </message>
     <message>
         <source>Ctrl+Shift+.</source>
         <translation>Ctrl+Shift+.</translation>
     </message>
     <message>
-        <source>Pause</source>
-        <translation>Pause</translation>
+        <source>&amp;Add Clips…</source>
+        <translation>Clips &amp;hinzufügen…</translation>
     </message>
     <message>
-        <source>Stop Play All</source>
-        <translation>Alle abspielen beenden</translation>
+        <source>Choose &amp;LUT…</source>
+        <translation>&amp;LUT wählen…</translation>
     </message>
     <message>
-        <source>Convert Remaining</source>
-        <translation>Restliche konvertieren</translation>
+        <source>Choose &amp;Watermark…</source>
+        <translation>&amp;Wasserzeichen wählen…</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Clip</source>
+        <translation>&amp;Clip</translation>
+    </message>
+    <message>
+        <source>Set &amp;In &amp;&amp; Out…</source>
+        <translation>&amp;In- und Out-Punkt setzen…</translation>
+    </message>
+    <message>
+        <source>&amp;Preview</source>
+        <translation>&amp;Vorschau</translation>
+    </message>
+    <message>
+        <source>&amp;Play</source>
+        <translation>Ab&amp;spielen</translation>
+    </message>
+    <message>
+        <source>Play &amp;All</source>
+        <translation>&amp;Alle abspielen</translation>
+    </message>
+    <message>
+        <source>&amp;Export</source>
+        <translation>&amp;Exportieren</translation>
+    </message>
+    <message>
+        <source>&amp;Convert All</source>
+        <translation>Alle &amp;konvertieren</translation>
+    </message>
+    <message>
+        <source>Convert &amp;Remaining</source>
+        <translation>&amp;Restliche konvertieren</translation>
+    </message>
+    <message>
+        <source>Re&amp;try Failed Clips</source>
+        <translation>Fehlgeschlagene Clips &amp;wiederholen</translation>
+    </message>
+    <message>
+        <source>&amp;Stop</source>
+        <translation>&amp;Stopp</translation>
+    </message>
+    <message>
+        <source>Stop &amp;After Current Clip</source>
+        <translation>Nach dem aktuellen Clip st&amp;oppen</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;Keyboard Shortcuts</source>
+        <translation>&amp;Tastenkürzel</translation>
+    </message>
+    <message>
+        <source>F1</source>
+        <translation>F1</translation>
+    </message>
+    <message>
+        <source>&amp;About Loomcut</source>
+        <translation>Ü&amp;ber Loomcut</translation>
+    </message>
+    <message>
+        <source>&amp;Pause</source>
+        <translation>Pau&amp;se</translation>
+    </message>
+    <message>
+        <source>Stop Play &amp;All</source>
+        <translation>&amp;Alle anhalten</translation>
     </message>
 </context>
 <context>
@@ -1653,10 +1755,6 @@ audioTracks oder der Fehler.
         <translation>Zeigt links das Original und rechts das Grading, getrennt durch eine verschiebbare Linie</translation>
     </message>
     <message>
-        <source>Show Histogram</source>
-        <translation>Histogramm zeigen</translation>
-    </message>
-    <message>
         <source>Split</source>
         <translation>Vergleich</translation>
     </message>
@@ -1712,6 +1810,48 @@ audioTracks oder der Fehler.
         <source>Play All</source>
         <translation>Alle abspielen</translation>
     </message>
+    <message>
+        <source>&amp;Split Comparison</source>
+        <translation>&amp;Geteilte Ansicht</translation>
+    </message>
+    <message>
+        <source>Check &amp;Export</source>
+        <translation>&amp;Export prüfen</translation>
+    </message>
+    <message>
+        <source>Show &amp;Histogram</source>
+        <translation>&amp;Histogramm zeigen</translation>
+    </message>
+</context>
+<context>
+    <name>QuitGuard</name>
+    <message>
+        <source>Quit Loomcut</source>
+        <translation>Loomcut beenden</translation>
+    </message>
+    <message>
+        <source>Stop the conversion and quit?</source>
+        <translation>Die Konvertierung stoppen und beenden?</translation>
+    </message>
+    <message>
+        <source>The clips being converted now are not kept.</source>
+        <translation>Die Clips, die gerade konvertiert werden, werden nicht behalten.</translation>
+    </message>
+    <message>
+        <source>&amp;Stop and Quit</source>
+        <translation>&amp;Stoppen und beenden</translation>
+    </message>
+</context>
+<context>
+    <name>RecentLUTsMenu</name>
+    <message>
+        <source>&amp;Recent LUTs</source>
+        <translation>&amp;Zuletzt verwendete LUTs</translation>
+    </message>
+    <message>
+        <source>&amp;Clear Menu</source>
+        <translation>Menü &amp;leeren</translation>
+    </message>
 </context>
 <context>
     <name>PreviewRenderer</name>
@@ -1764,6 +1904,97 @@ audioTracks oder der Fehler.
     <message>
         <source>Loomcut</source>
         <translation>Loomcut</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutsWindow</name>
+    <message>
+        <source>Keyboard Shortcuts</source>
+        <translation>Tastenkürzel</translation>
+    </message>
+    <message>
+        <source>Command</source>
+        <translation>Befehl</translation>
+    </message>
+    <message>
+        <source>Keys</source>
+        <translation>Tasten</translation>
+    </message>
+    <message>
+        <source>Preview (when the picture has focus)</source>
+        <translation>Vorschau (wenn das Bild den Fokus hat)</translation>
+    </message>
+    <message>
+        <source>Play or pause</source>
+        <translation>Abspielen oder anhalten</translation>
+    </message>
+    <message>
+        <source>Move the split divider</source>
+        <translation>Trennlinie des Vergleichs verschieben</translation>
+    </message>
+    <message>
+        <source>%1, %2; with %3 farther</source>
+        <translation>%1, %2; mit %3 weiter</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Umschalt</translation>
+    </message>
+    <message>
+        <source>Move the watermark (when it has focus)</source>
+        <translation>Wasserzeichen verschieben (wenn es den Fokus hat)</translation>
+    </message>
+    <message>
+        <source>Arrow keys; with %1 farther</source>
+        <translation>Pfeiltasten; mit %1 weiter</translation>
+    </message>
+    <message>
+        <source>In &amp; Out window</source>
+        <translation>Fenster „In und Out“</translation>
+    </message>
+    <message>
+        <source>Play or pause the original</source>
+        <translation>Original abspielen oder anhalten</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>Set the in point</source>
+        <translation>In-Punkt setzen</translation>
+    </message>
+    <message>
+        <source>Set the out point</source>
+        <translation>Out-Punkt setzen</translation>
+    </message>
+    <message>
+        <source>Step a frame</source>
+        <translation>Ein Bild weiter</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Step a second</source>
+        <translation>Eine Sekunde weiter</translation>
+    </message>
+    <message>
+        <source>Go to the in or out point</source>
+        <translation>Zum In- oder Out-Punkt</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Clip list</source>
+        <translation>Clipliste</translation>
+    </message>
+    <message>
+        <source>Remove the selected clip</source>
+        <translation>Ausgewählten Clip entfernen</translation>
     </message>
 </context>
 <context>
@@ -2113,155 +2344,6 @@ audioTracks oder der Fehler.
     <message>
         <source>ffprobe did not answer within %1 s.</source>
         <translation>ffprobe hat nicht innerhalb von %1 s geantwortet.</translation>
-    </message>
-</context>
-<context>
-    <name>QuitGuard</name>
-    <message>
-        <source>Quit Loomcut</source>
-        <translation>Loomcut beenden</translation>
-    </message>
-    <message>
-        <source>Stop the conversion and quit?</source>
-        <translation>Die Konvertierung stoppen und beenden?</translation>
-    </message>
-    <message>
-        <source>The clips being converted now are not kept.</source>
-        <translation>Die Clips, die gerade konvertiert werden, werden nicht behalten.</translation>
-    </message>
-    <message>
-        <source>&amp;Stop and Quit</source>
-        <translation>&amp;Stoppen und beenden</translation>
-    </message>
-</context>
-<context>
-    <name>AboutDialog</name>
-    <message>
-        <source>About Loomcut</source>
-        <translation>Über Loomcut</translation>
-    </message>
-    <message>
-        <source>Loomcut %1</source>
-        <translation>Loomcut %1</translation>
-    </message>
-    <message>
-        <source>Colour-grade and export batches of video clips</source>
-        <translation>Videoclips stapelweise farblich bearbeiten und exportieren</translation>
-    </message>
-    <message>
-        <source>Licence: proprietary, all rights reserved.</source>
-        <translation>Lizenz: proprietär, alle Rechte vorbehalten.</translation>
-    </message>
-    <message>
-        <source>looking…</source>
-        <translation>wird gesucht…</translation>
-    </message>
-    <message>
-        <source>not found</source>
-        <translation>nicht gefunden</translation>
-    </message>
-    <message>
-        <source>FFmpeg: %1</source>
-        <translation>FFmpeg: %1</translation>
-    </message>
-    <message>
-        <source>Player: %1</source>
-        <translation>Wiedergabe: %1</translation>
-    </message>
-    <message>
-        <source>Qt: %1</source>
-        <translation>Qt: %1</translation>
-    </message>
-</context>
-<context>
-    <name>ShortcutsWindow</name>
-    <message>
-        <source>Keyboard Shortcuts</source>
-        <translation>Tastenkürzel</translation>
-    </message>
-    <message>
-        <source>Command</source>
-        <translation>Befehl</translation>
-    </message>
-    <message>
-        <source>Keys</source>
-        <translation>Tasten</translation>
-    </message>
-    <message>
-        <source>Preview (when the picture has focus)</source>
-        <translation>Vorschau (wenn das Bild den Fokus hat)</translation>
-    </message>
-    <message>
-        <source>Play or pause</source>
-        <translation>Abspielen oder anhalten</translation>
-    </message>
-    <message>
-        <source>Move the split divider</source>
-        <translation>Trennlinie des Vergleichs verschieben</translation>
-    </message>
-    <message>
-        <source>%1, %2; with %3 farther</source>
-        <translation>%1, %2; mit %3 weiter</translation>
-    </message>
-    <message>
-        <source>Shift</source>
-        <translation>Umschalt</translation>
-    </message>
-    <message>
-        <source>Move the watermark (when it has focus)</source>
-        <translation>Wasserzeichen verschieben (wenn es den Fokus hat)</translation>
-    </message>
-    <message>
-        <source>Arrow keys; with %1 farther</source>
-        <translation>Pfeiltasten; mit %1 weiter</translation>
-    </message>
-    <message>
-        <source>In &amp; Out window</source>
-        <translation>Fenster „In und Out“</translation>
-    </message>
-    <message>
-        <source>Play or pause the original</source>
-        <translation>Original abspielen oder anhalten</translation>
-    </message>
-    <message>
-        <source>Pause</source>
-        <translation>Anhalten</translation>
-    </message>
-    <message>
-        <source>Set the in point</source>
-        <translation>In-Punkt setzen</translation>
-    </message>
-    <message>
-        <source>Set the out point</source>
-        <translation>Out-Punkt setzen</translation>
-    </message>
-    <message>
-        <source>Step a frame</source>
-        <translation>Ein Bild weiter</translation>
-    </message>
-    <message>
-        <source>%1, %2</source>
-        <translation>%1, %2</translation>
-    </message>
-    <message>
-        <source>Step a second</source>
-        <translation>Eine Sekunde weiter</translation>
-    </message>
-    <message>
-        <source>Go to the in or out point</source>
-        <translation>Zum In- oder Out-Punkt</translation>
-    </message>
-    <message>
-        <source>Done</source>
-        <translation>Fertig</translation>
-    </message>
-    <message>
-        <source>Clip list</source>
-        <translation>Clipliste</translation>
-    </message>
-    <message>
-        <source>Remove the selected clip</source>
-        <translation>Ausgewählten Clip entfernen</translation>
     </message>
 </context>
 </TS>

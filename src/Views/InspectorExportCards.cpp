@@ -207,6 +207,8 @@ EncodeSection::EncodeSection(AppModel& model, QWidget* parent)
     failureRow->addWidget(new TextLabel(tr("If a clip fails"), TextLabel::Style::subheadline));
     failureRow->addSpacing(8);
     onFailure_ = new QComboBox;
+    onFailure_->setAccessibleName(tr("If a clip fails"));
+    onFailure_->setAccessibleDescription(tr("Whether a clip that fails ends the run or the others still convert"));
     onFailure_->addItem(tr("Stop the run"), false);
     onFailure_->addItem(tr("Go on with the others"), true);
     failureRow->addWidget(onFailure_, 1);
