@@ -1824,6 +1824,21 @@ Nach einem Stopp oder Fehler wird der Befehl ausgegeben, der den Rest konvertier
     </message>
 </context>
 <context>
+    <name>PreviewRenderer</name>
+    <message>
+        <source>no OpenGL</source>
+        <translation>kein OpenGL</translation>
+    </message>
+    <message>
+        <source>CPU grade (%1)</source>
+        <translation>Korrektur auf der CPU (%1)</translation>
+    </message>
+    <message>
+        <source>GPU grade (%1)</source>
+        <translation>Korrektur auf der GPU (%1)</translation>
+    </message>
+</context>
+<context>
     <name>QuitGuard</name>
     <message>
         <source>Quit Loomcut</source>
@@ -1851,21 +1866,6 @@ Nach einem Stopp oder Fehler wird der Befehl ausgegeben, der den Rest konvertier
     <message>
         <source>&amp;Clear Menu</source>
         <translation>Menü &amp;leeren</translation>
-    </message>
-</context>
-<context>
-    <name>PreviewRenderer</name>
-    <message>
-        <source>no OpenGL</source>
-        <translation>kein OpenGL</translation>
-    </message>
-    <message>
-        <source>CPU grade (%1)</source>
-        <translation>Korrektur auf der CPU (%1)</translation>
-    </message>
-    <message>
-        <source>GPU grade (%1)</source>
-        <translation>Korrektur auf der GPU (%1)</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -18,6 +19,16 @@ namespace {
 constexpr int formatVersion = 1;
 
 const QString formatKey = QStringLiteral("format");
+
+// The groups a Loomcut settings file holds; preview/ is written by hand (the preview's path).
+const QStringList knownGroups = {QStringLiteral("window"), QStringLiteral("export"), QStringLiteral("look"),
+                                 QStringLiteral("watermark"), QStringLiteral("dialogs"), QStringLiteral("preview")};
+
+bool holdsOurKeys(const QSettings& settings) {
+    const QStringList groups = settings.childGroups();
+    return std::any_of(groups.cbegin(), groups.cend(),
+                       [](const QString& group) { return knownGroups.contains(group); });
+}
 
 QString purposeKey(FileChooserRequest::Purpose purpose) {
     switch (purpose) {
@@ -83,7 +94,9 @@ SavedSettings AppSettings::load() const {
         qCWarning(lcSettings).noquote() << "the settings at" << file_ << "cannot be read; starting clean";
         return saved;
     }
-    if (settings.value(formatKey).toInt() != formatVersion) {
+    // A file written by hand may leave out the format; one of a later format is not read.
+    const bool versioned = settings.contains(formatKey);
+    if ((versioned && settings.value(formatKey).toInt() != formatVersion) || (!versioned && !holdsOurKeys(settings))) {
         qCWarning(lcSettings).noquote() << "the settings at" << file_
                                         << "are not Loomcut settings of this version; starting clean";
         return saved;
@@ -155,6 +168,18 @@ bool AppSettings::save(const SavedSettings& saved) const {
     {
         QSettings settings(staging.fileName(), QSettings::IniFormat);
         settings.clear();
+        // Keys this program does not write (a setting made by hand) are carried over as they were.
+        if (info.isFile()) {
+            const QSettings previous(file_, QSettings::IniFormat);
+            if (previous.status() == QSettings::NoError) {
+                for (const QString& key : previous.allKeys()) {
+                    const QString group = key.section(QLatin1Char('/'), 0, 0);
+                    if (key != formatKey && (group == QLatin1String("preview") || !knownGroups.contains(group))) {
+                        settings.setValue(key, previous.value(key));
+                    }
+                }
+            }
+        }
         settings.setValue(formatKey, formatVersion);
         if (saved.windowGeometry) {
             settings.setValue(QStringLiteral("window/geometry"), *saved.windowGeometry);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,24 @@ TEST_F(AppSettingsTest, WhatIsSavedIsLoadedBack) {
     saved.encode.codec = VideoCodec::hevc;
     ASSERT_TRUE(store.save(saved));
     EXPECT_EQ(AppSettings(store.file()).load(), saved);
+}
+
+// A file written by hand, without the format line, is read; what it says that this program does not keep
+// itself (the preview's path) survives every save.
+TEST_F(AppSettingsTest, AHandWrittenFileIsReadAndItsOtherKeysAreKept) {
+    QFile hand(path("Loomcut.conf"));
+    ASSERT_TRUE(hand.open(QIODevice::WriteOnly));
+    hand.write("[preview]\npath=cpu\n[export]\ncodec=H.264\n");
+    hand.close();
+    const AppSettings store(hand.fileName());
+    SavedSettings loaded = store.load();
+    EXPECT_TRUE(loggedLines.isEmpty()) << loggedLines.join(" / ").toStdString();
+    EXPECT_EQ(loaded.encode.codec, VideoCodec::h264);
+    loaded.encode.quality = QualityPreset::small;
+    ASSERT_TRUE(store.save(loaded));
+    ASSERT_TRUE(store.save(store.load()));
+    EXPECT_EQ(store.load(), loaded);
+    EXPECT_EQ(QSettings(hand.fileName(), QSettings::IniFormat).value("preview/path").toString(), "cpu");
 }
 
 // A LUT, watermark or folder that has gone since is dropped on its own; the rest of the file still counts.
