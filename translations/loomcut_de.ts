@@ -39,6 +39,10 @@
         <source>Qt: %1</source>
         <translation>Qt: %1</translation>
     </message>
+    <message>
+        <source>Preview: %1</source>
+        <translation>Vorschau: %1</translation>
+    </message>
 </context>
 <context>
     <name>AdjustmentsSection</name>
@@ -1836,6 +1840,10 @@ Nach einem Stopp oder Fehler wird der Befehl ausgegeben, der den Rest konvertier
     <message>
         <source>GPU grade (%1)</source>
         <translation>Korrektur auf der GPU (%1)</translation>
+    </message>
+    <message>
+        <source>stills only (no display)</source>
+        <translation>nur Standbilder (keine Anzeige)</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include "App/ToolVersions.h"
 #include "Player/MpvVersion.h"
+#include "Views/PreviewRenderer.h"
 #include "Views/TextLabel.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ void AboutDialog::showTools(const QString& ffmpegVersion) {
     const QString mpv = mpvVersion();
     tools_->setText(tr("FFmpeg: %1").arg(ffmpegVersion) + QLatin1Char('\n') +
                     tr("Player: %1").arg(mpv.isEmpty() ? tr("not found") : mpv) + QLatin1Char('\n') +
+                    tr("Preview: %1").arg(PreviewRenderer::description()) + QLatin1Char('\n') +
                     tr("Qt: %1").arg(QString::fromLatin1(qVersion())));
     toolsKnown_ = true;
 }

@@ -99,6 +99,9 @@ Path path() {
 }
 
 QString description() {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        return QCoreApplication::translate("PreviewRenderer", "stills only (no display)");
+    }
     const auto renderer = glRenderer();
     const QString gl = renderer ? *renderer : QCoreApplication::translate("PreviewRenderer", "no OpenGL");
     return path() == Path::cpu ? QCoreApplication::translate("PreviewRenderer", "CPU grade (%1)").arg(gl)

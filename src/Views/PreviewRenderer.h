@@ -24,7 +24,8 @@ Path path();
 // GL_RENDERER of an OpenGL 3.3 context made here, or none where none can be made. Asked once.
 std::optional<QString> glRenderer();
 
-// The path in use, for a reader: "GPU (…)" or "CPU (…)", with the renderer.
+// The path in use, for a reader (Help ▸ About): "GPU grade (…)" or "CPU grade (…)" with the renderer, or
+// stills only on the offscreen platform.
 QString description();
 
 } // namespace PreviewRenderer

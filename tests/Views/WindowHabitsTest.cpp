@@ -4,6 +4,7 @@
 
 #include "App/AppSettings.h"
 #include "Views/AboutDialog.h"
+#include "Views/PreviewRenderer.h"
 #include "Views/ContentView.h"
 #include "Views/EndSignals.h"
 #include "Views/FileDialogChooser.h"
@@ -346,6 +347,9 @@ TEST_F(KeyboardWindow, TheHelpMenuListsTheShortcutsAndNamesTheVersions) {
     ASSERT_NE(about, nullptr);
     ASSERT_TRUE(waitUntil([&] { return about->toolsLabel()->text().contains(QStringLiteral("5.")); }, 30000));
     EXPECT_TRUE(about->toolsLabel()->text().contains(QStringLiteral("Player: mpv ")))
+        << about->toolsLabel()->text().toStdString();
+    // Where the live picture is graded, and by which GL.
+    EXPECT_TRUE(about->toolsLabel()->text().contains(QStringLiteral("Preview: ") + PreviewRenderer::description()))
         << about->toolsLabel()->text().toStdString();
     bool named = false;
     for (const QLabel* label : about->findChildren<QLabel*>()) {
