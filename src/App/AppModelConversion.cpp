@@ -4,10 +4,12 @@
 
 #include "App/LiveGrade.h"
 #include "Engine/FFmpegService.h"
+#include "Export/ClipPieces.h"
 #include "Export/ExportJobs.h"
 #include "Export/ExportRun.h"
 
 #include <QDir>
+#include <QSettings>
 
 #include <qcoro/qcorotimer.h>
 
@@ -240,6 +242,9 @@ QCoro::Task<void> AppModel::launchRun(QString folder, quint64 serial, QList<QUui
     }
     plan.settings = settings_;
     plan.jobs = settings_.jobs;
+    // Not on the Export card: 1 converts each clip in one ffmpeg, for comparison or a single encoder pass.
+    plan.pieces = std::clamp(QSettings().value(QStringLiteral("export/pieces"), 0).toInt(), 0,
+                             ClipPieces::maximumPieces);
     plan.folder = folder;
     plan.workspace = workspace_;
     plan.recorder = commandRecorder_;

@@ -49,6 +49,9 @@ struct ExportPlan {
     // Bakes the grades' cubes instead of a baker of the run's own, which lets a cube be baked before the
     // run starts (the command line's, while it probes). Its owner's; it must outlive the run.
     GradeBaker* baker = nullptr;
+    // Pieces a long clip is converted in side by side (ClipPieces): 1 converts every clip in one process,
+    // 0 picks from the cores left over by the clips at once and the clip's length.
+    int pieces = 0;
 
     // Joining was asked for and there is more than one clip to join.
     bool combines() const { return settings.concatenateClips && clips.size() > 1; }

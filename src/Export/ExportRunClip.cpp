@@ -5,7 +5,9 @@
 #include "Engine/FFmpegService.h"
 #include "Engine/GradeBaker.h"
 #include "Engine/ToolRunner.h"
+#include "Export/ClipPieces.h"
 #include "Export/ExportFiles.h"
+#include "Export/ExportJobs.h"
 #include "Models/NumberText.h"
 #include "Models/Timecode.h"
 #include "Models/VideoNormalization.h"
@@ -140,6 +142,15 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
     }
     request.watermark = plan_.watermark;
     const double fps = clip.fps.value_or(24.0);
+    // The cores are shared by the clips at once and the pieces of each; a dry run counts as the real one.
+    const int cores = ExportJobs::availableCores();
+    const int clipsAtOnce =
+        std::min<int>(ExportJobs::jobsFor(plan_.jobs, plan_.clips, cores), int(plan_.clips.size()));
+    const double frameRate = request.normalization ? request.normalization->fps : fps;
+    const QList<ClipPieces::Piece> pieces =
+        ClipPieces::cut(request.startTime, request.duration, request.trim, frameRate,
+                        ClipPieces::countFor(plan_.pieces, request.duration, frameRate, request.width,
+                                             request.height, cores, clipsAtOnce));
 
     const ClipOutcome success = combine ? ClipOutcome::partReady : ClipOutcome::converted;
     FFmpegService& service = ffmpeg_;
@@ -152,8 +163,14 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
             baker_->recordFor(request, fps, [this](const QString& program, const QStringList& arguments) {
                 plan_.recorder(program, arguments, QString());
             });
-        plan_.recorder(ToolRunner::binaryURL(QStringLiteral("ffmpeg")),
-                       conversion::conversionArguments(request, encoder), QString());
+        const QString piecesFolder =
+            QDir(plan_.workspace)
+                .filePath(QStringLiteral("pieces-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        const Result<void> recorded =
+            ClipPieces::record(request, encoder, pieces, piecesFolder, plan_.recorder);
+        if (!recorded.ok()) {
+            co_return ClipResult{ClipOutcome::failed, {}, recorded.error().message()};
+        }
         co_return ClipResult{success, output, {}};
     }
 
@@ -189,7 +206,8 @@ QCoro::Task<ExportRun::ClipResult> ExportRun::convert(int index, QPointer<Export
     const CancelTokenPtr clipToken = makeCancelToken();
     running_.insert(id, clipToken);
     const CancelHandlerScope stopWithRun(token_, [clipToken] { clipToken->cancel(); });
-    const Result<QString> result = co_await service.convertClip(request, onProgress, clipToken);
+    const Result<QString> result = co_await ClipPieces::convert(service.runner(), service.encoders(), request,
+                                                                pieces, onProgress, clipToken);
     if (!self) {
         co_return ClipResult{ClipOutcome::stopped, {}, {}};
     }

@@ -1,6 +1,7 @@
 #include "CliOptionTable.h"
 #include "CliOutput.h"
 
+#include "Export/ClipPieces.h"
 #include "Export/ExportJobs.h"
 
 #include <cmath>
@@ -52,6 +53,8 @@ const OptionSpec optionTable[] = {
     {"--dry-run", ValueKind::flag, onConvert, anyValue, [](CliOptions& o, const Value&) { o.dryRun = true; }},
     {"--jobs", ValueKind::integer, onConvert, Range{1, double(ExportJobs::maximumJobs)},
      [](CliOptions& o, const Value& v) { o.jobs = v.integer; }},
+    {"--pieces", ValueKind::integer, onConvert, Range{1, double(ClipPieces::maximumPieces)},
+     [](CliOptions& o, const Value& v) { o.pieces = v.integer; }},
     {"--at", ValueKind::number, onStill, Range{0, unbounded},
      [](CliOptions& o, const Value& v) { o.at = v.number; }},
     // Wider stills than this are more than the picture reader takes in one piece.

@@ -168,6 +168,7 @@ void ConvertSession::beginRun(const std::optional<QString>& lutPath) {
     statuses_ = QList<ClipStatus>(clips_.size(), ClipStatus::ready);
     plan.jobs = options_.jobs.value_or(0);
     plan.baker = baker_.get();
+    plan.pieces = options_.pieces.value_or(0);
 
     auto* run = new ExportRun(std::move(plan), ffmpeg_, this);
     run_ = run;
