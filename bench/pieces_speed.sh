@@ -61,7 +61,7 @@ echo "$(ffmpeg -version | head -n 1); load average at the start: $(cut -d' ' -f1
 
 for codec in $codecs; do
     options=(--codec "$codec" --quality high)
-    "$cli" convert --dry-run --pieces 1 --output "$work/whole" "${options[@]}" "${grade[@]}" "$work/clip.mp4" \
+    "$cli" convert --dry-run --pieces 1 --output "$work/plain" "${options[@]}" "${grade[@]}" "$work/clip.mp4" \
         2>/dev/null >"$work/whole.sh"
     whole_line="$(clip_lines <"$work/whole.sh" | head -n 1)"
     # The plain encode: the single-process conversion's own command without its filter chain.
@@ -72,7 +72,7 @@ for codec in $codecs; do
     # Each piece after the first is sought to half a frame before its first frame (the clip is whole, so
     # no other command seeks).
     seams="$(clip_lines <"$work/pieces.sh" | grep -o -e '-ss [0-9.]*' | cut -d' ' -f2 \
-        | awk '{ printf "%d ", $1 * 30 + 0.5 }')"
+        | awk '{ f = int($1 * 30); if (f < $1 * 30) f++; printf "%d ", f }')"
     echo "$codec: ${count:-0} pieces, seams at frames ${seams:-none}"
     mkdir -p "$work/plain"
 

@@ -63,7 +63,8 @@ bool keepsHdr(const ConversionRequest& request) {
 QStringList sourceFilters(const QString& colorSpace, const VideoColour& colour, int width, int height,
                           bool toneMap) {
     QStringList filters;
-    if (yuvMatrix(colorSpace).isEmpty() && !colour.isHdr()) {
+    const bool guessed = yuvMatrix(colorSpace).isEmpty() && !colour.isHdr();
+    if (guessed) {
         // Untagged: read by the matrix a player guesses from the size, in every conversion after this one.
         filters << QStringLiteral("setparams=colorspace=") + VideoColour::sizedColorSpace(width, height);
     }
@@ -72,6 +73,11 @@ QStringList sourceFilters(const QString& colorSpace, const VideoColour& colour, 
         filters << QStringLiteral("bwdif=mode=send_frame:parity=%1:deint=all")
                        .arg(bottomFirst(colour.fieldOrder) ? QStringLiteral("bff") : QStringLiteral("tff"))
                 << QStringLiteral("setfield=prog");
+    }
+    if (guessed) {
+        // The conversion that reads it is asked for here, after it: left to itself, ffmpeg 5.1 converts a
+        // sought input (-ss) ahead of setparams and reads the picture as BT.601.
+        filters << QStringLiteral("scale");
     }
     if (colour.isHdr() && toneMap) {
         filters << toneMapFilters(colour, colorSpace);

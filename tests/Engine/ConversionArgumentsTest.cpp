@@ -50,7 +50,7 @@ TEST(ConversionArguments, PlainConversionIsExactlyTheExpectedList) {
                                "-map_metadata",
                                "0",
                                "-vf",
-                               "setparams=colorspace=bt709,format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2:"
+                               "setparams=colorspace=bt709,scale,format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2:"
                                "in_color_matrix=bt709:out_color_matrix=bt709,format=yuv420p",
                                "-map",
                                "0:v:0",
@@ -288,7 +288,8 @@ TEST(ConversionArguments, WatermarkMakesTheImageInputOneAndTheSilenceInputTwo) {
     // The untagged HD clip is read and written as BT.709, as a player reads it.
     const QString grade = filters::filterGraph(
         std::nullopt, {}, request.normalization, "gbrp16le",
-        {std::nullopt, QStringLiteral("bt709"), {QStringLiteral("setparams=colorspace=bt709")}});
+        {std::nullopt, QStringLiteral("bt709"),
+         {QStringLiteral("setparams=colorspace=bt709"), QStringLiteral("scale")}});
     EXPECT_TRUE(grade.endsWith("format=gbrp16le"));
     EXPECT_EQ(graph[0],
               filters::watermarkFilterComplex(grade, *request.watermark, 1280, 720, "yuv420p", "bt709"));
@@ -320,7 +321,7 @@ TEST(ConversionArguments, EachEncoderBringsItsOwnOptions) {
     const QStringList args = conversion::conversionArguments(request, vaapi);
     EXPECT_EQ(args.mid(5, 3), (QStringList{"-vaapi_device", "/dev/dri/renderD128", "-i"}));
     EXPECT_EQ(after(args, "-vf").first(),
-              "setparams=colorspace=bt709,format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2:"
+              "setparams=colorspace=bt709,scale,format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2:"
               "in_color_matrix=bt709:out_color_matrix=bt709,format=nv12,hwupload");
     EXPECT_EQ(videoPart(args), (QStringList{"-c:v", "hevc_vaapi", "-b:v", "13478k", "-tag:v", "hvc1"}));
 

@@ -82,6 +82,12 @@ protected:
         spec.codecArgs << "-metadata:s:v:0"
                        << "rotate=90";
         rotatedClip_ = testsupport::makeClip(clips_->filePath("rotated.mp4"), spec);
+        ClipSpec hd;
+        hd.seconds = 3;
+        hd.width = 1280;
+        hd.height = 720;
+        hd.codecArgs = spec.codecArgs.mid(0, spec.codecArgs.size() - 2);
+        hdClip_ = testsupport::makeClip(clips_->filePath("hd.mp4"), hd);
         watermark_ = clips_->filePath("mark.png");
         testsupport::runTool("ffmpeg", {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "color=red:s=64x32",
                                         "-frames:v", "1", watermark_});
@@ -93,6 +99,7 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(plainClip_.isEmpty());
         ASSERT_FALSE(rotatedClip_.isEmpty());
+        ASSERT_FALSE(hdClip_.isEmpty());
         ASSERT_TRUE(QFile::exists(watermark_));
         for (const char* folder : {"out", "work"}) {
             QDir(root_.path()).mkpath(folder);
@@ -107,11 +114,14 @@ protected:
 
     QString path(const QString& relative) const { return QDir(root_.path()).filePath(relative); }
 
-    ClipItem clip(bool rotated = false) const {
-        ClipItem item(QUrl::fromLocalFile(rotated ? rotatedClip_ : plainClip_));
-        item.duration = 6.0;
-        item.width = rotated ? 180 : 320;
-        item.height = rotated ? 320 : 180;
+    enum class Source { plain, rotated, hd };
+    ClipItem clip(Source source = Source::plain) const {
+        ClipItem item(QUrl::fromLocalFile(source == Source::rotated ? rotatedClip_
+                                          : source == Source::hd    ? hdClip_
+                                                                    : plainClip_));
+        item.duration = source == Source::hd ? 3.0 : 6.0;
+        item.width = source == Source::hd ? 1280 : source == Source::rotated ? 180 : 320;
+        item.height = source == Source::hd ? 720 : source == Source::rotated ? 320 : 180;
         item.fps = 25;
         item.codecName = QStringLiteral("h264");
         item.hasAudio = true;
@@ -160,28 +170,31 @@ protected:
     static inline QTemporaryDir* clips_ = nullptr;
     static inline QString plainClip_;
     static inline QString rotatedClip_;
+    static inline QString hdClip_;
     static inline QString watermark_;
 };
 
 // In three pieces a clip holds exactly the frames of its conversion in one piece, in order, with the same
-// sound, tags and timecode, whether it is whole, trimmed, or rotated under a watermark; and the commands a
-// dry run prints make the same file.
+// sound, tags and timecode, whether it is whole, trimmed, rotated under a watermark, or an untagged HD clip
+// (read as BT.709 however its piece is sought); and the commands a dry run prints make the same file.
 TEST_F(ClipPiecesRun, ThreePiecesHoldEveryFrameOnceAsTheWholeClipDoes) {
     struct Case {
         const char* what;
-        bool rotated;
+        Source source;
         double in;
         std::optional<double> out;
         bool watermark;
     };
     const Case cases[] = {
-        {"whole", false, 0, std::nullopt, false},
-        {"trimmed", false, 1.0, 4.6, false},
-        {"rotated under a watermark, from an in point off the frames", true, 0.53, std::nullopt, true},
+        {"whole", Source::plain, 0, std::nullopt, false},
+        {"trimmed", Source::plain, 1.0, 4.6, false},
+        {"rotated under a watermark, from an in point off the frames", Source::rotated, 0.53, std::nullopt,
+         true},
+        {"untagged HD", Source::hd, 0, std::nullopt, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ClipItem item = clip(c.rotated);
+        ClipItem item = clip(c.source);
         item.inPoint = c.in;
         item.outPoint = c.out;
         const auto withMark = [&](ExportPlan p) {
@@ -202,6 +215,7 @@ TEST_F(ClipPiecesRun, ThreePiecesHoldEveryFrameOnceAsTheWholeClipDoes) {
 
         const QStringList expected = frameHashes(whole->output, "v");
         ASSERT_GT(expected.size(), 50);
+        EXPECT_EQ(frameHashes(pieces->output, "v").size(), expected.size());
         EXPECT_EQ(frameHashes(pieces->output, "v"), expected);
         const QStringList sound = frameHashes(whole->output, "a");
         EXPECT_FALSE(sound.isEmpty());
