@@ -53,8 +53,14 @@ ms() { echo $(( ($2 - $1) / 1000000 )); }
 median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 # The dry run's ffmpeg lines that read the clip.
 clip_lines() { grep -v -e '^#' -e '^set ' -e '^mkdir ' | grep -e " -i [^ ]*clip\.mp4"; }
-# Per-frame PSNR (Y, U, V weighted, as ffmpeg's psnr_avg) of a file against a reference stream.
+# Per-frame PSNR (Y, U, V weighted, as ffmpeg's psnr_avg) of a file against a reference stream; identical
+# frames print inf.
 frame_psnr() { awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^psnr_avg:/) { sub("psnr_avg:", "", $i); print $i } }' "$1"; }
+# The whole file's PSNR from its frames' mean squared error, as ffmpeg's own average (identical frames count).
+overall_psnr() {
+    awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^mse_avg:/) { sub("mse_avg:", "", $i); s += $i; n++ } }
+        END { m = s / n; if (m <= 0) print "inf"; else printf "%.2f", 10 * log(255 * 255 / m) / log(10) }' "$1"
+}
 
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), cores: ${LOOMCUT_BENCH_CPUS:-all $(nproc)}"
 echo "$(ffmpeg -version | head -n 1); load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -105,7 +111,7 @@ for codec in $codecs; do
     length() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
     echo "$codec frames: pieces $(frames "$pieced"), whole $(frames "$whole"); duration: pieces $(length "$pieced") s, whole $(length "$whole") s"
     ffmpeg -nostdin -hide_banner -i "$whole" -i "$pieced" -lavfi "[1:v][0:v]psnr=stats_file=$work/vs.txt" -f null - 2>/dev/null
-    echo "$codec PSNR pieces against whole: $(frame_psnr "$work/vs.txt" | awk '{ s += $1; n++ } END { printf "mean of frames %.2f", s / n }') dB," \
+    echo "$codec PSNR pieces against whole: overall $(overall_psnr "$work/vs.txt") dB," \
         "lowest frame $(frame_psnr "$work/vs.txt" | sort -g | head -n 1) dB"
 
     # Against the graded pictures before encoding: the whole conversion's chain run on the clip, its cube
@@ -118,8 +124,8 @@ for codec in $codecs; do
             -filter_complex "[1:v]$chain[ref];[0:v][ref]psnr=stats_file=$work/$file.txt" -f null - 2>/dev/null
     done
     lowest_whole="$(frame_psnr "$work/whole.txt" | sort -g | head -n 1)"
-    echo "$codec PSNR against the graded pictures: whole mean $(frame_psnr "$work/whole.txt" | awk '{ s += $1; n++ } END { printf "%.2f", s / n }')," \
-        "lowest $lowest_whole; pieces mean $(frame_psnr "$work/pieces.txt" | awk '{ s += $1; n++ } END { printf "%.2f", s / n }')," \
+    echo "$codec PSNR against the graded pictures: whole overall $(overall_psnr "$work/whole.txt")," \
+        "lowest $lowest_whole; pieces overall $(overall_psnr "$work/pieces.txt")," \
         "lowest $(frame_psnr "$work/pieces.txt" | sort -g | head -n 1)"
     for seam in $seams; do
         [[ $seam -gt 0 ]] || continue

@@ -340,7 +340,7 @@ Result<void> record(const ConversionRequest& request, const EncoderChoice& encod
     const QByteArray text = concat::concatListText(paths, folder).toUtf8();
     if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate) || list.write(text) != text.size()) {
         return FFmpegError::conversionFailed(
-            QCoreApplication::translate("ClipPieces", "Could not write %1: %2")
+            QCoreApplication::translate("ExportRun", "Could not write %1: %2")
                 .arg(list.fileName(), list.errorString()));
     }
     recorder(ffmpeg, joinArguments(request, QStringLiteral("./") + listName, request.output), folder);

@@ -121,10 +121,11 @@ TEST_F(BatchCommand, AStopWithThreeClipsRunningLeavesNoPartialFileAndNoTool) {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(cliPath(),
-                  QStringList{"convert", "--jobs", "3", "--output", out, "--codec", "hevc"} + clips);
+                  QStringList{"convert", "--jobs", "3", "--pieces", "1", "--output", out, "--codec", "hevc"} +
+                      clips);
     ASSERT_TRUE(process.waitForStarted());
     QString err;
-    // Three partial files: three ffmpegs writing at once.
+    // Three partial files: three ffmpegs writing at once, one for each clip (--pieces 1).
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
             err += QString::fromUtf8(process.readAllStandardError());
