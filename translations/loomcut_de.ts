@@ -729,6 +729,9 @@ Convert options:
                        (placement values are corrected to keep the watermark in the frame)
   --jobs N             convert N clips at once, 1 to 16 (default: as many as the cores
                        this program may use keep busy for clips of that size)
+  --pieces N           convert a long clip as N pieces side by side, 1 to 16; 1 converts
+                       each clip in one ffmpeg (default: from the cores the clips at once
+                       leave over and the clip&apos;s length)
   --dry-run            probe, then print the run as a script for sh instead of running it:
                        its commands never replace a file, its status lines are comments;
                        working files that they read are kept in a folder named on
@@ -778,6 +781,9 @@ Konvertier-Optionen:
   --jobs N             N Clips gleichzeitig konvertieren, 1 bis 16 (Standard: so viele, wie
                        die Kerne, die dieses Programm nutzen darf, bei Clips dieser Größe
                        auslasten)
+  --pieces N           einen langen Clip als N Stücke nebeneinander konvertieren, 1 bis 16;
+                       1 konvertiert jeden Clip in einem ffmpeg (Standard: nach den Kernen,
+                       die die gleichzeitigen Clips übrig lassen, und der Länge des Clips)
   --dry-run            einlesen, dann den Lauf als Skript für sh ausgeben statt ihn auszuführen:
                        seine Befehle ersetzen nie eine Datei, seine Statuszeilen sind
                        Kommentare; Arbeitsdateien, die sie lesen, bleiben in einem Ordner,

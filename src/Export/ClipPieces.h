@@ -26,10 +26,8 @@ namespace ClipPieces {
 struct Piece {
     // Where its input is sought to, in the source's seconds (as ffmpeg's -ss reads it).
     double start = 0;
-    // Where it ends, from start; 0 runs to the end of what the conversion reads (the last piece).
+    // Where it ends, from start; 0 runs to the end of the file (the last piece of a clip not cut short).
     double end = 0;
-    // For the last piece of a trimmed clip: the output's length, measured as the whole clip's is.
-    double length = 0;
     // Its part of the clip's frames, which weighs its progress.
     double share = 0;
 };
