@@ -156,6 +156,34 @@ TEST_F(ConvertResults, TheEncoderChoiceIsKeptForTheNextRun) {
     EXPECT_EQ(scripts.at(0), scripts.at(1));
 }
 
+// The grade is baked while the clips are probed. The clips that would have asked for a cube take that one
+// (baked once), and a clip too short to pay for a bake keeps the stage-by-stage chain, as its dry run says.
+TEST_F(ConvertResults, AGradeBakedAheadGoesOnlyToTheClipsThatWouldBakeIt) {
+    const QStringList clips = {clip("a.mp4"), clip("b.mp4")};
+    const QStringList look = {"--exposure", "0.3", "--saturation", "1.2"};
+    struct Case {
+        const char* graph;
+        bool baked;
+    };
+    for (const Case& c : {Case{"", false}, Case{"baked", true}}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LOOMCUT_GRADE_GRAPH"), QLatin1String(c.graph));
+        const QString out = path(QStringLiteral("out-") + QLatin1String(c.graph));
+        const CliRun run =
+            runCli(QStringList{"convert", "-v", "--output", out} + fast + look + clips, 120000, environment);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList commands = run.errLines().filter(QRegularExpression(QStringLiteral("^\\+ ")));
+        // Baked once either way: ahead, before the clips' lengths are known.
+        EXPECT_EQ(commands.filter(QStringLiteral("nullsrc=")).size(), 1) << c.graph << run.err.toStdString();
+        const QStringList conversions = commands.filter(QStringLiteral("-c:v libx264"));
+        ASSERT_EQ(conversions.size(), 2) << run.err.toStdString();
+        for (const QString& line : conversions) {
+            EXPECT_EQ(line.contains(QStringLiteral("baked-")), c.baked) << c.graph << line.toStdString();
+            EXPECT_EQ(line.contains(QStringLiteral("exposure=")), !c.baked) << c.graph << line.toStdString();
+        }
+    }
+}
+
 // The real ffmpeg here has only the software encoders: a hardware one asked for is refused before anything
 // converts, with the reason, and the software one is used as asked.
 TEST_F(ConvertResults, APinnedEncoderIsUsedOrRefusedWithTheReason) {
