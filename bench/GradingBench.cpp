@@ -217,7 +217,8 @@ int threadCount(const benchmark::State& state) {
 }
 
 // Every stage on, with a real 33-cube; the copy of the source between runs is not timed.
-void gradeFrame(benchmark::State& state, bool noise) {
+void gradeFrame(benchmark::State& state, bool noise, GradeDefinition::Choice choice = {},
+                GradePipeline::Code code = GradePipeline::Code::fastest) {
     const CubeLUT* lut = real33CubeLUT(state);
     if (!lut) {
         return;
@@ -229,7 +230,8 @@ void gradeFrame(benchmark::State& state, bool noise) {
         state.PauseTiming();
         std::copy(source.pixels(), source.pixels() + source.floatCount(), work.pixels());
         state.ResumeTiming();
-        work = GradePipeline::apply(std::move(work), {0.4, 1.15, 1.2, 60}, lut, threads);
+        work = GradePipeline::apply(std::move(work), GradeDefinition::kernel({0.4, 1.15, 1.2, 60}, lut, choice),
+                                    threads, code);
         benchmark::DoNotOptimize(work.pixels());
     }
     state.SetLabel(std::to_string(threads) + " threads");
@@ -239,6 +241,18 @@ void BM_GradeFrame(benchmark::State& state) {
     gradeFrame(state, false);
 }
 BENCHMARK(BM_GradeFrame)->Arg(1)->Arg(2)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scalar loops that a machine without SSE2 runs, on the same frame.
+void BM_GradeFrameScalar(benchmark::State& state) {
+    gradeFrame(state, false, {}, GradePipeline::Code::scalar);
+}
+BENCHMARK(BM_GradeFrameScalar)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The export's maths (Show Export Colours): scalar, with colour balance and eq's contrast per pixel.
+void BM_GradeFrameExportMaths(benchmark::State& state) {
+    gradeFrame(state, false, {GradeDefinition::Maths::exported, GradeDefinition::bt709Luma});
+}
+BENCHMARK(BM_GradeFrameExportMaths)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GradeNoiseFrame(benchmark::State& state) {
     gradeFrame(state, true);

@@ -110,7 +110,8 @@ void AppModel::setThumbnailsEnabled(bool enabled) {
 
 void AppModel::refreshThumbnails() {
     if (thumbnailsEnabled_ && thumbnails_ != nullptr) {
-        thumbnails_->update(clips(), grader_->lut());
+        thumbnails_->update(clips(), grader_->lut(),
+                            showsExportColours_ ? GradeDefinition::Maths::exported : GradeDefinition::Maths::preview);
     }
 }
 

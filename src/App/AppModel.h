@@ -6,6 +6,7 @@
 #include "Engine/FFmpegError.h"
 #include "Engine/FileLock.h"
 #include "Export/ExportRun.h"
+#include "Grading/GradeDefinition.h"
 #include "Grading/WatermarkImage.h"
 #include "Models/ClipItem.h"
 #include "Models/EncodeSettings.h"
@@ -128,6 +129,12 @@ public:
     void checkExport();
     void dropExportProof();
     void setThumbnailsEnabled(bool enabled);
+    // Preview ▸ Show Export Colours: the live preview, the stills and the row pictures graded with the
+    // export's maths instead of the preview's own. Off at first.
+    bool showsExportColours() const { return showsExportColours_; }
+    void setShowsExportColours(bool on);
+    // The definition the preview's pictures of the clip shown are graded with.
+    GradeDefinition::Choice previewGradeChoice() const;
 
     // The preview objects the views draw and read: the main player with its clock, the trim editor's
     // player with its clock, and the grade values the sliders move.
@@ -296,6 +303,7 @@ signals:
     // The chosen watermark was read: it is the watermark now, or errorMessage says why it was refused.
     void watermarkRead();
     void exportProofChanged();
+    void showsExportColoursChanged();
     // A conversion run has ended and let go of its files (a stop reports isConverting false earlier).
     void conversionRunFinished();
     void conversionEstimateChanged();
@@ -438,6 +446,7 @@ private:
     quint64 exportProofSerial_ = 0;
     QCoro::Task<void> renderExportProof(quint64 serial);
     bool thumbnailsEnabled_ = false;
+    bool showsExportColours_ = false;
     void refreshThumbnails();
     PreviewClock* clock_ = nullptr;
     LiveGrade* liveGrade_ = nullptr;

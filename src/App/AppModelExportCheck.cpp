@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "App/ExportColours.h"
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
 #include "Engine/FFmpegService.h"
@@ -25,6 +26,24 @@ void AppModel::dropExportProof() {
         exportProof_.reset();
         emit exportProofChanged();
     }
+}
+
+void AppModel::setShowsExportColours(bool on) {
+    if (on == showsExportColours_) {
+        return;
+    }
+    showsExportColours_ = on;
+    // A difference measured against the other maths would mislead.
+    dropExportProof();
+    pushLiveGradeToPreview();
+    refreshThumbnails();
+    emit showsExportColoursChanged();
+}
+
+GradeDefinition::Choice AppModel::previewGradeChoice() const {
+    const auto maths = showsExportColours_ ? GradeDefinition::Maths::exported : GradeDefinition::Maths::preview;
+    const auto clip = previewClip();
+    return clip ? gradeChoiceFor(*clip, maths) : GradeDefinition::Choice{maths};
 }
 
 void AppModel::checkExport() {

@@ -68,7 +68,7 @@ void AppModel::followCommittedGrade(const std::optional<ClipItem>& before) {
 }
 
 void AppModel::pushLiveGradeToPreview() {
-    previewPlayer_->setGrade({liveGrade_->grade(), grader_->lut()});
+    previewPlayer_->setGrade({liveGrade_->grade(), grader_->lut(), previewGradeChoice()});
     if (!clock_->isPlayable()) {
         refreshFallbackStill();
     }
@@ -344,7 +344,7 @@ void AppModel::refreshFallbackStill() {
         setGradedPreview(sourcePreview_);
         return;
     }
-    if (std::optional<QImage> graded = grader_->render(grade)) {
+    if (std::optional<QImage> graded = grader_->render(grade, previewGradeChoice())) {
         setGradedPreview(std::move(graded));
     } else if (sourcePreview_) {
         setGradedPreview(sourcePreview_);

@@ -1,5 +1,6 @@
 #include "App/ClipThumbnails.h"
 
+#include "App/ExportColours.h"
 #include "Export/ClipEditing.h"
 
 #include "Engine/FFmpegService.h"
@@ -35,7 +36,8 @@ double ClipThumbnails::pictureTime(const ClipItem& clip) {
     return duration <= 0.4 ? 0.0 : std::min(duration / 10, duration - 0.04);
 }
 
-void ClipThumbnails::update(const QList<ClipItem>& clips, const std::optional<CubeLUT>& lut) {
+void ClipThumbnails::update(const QList<ClipItem>& clips, const std::optional<CubeLUT>& lut,
+                            GradeDefinition::Maths maths) {
     const bool lutChanged =
         lut.has_value() != lut_.has_value() ||
         (lut && (lut->size != lut_->size || lut->data.constData() != lut_->data.constData()));
@@ -45,6 +47,9 @@ void ClipThumbnails::update(const QList<ClipItem>& clips, const std::optional<Cu
     for (const ClipItem& clip : clips) {
         grades_.insert(clip.id, clip.grade);
         Entry entry = entries_.take(clip.id);
+        const GradeDefinition::Choice choice = gradeChoiceFor(clip, maths);
+        const bool choiceChanged = entry.choice != choice;
+        entry.choice = choice;
         const QString path = clip.url.toLocalFile();
         if (!clip.duration) {
             // Not probed yet, or unreadable: nothing to take.
@@ -75,7 +80,7 @@ void ClipThumbnails::update(const QList<ClipItem>& clips, const std::optional<Cu
             entry.queued = true;
             queue_.removeAll(clip.id);
             queue_.append(clip.id);
-        } else if (!entry.source.isNull() && (lutChanged || entry.gradedWith != clip.grade)) {
+        } else if (!entry.source.isNull() && (lutChanged || choiceChanged || entry.gradedWith != clip.grade)) {
             kept.insert(clip.id, std::move(entry));
             regrade(clip.id, kept[clip.id]);
             continue;
@@ -118,9 +123,9 @@ void ClipThumbnails::regrade(const QUuid& id, Entry& entry) {
     if (grade.isNeutralForPreview() && !lut_) {
         entry.graded.reset();
     } else {
-        entry.graded =
-            GradePipeline::apply(FloatImage::fromQImage(entry.source), grade, lut_ ? &*lut_ : nullptr)
-                .toQImage();
+        entry.graded = GradePipeline::apply(FloatImage::fromQImage(entry.source), grade,
+                                            lut_ ? &*lut_ : nullptr, 1, entry.choice)
+                           .toQImage();
     }
     emit thumbnailChanged(id);
 }

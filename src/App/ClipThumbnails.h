@@ -2,6 +2,7 @@
 
 #include "Engine/CancelToken.h"
 #include "Grading/CubeLUT.h"
+#include "Grading/GradeDefinition.h"
 #include "Models/ClipItem.h"
 
 #include <QHash>
@@ -36,9 +37,10 @@ public:
     ClipThumbnails(FFmpegService& ffmpeg, QString folder, QObject* parent = nullptr);
     ~ClipThumbnails() override;
 
-    // Brings the pictures up to date with the list and the LUT: new clips queued, pictures of changed
-    // grades re-graded, removed clips dropped.
-    void update(const QList<ClipItem>& clips, const std::optional<CubeLUT>& lut);
+    // Brings the pictures up to date with the list, the LUT and the maths they are graded with: new clips
+    // queued, pictures of changed grades re-graded, removed clips dropped.
+    void update(const QList<ClipItem>& clips, const std::optional<CubeLUT>& lut,
+                GradeDefinition::Maths maths = GradeDefinition::Maths::preview);
     // While held (a still of the selected clip is being made) no new ffmpeg call starts.
     void setHeld(bool held);
 
@@ -63,6 +65,7 @@ private:
         QImage source;
         std::optional<QImage> graded;
         std::optional<Grade> gradedWith;
+        GradeDefinition::Choice choice;
         bool unreadable = false;
         bool queued = false;
         bool running = false;

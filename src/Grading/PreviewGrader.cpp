@@ -13,7 +13,7 @@ void PreviewGrader::setLUT(const std::optional<QString>& path) {
     }
 }
 
-std::optional<QImage> PreviewGrader::render(const Grade& grade) const {
+std::optional<QImage> PreviewGrader::render(const Grade& grade, const GradeDefinition::Choice& choice) const {
     if (!sourceImage) {
         return std::nullopt;
     }
@@ -26,7 +26,7 @@ std::optional<QImage> PreviewGrader::render(const Grade& grade) const {
     // Re-grading follows a moving slider, so the rows are shared among all cores.
     const FloatImage graded =
         GradePipeline::apply(FloatImage::fromQImage(*sourceImage), grade, lut_ ? &*lut_ : nullptr,
-                             GradePipeline::availableThreads());
+                             GradePipeline::availableThreads(), choice);
     QImage image = graded.toQImage();
     if (image.isNull()) {
         return std::nullopt;

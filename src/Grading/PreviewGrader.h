@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Grading/CubeLUT.h"
+#include "Grading/GradeDefinition.h"
 #include "Models/Grade.h"
 
 #include <QImage>
@@ -22,7 +23,7 @@ public:
 
     // The graded still, or nothing when there is no source, when every value is neutral and there is no
     // LUT (the caller shows the ungraded still), or when the source is too small to show.
-    std::optional<QImage> render(const Grade& grade) const;
+    std::optional<QImage> render(const Grade& grade, const GradeDefinition::Choice& choice = {}) const;
 
 private:
     std::optional<CubeLUT> lut_;

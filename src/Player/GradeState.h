@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Grading/CubeLUT.h"
+#include "Grading/GradeDefinition.h"
 #include "Models/Grade.h"
 
 #include <mutex>
@@ -14,6 +15,8 @@ public:
     struct Values {
         Grade grade;
         std::optional<CubeLUT> lut;
+        // The preview's maths or the export's (Preview ▸ Show Export Colours).
+        GradeDefinition::Choice choice;
     };
 
     GradeState() = default;

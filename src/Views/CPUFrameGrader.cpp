@@ -39,14 +39,14 @@ inline uchar toByte(float value) {
 }
 
 bool sameGrade(const GradeState::Values& a, const GradeState::Values& b) {
-    if (!(a.grade == b.grade) || a.lut.has_value() != b.lut.has_value()) {
+    if (!(a.grade == b.grade) || !(a.choice == b.choice) || a.lut.has_value() != b.lut.has_value()) {
         return false;
     }
     return !a.lut || (a.lut->size == b.lut->size && a.lut->data.constData() == b.lut->data.constData());
 }
 
 bool changesAnything(const GradeState::Values& values) {
-    return values.lut || GradePipeline::stages(values.grade).anyColourStage();
+    return values.lut || !GradeDefinition::kernel(values.grade, nullptr, values.choice).isIdentity();
 }
 
 QImage upright(const QImage& stored, int rotation) {
@@ -215,6 +215,7 @@ void CPUFrameGrader::run() {
                 }
                 if (!result.proofDifference) {
                     result.proofDifference = finished_->proofDifference;
+                    result.proofPercentile99 = finished_->proofPercentile99;
                 }
             }
             finished_ = std::move(result);
@@ -274,7 +275,7 @@ void CPUFrameGrader::convert(const uchar* bits, std::size_t stride, QSize size, 
                 f[3] = 1.0f;
             }
         }
-        band = GradePipeline::apply(std::move(band), grade->grade, lut, 1);
+        band = GradePipeline::apply(std::move(band), grade->grade, lut, 1, grade->choice);
         for (int y = first; y < last; ++y) {
             const float* f = band.row(y - first);
             auto* o = reinterpret_cast<QRgb*>(outBits + std::size_t(y) * outStride);
@@ -396,7 +397,10 @@ CPUFrameGrader::Result CPUFrameGrader::render(const Request& request) {
         // At the frame's own size, which keeps the proof's scale.
         const GradeState::Values* proofGrade = request.proofGrade ? &*request.proofGrade : nullptr;
         convert(frame.pixels(), frame.stride, frame.size, true, proofGrade, scratch_);
-        result.proofDifference = VideoFrameView::meanDifference(upright(scratch_, rotation), *request.proof);
+        const VideoFrameView::Difference d =
+            VideoFrameView::difference(upright(scratch_, rotation), *request.proof);
+        result.proofDifference = d.mean;
+        result.proofPercentile99 = d.percentile99;
     }
     if (request.split && grade != nullptr) {
         const double share = std::clamp(*request.split, 0.0, 1.0);
@@ -408,7 +412,8 @@ CPUFrameGrader::Result CPUFrameGrader::render(const Request& request) {
             if (request.proof && !request.proof->isNull()) {
                 if (scaledProofOf_ != request.proof || scaledProof_.size() != area.size()) {
                     scaledProofOf_ = request.proof;
-                    scaleLinear(request.proof->convertToFormat(QImage::Format_RGB32), area.size(), scaledProof_);
+                    scaleLinear(request.proof->convertToFormat(QImage::Format_RGB32), area.size(),
+                                scaledProof_);
                 }
                 left = &scaledProof_;
             } else {

@@ -21,9 +21,9 @@
 // The live view's grade on the CPU, for a software GL or none: the frame mpv rendered into memory is turned
 // upright and fitted as the shader samples it, graded at that size with GradePipeline (threaded across the
 // usable cores) and, for a split, drawn beside the original with the divider the shader draws, into a
-// picture in the window's own format. The work runs on a thread of its own so that the GUI thread stays free for input; a request
-// made while one is still being graded replaces any request still waiting (a stale frame is dropped,
-// never queued).
+// picture in the window's own format. The work runs on a thread of its own so that the GUI thread stays free
+// for input; a request made while one is still being graded replaces any request still waiting (a stale frame
+// is dropped, never queued).
 class CPUFrameGrader : public QObject {
     Q_OBJECT
 
@@ -69,7 +69,9 @@ public:
         QImage picture;
         QRect area;
         std::optional<RGBHistogram> histogram;
+        // The proof against the graded frame: mean and 99th percentile (VideoFrameView::difference()).
         std::optional<double> proofDifference;
+        int proofPercentile99 = 0;
         bool newFrame = false;
         QUuid loadID;
         double gradeMs = 0;

@@ -1,7 +1,7 @@
 #include "Views/GradeFilterEngine.h"
 
 #include "Grading/CubeLUT.h"
-#include "Grading/GradePipeline.h"
+#include "Grading/GradeDefinition.h"
 
 #include <QFile>
 #include <QGenericMatrix>
@@ -25,40 +25,18 @@ QByteArray shaderSource(const QString& name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// White balance, contrast and saturation as one affine map, folded in doubles as the CPU grade folds them.
-struct Affine {
-    float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // rows
-    float bias[3] = {0, 0, 0};
-};
-
-Affine affine(const GradePipeline::Stages& s, double preGain) {
-    const double weights[3] = {0.2125, 0.7154, 0.0721};
-    const double wb[3] = {s.redGain, 1.0, s.blueGain};
-    const double f = s.contrastFactor;
-    const double offset = (1.0 - f) * 0.5;
-    const double sat = s.saturationFactor;
-    Affine a;
-    for (int row = 0; row < 3; ++row) {
-        double rowBias = 0;
-        for (int col = 0; col < 3; ++col) {
-            const double satEntry = (1.0 - sat) * weights[col] + (row == col ? sat : 0.0);
-            a.m[row * 3 + col] = float(satEntry * f * wb[col] * preGain);
-            rowBias += satEntry * offset;
-        }
-        a.bias[row] = float(rowBias);
-    }
-    return a;
-}
-
 } // namespace
 
 GradeFilterEngine::GradeFilterEngine() = default;
 
 GradeFilterEngine::~GradeFilterEngine() = default;
 
-std::unique_ptr<QOpenGLShaderProgram> GradeFilterEngine::buildProgram(bool split, bool cube) {
+std::unique_ptr<QOpenGLShaderProgram> GradeFilterEngine::buildProgram(bool exported, bool split, bool cube) {
     QByteArray fragment = shaderSource(QStringLiteral("grade.frag"));
     // After the #version line, which must come first.
+    if (exported) {
+        fragment.insert(fragment.indexOf('\n') + 1, "#define EXPORT\n");
+    }
     if (split) {
         fragment.insert(fragment.indexOf('\n') + 1, "#define SPLIT\n");
     }
@@ -83,11 +61,12 @@ bool GradeFilterEngine::initialize() {
     initializeOpenGLFunctions();
     // Four builds of the shader, with and without the split and the cube: a software GL pays for every
     // pixel's split texture read, divider and cube look-up even where a uniform would switch them off.
-    std::array<std::array<std::unique_ptr<QOpenGLShaderProgram>, 2>, 2> programs;
+    // The export's maths are built when first drawn: most sessions never show them.
+    Programs programs;
     for (int split = 0; split < 2; ++split) {
         for (int cube = 0; cube < 2; ++cube) {
-            programs[split][cube] = buildProgram(split == 1, cube == 1);
-            if (!programs[split][cube]) {
+            programs[0][split][cube] = buildProgram(false, split == 1, cube == 1);
+            if (!programs[0][split][cube]) {
                 return false;
             }
         }
@@ -131,6 +110,7 @@ void GradeFilterEngine::release() {
     vertexArray_ = frameTexture_ = cubeTexture_ = reducedFramebuffer_ = reducedTexture_ = 0;
     reducedSize_ = {};
     programs_ = {};
+    exportBuildFailed_ = false;
     frameSize_ = frameTextureSize_ = {};
     uploadedLUTData_.clear();
     uploadedLUTSize_ = 0;
@@ -206,24 +186,37 @@ bool GradeFilterEngine::prepareLUT(const CubeLUT& lut) {
     return true;
 }
 
-void GradeFilterEngine::setUniforms(QOpenGLShaderProgram& program, const GradeState::Values* grade,
-                                    bool withCube) {
-    GradePipeline::Stages s;
-    if (grade != nullptr) {
-        s = GradePipeline::stages(grade->grade);
-    }
-    // With a cube the exposure gain comes before the look-up; without one it folds into the matrix.
-    const Affine a = affine(s, withCube ? 1.0 : s.exposureGain);
-    const float preGain = withCube ? s.exposureGain : 1.0f;
+void GradeFilterEngine::setUniforms(QOpenGLShaderProgram& program, const GradeDefinition::Kernel& k) {
     program.setUniformValue("quarterTurns", quarterTurns_);
     program.setUniformValue("frame", 0);
     program.setUniformValue("cube", 1);
     program.setUniformValue("proof", 2);
     program.setUniformValue("useProof", hasProof_);
-    program.setUniformValue("cubeEdge", float(withCube ? uploadedLUTSize_ : 2));
-    program.setUniformValue("gain", QVector3D(preGain, preGain, preGain));
-    program.setUniformValue("matrix", QMatrix3x3(a.m));
-    program.setUniformValue("bias", QVector3D(a.bias[0], a.bias[1], a.bias[2]));
+    program.setUniformValue("cubeEdge", float(k.hasCube() ? uploadedLUTSize_ : 2));
+    program.setUniformValue("gain", QVector3D(k.gain[0], k.gain[1], k.gain[2]));
+    const float rows[9] = {k.m[0][0], k.m[0][1], k.m[0][2], k.m[1][0], k.m[1][1],
+                           k.m[1][2], k.m[2][0], k.m[2][1], k.m[2][2]};
+    program.setUniformValue("matrix", QMatrix3x3(rows));
+    program.setUniformValue("bias", QVector3D(k.m[0][3], k.m[1][3], k.m[2][3]));
+    if (k.maths == GradeDefinition::Maths::exported) {
+        program.setUniformValue("balance", k.balance);
+        // A float uniform can hold no infinity everywhere; no colour of the frame comes near this.
+        program.setUniformValue("gainCeiling", std::min(k.gainCeiling, 1e6f));
+        program.setUniformValue("matrixCeiling", k.matrixCeiling);
+        program.setUniformValue("useContrast", k.lumaContrast);
+        program.setUniformValue("lumaWeights", QVector3D(k.luma[0], k.luma[1], k.luma[2]));
+        program.setUniformValue("contrastScale", k.contrastScale);
+        program.setUniformValue("contrastOffset", k.contrastOffset);
+    }
+}
+
+QOpenGLShaderProgram* GradeFilterEngine::program(bool exported, bool split, bool cube) {
+    auto& slot = programs_[exported ? 1 : 0][split ? 1 : 0][cube ? 1 : 0];
+    if (!slot && exported && !exportBuildFailed_) {
+        slot = buildProgram(true, split, cube);
+        exportBuildFailed_ = !slot;
+    }
+    return slot.get();
 }
 
 bool GradeFilterEngine::drawQuad(const GradeState::Values* grade, const Divider* divider) {
@@ -233,7 +226,20 @@ bool GradeFilterEngine::drawQuad(const GradeState::Values* grade, const Divider*
         lutOK = prepareLUT(*grade->lut);
         withCube = lutOK;
     }
-    QOpenGLShaderProgram& program = *programs_[divider != nullptr ? 1 : 0][withCube ? 1 : 0];
+    // The grade's kernel, folded by its definition; without the LUT it needs, the frame as it is.
+    GradeDefinition::Kernel kernel;
+    if (grade != nullptr && lutOK) {
+        kernel = GradeDefinition::kernel(grade->grade, withCube ? &*grade->lut : nullptr, grade->choice);
+    }
+    QOpenGLShaderProgram* chosen =
+        program(kernel.maths == GradeDefinition::Maths::exported, divider != nullptr, withCube);
+    if (chosen == nullptr) {
+        // The export's build failed (said once): its grade cannot be drawn as it is meant.
+        kernel = {};
+        withCube = false;
+        chosen = program(false, divider != nullptr, false);
+    }
+    QOpenGLShaderProgram& program = *chosen;
     program.bind();
     if (divider != nullptr) {
         program.setUniformValue("splitX", divider->x);
@@ -241,7 +247,7 @@ bool GradeFilterEngine::drawQuad(const GradeState::Values* grade, const Divider*
         program.setUniformValue("grip", divider->grip);
         program.setUniformValue("gripRadius", divider->gripRadius);
     }
-    setUniforms(program, lutOK ? grade : nullptr, withCube);
+    setUniforms(program, kernel);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, hasProof_ ? proofTexture_ : 0);
     glActiveTexture(GL_TEXTURE1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Grading/GradeDefinition.h"
 #include "Grading/RGBHistogram.h"
 #include "Player/GradeState.h"
 
@@ -30,7 +31,7 @@ public:
     bool initialize();
     // Frees the GL objects; the next use needs initialize() again.
     void release();
-    bool isInitialized() const { return programs_[0][0] != nullptr; }
+    bool isInitialized() const { return programs_[0][0][0] != nullptr; }
 
     // Takes a frame of 4-byte RGB pixels (the fourth byte is ignored), rows top first, stored turned
     // anticlockwise by `clockwiseRotation` degrees (a multiple of 90): it is drawn turned upright.
@@ -65,8 +66,11 @@ private:
     // A 2D texture sampled linearly and clamped at its edges, as the frame and the proof are drawn.
     GLuint makeSmoothTexture();
     bool prepareLUT(const CubeLUT& lut);
-    std::unique_ptr<QOpenGLShaderProgram> buildProgram(bool split, bool cube);
-    void setUniforms(QOpenGLShaderProgram& program, const GradeState::Values* grade, bool withCube);
+    std::unique_ptr<QOpenGLShaderProgram> buildProgram(bool exported, bool split, bool cube);
+    // The build for the export's maths or the preview's, with or without the split and the cube; none when
+    // it does not build.
+    QOpenGLShaderProgram* program(bool exported, bool split, bool cube);
+    void setUniforms(QOpenGLShaderProgram& program, const GradeDefinition::Kernel& kernel);
     // The split's divider, in device pixels of the target.
     struct Divider {
         float x = 0;
@@ -78,8 +82,11 @@ private:
     // into the current viewport.
     bool drawQuad(const GradeState::Values* grade, const Divider* divider = nullptr);
 
-    // The builds of the shader, by [split][cube]: all four while initialised, none otherwise.
-    std::array<std::array<std::unique_ptr<QOpenGLShaderProgram>, 2>, 2> programs_;
+    // The builds of the shader, by [export's maths][split][cube]: the preview's four while initialised,
+    // the export's once drawn, none otherwise.
+    using Programs = std::array<std::array<std::array<std::unique_ptr<QOpenGLShaderProgram>, 2>, 2>, 2>;
+    Programs programs_;
+    bool exportBuildFailed_ = false;
     GLuint vertexArray_ = 0;
     GLuint frameTexture_ = 0;
     GLuint cubeTexture_ = 0;

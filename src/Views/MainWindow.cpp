@@ -85,6 +85,7 @@ void MainWindow::buildMenus() {
     preview->addAction(pane_->splitAction());
     preview->addAction(pane_->histogramAction());
     preview->addAction(pane_->checkExportAction());
+    preview->addAction(pane_->exportColoursAction());
 
     QMenu* exportMenu = menuBar()->addMenu(tr("&Export"));
     convertAll_ = exportMenu->addAction(tr("&Convert All"), QKeySequence(tr("Ctrl+R")), this,

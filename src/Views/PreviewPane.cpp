@@ -123,6 +123,14 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     histogramAction_ = new QAction(tr("Show &Histogram"), this);
     histogramAction_->setCheckable(true);
     connect(histogramAction_, &QAction::toggled, this, &PreviewPane::refresh);
+    exportColoursAction_ = new QAction(tr("Show Export Colours"), this);
+    exportColoursAction_->setCheckable(true);
+    exportColoursAction_->setChecked(model_.showsExportColours());
+    exportColoursAction_->setToolTip(tr(
+        "Grade the preview with the export's own formulas, so that it shows the colours the export writes"));
+    connect(exportColoursAction_, &QAction::toggled, &model_, &AppModel::setShowsExportColours);
+    connect(&model_, &AppModel::showsExportColoursChanged, this,
+            [this] { exportColoursAction_->setChecked(model_.showsExportColours()); });
 
     bar_ = new QWidget(this);
     auto* barColumn = new QVBoxLayout(bar_);
@@ -383,6 +391,7 @@ QString PreviewPane::proofText() const {
 
 void PreviewPane::proofChanged() {
     const auto& proof = model_.exportProof();
+    proofDifference_.reset();
     proofLabel_->setVisible(proof.has_value() || model_.isCheckingExport());
     proofLabel_->setText(model_.isCheckingExport() ? tr("Rendering the frame as the export makes it…")
                                                    : QString());
@@ -391,7 +400,8 @@ void PreviewPane::proofChanged() {
     } else if (proof) {
         // A still: compared with the graded still the pane shows.
         if (const auto graded = model_.gradedPreview() ? model_.gradedPreview() : model_.sourcePreview()) {
-            showProofDifference(VideoFrameView::meanDifference(*graded, *proof));
+            const VideoFrameView::Difference d = VideoFrameView::difference(*graded, *proof);
+            showProofDifference(d.mean, d.percentile99);
         }
     }
     if (!proof && live_ != nullptr) {
@@ -400,12 +410,17 @@ void PreviewPane::proofChanged() {
     refresh();
 }
 
-void PreviewPane::showProofDifference(double meanDifference) {
+void PreviewPane::showProofDifference(double meanDifference, int percentile99) {
     if (!model_.exportProof()) {
         return;
     }
-    proofLabel_->setText(tr("Export against the preview: mean difference %1 code values")
-                             .arg(NumberText::decimal(meanDifference, 1)));
+    proofDifference_ = VideoFrameView::Difference{meanDifference, percentile99};
+    QString text = tr("Export against the preview: mean difference %1 code values")
+                       .arg(NumberText::decimal(meanDifference, 1));
+    if (meanDifference > 3 && !model_.showsExportColours()) {
+        text += QLatin1Char(' ') + tr("(Preview \u25b8 Show Export Colours shows the export's colours)");
+    }
+    proofLabel_->setText(text);
     proofLabel_->setVisible(true);
 }
 

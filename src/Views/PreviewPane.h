@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/ClipItem.h"
+#include "Views/VideoFrameView.h"
 
 #include <QWidget>
 
@@ -40,9 +41,13 @@ public:
     QAction* splitAction() const { return splitAction_; }
     QAction* histogramAction() const { return histogramAction_; }
     QAction* checkExportAction() const { return checkExportAction_; }
+    // Checkable: the preview graded with the export's maths (the model's showsExportColours()).
+    QAction* exportColoursAction() const { return exportColoursAction_; }
     QPushButton* checkExportButton() const { return checkExportButton_; }
     // "Export against the preview: …" while the export's frame is shown, else empty.
     QString proofText() const;
+    // The export's frame against the preview's, once measured.
+    std::optional<VideoFrameView::Difference> proofDifference() const { return proofDifference_; }
     bool isSplit() const;
     // Where the split's divider lies, as a share of the picture's width.
     double splitShare() const { return splitShare_; }
@@ -91,9 +96,11 @@ private:
     QAction* splitAction_ = nullptr;
     QAction* histogramAction_ = nullptr;
     QAction* checkExportAction_ = nullptr;
+    QAction* exportColoursAction_ = nullptr;
     QPushButton* checkExportButton_ = nullptr;
     QLabel* proofLabel_ = nullptr;
-    void showProofDifference(double meanDifference);
+    void showProofDifference(double meanDifference, int percentile99);
+    std::optional<VideoFrameView::Difference> proofDifference_;
     void proofChanged();
     HistogramView* histogram_ = nullptr;
     double splitShare_ = 0.5;

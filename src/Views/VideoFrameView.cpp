@@ -1,5 +1,7 @@
 #include "Views/VideoFrameView.h"
 
+#include <array>
+
 #include "Player/ClipPreviewPlayer.h"
 
 #include <QElapsedTimer>
@@ -172,8 +174,9 @@ bool VideoFrameView::renderFrame() {
             buffer_.reset(new uchar[needed]);
             bufferBytes_ = needed;
         }
-        pixels = reinterpret_cast<uchar*>((reinterpret_cast<std::uintptr_t>(buffer_.get()) + rowAlignment - 1) /
-                                          rowAlignment * rowAlignment);
+        pixels =
+            reinterpret_cast<uchar*>((reinterpret_cast<std::uintptr_t>(buffer_.get()) + rowAlignment - 1) /
+                                     rowAlignment * rowAlignment);
     }
     QElapsedTimer timer;
     timer.start();
@@ -260,28 +263,42 @@ void VideoFrameView::compareProof(const std::optional<GradeState::Values>& grade
     if (!graded) {
         return;
     }
-    emit proofCompared(meanDifference(*graded, *proof_));
+    const Difference d = difference(*graded, *proof_);
+    emit proofCompared(d.mean, d.percentile99);
 }
 
-double VideoFrameView::meanDifference(const QImage& a, const QImage& b) {
+VideoFrameView::Difference VideoFrameView::difference(const QImage& a, const QImage& b) {
     const QImage first = a.convertToFormat(QImage::Format_RGBA8888);
     const QImage second =
         (b.size() == a.size() ? b : b.scaled(a.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
             .convertToFormat(QImage::Format_RGBA8888);
     if (first.isNull() || second.isNull()) {
-        return 0;
+        return {};
     }
-    double sum = 0;
+    std::array<qint64, 256> counts{};
     for (int y = 0; y < first.height(); ++y) {
         const uchar* p = first.constScanLine(y);
         const uchar* q = second.constScanLine(y);
         for (int x = 0; x < first.width() * 4; ++x) {
             if (x % 4 != 3) {
-                sum += std::abs(int(p[x]) - int(q[x]));
+                ++counts[std::size_t(std::abs(int(p[x]) - int(q[x])))];
             }
         }
     }
-    return sum / (double(first.width()) * first.height() * 3);
+    const qint64 values = qint64(first.width()) * first.height() * 3;
+    Difference d;
+    double sum = 0;
+    qint64 below = 0;
+    d.percentile99 = -1;
+    for (int v = 0; v < 256; ++v) {
+        sum += double(v) * double(counts[std::size_t(v)]);
+        below += counts[std::size_t(v)];
+        if (d.percentile99 < 0 && below * 100 >= values * 99) {
+            d.percentile99 = v;
+        }
+    }
+    d.mean = sum / double(values);
+    return d;
 }
 
 void VideoFrameView::setHistogramEnabled(bool on) {
@@ -556,7 +573,7 @@ void VideoFrameView::takeGradedPicture() {
         emit histogramChanged(*result->histogram);
     }
     if (result->proofDifference) {
-        emit proofCompared(*result->proofDifference);
+        emit proofCompared(*result->proofDifference, result->proofPercentile99);
     }
     update();
 }

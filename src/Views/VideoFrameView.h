@@ -69,8 +69,14 @@ public:
     // The export's own frame for the split: shown left of the divider in place of the original, and
     // compared once with the graded frame (proofCompared()). None goes back to the original.
     void setProof(std::optional<QImage> proof);
-    // Mean absolute difference of two pictures in code values over the three channels, `b` scaled to `a`.
-    static double meanDifference(const QImage& a, const QImage& b);
+    // How far two pictures are apart in code values over the three channels, `b` scaled to `a`: the mean
+    // absolute difference, and the difference that 99 % of the channel values stay within.
+    struct Difference {
+        double mean = 0;
+        int percentile99 = 0;
+    };
+    static Difference difference(const QImage& a, const QImage& b);
+    static double meanDifference(const QImage& a, const QImage& b) { return difference(a, b).mean; }
 
     // While on, each new frame and each grade change brings a histogramChanged() of the graded frame.
     void setHistogramEnabled(bool on);
@@ -93,8 +99,8 @@ signals:
     // The picture's size or place in the view changed (a new clip's first frame, a turn).
     void pictureChanged();
     void histogramChanged(const RGBHistogram& histogram);
-    // The mean difference, in code values over every channel, between the proof and the graded frame.
-    void proofCompared(double meanDifference);
+    // The difference between the proof and the graded frame (difference()).
+    void proofCompared(double meanDifference, int percentile99);
     // A paint put a new picture on screen (a repaint of the same one says nothing).
     void framePainted();
 

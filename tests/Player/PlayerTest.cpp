@@ -544,12 +544,12 @@ TEST(GradeState, SnapshotNeverMixesTwoWrites) {
     CubeLUT lut;
     lut.size = 2;
     lut.data = QByteArray(2 * 2 * 2 * 4 * int(sizeof(float)), '\0');
-    state.assign({{0, 0, 0, 0}, lut});
+    state.assign({{0, 0, 0, 0}, lut, {}});
     std::atomic<bool> stop{false};
     std::thread writer([&] {
         for (int i = 1; !stop; ++i) {
             const double v = i;
-            state.assign({{v, v, v, v}, i % 2 == 0 ? std::optional<CubeLUT>(lut) : std::nullopt});
+            state.assign({{v, v, v, v}, i % 2 == 0 ? std::optional<CubeLUT>(lut) : std::nullopt, {}});
         }
     });
     int mixed = 0;

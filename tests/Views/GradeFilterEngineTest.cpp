@@ -97,7 +97,7 @@ protected:
 
     QImage cpu(const GradeState::Values& grade) const {
         return GradePipeline::apply(FloatImage::fromQImage(frame_), grade.grade,
-                                    grade.lut ? &*grade.lut : nullptr)
+                                    grade.lut ? &*grade.lut : nullptr, 1, grade.choice)
             .toQImage();
     }
 
@@ -180,8 +180,17 @@ TEST_F(GLGradeEngine, ShaderAndCPUGradeAgreeWithinOneCodeValueOnEveryPixel) {
         {".spi3d", grade(0.3, 1.1, 1, 0, spi3d)},
         {"shaper before the cube", grade(0, 1, 1, 0, shaper)},
     };
-    for (const auto& c : cases) {
-        EXPECT_LE(largestDifference(render(&c.values), cpu(c.values)), 1) << c.name;
+    // Both definitions, the export's with the matrices its contrast meets most.
+    const GradeDefinition::Choice choices[] = {{GradeDefinition::Maths::preview},
+                                               {GradeDefinition::Maths::exported, GradeDefinition::bt709Luma},
+                                               {GradeDefinition::Maths::exported, GradeDefinition::bt601Luma}};
+    for (const auto& choice : choices) {
+        for (const auto& c : cases) {
+            GradeState::Values values = c.values;
+            values.choice = choice;
+            EXPECT_LE(largestDifference(render(&values), cpu(values)), 1)
+                << c.name << (choice.maths == GradeDefinition::Maths::exported ? ", export's maths" : "");
+        }
     }
 }
 

@@ -11,6 +11,9 @@
 
 #include <QTest>
 
+#include <cmath>
+#include <cstdio>
+
 namespace {
 
 double meanLevel(const QImage& picture) {
@@ -23,6 +26,20 @@ double meanLevel(const QImage& picture) {
         }
     }
     return sum / (double(rgb.width()) * rgb.height() * 3);
+}
+
+// How far the levels spread about their mean (their standard deviation): a flat picture spreads less.
+double spread(const QImage& picture) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    const double mean = meanLevel(rgb);
+    double sum = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* line = rgb.constScanLine(y);
+        for (int x = 0; x < rgb.width() * 3; ++x) {
+            sum += (line[x] - mean) * (line[x] - mean);
+        }
+    }
+    return std::sqrt(sum / (double(rgb.width()) * rgb.height() * 3));
 }
 
 TEST_F(WindowTest, AnHdrClipIsPreviewedAsItsSdrTwinAndItsRowSaysSo) {
@@ -99,6 +116,46 @@ TEST_F(WindowTest, AnHdrClipIsPreviewedAsItsSdrTwinAndItsRowSaysSo) {
     EXPECT_TRUE(
         testsupport::waitUntil([&] { return model->exportHint().contains("a LUT made for SDR"); }, 5000))
         << model->exportHint().toStdString();
+}
+
+// The same PQ picture as a clip that says it is ordinary BT.709 video: what the window showed of HDR clips
+// before it read their transfer, the PQ signal drawn as it is, washed out and flat (the picture beside the
+// one above).
+TEST_F(WindowTest, APqPictureReadAsOrdinaryVideoIsWashedOut) {
+    const QString dim = "lutrgb=r=val*0.55:g=val*0.55:b=val*0.55";
+    testsupport::ClipSpec rawSpec;
+    rawSpec.videoSource = "smptehdbars";
+    rawSpec.audio = false;
+    rawSpec.codecArgs = {
+        "-vf",
+        dim + ",setparams=color_trc=bt709:color_primaries=bt709,zscale=t=linear:npl=100,"
+              "format=gbrpf32le,zscale=p=bt2020:t=smpte2084:m=bt2020nc:npl=100,format=yuv420p10le,"
+              "setparams=color_trc=bt709:color_primaries=bt709:colorspace=bt709",
+        "-c:v", "libx265", "-x265-params", "log-level=error", "-colorspace", "bt709", "-color_primaries",
+        "bt709", "-color_trc", "bt709"};
+    testsupport::ClipSpec twinSpec = rawSpec;
+    twinSpec.codecArgs = {"-vf", dim + ",scale=out_color_matrix=bt709,format=yuv420p", "-c:v", "libx264",
+                          "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"};
+    addAndProbe({clip("Sunset HDR.mkv", rawSpec), clip("Sunset SDR.mp4", twinSpec)});
+    ASSERT_EQ(model->clips().size(), 2);
+    const ClipItem raw = model->clips().first();
+    EXPECT_FALSE(raw.colour.isHdr()) << "the clip must read as ordinary video";
+    PreviewPane* pane = window->findChild<PreviewPane*>();
+    ASSERT_NE(pane, nullptr);
+    const auto shown = [&](const ClipItem& clip) {
+        model->selectClip(clip.id);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlayable(); }, 20000));
+        const auto frames = pane->liveView() ? pane->liveView()->presentedFrames() : 0;
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return pane->liveView() && pane->liveView()->presentedFrames() > frames; }, 10000));
+        QTest::qWait(300);
+        return pane->picture()->grab().toImage();
+    };
+    const double twin = spread(shown(model->clips().last()));
+    const double washedOut = spread(shown(raw));
+    std::printf("spread of the levels: the SDR twin %.1f, the PQ signal drawn as it is %.1f\n", twin, washedOut);
+    EXPECT_LT(washedOut, twin * 0.8) << "the PQ signal lifts the darks and lowers the lights";
+    screenshotsInBothPalettes(window.get(), QStringLiteral("hdr-clip-before-pq-handling"));
 }
 
 } // namespace

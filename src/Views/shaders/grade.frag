@@ -1,9 +1,11 @@
 #version 330 core
-// The grade of the preview, the same numbers as the CPU grade: the exposure gain, the tetrahedral cube
-// look-up on the clamped colour, then white balance, contrast and saturation folded into one matrix and
-// bias (which also carries the exposure gain when there is no cube). Built with CUBE when there is a cube
-// to look up, and with SPLIT for a split comparison: the pixels left of the divider keep the frame's own
-// colour, and the divider with its grip is drawn in the same pass.
+// The grade's kernel as Grading/GradeDefinition folds it, the same numbers as the CPU grade. The preview's
+// maths: the exposure gain, the tetrahedral cube look-up on the clamped colour, then white balance,
+// contrast and saturation folded into one matrix and bias (which also carries the exposure gain when there
+// is no cube). Built with EXPORT for the export's maths: the gain clipped, the cube, colorbalance's
+// lightness-weighted shift, the saturation matrix clipped, and eq's fixed-point contrast on luma. Built
+// with CUBE when there is a cube to look up, and with SPLIT for a split comparison: the pixels left of the
+// divider keep the frame's own colour, and the divider with its grip is drawn in the same pass.
 in vec2 uv;
 in vec2 upright;
 out vec4 color;
@@ -13,6 +15,19 @@ uniform float cubeEdge;
 uniform vec3 gain;
 uniform mat3 matrix;
 uniform vec3 bias;
+#ifdef EXPORT
+// colorbalance's shift (with its scale), added to red and taken from blue.
+uniform float balance;
+// What the gain's result and the matrix's are clipped to (the export's float stretch or 16-bit RGB).
+uniform float gainCeiling;
+uniform float matrixCeiling;
+// eq's contrast: on when useContrast, luma by lumaWeights in 8-bit code values, its fixed-point factor
+// (4096 = 1) and offset.
+uniform bool useContrast;
+uniform vec3 lumaWeights;
+uniform float contrastScale;
+uniform float contrastOffset;
+#endif
 #ifdef SPLIT
 // The export's own frame (upright), shown left of the divider in place of the original when set.
 uniform sampler2D proof;
@@ -54,13 +69,46 @@ vec3 lookUp(vec3 x) {
 }
 #endif
 
+#ifdef EXPORT
+// The shadows', midtones' and highlights' weights together at a lightness (max + min) of 0 to 2.
+float balanceWeight(float lightness) {
+    float shadows = clamp((0.333 - lightness) * 4.0 + 0.5, 0.0, 1.0);
+    float midtones = clamp((lightness - 0.333) * 4.0 + 0.5, 0.0, 1.0) *
+                     clamp((1.0 - lightness - 0.333) * 4.0 + 0.5, 0.0, 1.0);
+    float highlights = clamp((lightness + 0.333 - 1.0) * 4.0 + 0.5, 0.0, 1.0);
+    return shadows + midtones + highlights;
+}
+
+vec3 exportGrade(vec3 c) {
+    c = clamp(c * gain, 0.0, gainCeiling);
+#ifdef CUBE
+    c = clamp(lookUp(c), 0.0, 1.0);
+#endif
+    float lightness = max(max(c.r, c.g), c.b) + min(min(c.r, c.g), c.b);
+    float shift = balance * balanceWeight(lightness);
+    c = clamp(c + vec3(shift, 0.0, -shift), 0.0, 1.0);
+    c = clamp(matrix * c + bias, 0.0, matrixCeiling);
+    if (useContrast) {
+        float y = 16.0 + 219.0 * dot(lumaWeights, c);
+        float coded = clamp(floor(y + 0.5), 0.0, 255.0);
+        float contrasted = clamp(floor(coded * contrastScale / 4096.0) + contrastOffset, 0.0, 255.0);
+        c = clamp(c + vec3((contrasted - y) / 219.0), 0.0, 1.0);
+    }
+    return c;
+}
+#endif
+
 void main() {
     vec3 source = texture(frame, uv).rgb;
     vec3 c = source;
+#ifdef EXPORT
+    vec3 graded = exportGrade(c);
+#else
 #ifdef CUBE
     c = lookUp(clamp(c * gain, 0.0, 1.0));
 #endif
     vec3 graded = clamp(matrix * c + bias, 0.0, 1.0);
+#endif
 #ifdef SPLIT
     // A select, not a branch: both sides are already computed.
     vec3 left = useProof ? texture(proof, upright).rgb : source;
