@@ -11,7 +11,7 @@ for scale in 1 2; do
 done
 LOOMCUT_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s '-screen 0 2600x1800x24' build/tests/Views/test_views \
-    --gtest_filter='GLPreviewPane.Picture*:GLPreviewPane.CheckExport*:GLPreviewPane.TheBadge*:WindowTest.ARowShowsItsThumbnail*:WindowTest.ARowSaysThatItsClipEndedEarly*:WindowTest.AClipThatCannotBeRead*:BatchWindow.ClipsThatCannotBeRead*:BatchWindow.TheStatusBarShowsTimeLeft*:WindowTestSkippedFiles.AMixedDrop*:WindowTest.AnHdrClip*'
+    --gtest_filter='GLPreviewPane.Picture*:GLPreviewPane.CheckExport*:GLPreviewPane.TheBadge*:WindowTest.ARowShowsItsThumbnail*:WindowTest.ARowSaysThatItsClipEndedEarly*:WindowTest.AClipThatCannotBeRead*:BatchWindow.ClipsThatCannotBeRead*:BatchWindow.TheStatusBarShowsTimeLeft*:WindowTestSkippedFiles.AMixedDrop*:WindowTest.AnHdrClip*:WindowTest.APqPicture*:WindowTest.ShowExportColours*'
 # The window as it opens on a 1920 x 1080 screen at twice the density, and the keyboard shortcuts window.
 LOOMCUT_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_SCALE_FACTOR=2 QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s '-screen 0 1920x1080x24' build/tests/Views/test_views \

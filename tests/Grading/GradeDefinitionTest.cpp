@@ -76,9 +76,11 @@ TEST(GradeDefinition, TheExportsContrastActsOnTheLumaOfTheClipsMatrix) {
     red.pixels()[0] = 1;
     const Grade stronger{0, 1.5, 1, 0};
     const float by709 =
-        GradePipeline::apply(red, stronger, nullptr, 1, {Maths::exported, GradeDefinition::bt709Luma}).pixels()[0];
+        GradePipeline::apply(red, stronger, nullptr, 1, {Maths::exported, GradeDefinition::bt709Luma})
+            .pixels()[0];
     const float by601 =
-        GradePipeline::apply(red, stronger, nullptr, 1, {Maths::exported, GradeDefinition::bt601Luma}).pixels()[0];
+        GradePipeline::apply(red, stronger, nullptr, 1, {Maths::exported, GradeDefinition::bt601Luma})
+            .pixels()[0];
     EXPECT_LT(by709, by601 - 0.03f);
 }
 
@@ -114,7 +116,8 @@ TEST(GradeDefinition, TheScalarLoopsGiveTheNumbersOfTheFastOnes) {
             const float a = fast.pixels()[i];
             const float b = scalar.pixels()[i];
             if (!std::isfinite(a) || !std::isfinite(b)) {
-                EXPECT_TRUE(c.lut == nullptr && (a == b || (std::isnan(a) && std::isnan(b)))) << "value " << i;
+                EXPECT_TRUE(c.lut == nullptr && (a == b || (std::isnan(a) && std::isnan(b))))
+                    << "value " << i;
             } else {
                 EXPECT_NEAR(a, b, 1e-5f * std::max(1.0f, std::abs(a))) << "value " << i;
             }

@@ -81,6 +81,7 @@ void GLExportColours::everyStageWithinTheExportsCodeValues() {
         Grade grade;
         bool withLUT;
     } cases[] = {
+        {"neutral", {}, false},
         {"exposure +0.6", {0.6, 1, 1, 0}, false},
         {"exposure -0.7", {-0.7, 1, 1, 0}, false},
         {"white balance +120", {0, 1, 1, 120}, false},
@@ -99,7 +100,7 @@ void GLExportColours::everyStageWithinTheExportsCodeValues() {
         if (c.withLUT && !lutChosen) {
             QSignalSpy read(model.get(), &AppModel::lutRead);
             model->setLUT(QUrl::fromLocalFile(lut));
-            ASSERT_TRUE(read.wait(10000));
+            ASSERT_TRUE(waitUntil([&] { return read.count() > 0; }, 10000));
             lutChosen = true;
         }
         setGrade(c.grade);
@@ -167,9 +168,12 @@ TEST_F(WindowTest, ShowExportColoursAtAWarmWhiteBalance) {
     model->pushLiveGradeToPreview();
     PreviewPane* pane = window->findChild<PreviewPane*>();
     ASSERT_NE(pane, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return model->clock().isPlayable() && pane->liveView()->presentedFrames() > 0 &&
-                                        pane->checkExportAction()->isEnabled(); },
-                          20000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return model->clock().isPlayable() && pane->liveView()->presentedFrames() > 0 &&
+                   pane->checkExportAction()->isEnabled();
+        },
+        20000));
     pane->checkExportAction()->trigger();
     ASSERT_TRUE(waitUntil([&] { return pane->proofDifference().has_value(); }, 30000));
     EXPECT_LE(pane->proofDifference()->mean, 1.0) << pane->proofText().toStdString();

@@ -289,7 +289,7 @@ TEST_F(GLPreviewPane, CheckExportShowsTheExportsFrameBesideThePreviewWithTheDiff
         waitUntil([&] { return pane->proofText().contains(QStringLiteral("mean difference")); }, 20000));
     EXPECT_TRUE(pane->liveView()->split()) << "the proof is shown in the split";
     EXPECT_EQ(pane->badgeText(), QStringLiteral("Export | Preview"));
-    const double neutral = pane->proofText().section(QLatin1Char(' '), -3, -3).toDouble();
+    const double neutral = pane->proofDifference()->mean;
     EXPECT_LT(neutral, 1.0) << pane->proofText().toStdString();
 
     model->liveGrade().setTemperature(120);
@@ -299,7 +299,7 @@ TEST_F(GLPreviewPane, CheckExportShowsTheExportsFrameBesideThePreviewWithTheDiff
     pane->checkExportAction()->trigger();
     ASSERT_TRUE(
         waitUntil([&] { return pane->proofText().contains(QStringLiteral("mean difference")); }, 20000));
-    const double warm = pane->proofText().section(QLatin1Char(' '), -3, -3).toDouble();
+    const double warm = pane->proofDifference()->mean;
     std::printf("%s\n", qPrintable(pane->proofText()));
     EXPECT_GT(warm, neutral);
 

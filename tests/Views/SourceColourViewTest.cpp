@@ -131,11 +131,27 @@ TEST_F(WindowTest, APqPictureReadAsOrdinaryVideoIsWashedOut) {
         dim + ",setparams=color_trc=bt709:color_primaries=bt709,zscale=t=linear:npl=100,"
               "format=gbrpf32le,zscale=p=bt2020:t=smpte2084:m=bt2020nc:npl=100,format=yuv420p10le,"
               "setparams=color_trc=bt709:color_primaries=bt709:colorspace=bt709",
-        "-c:v", "libx265", "-x265-params", "log-level=error", "-colorspace", "bt709", "-color_primaries",
-        "bt709", "-color_trc", "bt709"};
+        "-c:v",
+        "libx265",
+        "-x265-params",
+        "log-level=error",
+        "-colorspace",
+        "bt709",
+        "-color_primaries",
+        "bt709",
+        "-color_trc",
+        "bt709"};
     testsupport::ClipSpec twinSpec = rawSpec;
-    twinSpec.codecArgs = {"-vf", dim + ",scale=out_color_matrix=bt709,format=yuv420p", "-c:v", "libx264",
-                          "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"};
+    twinSpec.codecArgs = {"-vf",
+                          dim + ",scale=out_color_matrix=bt709,format=yuv420p",
+                          "-c:v",
+                          "libx264",
+                          "-colorspace",
+                          "bt709",
+                          "-color_primaries",
+                          "bt709",
+                          "-color_trc",
+                          "bt709"};
     addAndProbe({clip("Sunset HDR.mkv", rawSpec), clip("Sunset SDR.mp4", twinSpec)});
     ASSERT_EQ(model->clips().size(), 2);
     const ClipItem raw = model->clips().first();
@@ -153,7 +169,8 @@ TEST_F(WindowTest, APqPictureReadAsOrdinaryVideoIsWashedOut) {
     };
     const double twin = spread(shown(model->clips().last()));
     const double washedOut = spread(shown(raw));
-    std::printf("spread of the levels: the SDR twin %.1f, the PQ signal drawn as it is %.1f\n", twin, washedOut);
+    std::printf("spread of the levels: the SDR twin %.1f, the PQ signal drawn as it is %.1f\n", twin,
+                washedOut);
     EXPECT_LT(washedOut, twin * 0.8) << "the PQ signal lifts the darks and lowers the lights";
     screenshotsInBothPalettes(window.get(), QStringLiteral("hdr-clip-before-pq-handling"));
 }
