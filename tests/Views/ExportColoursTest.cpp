@@ -158,8 +158,8 @@ TEST_F(GLExportColours, TheMenuItemIsOffAtFirstAndSuggestedWhenTheDifferenceIsLa
 TEST_F(WindowTest, ShowExportColoursAtAWarmWhiteBalance) {
     testsupport::ClipSpec spec;
     spec.videoSource = QStringLiteral("gradients=speed=0.00001:c0=0x203050:c1=0xd0a070:c2=0x406030");
-    spec.width = 1280;
-    spec.height = 720;
+    spec.width = 640;
+    spec.height = 360;
     addAndProbe({clip(QStringLiteral("Harbour at dusk.mp4"), spec)});
     model->selectClip(model->clips().last().id);
     model->liveGrade().setTemperature(120);
