@@ -1,14 +1,14 @@
 #include "App/ExportColours.h"
 
-#include "Engine/FFmpegService.h"
+#include "Engine/FilterGraph.h"
 
 GradeDefinition::Choice gradeChoiceFor(const ClipItem& clip, GradeDefinition::Maths maths) {
     GradeDefinition::Choice choice;
     choice.maths = maths;
     const QString colorSpace =
-        clip.colour.isHdr() ? QStringLiteral("bt709")
-                            : FFmpegService::effectiveColorSpace(clip.colorSpace, clip.width.value_or(0),
-                                                                 clip.height.value_or(0));
-    choice.yuvLuma = GradeDefinition::lumaWeightsOf(FFmpegService::yuvMatrix(colorSpace));
+        clip.colour.isHdr()
+            ? QStringLiteral("bt709")
+            : filters::effectiveColorSpace(clip.colorSpace, clip.width.value_or(0), clip.height.value_or(0));
+    choice.yuvLuma = GradeDefinition::lumaWeightsOf(filters::yuvMatrix(colorSpace));
     return choice;
 }
