@@ -1833,8 +1833,8 @@ Nach einem Stopp oder Fehler wird der Befehl ausgegeben, der den Rest konvertier
         <translation>&amp;Histogramm zeigen</translation>
     </message>
     <message>
-        <source>Show Export Colours</source>
-        <translation type="unfinished">Exportfarben zeigen</translation>
+        <source>Show Export &amp;Colours</source>
+        <translation type="unfinished">Export&amp;farben zeigen</translation>
     </message>
     <message>
         <source>Grade the preview with the export&apos;s own formulas, so that it shows the colours the export writes</source>

@@ -123,7 +123,7 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     histogramAction_ = new QAction(tr("Show &Histogram"), this);
     histogramAction_->setCheckable(true);
     connect(histogramAction_, &QAction::toggled, this, &PreviewPane::refresh);
-    exportColoursAction_ = new QAction(tr("Show Export Colours"), this);
+    exportColoursAction_ = new QAction(tr("Show Export &Colours"), this);
     exportColoursAction_->setCheckable(true);
     exportColoursAction_->setChecked(model_.showsExportColours());
     exportColoursAction_->setToolTip(tr(

@@ -92,8 +92,9 @@ TEST_F(WindowTest, MenusOfferTheirCommandsWithShortcutsAndNoSecondWindow) {
               (QStringList{"&Add Clips…|Ctrl+O", "Choose &LUT…|Ctrl+L", "&Recent LUTs|",
                            "Choose &Watermark…|Ctrl+Shift+W", "&Quit|Ctrl+Q"}));
     EXPECT_EQ(itemTexts(*window, 1), (QStringList{"Set &In && Out…|Ctrl+T"}));
-    EXPECT_EQ(itemTexts(*window, 2), (QStringList{"&Play|", "Play &All|Ctrl+Shift+P", "&Split Comparison|S",
-                                                  "Show &Histogram|", "Check &Export|"}));
+    EXPECT_EQ(itemTexts(*window, 2),
+              (QStringList{"&Play|", "Play &All|Ctrl+Shift+P", "&Split Comparison|S", "Show &Histogram|",
+                           "Check &Export|", "Show Export &Colours|"}));
     EXPECT_EQ(itemTexts(*window, 3),
               (QStringList{"&Convert All|Ctrl+R", "Convert &Remaining|", "Re&try Failed Clips|Ctrl+Shift+R",
                            "&Stop|Ctrl+.", "Stop &After Current Clip|Ctrl+Shift+."}));
@@ -146,14 +147,15 @@ TEST_F(WindowTest, AGermanLocaleShowsTheMenusInGermanAndNeitherLanguageHasClashi
     const Translation german{QLocale(QLocale::German, QLocale::Germany)};
     ASSERT_TRUE(german.hasCatalogue());
     const MainWindow translated(*model);
-    EXPECT_EQ(menuTitles(translated), (QStringList{"&Datei", "&Clip", "&Vorschau", "&Exportieren", "&Hilfe"}));
+    EXPECT_EQ(menuTitles(translated),
+              (QStringList{"&Datei", "&Clip", "&Vorschau", "&Exportieren", "&Hilfe"}));
     EXPECT_EQ(itemTexts(translated, 0),
               (QStringList{"Clips &hinzufügen…|Ctrl+O", "&LUT wählen…|Ctrl+L", "&Zuletzt verwendete LUTs|",
                            "&Wasserzeichen wählen…|Ctrl+Shift+W", "&Beenden|Ctrl+Q"}));
     EXPECT_EQ(itemTexts(translated, 1), (QStringList{"&In- und Out-Punkt setzen…|Ctrl+T"}));
     EXPECT_EQ(itemTexts(translated, 2),
               (QStringList{"Ab&spielen|", "&Alle abspielen|Ctrl+Shift+P", "&Geteilte Ansicht|S",
-                           "&Histogramm zeigen|", "&Export prüfen|"}));
+                           "&Histogramm zeigen|", "&Export prüfen|", "Export&farben zeigen|"}));
     EXPECT_EQ(itemTexts(translated, 3),
               (QStringList{"Alle &konvertieren|Ctrl+R", "&Restliche konvertieren|",
                            "Fehlgeschlagene Clips &wiederholen|Ctrl+Shift+R", "&Stopp|Ctrl+.",
