@@ -1834,15 +1834,15 @@ Nach einem Stopp oder Fehler wird der Befehl ausgegeben, der den Rest konvertier
     </message>
     <message>
         <source>Show Export &amp;Colours</source>
-        <translation type="unfinished">Export&amp;farben zeigen</translation>
+        <translation>Export&amp;farben zeigen</translation>
     </message>
     <message>
         <source>Grade the preview with the export&apos;s own formulas, so that it shows the colours the export writes</source>
-        <translation type="unfinished">Die Vorschau mit den Formeln des Exports graden, damit sie die Farben zeigt, die der Export schreibt</translation>
+        <translation>Die Vorschau mit den Formeln des Exports graden, damit sie die Farben zeigt, die der Export schreibt</translation>
     </message>
     <message>
         <source>(Preview ▸ Show Export Colours shows the export&apos;s colours)</source>
-        <translation type="unfinished">(Vorschau ▸ Exportfarben zeigen zeigt die Farben des Exports)</translation>
+        <translation>(Vorschau ▸ Exportfarben zeigen zeigt die Farben des Exports)</translation>
     </message>
 </context>
 <context>
