@@ -92,7 +92,7 @@ void GLExportColours::everyStageWithinTheExportsCodeValues() {
         {"saturation 0.3", {0, 1, 0.3, 0}, false},
         {"a LUT", {}, true},
         // Exposure up with contrast down: where the export clips before its contrast and the preview not.
-        {"all five", {0.5, 0.7, 1.3, 80}, true},
+        {"all five", {0.4, 0.8, 1.2, 80}, true},
     };
     bool lutChosen = false;
     for (const auto& c : cases) {
