@@ -4,6 +4,7 @@
 #include "Views/GradedPreviewView.h"
 #include "Views/MainWindow.h"
 #include "Views/PreviewPane.h"
+#include "Views/PreviewRenderer.h"
 
 #include "../App/AppModelTestSupport.h"
 #include "WindowTestSupport.h"
@@ -22,12 +23,16 @@ namespace {
 using testsupport::waitUntil;
 
 // The preview pane over a smooth clip, checked against the export with Show Export Colours on: the live
-// view (GL) or, with a player that decodes no video, the still (CPU).
+// view graded by its shader or on the CPU, or, with a player that decodes no video, the still.
 class GLExportColours : public AppModelTest {
 protected:
     void SetUp() override {
         AppModelTest::SetUp();
+        if (gradesOnTheCPU()) {
+            qputenv("LOOMCUT_PREVIEW_PATH", "cpu");
+        }
         pane = std::make_unique<PreviewPane>(*model);
+        qunsetenv("LOOMCUT_PREVIEW_PATH");
         pane->resize(720, 520);
         pane->show();
         testsupport::ClipSpec spec;
@@ -42,6 +47,8 @@ protected:
         AppModelTest::TearDown();
     }
 
+    // The live view's CPU path (mpv's frame graded by GradePipeline) instead of its shader.
+    virtual bool gradesOnTheCPU() const { return false; }
     virtual bool pictureReady() {
         return model->clock().isPlayable() && pane->liveView() != nullptr &&
                pane->liveView()->presentedFrames() > 0;
@@ -64,6 +71,11 @@ protected:
     void everyStageWithinTheExportsCodeValues();
 
     std::unique_ptr<PreviewPane> pane;
+};
+
+class GLExportColoursOnTheCPU : public GLExportColours {
+protected:
+    bool gradesOnTheCPU() const override { return true; }
 };
 
 class GLExportColoursOfStills : public GLExportColours {
@@ -118,6 +130,11 @@ void GLExportColours::everyStageWithinTheExportsCodeValues() {
 }
 
 TEST_F(GLExportColours, CheckExportFindsTheLivePreviewWithinTheExportsCodeValuesForEveryStage) {
+    everyStageWithinTheExportsCodeValues();
+}
+
+TEST_F(GLExportColoursOnTheCPU, CheckExportFindsTheLivePreviewWithinTheExportsCodeValuesForEveryStage) {
+    ASSERT_EQ(pane->liveView()->path(), PreviewRenderer::Path::cpu);
     everyStageWithinTheExportsCodeValues();
 }
 
