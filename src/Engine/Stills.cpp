@@ -19,16 +19,11 @@ QStringList seekedInput(double at, const QString& from) {
 }
 
 // The picture as the preview shows its frames: brought to progressive SDR as the export brings it, scaled
-// to the width, 8-bit RGB. Rounded accurately, as the live view's player is told to: swscale's fast YUV to
-// RGB read a smooth clip 1 to 2 code values darker (green most) than the export's own conversion, which a
-// graded still then multiplied.
+// to the width, 8-bit RGB.
 // matrix, when given, is the one the YUV picture was written by: frames past the grade carry none.
 QString shownScale(int width, const QStringList& sourceFilters = {}, const QString& matrix = {}) {
     const QString read = matrix.isEmpty() ? QString() : QStringLiteral(":in_color_matrix=") + matrix;
-    const QString scale =
-        QStringLiteral("scale=%1:-2:flags=bicubic+accurate_rnd+full_chroma_int%2,format=rgb24")
-            .arg(width)
-            .arg(read);
+    const QString scale = QStringLiteral("scale=%1:-2:flags=bicubic%2,format=rgb24").arg(width).arg(read);
     return sourceFilters.isEmpty() ? scale : sourceFilters.join(QLatin1Char(',')) + QLatin1Char(',') + scale;
 }
 

@@ -79,12 +79,11 @@ bool ClipPreviewPlayer::attachRenderContext(mpv_render_param* params) {
         }
     }
     mpv_set_property_string(handle_, "video-rotate", softwareRender_ ? "no" : "0");
-    // The same converter as ffmpeg's stills and export (swscale, bicubic, rounded accurately), so that the
-    // live picture shows the pixels they will have: swscale's fast path reads a smooth clip 1 to 2 code
-    // values darker, which every gain of the grade then multiplied.
+    // The same converter as ffmpeg's stills and export (swscale, bicubic), so that the live picture
+    // shows the pixels they will have.
     mpv_set_property_string(handle_, "sws-allow-zimg", softwareRender_ ? "no" : "yes");
     mpv_set_property_string(handle_, "sws-scaler", "bicubic");
-    mpv_set_property_string(handle_, "sws-fast", "no");
+    mpv_set_property_string(handle_, "sws-fast", softwareRender_ ? "yes" : "no");
     mpv_set_property_string(handle_, "vo", "libmpv");
     if (const int status = mpv_render_context_create(&renderContext_, handle_, params); status < 0) {
         qCWarning(lcMpv) << "render context not created:" << mpv_error_string(status);

@@ -12,9 +12,8 @@ TEST(FrameArguments, SeekIsNeverNegativeAndTheWidthSetsTheScale) {
     ScopedGermanLocale locale;
     EXPECT_EQ(stills::extractFrameArguments("/c/clip.mov", -3, "/t/still.png", 960),
               (QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-ss", "0.000", "-i",
-                           "/c/clip.mov", "-frames:v", "1", "-vf",
-                           "scale=960:-2:flags=bicubic+accurate_rnd+full_chroma_int,format=rgb24", "-pix_fmt",
-                           "rgb24", "-update", "1", "/t/still.png"}));
+                           "/c/clip.mov", "-frames:v", "1", "-vf", "scale=960:-2:flags=bicubic,format=rgb24",
+                           "-pix_fmt", "rgb24", "-update", "1", "/t/still.png"}));
     EXPECT_EQ(stills::extractFrameArguments("/c/clip.mov", 1.25, "/t/still.png", 640).at(6), "1.250");
 }
 
