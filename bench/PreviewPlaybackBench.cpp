@@ -64,8 +64,8 @@ double processCPUSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-GradeState::Values fullGrade(std::optional<CubeLUT> lut) {
-    GradeState::Values values;
+PreviewGrade fullGrade(std::optional<CubeLUT> lut) {
+    PreviewGrade values;
     values.grade.exposure = 0.4;
     values.grade.contrast = 1.2;
     values.grade.saturation = 1.3;
@@ -240,7 +240,7 @@ QCoro::Task<void> play(QApplication& app, const QString& clip, double seconds, s
         app.exit(1);
         co_return;
     }
-    player.setGrade(fullGrade(lut));
+    view.setGrade(fullGrade(lut));
     player.seek(0);
     QEventLoop wait;
     settle(wait, 1000);
@@ -249,7 +249,7 @@ QCoro::Task<void> play(QApplication& app, const QString& clip, double seconds, s
         [&](int i) {
             auto grade = fullGrade(lut);
             grade.grade.exposure = 0.1 * (i % 5);
-            player.setGrade(grade);
+            view.setGrade(grade);
         });
     app.exit(0);
 }
@@ -337,7 +337,7 @@ QSurfaceFormat coreFormat() {
 struct ComposeScene {
     GradeFilterEngine engine;
     QImage frame = testFrame();
-    GradeState::Values grade;
+    PreviewGrade grade;
     std::optional<double> split;
     bool histogram = false;
     std::int64_t frames = 0;

@@ -5,6 +5,7 @@
 #include "Export/ClipEditing.h"
 
 #include "App/LiveGrade.h"
+#include "App/PreviewController.h"
 #include "App/PreviewClock.h"
 #include "Engine/FFmpegService.h"
 #include "Grading/PreviewGrader.h"
@@ -63,11 +64,12 @@ AppModel::AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPla
     , grader_(std::make_unique<PreviewGrader>()) {
     clipList_ = new ClipList(this);
     connect(clipList_, &ClipList::clipsEdited, this, &AppModel::clipsChanged);
-    clock_ = new PreviewClock(this);
-    liveGrade_ = new LiveGrade(this);
-    previewPlayer_ = new ClipPreviewPlayer(true, this, playerOptions);
-    trimClock_ = new PreviewClock(this);
-    trimPlayer_ = new ClipPreviewPlayer(false, this, playerOptions);
+    preview_ = new PreviewController(this, playerOptions);
+    clock_ = &preview_->clock();
+    liveGrade_ = &preview_->liveGrade();
+    previewPlayer_ = &preview_->player();
+    trimClock_ = &preview_->trimClock();
+    trimPlayer_ = &preview_->trimPlayer();
     connect(previewPlayer_, &ClipPreviewPlayer::timeReported, this, &AppModel::handlePlayerTime);
     connect(previewPlayer_, &ClipPreviewPlayer::ended, this, &AppModel::finishClipForPlayAll);
     connect(trimPlayer_, &ClipPreviewPlayer::timeReported, this, &AppModel::handleTrimPlayerTime);
@@ -81,7 +83,7 @@ AppModel::AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPla
     connect(this, &AppModel::watermarkChanged, this, &AppModel::dropExportProof);
     connect(this, &AppModel::settingsChanged, this, &AppModel::dropExportProof);
     connect(this, &AppModel::lutURLChanged, this, &AppModel::dropExportProof);
-    connect(previewPlayer_, &ClipPreviewPlayer::gradeChanged, this, &AppModel::dropExportProof);
+    connect(preview_, &PreviewController::shownGradeChanged, this, &AppModel::dropExportProof);
     connect(clock_, &PreviewClock::secondsChanged, this, &AppModel::dropExportProof);
     // The selected clip's still comes before any row's picture.
     connect(this, &AppModel::isPreviewingChanged, this, [this] { thumbnails_->setHeld(isPreviewing_); });

@@ -38,6 +38,7 @@ class ClipThumbnails;
 class FFmpegService;
 class LiveGrade;
 class PreviewClock;
+class PreviewController;
 class PreviewGrader;
 struct VideoNormalization;
 
@@ -138,6 +139,7 @@ public:
 
     // The preview objects the views draw and read: the main player with its clock, the trim editor's
     // player with its clock, and the grade values the sliders move.
+    PreviewController& preview() const { return *preview_; }
     ClipPreviewPlayer& previewPlayer() const { return *previewPlayer_; }
     PreviewClock& clock() const { return *clock_; }
     ClipPreviewPlayer& trimPlayer() const { return *trimPlayer_; }
@@ -448,6 +450,8 @@ private:
     bool thumbnailsEnabled_ = false;
     bool showsExportColours_ = false;
     void refreshThumbnails();
+    // The preview's players, clocks and grades, and short names for its parts.
+    PreviewController* preview_ = nullptr;
     PreviewClock* clock_ = nullptr;
     LiveGrade* liveGrade_ = nullptr;
     ClipPreviewPlayer* previewPlayer_ = nullptr;

@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 #include "App/ClipList.h"
+#include "App/PreviewController.h"
 
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
@@ -68,7 +69,7 @@ void AppModel::followCommittedGrade(const std::optional<ClipItem>& before) {
 }
 
 void AppModel::pushLiveGradeToPreview() {
-    previewPlayer_->setGrade({liveGrade_->grade(), grader_->lut(), previewGradeChoice()});
+    preview_->showGrade({liveGrade_->grade(), grader_->lut(), previewGradeChoice()});
     if (!clock_->isPlayable()) {
         refreshFallbackStill();
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Player/GradeState.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -48,10 +46,6 @@ public:
     // False where no sound output exists (or none was wanted): clips then play silently.
     bool hasAudioOutput() const { return hasAudioOutput_; }
 
-    // The grade the live view applies to this player's frames.
-    GradeState& grade() { return grade_; }
-    const GradeState& grade() const { return grade_; }
-
     // Changes on every successful load and on every unload, never on a failed load.
     QUuid loadID() const { return loadID_; }
     bool hasItem() const { return loaded_; }
@@ -84,9 +78,6 @@ public:
     // mpv's current position in seconds, or nothing with no item.
     std::optional<double> position() const;
 
-    // Replaces the grade the live view applies and tells the view to draw the current frame again.
-    void setGrade(GradeState::Values values);
-
     // --- View hook ----------------------------------------------------------------------------------
     // The player draws nothing by itself. The view that shows it (the graded GPU view for the main
     // player, created with usesGPUPreview true; the trim editor's plain view for the other) creates the
@@ -118,8 +109,6 @@ signals:
     void timeReported(double seconds);
     // Once each time the current item plays to its end.
     void ended();
-    // The grade changed through setGrade(): the view draws the current frame again.
-    void gradeChanged();
     // Whenever mpv has a new frame (or needs the current one drawn again) for the attached context.
     void frameReady();
     // Another item was loaded, or the item was dropped: loadID() changed.
@@ -139,7 +128,6 @@ private:
     static void wakeupCallback(void* context);
     static void renderUpdateCallback(void* context);
 
-    GradeState grade_;
     mpv_handle* handle_ = nullptr;
     mpv_render_context* renderContext_ = nullptr;
     bool softwareRender_ = false;

@@ -60,11 +60,6 @@ int ClipPreviewPlayer::sourceRotation() const {
     return int(((rotate % 360) + 360) % 360);
 }
 
-void ClipPreviewPlayer::setGrade(GradeState::Values values) {
-    grade_.assign(std::move(values));
-    emit gradeChanged();
-}
-
 bool ClipPreviewPlayer::attachRenderContext(mpv_render_param* params) {
     if (handle_ == nullptr || renderContext_ != nullptr) {
         return false;

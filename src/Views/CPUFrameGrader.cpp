@@ -38,14 +38,14 @@ inline uchar toByte(float value) {
     return uchar(clamped * 255.0f + 0.5f);
 }
 
-bool sameGrade(const GradeState::Values& a, const GradeState::Values& b) {
+bool sameGrade(const PreviewGrade& a, const PreviewGrade& b) {
     if (!(a.grade == b.grade) || !(a.choice == b.choice) || a.lut.has_value() != b.lut.has_value()) {
         return false;
     }
     return !a.lut || (a.lut->size == b.lut->size && a.lut->data.constData() == b.lut->data.constData());
 }
 
-bool changesAnything(const GradeState::Values& values) {
+bool changesAnything(const PreviewGrade& values) {
     return values.lut || !GradeDefinition::kernel(values.grade, nullptr, values.choice).isIdentity();
 }
 
@@ -230,7 +230,7 @@ void CPUFrameGrader::run() {
 }
 
 void CPUFrameGrader::convert(const uchar* bits, std::size_t stride, QSize size, bool redFirst,
-                             const GradeState::Values* grade, QImage& out) {
+                             const PreviewGrade* grade, QImage& out) {
     const int width = size.width();
     const int height = size.height();
     if (out.size() != size || out.format() != QImage::Format_RGB32 || !out.isDetached()) {
@@ -358,7 +358,7 @@ CPUFrameGrader::Result CPUFrameGrader::render(const Request& request) {
     const Frame& frame = *request.frame;
     const int rotation = ((frame.rotation / 90) % 4 + 4) % 4 * 90;
     const QRect area = GradeFilterEngine::fitted(frame.uprightSize(), request.target);
-    const GradeState::Values* grade = request.grade ? &*request.grade : nullptr;
+    const PreviewGrade* grade = request.grade ? &*request.grade : nullptr;
 
     // The grade runs on the frame as shown, upright and at the picture's size, as the shader grades the
     // pixels it samples: grading before enlarging would blend graded colours, which differ where they clip.
@@ -384,7 +384,7 @@ CPUFrameGrader::Result CPUFrameGrader::render(const Request& request) {
     picture.setDevicePixelRatio(1);
     convert(source, sourceStride, area.size(), redFirst, grade, picture);
     if (request.histogram) {
-        const GradeState::Values* measured = request.histogramGrade ? &*request.histogramGrade : nullptr;
+        const PreviewGrade* measured = request.histogramGrade ? &*request.histogramGrade : nullptr;
         if ((measured == nullptr && grade == nullptr) ||
             (measured != nullptr && grade != nullptr && sameGrade(*measured, *grade))) {
             result.histogram = histogramOf(picture);
@@ -395,7 +395,7 @@ CPUFrameGrader::Result CPUFrameGrader::render(const Request& request) {
     }
     if (request.compareProof && request.proof && !request.proof->isNull()) {
         // At the frame's own size, which keeps the proof's scale.
-        const GradeState::Values* proofGrade = request.proofGrade ? &*request.proofGrade : nullptr;
+        const PreviewGrade* proofGrade = request.proofGrade ? &*request.proofGrade : nullptr;
         convert(frame.pixels(), frame.stride, frame.size, true, proofGrade, scratch_);
         const VideoFrameView::Difference d =
             VideoFrameView::difference(upright(scratch_, rotation), *request.proof);

@@ -2,7 +2,7 @@
 
 #include "Grading/FloatImage.h"
 #include "Grading/RGBHistogram.h"
-#include "Player/GradeState.h"
+#include "App/PreviewGrade.h"
 
 #include <QImage>
 #include <QObject>
@@ -47,15 +47,15 @@ public:
     struct Request {
         std::shared_ptr<const Frame> frame;
         // What is drawn (none: the frame as it is) and what the histogram measures, when one is due.
-        std::optional<GradeState::Values> grade;
+        std::optional<PreviewGrade> grade;
         bool histogram = false;
-        std::optional<GradeState::Values> histogramGrade;
+        std::optional<PreviewGrade> histogramGrade;
         std::optional<double> split;
         // The export's frame, left of the divider in place of the original; compared with the graded
         // frame (graded with `proofGrade`) when `compareProof`.
         std::shared_ptr<const QImage> proof;
         bool compareProof = false;
-        std::optional<GradeState::Values> proofGrade;
+        std::optional<PreviewGrade> proofGrade;
         QSize target;
         double scale = 1;
         // Whether `frame` is one not drawn before (counted as shown or dropped).
@@ -105,7 +105,7 @@ private:
     // Rows of 4-byte pixels (red first, or blue first as Format_RGB32 lies in memory) graded, or as they
     // are with no grade, into `out` in Format_RGB32.
     void convert(const uchar* bits, std::size_t stride, QSize size, bool redFirst,
-                 const GradeState::Values* grade, QImage& out);
+                 const PreviewGrade* grade, QImage& out);
     // `source` (Format_RGB32) resized as a GL texture is sampled linearly.
     static void scaleLinear(const QImage& source, QSize size, QImage& out);
     QImage reusablePicture(QSize size);

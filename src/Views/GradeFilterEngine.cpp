@@ -219,7 +219,7 @@ QOpenGLShaderProgram* GradeFilterEngine::program(bool exported, bool split, bool
     return slot.get();
 }
 
-bool GradeFilterEngine::drawQuad(const GradeState::Values* grade, const Divider* divider) {
+bool GradeFilterEngine::drawQuad(const PreviewGrade* grade, const Divider* divider) {
     bool lutOK = true;
     bool withCube = false;
     if (grade != nullptr && grade->lut) {
@@ -267,7 +267,7 @@ bool GradeFilterEngine::drawQuad(const GradeState::Values* grade, const Divider*
     return lutOK;
 }
 
-bool GradeFilterEngine::draw(QSize target, const GradeState::Values* grade, std::optional<double> split,
+bool GradeFilterEngine::draw(QSize target, const PreviewGrade* grade, std::optional<double> split,
                              double scale) {
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
@@ -316,7 +316,7 @@ bool GradeFilterEngine::draw(QSize target, const GradeState::Values* grade, std:
     return lutOK;
 }
 
-std::optional<std::vector<uchar>> GradeFilterEngine::renderOffscreen(const GradeState::Values* grade,
+std::optional<std::vector<uchar>> GradeFilterEngine::renderOffscreen(const PreviewGrade* grade,
                                                                      QSize size, GLuint drawFramebuffer) {
     if (reducedFramebuffer_ == 0) {
         glGenFramebuffers(1, &reducedFramebuffer_);
@@ -345,7 +345,7 @@ std::optional<std::vector<uchar>> GradeFilterEngine::renderOffscreen(const Grade
     return result;
 }
 
-std::optional<RGBHistogram> GradeFilterEngine::histogram(const GradeState::Values* grade,
+std::optional<RGBHistogram> GradeFilterEngine::histogram(const PreviewGrade* grade,
                                                          GLuint drawFramebuffer) {
     if (!isInitialized() || !hasFrame()) {
         return std::nullopt;
@@ -363,7 +363,7 @@ std::optional<RGBHistogram> GradeFilterEngine::histogram(const GradeState::Value
     return RGBHistogram::ofRGBA(pixels->data(), reduced.width(), reduced.height(), reduced.width() * 4);
 }
 
-std::optional<QImage> GradeFilterEngine::gradedFrame(const GradeState::Values* grade,
+std::optional<QImage> GradeFilterEngine::gradedFrame(const PreviewGrade* grade,
                                                      GLuint drawFramebuffer) {
     if (!isInitialized() || !hasFrame()) {
         return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include "Grading/GradeDefinition.h"
 #include "Grading/RGBHistogram.h"
-#include "Player/GradeState.h"
+#include "App/PreviewGrade.h"
 
 #include <QByteArray>
 #include <QOpenGLExtraFunctions>
@@ -42,7 +42,7 @@ public:
     bool hasProof() const { return hasProof_; }
     // The frame graded with `grade`, read back at its own size (rows top first). Leaves `drawFramebuffer`
     // bound.
-    std::optional<QImage> gradedFrame(const GradeState::Values* grade, GLuint drawFramebuffer);
+    std::optional<QImage> gradedFrame(const PreviewGrade* grade, GLuint drawFramebuffer);
     bool hasFrame() const { return !frameSize_.isEmpty(); }
     // The frame's size as shown, upright.
     QSize frameSize() const { return quarterTurns_ % 2 == 0 ? frameSize_ : frameSize_.transposed(); }
@@ -52,11 +52,11 @@ public:
     // picture's width) the part left of it stays ungraded and the divider is drawn, `scale` device pixels
     // per point. Returns false when the grade's LUT could not be put on the GPU: the frame is then drawn
     // ungraded, never with an older LUT.
-    bool draw(QSize target, const GradeState::Values* grade, std::optional<double> split = std::nullopt,
+    bool draw(QSize target, const PreviewGrade* grade, std::optional<double> split = std::nullopt,
               double scale = 1);
     // The histogram of the frame graded with `grade`, taken from a copy at most `histogramWidth` pixels
     // wide; none without a frame. Leaves the framebuffer `drawFramebuffer` bound.
-    std::optional<RGBHistogram> histogram(const GradeState::Values* grade, GLuint drawFramebuffer);
+    std::optional<RGBHistogram> histogram(const PreviewGrade* grade, GLuint drawFramebuffer);
     static constexpr int histogramWidth = 256;
 
     // The frame's rectangle inside the target: as large as fits, aspect kept, centred.
@@ -80,7 +80,7 @@ private:
     };
     // Binds the program, textures and uniforms for `grade` (and the divider of a split) and draws the quad
     // into the current viewport.
-    bool drawQuad(const GradeState::Values* grade, const Divider* divider = nullptr);
+    bool drawQuad(const PreviewGrade* grade, const Divider* divider = nullptr);
 
     // The builds of the shader, by [export's maths][split][cube]: the preview's four while initialised,
     // the export's once drawn, none otherwise.
@@ -96,7 +96,7 @@ private:
     GLuint proofTexture_ = 0;
     bool hasProof_ = false;
     // Renders the frame graded into the offscreen target at `size` and reads it back (rows bottom first).
-    std::optional<std::vector<uchar>> renderOffscreen(const GradeState::Values* grade, QSize size,
+    std::optional<std::vector<uchar>> renderOffscreen(const PreviewGrade* grade, QSize size,
                                                       GLuint drawFramebuffer);
     GLuint reducedFramebuffer_ = 0;
     GLuint reducedTexture_ = 0;

@@ -4,13 +4,12 @@
 
 GradedPreviewView::GradedPreviewView(ClipPreviewPlayer* player, QWidget* parent,
                                      std::optional<PreviewRenderer::Path> path)
-    : VideoFrameView(player, previewMaxDimension, parent, path) {
-    if (player != nullptr) {
-        connect(player, &ClipPreviewPlayer::gradeChanged, this, [this] {
-            invalidateHistogram();
-            scheduleRender();
-        });
-    }
+    : VideoFrameView(player, previewMaxDimension, parent, path) {}
+
+void GradedPreviewView::setGrade(PreviewGrade grade) {
+    grade_ = std::move(grade);
+    invalidateHistogram();
+    scheduleRender();
 }
 
 void GradedPreviewView::setCompareOriginal(bool value) {
@@ -21,25 +20,24 @@ void GradedPreviewView::setCompareOriginal(bool value) {
     scheduleRender();
 }
 
-std::optional<GradeState::Values> GradedPreviewView::gradeForPaint() {
+std::optional<PreviewGrade> GradedPreviewView::gradeForPaint() {
     if (player() == nullptr) {
         return std::nullopt;
     }
-    GradeState::Values values = player()->grade().snapshot();
-    if (!values.lut) {
+    if (!grade_.lut) {
         lutFailureReported_ = false;
     }
     if (compareOriginal_) {
         return std::nullopt;
     }
-    return values;
+    return grade_;
 }
 
-std::optional<GradeState::Values> GradedPreviewView::gradeForHistogram() {
+std::optional<PreviewGrade> GradedPreviewView::gradeForHistogram() {
     if (player() == nullptr) {
         return std::nullopt;
     }
-    return player()->grade().snapshot();
+    return grade_;
 }
 
 void GradedPreviewView::lutFailed() {

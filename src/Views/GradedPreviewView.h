@@ -2,8 +2,8 @@
 
 #include "Views/VideoFrameView.h"
 
-// The main preview's live picture: the player's frames graded with its GradeState, or as they are while
-// the comparison is held. A grade change redraws the current frame at once, also while paused.
+// The main preview's live picture: the player's frames graded with the grade it is given, or as they are
+// while the comparison is held. A grade change redraws the current frame at once, also while paused.
 class GradedPreviewView : public VideoFrameView {
     Q_OBJECT
 
@@ -14,6 +14,8 @@ public:
     explicit GradedPreviewView(ClipPreviewPlayer* player, QWidget* parent = nullptr,
                                std::optional<PreviewRenderer::Path> path = std::nullopt);
 
+    // The grade the frames are drawn with; the current frame is drawn again at once.
+    void setGrade(PreviewGrade grade);
     bool compareOriginal() const { return compareOriginal_; }
     void setCompareOriginal(bool value);
 
@@ -22,11 +24,12 @@ signals:
     void lutUnavailable();
 
 protected:
-    std::optional<GradeState::Values> gradeForPaint() override;
-    std::optional<GradeState::Values> gradeForHistogram() override;
+    std::optional<PreviewGrade> gradeForPaint() override;
+    std::optional<PreviewGrade> gradeForHistogram() override;
     void lutFailed() override;
 
 private:
+    PreviewGrade grade_;
     bool compareOriginal_ = false;
     bool lutFailureReported_ = false;
 };

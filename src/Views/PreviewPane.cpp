@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "App/PreviewClock.h"
+#include "App/PreviewController.h"
 #include "Models/NumberText.h"
 #include "Models/TimeFormatting.h"
 #include "Views/GradedPreviewView.h"
@@ -74,6 +75,10 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     if (VideoFrameView::canShowFrames()) {
         live_ = new GradedPreviewView(&model_.previewPlayer(), picture_);
         live_->setVisible(false);
+        PreviewController& preview = model_.preview();
+        live_->setGrade(preview.shownGrade());
+        connect(&preview, &PreviewController::shownGradeChanged, live_,
+                [this, &preview] { live_->setGrade(preview.shownGrade()); });
         connect(live_, &GradedPreviewView::lutUnavailable, &model_, &AppModel::livePreviewLUTFailed);
     } else {
         model_.setLivePreviewAvailable(false);

@@ -254,7 +254,7 @@ void VideoFrameView::setProof(std::optional<QImage> proof) {
     scheduleRender();
 }
 
-void VideoFrameView::compareProof(const std::optional<GradeState::Values>& grade) {
+void VideoFrameView::compareProof(const std::optional<PreviewGrade>& grade) {
     engine_.setProof(proof_ ? &*proof_ : nullptr);
     if (!proof_ || !engine_.hasFrame()) {
         return;
@@ -427,7 +427,7 @@ void VideoFrameView::drawPicture() {
         rendered = renderFrame();
         frameDue_ = !rendered;
     }
-    const std::optional<GradeState::Values> grade = gradeForPaint();
+    const std::optional<PreviewGrade> grade = gradeForPaint();
     // A proof that comes before the clip's frame is compared once the frame is there.
     if (proofDue_ && engine_.isInitialized() && (!proof_ || (engine_.hasFrame() && !frameDue_))) {
         proofDue_ = false;
@@ -438,7 +438,7 @@ void VideoFrameView::drawPicture() {
     stage.start();
     if (histogramEnabled_ && histogramDue_ && engine_.hasFrame()) {
         // Of the graded picture, whatever the comparison shows.
-        const std::optional<GradeState::Values> graded = gradeForHistogram();
+        const std::optional<PreviewGrade> graded = gradeForHistogram();
         if (auto histogram = engine_.histogram(graded ? &*graded : nullptr, target_->handle())) {
             histogramDue_ = false;
             emit histogramChanged(*histogram);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Player/ClipPreviewPlayer.h"
-#include "Player/GradeState.h"
+#include "App/PreviewGrade.h"
 #include "Views/CPUFrameGrader.h"
 #include "Views/GradeFilterEngine.h"
 #include "Views/PreviewRenderer.h"
@@ -106,9 +106,9 @@ signals:
 
 protected:
     // The grade to draw the frame with, or nothing for the frame as it is. Called once per paint.
-    virtual std::optional<GradeState::Values> gradeForPaint() { return std::nullopt; }
+    virtual std::optional<PreviewGrade> gradeForPaint() { return std::nullopt; }
     // The grade the histogram measures, which the comparison does not switch off.
-    virtual std::optional<GradeState::Values> gradeForHistogram() { return gradeForPaint(); }
+    virtual std::optional<PreviewGrade> gradeForHistogram() { return gradeForPaint(); }
     // The last paint drew `grade` without its LUT (it could not be put on the GPU).
     virtual void lutFailed() {}
 
@@ -167,7 +167,7 @@ private:
     bool histogramEnabled_ = false;
     std::optional<QImage> proof_;
     bool proofDue_ = false;
-    void compareProof(const std::optional<GradeState::Values>& grade);
+    void compareProof(const std::optional<PreviewGrade>& grade);
     bool histogramDue_ = false;
     QSize paintedFrameSize_;
     bool profiling_ = false;

@@ -6,7 +6,7 @@
 #include "Grading/FloatImage.h"
 #include "Grading/GradePipeline.h"
 #include "Grading/PreviewGrader.h"
-#include "Player/GradeState.h"
+#include "App/PreviewController.h"
 
 #include <QFile>
 #include <QImage>
@@ -118,7 +118,7 @@ TEST_F(LUTCheck, EveryBrokenLUTIsRefusedAndNeverReachesARun) {
             << model->errorMessage()->toStdString();
         EXPECT_FALSE(model->lutURL());
         EXPECT_FALSE(model->grader().lut());
-        EXPECT_FALSE(model->previewPlayer().grade().snapshot().lut);
+        EXPECT_FALSE(model->preview().shownGrade().lut);
 
         commands.clear();
         ASSERT_TRUE(convert());
@@ -161,7 +161,7 @@ TEST_F(LUTCheck, ARefusedLUTLeavesThePreviousChoiceInPlace) {
     EXPECT_EQ(model->lutURL(), QUrl::fromLocalFile(good));
     ASSERT_TRUE(model->grader().lut());
     EXPECT_EQ(model->grader().lut()->sourceData, table);
-    EXPECT_TRUE(model->previewPlayer().grade().snapshot().lut);
+    EXPECT_TRUE(model->preview().shownGrade().lut);
 
     QStringList commands;
     model->setCommandRecorder([&](const QString& program, const QStringList& arguments, const QString&) {
@@ -254,7 +254,7 @@ TEST_F(LUTCheck, OtherFormatsExportAsThePreviewShowsThem) {
         QObject::disconnect(connection);
         EXPECT_FALSE(model->errorMessage()) << model->errorMessage().value_or("").toStdString();
         ASSERT_TRUE(model->grader().lut());
-        EXPECT_TRUE(model->previewPlayer().grade().snapshot().lut);
+        EXPECT_TRUE(model->preview().shownGrade().lut);
 
         // The preview's grade maths with the table read.
         const QImage ours =

@@ -1,3 +1,4 @@
+#include "App/PreviewController.h"
 #include "PreviewTestSupport.h"
 
 #include <QSignalSpy>
@@ -213,5 +214,5 @@ TEST_F(Playback, ALUTOrWatermarkChosenWhilePlayingKeepsItPlayingWhereItWas) {
         EXPECT_GT(model->clock().seconds(), after) << "the clock goes on";
     }
     EXPECT_TRUE(model->lutURL());
-    EXPECT_TRUE(model->previewPlayer().grade().snapshot().lut);
+    EXPECT_TRUE(model->preview().shownGrade().lut);
 }

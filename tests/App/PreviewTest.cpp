@@ -3,7 +3,7 @@
 #include "Engine/FFmpegService.h"
 #include "Grading/PixelImage.h"
 #include "Grading/PreviewGrader.h"
-#include "Player/GradeState.h"
+#include "App/PreviewController.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -30,12 +30,12 @@ TEST_F(GradeEditing, LiveValuesReachThePlayerAtOnceAndTheClipOnlyOnCommit) {
     addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1)});
     ASSERT_TRUE(waitUntilPlayable());
     int redraws = 0;
-    QObject::connect(&model->previewPlayer(), &ClipPreviewPlayer::gradeChanged, [&] { ++redraws; });
+    QObject::connect(&model->preview(), &PreviewController::shownGradeChanged, [&] { ++redraws; });
 
     model->liveGrade().setExposure(1.5);
     model->liveGrade().setTemperature(-80);
     model->pushLiveGradeToPreview();
-    const GradeState::Values shown = model->previewPlayer().grade().snapshot();
+    const PreviewGrade shown = model->preview().shownGrade();
     EXPECT_EQ(shown.grade.exposure, 1.5);
     EXPECT_EQ(shown.grade.temperature, -80);
     EXPECT_FALSE(shown.lut.has_value());
@@ -54,14 +54,14 @@ TEST_F(GradeEditing, LiveValuesReachThePlayerAtOnceAndTheClipOnlyOnCommit) {
     EXPECT_EQ(clipAt(1).grade.contrast, 1);
     EXPECT_EQ(model->liveGrade().exposure(), 0) << "the sliders show the new clip";
     ASSERT_TRUE(waitUntilPlayable());
-    EXPECT_EQ(model->previewPlayer().grade().snapshot().grade.exposure, 0);
+    EXPECT_EQ(model->preview().shownGrade().grade.exposure, 0);
 
     // The LUT reaches the live grade with the values.
     ASSERT_TRUE(
         chooseLUT(testsupport::testdataPath(QStringLiteral("luts/arri_logc_to_rec709_davinci3d_33.cube"))));
-    EXPECT_TRUE(model->previewPlayer().grade().snapshot().lut.has_value());
+    EXPECT_TRUE(model->preview().shownGrade().lut.has_value());
     model->clearLUT();
-    EXPECT_FALSE(model->previewPlayer().grade().snapshot().lut.has_value());
+    EXPECT_FALSE(model->preview().shownGrade().lut.has_value());
 }
 
 // Adding or removing clips reloads the preview; values still on the sliders go to their clip first.
@@ -100,7 +100,7 @@ TEST_F(GradeEditing, ResetAndApplyToAll) {
     const ClipItem reset = clipAt(1);
     EXPECT_EQ(reset.grade.exposure, 0);
     EXPECT_EQ(reset.grade.saturation, 1);
-    EXPECT_EQ(model->previewPlayer().grade().snapshot().grade.exposure, 0);
+    EXPECT_EQ(model->preview().shownGrade().grade.exposure, 0);
     EXPECT_EQ(clipAt(0).grade.exposure, 1.5) << "the others keep theirs";
 }
 

@@ -1,5 +1,4 @@
 #include "Player/ClipPreviewPlayer.h"
-#include "Player/GradeState.h"
 
 #include "Models/ClipItem.h"
 
@@ -527,43 +526,6 @@ TEST(ClipPreviewPlayer, HandsFramesToAnAttachedRenderContext) {
     EXPECT_TRUE(waitUntil([&] { return ended; }, 5000));
     player->detachRenderContext();
     EXPECT_EQ(player->renderContext(), nullptr);
-}
-
-// --- Grade objects -----------------------------------------------------------------------------------------
-
-TEST(GradeState, SnapshotNeverMixesTwoWrites) {
-    GradeState state;
-    const auto initial = state.snapshot();
-    EXPECT_EQ(initial.grade.exposure, 0);
-    EXPECT_EQ(initial.grade.contrast, 1);
-    EXPECT_EQ(initial.grade.saturation, 1);
-    EXPECT_EQ(initial.grade.temperature, 0);
-    EXPECT_FALSE(initial.lut.has_value());
-
-    // Every write holds four equal values and a LUT exactly when they are even.
-    CubeLUT lut;
-    lut.size = 2;
-    lut.data = QByteArray(2 * 2 * 2 * 4 * int(sizeof(float)), '\0');
-    state.assign({{0, 0, 0, 0}, lut, {}});
-    std::atomic<bool> stop{false};
-    std::thread writer([&] {
-        for (int i = 1; !stop; ++i) {
-            const double v = i;
-            state.assign({{v, v, v, v}, i % 2 == 0 ? std::optional<CubeLUT>(lut) : std::nullopt, {}});
-        }
-    });
-    int mixed = 0;
-    for (int i = 0; i < 100000; ++i) {
-        const auto s = state.snapshot();
-        const bool even = std::fmod(s.grade.exposure, 2.0) == 0;
-        if (s.grade.contrast != s.grade.exposure || s.grade.saturation != s.grade.exposure ||
-            s.grade.temperature != s.grade.exposure || s.lut.has_value() != even) {
-            ++mixed;
-        }
-    }
-    stop = true;
-    writer.join();
-    EXPECT_EQ(mixed, 0);
 }
 
 } // namespace

@@ -83,7 +83,7 @@ protected:
         return image;
     }
 
-    QImage render(const GradeState::Values* grade, bool* lutOK = nullptr,
+    QImage render(const PreviewGrade* grade, bool* lutOK = nullptr,
                   std::optional<double> split = std::nullopt) {
         fbo_->bind();
         const bool ok = engine_.draw(frame_.size(), grade, split);
@@ -95,7 +95,7 @@ protected:
         return image;
     }
 
-    QImage cpu(const GradeState::Values& grade) const {
+    QImage cpu(const PreviewGrade& grade) const {
         return GradePipeline::apply(FloatImage::fromQImage(frame_), grade.grade,
                                     grade.lut ? &*grade.lut : nullptr, 1, grade.choice)
             .toQImage();
@@ -126,9 +126,9 @@ protected:
     std::unique_ptr<QOpenGLFramebufferObject> fbo_;
 };
 
-GradeState::Values grade(double exposure, double contrast, double saturation, double temperature,
+PreviewGrade grade(double exposure, double contrast, double saturation, double temperature,
                          std::optional<CubeLUT> lut = std::nullopt) {
-    GradeState::Values values;
+    PreviewGrade values;
     values.grade.exposure = exposure;
     values.grade.contrast = contrast;
     values.grade.saturation = saturation;
@@ -158,7 +158,7 @@ TEST_F(GLGradeEngine, ShaderAndCPUGradeAgreeWithinOneCodeValueOnEveryPixel) {
     const CubeLUT shaper = lut(QStringLiteral("colour_resolve_3d_with_shaper.cube"));
     const struct {
         const char* name;
-        GradeState::Values values;
+        PreviewGrade values;
     } cases[] = {
         {"neutral", grade(0, 1, 1, 0)},
         {"exposure up", grade(1.3, 1, 1, 0)},
@@ -186,7 +186,7 @@ TEST_F(GLGradeEngine, ShaderAndCPUGradeAgreeWithinOneCodeValueOnEveryPixel) {
                                                {GradeDefinition::Maths::exported, GradeDefinition::bt601Luma}};
     for (const auto& choice : choices) {
         for (const auto& c : cases) {
-            GradeState::Values values = c.values;
+            PreviewGrade values = c.values;
             values.choice = choice;
             EXPECT_LE(largestDifference(render(&values), cpu(values)), 1)
                 << c.name << (choice.maths == GradeDefinition::Maths::exported ? ", export's maths" : "");
@@ -290,7 +290,7 @@ TEST_F(GLGradeHistogram, ARampIsFlatAndExposurePilesItUpAtTheTop) {
         EXPECT_FALSE(flat->clipsHighlights(c));
     }
 
-    GradeState::Values bright;
+    PreviewGrade bright;
     bright.grade.exposure = 3;
     const auto piled = engine_.histogram(&bright, 0);
     ASSERT_TRUE(piled);

@@ -99,12 +99,12 @@ protected:
     QImage shown() { return view_->grabFramebuffer().convertToFormat(QImage::Format_RGBA8888); }
 
     void setGrade(double exposure, double contrast, double saturation, double temperature) {
-        GradeState::Values values;
+        PreviewGrade values;
         values.grade.exposure = exposure;
         values.grade.contrast = contrast;
         values.grade.saturation = saturation;
         values.grade.temperature = temperature;
-        player_->setGrade(values);
+        view_->setGrade(values);
     }
 
     QTemporaryDir dir_;
@@ -377,7 +377,7 @@ TEST_P(GLWhatYouSeeIsWhatYouExport, TheLiveFrameMatchesTheGradedStill) {
     ASSERT_FALSE(clip.isEmpty());
     auto loaded = CubeLUT::load(testsupport::testdataPath("luts/arri_logc_to_rec709_davinci3d_33.cube"));
     ASSERT_TRUE(std::holds_alternative<CubeLUT>(loaded));
-    GradeState::Values grade;
+    PreviewGrade grade;
     grade.lut = std::get<CubeLUT>(loaded);
 
     ClipPreviewPlayer player(true, nullptr, {{"ao", "null"}});
@@ -385,7 +385,7 @@ TEST_P(GLWhatYouSeeIsWhatYouExport, TheLiveFrameMatchesTheGradedStill) {
     view.resize(1280, 720);
     view.show();
     ASSERT_TRUE(testsupport::await(player.load(QUrl::fromLocalFile(clip))));
-    player.setGrade(grade);
+    view.setGrade(grade);
     // The load's own first frame is shown first; only a frame that came after the seek is the one asked for
     // (on a busy machine it may come well after the seek has landed).
     ASSERT_TRUE(waitUntil([&] { return view.presentedFrames() > 0; }));

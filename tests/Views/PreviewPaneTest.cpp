@@ -5,6 +5,7 @@
 
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
+#include "App/PreviewController.h"
 #include "Models/TimeFormatting.h"
 #include "Views/GradedPreviewView.h"
 #include "Views/HistogramView.h"
@@ -97,6 +98,32 @@ TEST_F(GLPreviewPane, AClipPlaysLiveGradedAndHoldingShowsTheOriginal) {
     EXPECT_TRUE(waitUntil([&] { return pane->liveView()->presentedFrames() > frames + 5; }, 5000));
     QTest::keyClick(pane.get(), Qt::Key_Space);
     EXPECT_FALSE(model->clock().isPlaying());
+}
+
+// The live view takes the grade from the preview, not from the player: a slider move while paused draws
+// the same frame again, graded anew.
+TEST_F(GLPreviewPane, ASliderMoveRegradesTheFrameOnShowWhilePaused) {
+    addAndSelect(clip(QStringLiteral("a.mp4")));
+    ASSERT_TRUE(waitUntil([&] { return model->clock().isPlayable(); }));
+    ASSERT_NE(pane->liveView(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pane->liveView()->presentedFrames() > 0; }));
+    const auto brightness = [&] {
+        const QImage frame = pane->liveView()->grabFramebuffer().convertToFormat(QImage::Format_Grayscale8);
+        double sum = 0;
+        for (int y = 0; y < frame.height(); y += 4) {
+            for (int x = 0; x < frame.width(); x += 4) {
+                sum += qGray(frame.pixel(x, y));
+            }
+        }
+        return sum / ((frame.height() / 4 + 1) * (frame.width() / 4 + 1));
+    };
+    const double before = brightness();
+    ASSERT_FALSE(model->clock().isPlaying());
+
+    model->liveGrade().setExposure(-2); // as the inspector's slider does
+    model->pushLiveGradeToPreview();
+    EXPECT_TRUE(waitUntil([&] { return brightness() < before * 0.6; }, 5000))
+        << before << " to " << brightness();
 }
 
 TEST_F(GLPreviewPane, AnotherClipEndsTheComparisonEvenWhileHeld) {

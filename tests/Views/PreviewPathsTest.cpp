@@ -61,7 +61,7 @@ TEST(CPUFrameGrader, AFrameThatComesWhileOneIsGradedReplacesTheOneWaiting) {
     CPUFrameGrader grader;
     std::atomic<int> graded{0};
     QObject::connect(&grader, &CPUFrameGrader::resultReady, &grader, [&] { ++graded; }, Qt::DirectConnection);
-    GradeState::Values grade;
+    PreviewGrade grade;
     grade.grade.exposure = 0.5;
     grade.grade.saturation = 1.4;
     const int sent = 12;
@@ -187,13 +187,13 @@ TEST_F(GLPreviewPaths, TheCPUPictureIsTheShadersForEveryStageTheLUTAndTheSplit) 
     };
     ASSERT_TRUE(show(bars, QSize(480, 270)));
     for (const auto& c : cases) {
-        GradeState::Values values;
+        PreviewGrade values;
         values.grade = c.grade;
         if (c.withLUT) {
             values.lut = lut;
         }
         for (Side* side : {&gpu_, &cpu_}) {
-            side->player->setGrade(values);
+            side->view->setGrade(values);
             side->view->setSplit(c.split);
         }
         const QImage shader = gpu_.view->grabFramebuffer();
@@ -221,10 +221,10 @@ TEST_F(GLPreviewPaths, TheCPUPictureIsTheShadersEnlargedAndTurned) {
     ASSERT_TRUE(show(smooth, QSize(640, 720)));
     EXPECT_EQ(cpu_.view->frameSize(), QSize(180, 320));
     EXPECT_EQ(cpu_.view->frameSize(), gpu_.view->frameSize());
-    GradeState::Values values;
+    PreviewGrade values;
     values.grade = {0.3, 1.1, 1.2, 30};
     for (Side* side : {&gpu_, &cpu_}) {
-        side->player->setGrade(values);
+        side->view->setGrade(values);
     }
     const QImage shader = gpu_.view->grabFramebuffer();
     const QImage cpu = cpu_.view->grabFramebuffer();
