@@ -18,6 +18,7 @@
 //                                         a plain widget (as the live view does), and prints frames per
 //                                         second; optionally split, and with a histogram taken every frame
 #include "App/AppModel.h"
+#include "App/LookController.h"
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
 #include "Grading/CubeLUT.h"
@@ -264,7 +265,7 @@ void playInWindow(QApplication& app, const QString& clip, double seconds, const 
     window.show();
     QEventLoop wait;
     model.addURLs({QUrl::fromLocalFile(clip)});
-    model.setLUT(QUrl::fromLocalFile(lutPath));
+    model.look().setLUT(QUrl::fromLocalFile(lutPath));
     QElapsedTimer ready;
     ready.start();
     // Until the clip plays in the view and the LUT is read (each has a notice; a few seconds at most).

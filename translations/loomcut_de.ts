@@ -181,10 +181,6 @@ loomcut-cli konvertiert ohne Fenster; siehe loomcut-cli --help.
         <translation>Die Live-Vorschau kann diese LUT nicht verwenden und zeigt den Clip daher ohne Grading. Der Export wendet sie trotzdem an.</translation>
     </message>
     <message>
-        <source>No watermark selected.</source>
-        <translation>Kein Wasserzeichen gewählt.</translation>
-    </message>
-    <message>
         <source>Clips are scaled to the first clip’s size and joined in list order.</source>
         <translation>Die Clips werden auf die Größe des ersten Clips skaliert und in der Reihenfolge der Liste zusammengefügt.</translation>
     </message>
@@ -267,10 +263,6 @@ loomcut-cli konvertiert ohne Fenster; siehe loomcut-cli --help.
     <message>
         <source>%1 is not a local file</source>
         <translation>%1 ist keine lokale Datei</translation>
-    </message>
-    <message>
-        <source>Reading the LUT “%1”…</source>
-        <translation>LUT „%1“ wird gelesen…</translation>
     </message>
     <message>
         <source>Select a LUT</source>
@@ -1507,6 +1499,13 @@ Nach einem Stopp oder Fehler wird der Befehl ausgegeben, der den Rest konvertier
     <message>
         <source>The LUT&apos;s input range is not valid.</source>
         <translation>Der Eingabebereich der LUT ist ungültig.</translation>
+    </message>
+</context>
+<context>
+    <name>LookController</name>
+    <message>
+        <source>Reading the LUT “%1”…</source>
+        <translation>LUT „%1“ wird gelesen…</translation>
     </message>
 </context>
 <context>

@@ -5,8 +5,9 @@
 #include "Export/ClipEditing.h"
 
 #include "App/LiveGrade.h"
-#include "App/PreviewController.h"
+#include "App/LookController.h"
 #include "App/PreviewClock.h"
+#include "App/PreviewController.h"
 #include "Engine/FFmpegService.h"
 #include "Grading/PreviewGrader.h"
 
@@ -77,12 +78,30 @@ AppModel::AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPla
     setUpWorkspace(workspacePath);
     thumbnails_ = new ClipThumbnails(*ffmpeg_, workspace_, this);
     clipList_->setThumbnails(thumbnails_);
+    look_ = new LookController(
+        *ffmpeg_, *grader_, workspace_, [this] { return previewVideoAspect(); }, this);
+    connect(look_, &LookController::readingStarted, this,
+            [this](const QString& text) { setStatusMessage(text); });
+    connect(look_, &LookController::readingEnded, this, [this](const QString& text) {
+        if (statusMessage_ == text) {
+            setStatusMessage(std::nullopt);
+        }
+    });
+    connect(look_, &LookController::refused, this,
+            [this](const QString& message) { setErrorMessage(message); });
+    connect(look_, &LookController::tableChanged, this, [this] {
+        refreshThumbnails();
+        pushLiveGradeToPreview();
+        if (look_->lutURL() && !isPreviewPlayable() && !sourcePreview_) {
+            scheduleFrameExtract(false);
+        }
+    });
     connect(this, &AppModel::clipsChanged, this, &AppModel::refreshThumbnails);
     // Whatever moves the frame or changes what the export makes of it ends the proof.
     connect(this, &AppModel::selectedClipIDChanged, this, &AppModel::dropExportProof);
-    connect(this, &AppModel::watermarkChanged, this, &AppModel::dropExportProof);
+    connect(look_, &LookController::watermarkChanged, this, &AppModel::dropExportProof);
     connect(this, &AppModel::settingsChanged, this, &AppModel::dropExportProof);
-    connect(this, &AppModel::lutURLChanged, this, &AppModel::dropExportProof);
+    connect(look_, &LookController::lutURLChanged, this, &AppModel::dropExportProof);
     connect(preview_, &PreviewController::shownGradeChanged, this, &AppModel::dropExportProof);
     connect(clock_, &PreviewClock::secondsChanged, this, &AppModel::dropExportProof);
     // The selected clip's still comes before any row's picture.
@@ -183,19 +202,8 @@ void AppModel::setSelectedClipID(std::optional<QUuid> id) {
     publish(selectedClipID_, id, &AppModel::selectedClipIDChanged);
 }
 
-void AppModel::setLutURL(std::optional<QUrl> url) {
-    publish(lutURL_, std::move(url), &AppModel::lutURLChanged);
-}
-
-void AppModel::setWatermarkSettings(WatermarkSettings settings) {
-    publish(watermark_, std::move(settings), &AppModel::watermarkChanged);
-}
-
-void AppModel::setWatermarkPreview(std::optional<WatermarkGraphic> image) {
-    publish(watermarkPreview_, std::move(image), &AppModel::watermarkPreviewChanged);
-}
-
 void AppModel::setIsConverting(bool value) {
+    look_->setLocked(value);
     publish(isConverting_, value, &AppModel::isConvertingChanged);
 }
 

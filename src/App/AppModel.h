@@ -37,6 +37,7 @@ class ClipList;
 class ClipThumbnails;
 class FFmpegService;
 class LiveGrade;
+class LookController;
 class PreviewClock;
 class PreviewController;
 class PreviewGrader;
@@ -49,10 +50,6 @@ class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<ClipItem> clips READ clips WRITE setClips NOTIFY clipsChanged)
     Q_PROPERTY(std::optional<QUuid> selectedClipID READ selectedClipID NOTIFY selectedClipIDChanged)
-    Q_PROPERTY(std::optional<QUrl> lutURL READ lutURL NOTIFY lutURLChanged)
-    Q_PROPERTY(WatermarkSettings watermark READ watermark NOTIFY watermarkChanged)
-    Q_PROPERTY(
-        std::optional<WatermarkGraphic> watermarkPreview READ watermarkPreview NOTIFY watermarkPreviewChanged)
     Q_PROPERTY(
         std::optional<QUrl> outputFolder READ outputFolder WRITE setOutputFolder NOTIFY outputFolderChanged)
     Q_PROPERTY(EncodeSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
@@ -85,9 +82,6 @@ public:
     void setClips(QList<ClipItem> clips);
     ClipList& clipList() const { return *clipList_; }
     std::optional<QUuid> selectedClipID() const { return selectedClipID_; }
-    std::optional<QUrl> lutURL() const { return lutURL_; }
-    WatermarkSettings watermark() const { return watermark_; }
-    std::optional<WatermarkGraphic> watermarkPreview() const { return watermarkPreview_; }
     std::optional<QUrl> outputFolder() const { return outputFolder_; }
     void setOutputFolder(std::optional<QUrl> folder);
     EncodeSettings settings() const { return settings_; }
@@ -159,18 +153,10 @@ public:
     void removeClip(QUuid id);
     void removeSelected();
 
-    // LUT and output folder.
-    void setLUT(const QUrl& url);
-    void clearLUT();
+    // The look (LUT and watermark) and the output folder; choosing asks the file chooser first.
+    LookController& look() const { return *look_; }
     void chooseLUT();
     void chooseOutputFolder();
-    // The LUT file the export reads: the table the preview shows, written into the working folder when it
-    // was chosen (the file itself is not read again); absent without a LUT. A choice still being read is
-    // waited for, and its refusal (naming the file) is the answer when it is refused.
-    QCoro::Task<Result<std::optional<QString>>> preparedLUTPath();
-    // A chosen LUT or watermark is being read; the previous choice holds until it is taken.
-    bool isReadingLUT() const { return lutRead_ != nullptr; }
-    bool isReadingWatermark() const { return readingWatermark_; }
 
     // Conversion run.
     void startConversion();
@@ -217,17 +203,8 @@ public:
     // The live view could not put the LUT on the GPU and shows the clip ungraded; the user is told.
     void livePreviewLUTFailed();
 
-    // Watermark.
-    void setWatermark(const QUrl& url);
     void chooseWatermark();
-    void clearWatermark();
-    void resetWatermarkPlacement();
-    void updateWatermarkOpacity(double value);
-    void updateWatermarkSize(double value);
-    void updateWatermarkLayout(double x, double y, std::optional<double> widthFraction = std::nullopt);
     double previewVideoAspect() const;
-    WatermarkSettings previewWatermarkSettings() const { return watermark_; }
-    bool watermarkEditable() const;
 
     // Grade editing and stills.
     void commitLiveGrade();
@@ -277,9 +254,6 @@ signals:
     // Clips came, went, moved or changed, other than by a progress tick (which the list's rows show).
     void clipsChanged();
     void selectedClipIDChanged();
-    void lutURLChanged();
-    void watermarkChanged();
-    void watermarkPreviewChanged();
     void outputFolderChanged();
     void settingsChanged();
     void sourcePreviewChanged();
@@ -300,10 +274,6 @@ signals:
     void exportHintChanged();
     // One probe pass went over every clip it found.
     void probePassFinished();
-    // The chosen LUT was read: the grader has its table, or errorMessage says why it was refused.
-    void lutRead();
-    // The chosen watermark was read: it is the watermark now, or errorMessage says why it was refused.
-    void watermarkRead();
     void exportProofChanged();
     void showsExportColoursChanged();
     // A conversion run has ended and let go of its files (a stop reports isConverting false earlier).
@@ -330,13 +300,7 @@ private:
     static bool same(const std::optional<QImage>& a, const std::optional<QImage>& b) {
         return a.has_value() == b.has_value() && (!a || a->cacheKey() == b->cacheKey());
     }
-    static bool same(const std::optional<WatermarkGraphic>& a, const std::optional<WatermarkGraphic>& b) {
-        return !a && !b;
-    }
     void setSelectedClipID(std::optional<QUuid> id);
-    void setLutURL(std::optional<QUrl> url);
-    void setWatermarkSettings(WatermarkSettings settings);
-    void setWatermarkPreview(std::optional<WatermarkGraphic> image);
     void setIsConverting(bool value);
     void setConversionFraction(double value);
     // about: the clip the message speaks of; the message goes when that clip leaves the list.
@@ -357,18 +321,12 @@ private:
     // Files of no video type are clips when the probe finds a moving picture; the others join `skipped`,
     // which the status bar then names.
     QCoro::Task<void> admitByProbe(QStringList paths, QStringList skipped);
-    QCoro::Task<void> readChosenLUT(QUrl url, quint64 serial, CancelTokenPtr cancel);
-    // The LUT just taken, written for the export; while a run reads the earlier one, at the next run.
-    void stageChosenLUT();
-    void endLUTRead();
-    QCoro::Task<void> readChosenWatermark(QUrl url, quint64 serial);
     std::optional<QList<QUrl>> runChooser(const FileChooserRequest& request);
 
     // Conversion: the run's reports onto the clips, the texts and the selection.
     void startRun(const QList<QUuid>& ids);
     void setConversionEstimate(QString text);
     void showRunningClips();
-    Result<std::optional<WatermarkOverlay>> preparedExportWatermark();
     QCoro::Task<void> launchRun(QString folder, quint64 serial, QList<QUuid> ids);
     void runClipStarted(int index);
     void runClipFinished(int index, const ExportRun::ClipResult& result, double runFraction);
@@ -380,11 +338,6 @@ private:
     void forgetRemovedClips();
 
     QCoro::Task<void> lookUpEncoder(VideoCodec codec);
-
-    // Watermark.
-    Result<WatermarkOverlay> preparedWatermarkOverlay();
-    double watermarkImageAspect() const;
-    void storeWatermarkClamped(WatermarkSettings settings);
 
     // Preview half: the still, the live grade, the players and their clocks.
     void loadSelectedPreview();
@@ -423,9 +376,6 @@ private:
     // Published fields.
     ClipList* clipList_ = nullptr;
     std::optional<QUuid> selectedClipID_;
-    std::optional<QUrl> lutURL_;
-    WatermarkSettings watermark_;
-    std::optional<WatermarkGraphic> watermarkPreview_;
     std::optional<QUrl> outputFolder_;
     EncodeSettings settings_;
     std::optional<QImage> sourcePreview_;
@@ -443,6 +393,7 @@ private:
     FFmpegService* ffmpeg_ = nullptr;
     std::unique_ptr<PreviewGrader> grader_;
     ClipThumbnails* thumbnails_ = nullptr;
+    LookController* look_ = nullptr;
     std::optional<QImage> exportProof_;
     bool checkingExport_ = false;
     quint64 exportProofSerial_ = 0;
@@ -463,7 +414,9 @@ private:
     std::unique_ptr<FileLock> sessionLock_;
 
     // Working state.
+    // Owned by the model: stopping it ends the ffmpeg making the selected clip's still.
     CancelTokenPtr previewTask_;
+    // Owned by the model (its parent) until it finishes; the run owns its ffmpeg processes and stops them.
     QPointer<ExportRun> exportRun_;
     QString conversionEstimate_;
     // Clips converting now, in the order they started; the clips a retry would convert.
@@ -472,19 +425,8 @@ private:
     // "2 clips left out: …": the clips of the run starting that probing had found unusable.
     QString leftOutNote_;
     std::optional<QUuid> statusClipID_;
-    std::optional<QString> stagedLUT_;
     // Each start of a run counts up: one that was stopped or started again while its LUT was read ends.
     quint64 runStartSerial_ = 0;
-    // Each LUT chosen or cleared counts up; a read for an older choice is dropped.
-    quint64 lutReadSerial_ = 0;
-    // The read of the latest choice while it runs, and its refusal once it was refused.
-    CancelTokenPtr lutRead_;
-    QUrl lutReadURL_;
-    std::optional<FFmpegError> lutRefusal_;
-    // The same for the watermark.
-    quint64 watermarkReadSerial_ = 0;
-    bool readingWatermark_ = false;
-    std::optional<QString> stagedWatermark_;
     std::optional<QString> sourceFrameURL_;
     bool isScrubbing_ = false;
     bool isTrimScrubbing_ = false;

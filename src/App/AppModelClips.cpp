@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 #include "App/ClipList.h"
+#include "App/LookController.h"
 
 #include "Engine/FFmpegService.h"
 #include "Export/ClipAdmission.h"
@@ -72,7 +73,7 @@ void AppModel::addURLs(const QList<QUrl>& urls) {
             if (isConverting_) {
                 skipped << tr("%1 is a LUT, which cannot change while clips convert").arg(info.fileName());
             } else {
-                setLUT(url);
+                look_->setLUT(url);
             }
             continue;
         }
@@ -81,7 +82,7 @@ void AppModel::addURLs(const QList<QUrl>& urls) {
                 skipped
                     << tr("%1 is a watermark, which cannot change while clips convert").arg(info.fileName());
             } else {
-                setWatermark(url);
+                look_->setWatermark(url);
             }
             continue;
         }
@@ -293,96 +294,6 @@ void AppModel::removeClip(QUuid id) {
     }
 }
 
-namespace {
-
-QString readingLUTText(const QUrl& url) {
-    return AppModel::tr("Reading the LUT “%1”…").arg(url.fileName());
-}
-
-} // namespace
-
-void AppModel::setLUT(const QUrl& url) {
-    if (isConverting_) {
-        return;
-    }
-    // The last choice wins: an earlier read still running is stopped, or its table dropped when it ends.
-    // Until this one is read, the previous LUT stays chosen, shown and staged.
-    if (lutRead_) {
-        lutRead_->cancel();
-    }
-    lutRead_ = makeCancelToken();
-    lutReadURL_ = url;
-    lutRefusal_.reset();
-    setStatusMessage(readingLUTText(url));
-    readChosenLUT(url, ++lutReadSerial_, lutRead_);
-}
-
-QCoro::Task<void> AppModel::readChosenLUT(QUrl url, quint64 serial, CancelTokenPtr cancel) {
-    QPointer<AppModel> self(this);
-    FFmpegService& ffmpeg = *ffmpeg_;
-    const Result<CubeLUT> table = co_await LUTFiles::read(ffmpeg, url.toLocalFile(), workspace_, cancel);
-    if (!self || serial != lutReadSerial_) {
-        co_return; // the LUT was changed or cleared meanwhile
-    }
-    endLUTRead();
-    if (!table.ok()) {
-        // A refused file changes nothing: the LUT chosen before stays, with what the export reads.
-        lutRefusal_ = table.error();
-        setErrorMessage(table.error().message());
-        emit lutRead();
-        co_return;
-    }
-    grader_->setLUT(table.value());
-    setLutURL(url);
-    stageChosenLUT();
-    refreshThumbnails();
-    pushLiveGradeToPreview();
-    if (!isPreviewPlayable() && !sourcePreview_) {
-        scheduleFrameExtract(false);
-    }
-    emit lutRead();
-}
-
-void AppModel::endLUTRead() {
-    if (!lutRead_) {
-        return;
-    }
-    lutRead_->cancel();
-    lutRead_.reset();
-    if (statusMessage_ == readingLUTText(lutReadURL_)) {
-        setStatusMessage(std::nullopt);
-    }
-}
-
-void AppModel::stageChosenLUT() {
-    stagedLUT_.reset();
-    // A run under way reads the staged copy of the LUT it started with until its last clip.
-    if (isConverting_ || !grader_->lut() || !lutURL_) {
-        return;
-    }
-    // The export reads this copy of what the preview shows, whatever happens to the file later; one that
-    // cannot be written now is written when a run asks for it.
-    const Result<QString> staged =
-        ExportStaging::writeLUT(*grader_->lut(), lutURL_->toLocalFile(), workspace_);
-    if (staged.ok()) {
-        stagedLUT_ = staged.value();
-    }
-}
-
-void AppModel::clearLUT() {
-    if (isConverting_) {
-        return;
-    }
-    endLUTRead();
-    lutRefusal_.reset();
-    setLutURL(std::nullopt);
-    stagedLUT_.reset();
-    ++lutReadSerial_;
-    grader_->setLUT(std::optional<CubeLUT>());
-    refreshThumbnails();
-    pushLiveGradeToPreview();
-}
-
 void AppModel::chooseLUT() {
     if (isConverting_) {
         return;
@@ -394,7 +305,7 @@ void AppModel::chooseLUT() {
     request.nameFilters = {nameFilter(tr("LUT files"), MediaType::lutExtensions()), allFilesFilter()};
     const auto urls = runChooser(request);
     if (urls && !urls->isEmpty()) {
-        setLUT(urls->first());
+        look_->setLUT(urls->first());
     }
 }
 
@@ -424,34 +335,4 @@ std::optional<QList<QUrl>> AppModel::runChooser(const FileChooserRequest& reques
         return std::nullopt;
     }
     return urls;
-}
-
-QCoro::Task<Result<std::optional<QString>>> AppModel::preparedLUTPath() {
-    QPointer<AppModel> self(this);
-    // A LUT chosen a moment ago is what the user means to export with.
-    bool waited = false;
-    while (lutRead_) {
-        waited = true;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(25));
-        if (!self) {
-            co_return FFmpegError::cancelled();
-        }
-    }
-    if (waited && lutRefusal_) {
-        co_return *lutRefusal_;
-    }
-    if (!lutURL_ || !grader_->lut()) {
-        co_return std::optional<QString>();
-    }
-    if (stagedLUT_ && QFileInfo::exists(*stagedLUT_)) {
-        co_return stagedLUT_;
-    }
-    // Written from the table read when the LUT was chosen, never from the file again.
-    const Result<QString> staged =
-        ExportStaging::writeLUT(*grader_->lut(), lutURL_->toLocalFile(), workspace_);
-    if (!staged.ok()) {
-        co_return staged.error();
-    }
-    stagedLUT_ = staged.value();
-    co_return stagedLUT_;
 }

@@ -1,4 +1,5 @@
 #include "App/AppModel.h"
+#include "App/LookController.h"
 
 #include "App/ExportColours.h"
 #include "App/LiveGrade.h"
@@ -60,7 +61,7 @@ void AppModel::checkExport() {
 QCoro::Task<void> AppModel::renderExportProof(quint64 serial) {
     const QPointer<AppModel> self(this);
     // The LUT as the export stages it; one that cannot be read now gives no proof.
-    const Result<std::optional<QString>> lut = co_await preparedLUTPath();
+    const Result<std::optional<QString>> lut = co_await look_->preparedLUTPath();
     if (!self || serial != exportProofSerial_) {
         co_return;
     }
@@ -85,7 +86,7 @@ QCoro::Task<void> AppModel::renderExportProof(quint64 serial) {
     // Read and written back by the clip's own matrix, as its export is.
     request.colorSpace = clip->colorSpace;
     request.colour = clip->colour;
-    const auto overlay = preparedExportWatermark();
+    const auto overlay = look_->preparedExportWatermark();
     if (overlay.ok()) {
         request.watermark = overlay.value();
     }

@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 #include "App/ClipList.h"
+#include "App/LookController.h"
 #include "App/PreviewController.h"
 
 #include "App/LiveGrade.h"
@@ -341,7 +342,7 @@ bool AppModel::installStill(const QString& path) {
 
 void AppModel::refreshFallbackStill() {
     const Grade& grade = liveGrade_->grade();
-    if (!lutURL_ && grade.isNeutralForPreview()) {
+    if (!look_->lutURL() && grade.isNeutralForPreview()) {
         setGradedPreview(sourcePreview_);
         return;
     }

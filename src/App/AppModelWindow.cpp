@@ -1,6 +1,7 @@
 // What the main window's panes ask of the model beyond the other operations: the export hint and the
 // reveal of a converted clip.
 #include "App/AppModel.h"
+#include "App/LookController.h"
 
 #include "App/FileManager.h"
 #include "Engine/FFmpegService.h"
@@ -57,7 +58,7 @@ QString AppModel::exportHint() const {
                                     [](const ClipItem& clip) { return clip.colour.isHdr(); });
     if (anyHdr && settings_.keepHdr && settings_.codec == VideoCodec::hevc) {
         audio += QLatin1Char(' ') + tr("HDR clips keep their HDR; the grade works on the HDR signal.");
-        if (lutURL_) {
+        if (look_->lutURL()) {
             audio += QLatin1Char(' ') + tr("Warning: a LUT made for SDR is applied to the HDR signal.");
         }
     }

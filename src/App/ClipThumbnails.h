@@ -71,6 +71,7 @@ private:
         bool running = false;
         // Taken in a call of its own, after a call with others failed.
         bool alone = false;
+        // Owned by the entry while its picture is taken: cancelling it ends that ffmpeg.
         CancelTokenPtr cancel;
     };
 

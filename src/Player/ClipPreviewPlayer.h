@@ -128,7 +128,10 @@ private:
     static void wakeupCallback(void* context);
     static void renderUpdateCallback(void* context);
 
+    // Owned by this player, which destroys mpv's core with it; mpv's own threads call back into the player
+    // only through the two callbacks.
     mpv_handle* handle_ = nullptr;
+    // Owned by the attached view: made and freed with the view's GL context current.
     mpv_render_context* renderContext_ = nullptr;
     bool softwareRender_ = false;
     const bool usesGPUPreview_;
@@ -156,6 +159,7 @@ private:
     std::int64_t restartedEntry_ = -1;
     QPointer<PlayerLoadWaiter> pendingLoad_;
 
+    // Set by mpv's threads in the callbacks, cleared on the main thread when the queued drain runs.
     std::atomic<bool> wakeupQueued_{false};
     std::atomic<bool> renderUpdateQueued_{false};
     // Expires with the player, so a load still waiting knows not to touch it.

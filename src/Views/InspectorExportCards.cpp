@@ -1,4 +1,5 @@
 #include "App/AppModel.h"
+#include "App/LookController.h"
 #include "Views/FileChoiceRow.h"
 #include "Views/Icons.h"
 #include "Views/InspectorCards.h"
@@ -51,7 +52,7 @@ WatermarkSection::WatermarkSection(AppModel& model, QWidget* parent)
                           tr("Clear watermark"), tr("Exports and previews without a watermark"));
     column->addWidget(row_);
     connect(row_, &FileChoiceRow::chooseRequested, this, [this] { model_.chooseWatermark(); });
-    connect(row_, &FileChoiceRow::clearRequested, this, [this] { model_.clearWatermark(); });
+    connect(row_, &FileChoiceRow::clearRequested, this, [this] { model_.look().clearWatermark(); });
 
     group_ = new QWidget;
     auto* groupColumn = InspectorCard::column(group_);
@@ -65,14 +66,14 @@ WatermarkSection::WatermarkSection(AppModel& model, QWidget* parent)
     groupColumn->addWidget(opacity_);
     // No commit step here: every move is the model's new watermark.
     connect(size_, &AdjustmentSlider::changed, this,
-            [this](double value) { model_.updateWatermarkSize(value); });
+            [this](double value) { model_.look().updateWatermarkSize(value); });
     connect(opacity_, &AdjustmentSlider::changed, this,
-            [this](double value) { model_.updateWatermarkOpacity(value); });
+            [this](double value) { model_.look().updateWatermarkOpacity(value); });
     auto* resetRow = InspectorCard::row();
     auto* reset = InspectorCard::smallButton(tr("Reset position"));
     reset->setAccessibleName(tr("Reset watermark position"));
     reset->setAccessibleDescription(tr("Puts the watermark back in the bottom right corner"));
-    connect(reset, &QPushButton::clicked, this, [this] { model_.resetWatermarkPlacement(); });
+    connect(reset, &QPushButton::clicked, this, [this] { model_.look().resetWatermarkPlacement(); });
     resetRow->addWidget(reset);
     resetRow->addStretch(1);
     groupColumn->addLayout(resetRow);
@@ -82,15 +83,16 @@ WatermarkSection::WatermarkSection(AppModel& model, QWidget* parent)
     groupColumn->addWidget(hint);
     column->addWidget(group_);
 
-    connect(&model_, &AppModel::watermarkChanged, this, &WatermarkSection::refresh);
+    connect(&model_.look(), &LookController::watermarkChanged, this, &WatermarkSection::refresh);
     connect(&model_, &AppModel::isConvertingChanged, this, &WatermarkSection::refresh);
-    connect(&model_, &AppModel::watermarkPreviewChanged, this, &WatermarkSection::refreshThumbnail);
+    connect(&model_.look(), &LookController::watermarkPreviewChanged, this,
+            &WatermarkSection::refreshThumbnail);
     refresh();
     refreshThumbnail();
 }
 
 void WatermarkSection::refresh() {
-    const WatermarkSettings watermark = model_.watermark();
+    const WatermarkSettings watermark = model_.look().watermark();
     const bool editable = !model_.isConverting();
     row_->showFile(watermark.url);
     row_->setEnabled(editable);
@@ -101,7 +103,7 @@ void WatermarkSection::refresh() {
 }
 
 void WatermarkSection::refreshThumbnail() {
-    const auto image = model_.watermarkPreview();
+    const auto image = model_.look().watermarkPreview();
     const double ratio = devicePixelRatioF();
     if (!image) {
         thumbnail_->setPixmap(Icons::icon(Icons::Symbol::image).pixmap(QSize(16, 16), ratio));

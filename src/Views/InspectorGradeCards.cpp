@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 #include "App/LiveGrade.h"
+#include "App/LookController.h"
 #include "Engine/FilterGraph.h"
 #include "Models/NumberText.h"
 #include "Views/FileChoiceRow.h"
@@ -79,14 +80,14 @@ LutSection::LutSection(AppModel& model, QWidget* parent)
                           tr("Clear LUT"), tr("Exports and previews without a LUT"));
     InspectorCard::column(this)->addWidget(row_);
     connect(row_, &FileChoiceRow::chooseRequested, this, [this] { model_.chooseLUT(); });
-    connect(row_, &FileChoiceRow::clearRequested, this, [this] { model_.clearLUT(); });
-    connect(&model_, &AppModel::lutURLChanged, this, &LutSection::refresh);
+    connect(row_, &FileChoiceRow::clearRequested, this, [this] { model_.look().clearLUT(); });
+    connect(&model_.look(), &LookController::lutURLChanged, this, &LutSection::refresh);
     connect(&model_, &AppModel::isConvertingChanged, this, &LutSection::refresh);
     refresh();
 }
 
 void LutSection::refresh() {
-    row_->showFile(model_.lutURL());
+    row_->showFile(model_.look().lutURL());
     setEnabled(!model_.isConverting());
 }
 

@@ -1,4 +1,5 @@
 #include "Views/StatusBarView.h"
+#include "App/LookController.h"
 
 #include "App/AppModel.h"
 #include "Views/TextLabel.h"
@@ -56,10 +57,11 @@ StatusBarView::StatusBarView(AppModel& model, QWidget* parent)
     row->addWidget(summary_);
 
     for (auto signal : {&AppModel::isConvertingChanged, &AppModel::conversionFractionChanged,
-                        &AppModel::statusMessageChanged, &AppModel::clipsChanged, &AppModel::lutURLChanged,
+                        &AppModel::statusMessageChanged, &AppModel::clipsChanged,
                         &AppModel::conversionEstimateChanged, &AppModel::runCommandsChanged}) {
         connect(&model_, signal, this, &StatusBarView::refresh);
     }
+    connect(&model_.look(), &LookController::lutURLChanged, this, &StatusBarView::refresh);
     refresh();
 }
 
@@ -83,7 +85,7 @@ void StatusBarView::refresh() {
     status_->setVisible(message.has_value());
     status_->setText(message.value_or(QString()));
     status_->setToolTip(message.value_or(QString()));
-    const auto lut = model_.lutURL();
+    const auto lut = model_.look().lutURL();
     summary_->setText(summary(model_.clips().size(), lut ? lut->fileName() : QString()));
 }
 

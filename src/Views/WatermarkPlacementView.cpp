@@ -1,4 +1,5 @@
 #include "Views/WatermarkPlacementView.h"
+#include "App/LookController.h"
 
 #include "App/AppModel.h"
 #include "Grading/WatermarkImage.h"
@@ -87,7 +88,8 @@ WatermarkPlacementView::WatermarkPlacementView(AppModel& model, QWidget* parent)
     // Tab reaches the watermark only while there is one; a press on it gives it focus too, but a press on
     // the picture around it leaves focus to the picture.
     const auto refresh = [this] {
-        const bool shown = model_.watermarkPreview().has_value() && model_.watermark().isEnabled();
+        const bool shown =
+            model_.look().watermarkPreview().has_value() && model_.look().watermark().isEnabled();
         setFocusPolicy(shown ? Qt::TabFocus : Qt::NoFocus);
         if (!shown && hasFocus()) {
             parentWidget()->setFocus(Qt::OtherFocusReason);
@@ -95,8 +97,8 @@ WatermarkPlacementView::WatermarkPlacementView(AppModel& model, QWidget* parent)
         update();
         emit placementChanged();
     };
-    connect(&model_, &AppModel::watermarkChanged, this, refresh);
-    connect(&model_, &AppModel::watermarkPreviewChanged, this, refresh);
+    connect(&model_.look(), &LookController::watermarkChanged, this, refresh);
+    connect(&model_.look(), &LookController::watermarkPreviewChanged, this, refresh);
     connect(&model_, &AppModel::selectedClipIDChanged, this, refresh);
     connect(&model_, &AppModel::previewClipChanged, this, refresh);
     connect(&model_, &AppModel::clipsChanged, this, refresh);
@@ -150,7 +152,7 @@ WatermarkSettings WatermarkPlacementView::resized(const WatermarkSettings& origi
 }
 
 double WatermarkPlacementView::imageAspect() const {
-    const auto graphic = model_.watermarkPreview();
+    const auto graphic = model_.look().watermarkPreview();
     if (!graphic) {
         return 1;
     }
@@ -159,7 +161,7 @@ double WatermarkPlacementView::imageAspect() const {
 }
 
 WatermarkSettings WatermarkPlacementView::shownClamped() const {
-    return model_.previewWatermarkSettings().clamped(imageAspect(), model_.previewVideoAspect());
+    return model_.look().watermark().clamped(imageAspect(), model_.previewVideoAspect());
 }
 
 QRectF WatermarkPlacementView::videoRect() const {
@@ -179,14 +181,14 @@ bool WatermarkPlacementView::hits(QPointF point) const {
 }
 
 std::optional<QRectF> WatermarkPlacementView::occupiedRect() const {
-    if (!model_.watermarkPreview() || !model_.previewWatermarkSettings().isEnabled()) {
+    if (!model_.look().watermarkPreview() || !model_.look().watermark().isEnabled()) {
         return std::nullopt;
     }
     return placedRect().adjusted(-hitMargin, -hitMargin, hitMargin, hitMargin);
 }
 
 std::optional<WatermarkCorner> WatermarkPlacementView::handleAt(QPointF point) const {
-    if (!model_.watermarkEditable()) {
+    if (!model_.look().watermarkEditable()) {
         return std::nullopt;
     }
     const QRectF placed = placedRect();
@@ -209,8 +211,8 @@ const WatermarkSettings& WatermarkPlacementView::beginDrag() {
 }
 
 void WatermarkPlacementView::paintEvent(QPaintEvent*) {
-    const WatermarkSettings shown = model_.previewWatermarkSettings();
-    const auto graphic = model_.watermarkPreview();
+    const WatermarkSettings shown = model_.look().watermark();
+    const auto graphic = model_.look().watermarkPreview();
     const QRectF placed = placedRect();
     if (!graphic || !shown.isEnabled() || placed.width() <= 4) {
         return;
@@ -240,7 +242,7 @@ void WatermarkPlacementView::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(palette().highlight().color(), 1.5, Qt::DashLine));
         painter.drawRect(placed.adjusted(-3, -3, 3, 3));
     }
-    if (model_.watermarkEditable()) {
+    if (model_.look().watermarkEditable()) {
         painter.setOpacity(1);
         painter.setPen(QPen(QColor(0, 0, 0, 140), 1));
         painter.setBrush(Qt::white);
@@ -256,7 +258,7 @@ void WatermarkPlacementView::updateCursor(QPointF point) {
     if (const auto corner = handleAt(point)) {
         const bool falling = *corner == WatermarkCorner::topLeft || *corner == WatermarkCorner::bottomRight;
         setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
-    } else if (model_.watermarkEditable() && hits(point)) {
+    } else if (model_.look().watermarkEditable() && hits(point)) {
         setCursor(Qt::OpenHandCursor);
     } else {
         unsetCursor();
@@ -267,7 +269,7 @@ void WatermarkPlacementView::mousePressEvent(QMouseEvent* event) {
     const QPointF point = event->position();
     // Away from the watermark, with none to place or while a run holds the settings, the press is the
     // picture's.
-    if (event->button() != Qt::LeftButton || !hits(point) || !model_.watermarkEditable()) {
+    if (event->button() != Qt::LeftButton || !hits(point) || !model_.look().watermarkEditable()) {
         event->ignore();
         return;
     }
@@ -297,10 +299,10 @@ void WatermarkPlacementView::mouseMoveEvent(QMouseEvent* event) {
         // Only the horizontal movement counts: the aspect stays locked.
         const WatermarkSettings next = resized(origin, *pressCorner_, translation.x() / videoWidth,
                                                model_.previewVideoAspect(), imageAspect());
-        model_.updateWatermarkLayout(next.x, next.y, next.widthFraction);
+        model_.look().updateWatermarkLayout(next.x, next.y, next.widthFraction);
     } else {
-        model_.updateWatermarkLayout(origin.x + translation.x() / videoWidth,
-                                     origin.y + translation.y() / videoHeight);
+        model_.look().updateWatermarkLayout(origin.x + translation.x() / videoWidth,
+                                            origin.y + translation.y() / videoHeight);
     }
 }
 
@@ -324,13 +326,14 @@ void WatermarkPlacementView::keyPressEvent(QKeyEvent* event) {
         break;
     }
     const bool plain = (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
-    if ((dx == 0 && dy == 0) || !plain || !model_.watermarkPreview() || !model_.watermarkEditable()) {
+    if ((dx == 0 && dy == 0) || !plain || !model_.look().watermarkPreview() ||
+        !model_.look().watermarkEditable()) {
         QWidget::keyPressEvent(event);
         return;
     }
     const double step = event->modifiers() & Qt::ShiftModifier ? largeKeyStep : keyStep;
     const WatermarkSettings shown = shownClamped();
-    model_.updateWatermarkLayout(shown.x + dx * step, shown.y + dy * step);
+    model_.look().updateWatermarkLayout(shown.x + dx * step, shown.y + dy * step);
     event->accept();
 }
 

@@ -1,4 +1,5 @@
 #include "Views/WindowSettings.h"
+#include "App/LookController.h"
 
 #include "App/AppModel.h"
 #include "Views/ContentView.h"
@@ -9,8 +10,8 @@
 
 #include <QSplitter>
 
-WindowSettings::WindowSettings(AppSettings store, AppModel& model, MainWindow& window, FileDialogChooser& chooser,
-                               QObject* parent)
+WindowSettings::WindowSettings(AppSettings store, AppModel& model, MainWindow& window,
+                               FileDialogChooser& chooser, QObject* parent)
     : QObject(parent)
     , store_(std::move(store))
     , model_(model)
@@ -20,24 +21,25 @@ WindowSettings::WindowSettings(AppSettings store, AppModel& model, MainWindow& w
     saveSoon_.setSingleShot(true);
     saveSoon_.setInterval(1000);
     connect(&saveSoon_, &QTimer::timeout, this, &WindowSettings::saveNow);
-    for (auto signal : {&AppModel::settingsChanged, &AppModel::outputFolderChanged, &AppModel::watermarkChanged}) {
+    for (auto signal : {&AppModel::settingsChanged, &AppModel::outputFolderChanged}) {
         connect(&model_, signal, &saveSoon_, qOverload<>(&QTimer::start));
     }
-    connect(&model_, &AppModel::lutURLChanged, this, &WindowSettings::lutTaken);
+    connect(&model_.look(), &LookController::watermarkChanged, &saveSoon_, qOverload<>(&QTimer::start));
+    connect(&model_.look(), &LookController::lutURLChanged, this, &WindowSettings::lutTaken);
     RecentLUTsMenu* menu = window_.recentLUTsMenu();
-    connect(menu, &RecentLUTsMenu::chosen, &model_, [this](const QString& path) {
-        model_.setLUT(QUrl::fromLocalFile(path));
-    });
+    connect(menu, &RecentLUTsMenu::chosen, &model_,
+            [this](const QString& path) { model_.look().setLUT(QUrl::fromLocalFile(path)); });
     connect(menu, &RecentLUTsMenu::clearRequested, this, [this] { setRecent({}); });
-    connect(&model_, &AppModel::watermarkRead, this, [this] {
+    connect(&model_.look(), &LookController::watermarkRead, this, [this] {
         if (!pendingPlacement_) {
             return;
         }
         const SavedSettings placement = *pendingPlacement_;
         pendingPlacement_.reset();
-        if (model_.watermark().isEnabled()) {
-            model_.updateWatermarkLayout(placement.watermarkX, placement.watermarkY, placement.watermarkWidth);
-            model_.updateWatermarkOpacity(placement.watermarkOpacity);
+        if (model_.look().watermark().isEnabled()) {
+            model_.look().updateWatermarkLayout(placement.watermarkX, placement.watermarkY,
+                                                placement.watermarkWidth);
+            model_.look().updateWatermarkOpacity(placement.watermarkOpacity);
         }
     });
 }
@@ -71,11 +73,11 @@ void WindowSettings::restore() {
     chooser_.setLastFolders(saved.dialogFolders);
     setRecent(saved.recentLUTs);
     if (saved.lut) {
-        model_.setLUT(QUrl::fromLocalFile(*saved.lut));
+        model_.look().setLUT(QUrl::fromLocalFile(*saved.lut));
     }
     if (saved.watermark) {
         pendingPlacement_ = saved;
-        model_.setWatermark(QUrl::fromLocalFile(*saved.watermark));
+        model_.look().setWatermark(QUrl::fromLocalFile(*saved.watermark));
     }
     saveSoon_.stop(); // what was just read needs no writing
 }
@@ -87,13 +89,13 @@ SavedSettings WindowSettings::current() const {
     saved.splitterSizes = window_.content()->splitter()->sizes();
     saved.encode = model_.settings();
     saved.encode.concatenateClips = false;
-    if (const auto lut = model_.lutURL()) {
+    if (const auto lut = model_.look().lutURL()) {
         saved.lut = lut->toLocalFile();
     }
     if (const auto folder = model_.outputFolder()) {
         saved.outputFolder = folder->toLocalFile();
     }
-    const WatermarkSettings watermark = model_.watermark();
+    const WatermarkSettings watermark = model_.look().watermark();
     if (watermark.url) {
         saved.watermark = watermark.url->toLocalFile();
     }
@@ -120,7 +122,7 @@ void WindowSettings::setRecent(QStringList recent) {
 }
 
 void WindowSettings::lutTaken() {
-    if (const auto lut = model_.lutURL(); lut && lut->isLocalFile()) {
+    if (const auto lut = model_.look().lutURL(); lut && lut->isLocalFile()) {
         setRecent(AppSettings::withRecent(recent_, lut->toLocalFile()));
     }
     saveSoon_.start();

@@ -1,4 +1,5 @@
 #include "AppModelTestSupport.h"
+#include "App/LookController.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -98,20 +99,20 @@ void AppModelTest::addAndProbe(const QStringList& paths) {
     model->addURLs(urlsOf(paths));
     EXPECT_TRUE(testsupport::waitUntil(
         [&] {
-            return finished && !model->isProbing() && !model->isReadingLUT() && !model->isReadingWatermark();
+            return finished && !model->isProbing() && !model->look().isReadingLUT() && !model->look().isReadingWatermark();
         },
         30000));
     QObject::disconnect(connection);
 }
 
 bool AppModelTest::chooseLUT(const QString& path) {
-    model->setLUT(QUrl::fromLocalFile(path));
-    return testsupport::waitUntil([&] { return !model->isReadingLUT(); }, 60000);
+    model->look().setLUT(QUrl::fromLocalFile(path));
+    return testsupport::waitUntil([&] { return !model->look().isReadingLUT(); }, 60000);
 }
 
 bool AppModelTest::chooseWatermark(const QString& path) {
-    model->setWatermark(QUrl::fromLocalFile(path));
-    return testsupport::waitUntil([&] { return !model->isReadingWatermark(); }, 60000);
+    model->look().setWatermark(QUrl::fromLocalFile(path));
+    return testsupport::waitUntil([&] { return !model->look().isReadingWatermark(); }, 60000);
 }
 
 bool AppModelTest::convert(int timeoutMs) {

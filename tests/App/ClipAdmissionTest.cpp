@@ -1,4 +1,5 @@
 #include "AppModelTestSupport.h"
+#include "App/LookController.h"
 
 #include <QFile>
 #include <QImage>
@@ -57,7 +58,7 @@ TEST_F(ClipAdmissionTest, FilesAreClipsByWhatIsInThemAndWhatIsNotIsNamedInOneLin
               "picture; photo.jpg is a still image");
     // Nothing waits on the pipes.
     EXPECT_EQ(testsupport::runningChildTools("ffprobe"), 0);
-    EXPECT_FALSE(model->lutURL());
+    EXPECT_FALSE(model->look().lutURL());
 
     // One file alone reads as one.
     model->addURLs({QUrl::fromLocalFile(song)});

@@ -1,4 +1,5 @@
 #include "AppModelTestSupport.h"
+#include "App/LookController.h"
 
 #include "Engine/FilterGraph.h"
 #include "Grading/CubeLUT.h"
@@ -42,7 +43,7 @@ bool ffmpegAcceptsLUT(const QString& path) {
 
 // The staged LUT of the next run, which must not be refused.
 std::optional<QString> prepared(AppModel& model) {
-    const Result<std::optional<QString>> staged = testsupport::await(model.preparedLUTPath());
+    const Result<std::optional<QString>> staged = testsupport::await(model.look().preparedLUTPath());
     EXPECT_TRUE(staged.ok()) << (staged.ok() ? "" : staged.error().message().toStdString());
     return staged.ok() ? staged.value() : std::nullopt;
 }
@@ -58,10 +59,10 @@ TEST_F(Clips, MixedDropRoutesEachFileAndProbesTheClips) {
     QSignalSpy clipsChanged(model.get(), &AppModel::clipsChanged);
     addAndProbe(drop);
 
-    ASSERT_TRUE(model->lutURL());
-    EXPECT_EQ(model->lutURL()->toLocalFile(), sourcePath("look.CUBE"));
-    ASSERT_TRUE(model->watermark().url);
-    EXPECT_EQ(model->watermark().url->toLocalFile(), sourcePath("logo.png"));
+    ASSERT_TRUE(model->look().lutURL());
+    EXPECT_EQ(model->look().lutURL()->toLocalFile(), sourcePath("look.CUBE"));
+    ASSERT_TRUE(model->look().watermark().url);
+    EXPECT_EQ(model->look().watermark().url->toLocalFile(), sourcePath("logo.png"));
     EXPECT_EQ(clipNames(*model), (QStringList{"b.mov", "a.mp4", "c.MKV"}));
     EXPECT_EQ(model->selectedClipID(), model->clips().first().id);
     EXPECT_GE(clipsChanged.count(), 3 + 3); // each append and each probe result
@@ -232,7 +233,7 @@ TEST_F(Clips, CreationUsesVideosFolderAndAPrivateWorkingFolder) {
     EXPECT_FALSE(fresh.selectedClipID());
     EXPECT_FALSE(fresh.isConverting());
     EXPECT_EQ(fresh.settings(), EncodeSettings());
-    EXPECT_EQ(fresh.watermark(), WatermarkSettings());
+    EXPECT_EQ(fresh.look().watermark(), WatermarkSettings());
 }
 
 TEST_F(Clips, WorkingFolderIsNeverOneOthersCanReachOrALink) {
@@ -283,11 +284,11 @@ TEST_F(Clips, TwoModelsAtOnceNeverShareTheirWorkingFiles) {
     QDir(root.path()).mkpath("tmp");
     auto first = std::make_unique<AppModel>();
     AppModel second;
-    first->setLUT(QUrl::fromLocalFile(testdataPath("luts/colour_foundry_colour_correct_4.cube")));
+    first->look().setLUT(QUrl::fromLocalFile(testdataPath("luts/colour_foundry_colour_correct_4.cube")));
     const auto firstStaged = prepared(*first);
     ASSERT_TRUE(firstStaged);
     const QByteArray firstTable = contents(*firstStaged);
-    second.setLUT(QUrl::fromLocalFile(testdataPath("luts/ocio_iridas_3d_domain.cube")));
+    second.look().setLUT(QUrl::fromLocalFile(testdataPath("luts/ocio_iridas_3d_domain.cube")));
     const auto secondStaged = prepared(second);
     ASSERT_TRUE(secondStaged);
     EXPECT_NE(first->workspace(), second.workspace());
@@ -306,7 +307,7 @@ TEST_F(Clips, PreparedLUTIsWrittenOnceAndReusedUntilTheLUTChanges) {
     QFile::copy(testdataPath("luts/colour_foundry_colour_correct_4.cube"), source);
     EXPECT_FALSE(prepared(*model));
 
-    model->setLUT(QUrl::fromLocalFile(source));
+    model->look().setLUT(QUrl::fromLocalFile(source));
     const auto staged = prepared(*model);
     ASSERT_TRUE(staged);
     EXPECT_EQ(*staged, QDir(workspaceDir()).filePath("active-lut.cube"));
@@ -320,12 +321,12 @@ TEST_F(Clips, PreparedLUTIsWrittenOnceAndReusedUntilTheLUTChanges) {
     EXPECT_EQ(contents(*staged), written);
 
     // Choosing the file again stages it anew.
-    model->setLUT(QUrl::fromLocalFile(source));
+    model->look().setLUT(QUrl::fromLocalFile(source));
     EXPECT_EQ(prepared(*model), staged);
     EXPECT_NE(contents(*staged), written);
 
-    model->clearLUT();
-    EXPECT_FALSE(model->lutURL());
+    model->look().clearLUT();
+    EXPECT_FALSE(model->look().lutURL());
     EXPECT_FALSE(prepared(*model));
 }
 
@@ -340,7 +341,7 @@ TEST_F(Clips, PreparedLUTIsTheTableThePreviewReadsInAFormFFmpegAccepts) {
     EXPECT_FALSE(ffmpegAcceptsLUT(sources.at(0)));
     EXPECT_FALSE(ffmpegAcceptsLUT(sources.at(1)));
     for (const QString& source : sources) {
-        model->setLUT(QUrl::fromLocalFile(source));
+        model->look().setLUT(QUrl::fromLocalFile(source));
         const auto staged = prepared(*model);
         ASSERT_TRUE(staged) << source.toStdString();
         EXPECT_TRUE(staged->endsWith("/active-lut.cube"));
@@ -384,8 +385,8 @@ TEST_F(Clips, ChoosersAskWithTheirTextsAndTakeTheAnswer) {
     EXPECT_TRUE(output.canCreateDirectories);
 
     EXPECT_EQ(clipNames(*model), (QStringList{"a.mp4", "b.mp4"}));
-    EXPECT_TRUE(waitUntil([&] { return !model->isReadingLUT(); }, 30000));
-    EXPECT_EQ(model->lutURL(), QUrl::fromLocalFile(sourcePath("look.cube")));
+    EXPECT_TRUE(waitUntil([&] { return !model->look().isReadingLUT(); }, 30000));
+    EXPECT_EQ(model->look().lutURL(), QUrl::fromLocalFile(sourcePath("look.cube")));
     EXPECT_EQ(model->outputFolder(), QUrl::fromLocalFile(folder));
     EXPECT_TRUE(waitUntil([&] { return !model->isProbing(); }, 30000));
 }

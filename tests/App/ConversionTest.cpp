@@ -1,4 +1,5 @@
 #include "AppModelTestSupport.h"
+#include "App/LookController.h"
 #include "Engine/ToolRunner.h"
 
 #include <QFile>
@@ -399,7 +400,7 @@ TEST_F(Conversion, GradeLUTAndWatermarkReachTheExport) {
 
 TEST_F(Conversion, UnreadableWatermarkStopsTheRunBeforeAnyClip) {
     addAndProbe({clip("a.mp4"), clip("b.mp4"), png("logo.png", 64, 64)});
-    ASSERT_TRUE(model->watermark().url);
+    ASSERT_TRUE(model->look().watermark().url);
     file("logo.png", "not an image any more");
     ASSERT_TRUE(convert());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Could not prepare the watermark."));

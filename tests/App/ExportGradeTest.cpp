@@ -1,4 +1,5 @@
 #include "AppModelTestSupport.h"
+#include "App/LookController.h"
 #include "Engine/FilterGraph.h"
 
 #include <QImage>
@@ -101,9 +102,9 @@ TEST_F(ExportGrade, EachGradeValueAndTheLutReachTheExportedPixels) {
         }
         model->setClips(clips);
         if (withLut) {
-            model->setLUT(QUrl::fromLocalFile(lut));
+            model->look().setLUT(QUrl::fromLocalFile(lut));
         } else {
-            model->clearLUT();
+            model->look().clearLUT();
         }
         ASSERT_TRUE(convert(180000));
         for (const ClipItem& item : model->clips()) {

@@ -1,4 +1,5 @@
 #include "AppModelTestSupport.h"
+#include "App/LookController.h"
 
 #include "Engine/FilterGraph.h"
 #include "Export/LUTFiles.h"
@@ -116,7 +117,7 @@ TEST_F(LUTCheck, EveryBrokenLUTIsRefusedAndNeverReachesARun) {
         EXPECT_TRUE(
             model->errorMessage()->startsWith(QStringLiteral("The LUT “%1” cannot be used: ").arg(shownName)))
             << model->errorMessage()->toStdString();
-        EXPECT_FALSE(model->lutURL());
+        EXPECT_FALSE(model->look().lutURL());
         EXPECT_FALSE(model->grader().lut());
         EXPECT_FALSE(model->preview().shownGrade().lut);
 
@@ -134,8 +135,8 @@ TEST_F(LUTCheck, EveryBrokenLUTIsRefusedAndNeverReachesARun) {
                                       "0.25 0.x5 0.75\n");
     commands.clear();
     model->setErrorMessage(std::nullopt);
-    model->setLUT(QUrl::fromLocalFile(large));
-    ASSERT_TRUE(model->isReadingLUT());
+    model->look().setLUT(QUrl::fromLocalFile(large));
+    ASSERT_TRUE(model->look().isReadingLUT());
     ASSERT_TRUE(convert());
     EXPECT_FALSE(model->isConverting());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Could not prepare the LUT."));
@@ -158,7 +159,7 @@ TEST_F(LUTCheck, ARefusedLUTLeavesThePreviousChoiceInPlace) {
     ASSERT_TRUE(model->errorMessage());
     EXPECT_TRUE(model->errorMessage()->startsWith(QStringLiteral("The LUT “badnum.cube” cannot be used: ")))
         << model->errorMessage()->toStdString();
-    EXPECT_EQ(model->lutURL(), QUrl::fromLocalFile(good));
+    EXPECT_EQ(model->look().lutURL(), QUrl::fromLocalFile(good));
     ASSERT_TRUE(model->grader().lut());
     EXPECT_EQ(model->grader().lut()->sourceData, table);
     EXPECT_TRUE(model->preview().shownGrade().lut);
@@ -205,19 +206,19 @@ TEST_F(LUTCheck, ALaterChoiceWinsOverALargeLUTStillBeingRead) {
     const QString large = file("large.cube", "LUT_3D_SIZE 129\n" + row.repeated(129 * 129 * 129));
     const QString later = file("later.cube", flatCube(3, "0 1 0"));
 
-    model->setLUT(QUrl::fromLocalFile(large));
-    EXPECT_EQ(model->lutURL(), QUrl::fromLocalFile(first)) << "the earlier LUT holds while it is read";
+    model->look().setLUT(QUrl::fromLocalFile(large));
+    EXPECT_EQ(model->look().lutURL(), QUrl::fromLocalFile(first)) << "the earlier LUT holds while it is read";
     std::optional<bool> readingWhileTheLoopTurns;
-    QTimer::singleShot(0, [&] { readingWhileTheLoopTurns = model->isReadingLUT(); });
+    QTimer::singleShot(0, [&] { readingWhileTheLoopTurns = model->look().isReadingLUT(); });
     ASSERT_TRUE(waitUntil([&] { return readingWhileTheLoopTurns.has_value(); }, 30000));
     EXPECT_TRUE(*readingWhileTheLoopTurns);
 
-    model->setLUT(QUrl::fromLocalFile(later));
-    ASSERT_TRUE(waitUntil([&] { return !model->isReadingLUT(); }, 60000));
-    EXPECT_EQ(model->lutURL(), QUrl::fromLocalFile(later));
+    model->look().setLUT(QUrl::fromLocalFile(later));
+    ASSERT_TRUE(waitUntil([&] { return !model->look().isReadingLUT(); }, 60000));
+    EXPECT_EQ(model->look().lutURL(), QUrl::fromLocalFile(later));
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
     waitUntil([] { return false; }, 300);
-    EXPECT_EQ(model->lutURL(), QUrl::fromLocalFile(later));
+    EXPECT_EQ(model->look().lutURL(), QUrl::fromLocalFile(later));
     ASSERT_TRUE(model->grader().lut());
     EXPECT_EQ(model->grader().lut()->sourceSize, 3);
     EXPECT_FALSE(model->statusMessage()) << model->statusMessage()->toStdString();
@@ -231,7 +232,7 @@ TEST_F(LUTCheck, ALaterChoiceWinsOverALargeLUTStillBeingRead) {
     EXPECT_EQ(model->errorMessage(),
               QStringLiteral("The LUT “huge.cube” cannot be used: the file is 200 MB, and "
                              "a LUT file may be at most 128 MB."));
-    EXPECT_EQ(model->lutURL(), QUrl::fromLocalFile(later));
+    EXPECT_EQ(model->look().lutURL(), QUrl::fromLocalFile(later));
 }
 
 // The other formats are read through OpenColorIO: the preview and the stills show the table read, and the
@@ -248,8 +249,8 @@ TEST_F(LUTCheck, OtherFormatsExportAsThePreviewShowsThem) {
         const QString original = testdataPath("luts/" + name);
         model->setErrorMessage(std::nullopt);
         bool read = false;
-        const auto connection = QObject::connect(model.get(), &AppModel::lutRead, [&] { read = true; });
-        model->setLUT(QUrl::fromLocalFile(original));
+        const auto connection = QObject::connect(&model->look(), &LookController::lutRead, [&] { read = true; });
+        model->look().setLUT(QUrl::fromLocalFile(original));
         ASSERT_TRUE(waitUntil([&] { return read; }, 30000));
         QObject::disconnect(connection);
         EXPECT_FALSE(model->errorMessage()) << model->errorMessage().value_or("").toStdString();
@@ -266,7 +267,7 @@ TEST_F(LUTCheck, OtherFormatsExportAsThePreviewShowsThem) {
                 oursRGB.append(char(c.red())).append(char(c.green())).append(char(c.blue()));
             }
         }
-        const Result<std::optional<QString>> staged = testsupport::await(model->preparedLUTPath());
+        const Result<std::optional<QString>> staged = testsupport::await(model->look().preparedLUTPath());
         ASSERT_TRUE(staged.ok());
         ASSERT_TRUE(staged.value());
         EXPECT_EQ(*staged.value(), QDir(workspaceDir()).filePath("active-lut.cube"));

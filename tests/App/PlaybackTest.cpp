@@ -1,4 +1,5 @@
 #include "App/PreviewController.h"
+#include "App/LookController.h"
 #include "PreviewTestSupport.h"
 
 #include <QSignalSpy>
@@ -184,21 +185,21 @@ TEST_F(Playback, ALUTOrWatermarkChosenWhilePlayingKeepsItPlayingWhereItWas) {
         {"LUT dropped",
          [&] {
              model->addURLs(urlsOf({lut}));
-             return waitUntil([&] { return !model->isReadingLUT(); }, 10000);
+             return waitUntil([&] { return !model->look().isReadingLUT(); }, 10000);
          }},
         {"watermark dropped",
          [&] {
              model->addURLs(urlsOf({logo}));
-             return waitUntil([&] { return !model->isReadingWatermark(); }, 10000);
+             return waitUntil([&] { return !model->look().isReadingWatermark(); }, 10000);
          }},
         {"LUT chosen",
          [&] {
              model->chooseLUT();
-             return waitUntil([&] { return !model->isReadingLUT(); }, 10000);
+             return waitUntil([&] { return !model->look().isReadingLUT(); }, 10000);
          }},
         {"watermark cleared",
          [&] {
-             model->clearWatermark();
+             model->look().clearWatermark();
              return true;
          }},
     };
@@ -213,6 +214,6 @@ TEST_F(Playback, ALUTOrWatermarkChosenWhilePlayingKeepsItPlayingWhereItWas) {
         EXPECT_GE(after, before);
         EXPECT_GT(model->clock().seconds(), after) << "the clock goes on";
     }
-    EXPECT_TRUE(model->lutURL());
+    EXPECT_TRUE(model->look().lutURL());
     EXPECT_TRUE(model->preview().shownGrade().lut);
 }

@@ -1,4 +1,5 @@
 #include "PreviewTestSupport.h"
+#include "App/LookController.h"
 
 #include "Engine/FFmpegService.h"
 #include "Grading/PixelImage.h"
@@ -60,7 +61,7 @@ TEST_F(GradeEditing, LiveValuesReachThePlayerAtOnceAndTheClipOnlyOnCommit) {
     ASSERT_TRUE(
         chooseLUT(testsupport::testdataPath(QStringLiteral("luts/arri_logc_to_rec709_davinci3d_33.cube"))));
     EXPECT_TRUE(model->preview().shownGrade().lut.has_value());
-    model->clearLUT();
+    model->look().clearLUT();
     EXPECT_FALSE(model->preview().shownGrade().lut.has_value());
 }
 

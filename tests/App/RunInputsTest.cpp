@@ -1,4 +1,5 @@
 #include "AppModelTestSupport.h"
+#include "App/LookController.h"
 
 #include "App/ClipList.h"
 
@@ -41,15 +42,15 @@ TEST_F(RunInputs, TheLookCannotChangeWhileClipsConvert) {
         model->addURLs(urlsOf({sourcePath("look.cube"), logo, clip("late.mp4")}));
         model->chooseLUT();
         model->chooseWatermark();
-        model->clearLUT();
+        model->look().clearLUT();
     });
 
     ASSERT_TRUE(convert());
     testsupport::waitUntil([&] { return !model->isProbing(); }, 30000);
-    EXPECT_FALSE(model->lutURL());
-    EXPECT_FALSE(model->isReadingLUT());
-    EXPECT_FALSE(model->watermark().url);
-    EXPECT_FALSE(model->isReadingWatermark());
+    EXPECT_FALSE(model->look().lutURL());
+    EXPECT_FALSE(model->look().isReadingLUT());
+    EXPECT_FALSE(model->look().watermark().url);
+    EXPECT_FALSE(model->look().isReadingWatermark());
     EXPECT_TRUE(chooser.requests.isEmpty()) << "a chooser opened during the run";
     EXPECT_EQ(model->clips().size(), 3) << "clips may still be added";
     EXPECT_TRUE(messages.contains(QStringLiteral(
@@ -59,8 +60,8 @@ TEST_F(RunInputs, TheLookCannotChangeWhileClipsConvert) {
 
     // Once the run is over the same drop is taken.
     model->addURLs(urlsOf({sourcePath("look.cube")}));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !model->isReadingLUT(); }, 30000));
-    EXPECT_TRUE(model->lutURL());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model->look().isReadingLUT(); }, 30000));
+    EXPECT_TRUE(model->look().lutURL());
 }
 
 // A join that fails fails the clips it was made of; a clip added while it ran was never part of it and

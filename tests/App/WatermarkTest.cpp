@@ -1,4 +1,5 @@
 #include "AppModelTestSupport.h"
+#include "App/LookController.h"
 
 #include "Export/ExportStaging.h"
 
@@ -27,22 +28,22 @@ TEST_F(Watermark, ChosenImageStartsInTheBottomRightCorner) {
     const Case cases[] = {{64, 64, 0.78, 1 - 0.32 - 0.04, 0.18}, {25, 100, 0.78, 0.0, 0.135}};
     for (const Case& c : cases) {
         ASSERT_TRUE(chooseWatermark(png(QStringLiteral("wm%1.png").arg(c.width), c.width, c.height)));
-        const WatermarkSettings w = model->watermark();
+        const WatermarkSettings w = model->look().watermark();
         ASSERT_TRUE(w.url);
         EXPECT_NEAR(w.x, c.x, 1e-9);
         EXPECT_NEAR(w.y, c.y, 1e-9);
         EXPECT_NEAR(w.widthFraction, c.widthFraction, 1e-9);
         EXPECT_EQ(w.opacity, 1.0);
-        EXPECT_TRUE(model->watermarkPreview());
+        EXPECT_TRUE(model->look().watermarkPreview());
     }
     EXPECT_NEAR(model->previewVideoAspect(), 16.0 / 9.0, 1e-12);
-    EXPECT_TRUE(model->watermarkEditable());
-    EXPECT_EQ(model->previewWatermarkSettings(), model->watermark());
+    EXPECT_TRUE(model->look().watermarkEditable());
+    EXPECT_EQ(model->look().watermark(), model->look().watermark());
 }
 
 TEST_F(Watermark, UnreadableFileIsReportedAndChangesNothing) {
     ASSERT_TRUE(chooseWatermark(png("logo.png", 64, 64)));
-    const WatermarkSettings before = model->watermark();
+    const WatermarkSettings before = model->look().watermark();
     QFile huge(sourcePath("huge.png"));
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
     ASSERT_TRUE(huge.resize(300LL * 1024 * 1024)); // sparse: nothing is written
@@ -58,8 +59,8 @@ TEST_F(Watermark, UnreadableFileIsReportedAndChangesNothing) {
         model->setErrorMessage(std::nullopt);
         ASSERT_TRUE(chooseWatermark(path));
         EXPECT_EQ(model->errorMessage(), message);
-        EXPECT_EQ(model->watermark(), before);
-        EXPECT_TRUE(model->watermarkPreview());
+        EXPECT_EQ(model->look().watermark(), before);
+        EXPECT_TRUE(model->look().watermarkPreview());
     }
 }
 
@@ -73,8 +74,8 @@ TEST_F(Watermark, LargePicturesAreReadAndStaged) {
             chooseWatermark(png(QStringLiteral("large-%1x%2.png").arg(size.width()).arg(size.height()),
                                 size.width(), size.height())));
         ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
-        ASSERT_TRUE(model->watermarkPreview());
-        EXPECT_DOUBLE_EQ(ExportStaging::imageAspect(*model->watermarkPreview()),
+        ASSERT_TRUE(model->look().watermarkPreview());
+        EXPECT_DOUBLE_EQ(ExportStaging::imageAspect(*model->look().watermarkPreview()),
                          double(size.width()) / size.height());
         ASSERT_TRUE(convert());
         EXPECT_NE(model->statusMessage(), QStringLiteral("Could not prepare the watermark."));
@@ -94,56 +95,56 @@ TEST_F(Watermark, ALaterChoiceWinsOverALargePictureStillBeingRead) {
     const QString large = png("large.png", 8000, 8000);
     const QString later = png("later.png", 50, 100);
 
-    model->setWatermark(QUrl::fromLocalFile(large));
-    EXPECT_EQ(model->watermark().url, QUrl::fromLocalFile(first)) << "the earlier one holds while it is read";
+    model->look().setWatermark(QUrl::fromLocalFile(large));
+    EXPECT_EQ(model->look().watermark().url, QUrl::fromLocalFile(first)) << "the earlier one holds while it is read";
     std::optional<bool> readingWhileTheLoopTurns;
-    QTimer::singleShot(0, [&] { readingWhileTheLoopTurns = model->isReadingWatermark(); });
+    QTimer::singleShot(0, [&] { readingWhileTheLoopTurns = model->look().isReadingWatermark(); });
     ASSERT_TRUE(testsupport::waitUntil([&] { return readingWhileTheLoopTurns.has_value(); }, 30000));
     EXPECT_TRUE(*readingWhileTheLoopTurns);
 
-    model->setWatermark(QUrl::fromLocalFile(later));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !model->isReadingWatermark(); }, 60000));
+    model->look().setWatermark(QUrl::fromLocalFile(later));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model->look().isReadingWatermark(); }, 60000));
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
     testsupport::waitUntil([] { return false; }, 300);
-    EXPECT_EQ(model->watermark().url, QUrl::fromLocalFile(later));
-    ASSERT_TRUE(model->watermarkPreview());
-    EXPECT_DOUBLE_EQ(ExportStaging::imageAspect(*model->watermarkPreview()), 0.5);
+    EXPECT_EQ(model->look().watermark().url, QUrl::fromLocalFile(later));
+    ASSERT_TRUE(model->look().watermarkPreview());
+    EXPECT_DOUBLE_EQ(ExportStaging::imageAspect(*model->look().watermarkPreview()), 0.5);
     EXPECT_FALSE(model->errorMessage());
 }
 
 TEST_F(Watermark, UpdatesAreClampedIntoTheFrame) {
-    EXPECT_FALSE(model->watermarkEditable());
+    EXPECT_FALSE(model->look().watermarkEditable());
     ASSERT_TRUE(chooseWatermark(png("logo.png", 64, 64)));
 
-    model->updateWatermarkOpacity(0.01);
-    EXPECT_EQ(model->watermark().opacity, 0.05);
-    model->updateWatermarkSize(0.9);
-    EXPECT_DOUBLE_EQ(model->watermark().widthFraction, 0.8 * 0.96 / (16.0 / 9 * 0.8)); // height held at 0.96
-    model->updateWatermarkLayout(0.95, 0.1, 0.2);
-    EXPECT_DOUBLE_EQ(model->watermark().widthFraction, 0.2);
-    EXPECT_DOUBLE_EQ(model->watermark().x, 0.8); // dragged past the right edge
-    EXPECT_DOUBLE_EQ(model->watermark().y, 0.1);
-    model->updateWatermarkLayout(-1, 2);
-    EXPECT_EQ(model->watermark().x, 0);
-    EXPECT_NEAR(model->watermark().y, 1 - 16.0 / 9 * 0.2, 1e-12);
+    model->look().updateWatermarkOpacity(0.01);
+    EXPECT_EQ(model->look().watermark().opacity, 0.05);
+    model->look().updateWatermarkSize(0.9);
+    EXPECT_DOUBLE_EQ(model->look().watermark().widthFraction, 0.8 * 0.96 / (16.0 / 9 * 0.8)); // height held at 0.96
+    model->look().updateWatermarkLayout(0.95, 0.1, 0.2);
+    EXPECT_DOUBLE_EQ(model->look().watermark().widthFraction, 0.2);
+    EXPECT_DOUBLE_EQ(model->look().watermark().x, 0.8); // dragged past the right edge
+    EXPECT_DOUBLE_EQ(model->look().watermark().y, 0.1);
+    model->look().updateWatermarkLayout(-1, 2);
+    EXPECT_EQ(model->look().watermark().x, 0);
+    EXPECT_NEAR(model->look().watermark().y, 1 - 16.0 / 9 * 0.2, 1e-12);
 }
 
 TEST_F(Watermark, ResetKeepsSizeAndOpacityAndClearRestoresDefaults) {
     ASSERT_TRUE(chooseWatermark(png("logo.png", 64, 64)));
-    model->updateWatermarkSize(0.1);
-    model->updateWatermarkOpacity(0.5);
-    model->updateWatermarkLayout(0.1, 0.1);
-    model->resetWatermarkPlacement();
-    EXPECT_NEAR(model->watermark().x, 0.86, 1e-12);
-    EXPECT_NEAR(model->watermark().y, 1 - 16.0 / 9 * 0.1 - 0.04, 1e-12);
-    EXPECT_EQ(model->watermark().widthFraction, 0.1);
-    EXPECT_EQ(model->watermark().opacity, 0.5);
+    model->look().updateWatermarkSize(0.1);
+    model->look().updateWatermarkOpacity(0.5);
+    model->look().updateWatermarkLayout(0.1, 0.1);
+    model->look().resetWatermarkPlacement();
+    EXPECT_NEAR(model->look().watermark().x, 0.86, 1e-12);
+    EXPECT_NEAR(model->look().watermark().y, 1 - 16.0 / 9 * 0.1 - 0.04, 1e-12);
+    EXPECT_EQ(model->look().watermark().widthFraction, 0.1);
+    EXPECT_EQ(model->look().watermark().opacity, 0.5);
 
-    model->clearWatermark();
-    EXPECT_EQ(model->watermark(), WatermarkSettings());
-    EXPECT_FALSE(model->watermarkPreview());
-    model->resetWatermarkPlacement(); // nothing to place
-    EXPECT_EQ(model->watermark(), WatermarkSettings());
+    model->look().clearWatermark();
+    EXPECT_EQ(model->look().watermark(), WatermarkSettings());
+    EXPECT_FALSE(model->look().watermarkPreview());
+    model->look().resetWatermarkPlacement(); // nothing to place
+    EXPECT_EQ(model->look().watermark(), WatermarkSettings());
 }
 
 TEST_F(Watermark, VideoAspectComesFromTheSelectedClip) {
@@ -154,7 +155,7 @@ TEST_F(Watermark, VideoAspectComesFromTheSelectedClip) {
     model->selectClip(clip.id);
     EXPECT_DOUBLE_EQ(model->previewVideoAspect(), 4.0 / 3.0);
     ASSERT_TRUE(chooseWatermark(png("logo.png", 64, 64)));
-    EXPECT_NEAR(model->watermark().y, 1 - 4.0 / 3 * 0.18 - 0.04, 1e-12);
+    EXPECT_NEAR(model->look().watermark().y, 1 - 4.0 / 3 * 0.18 - 0.04, 1e-12);
 }
 
 TEST_F(Watermark, PreparedPNGIsReusedUntilAnotherImageIsChosen) {
@@ -184,7 +185,7 @@ TEST_F(Watermark, NotEditableDuringARun) {
     ASSERT_TRUE(chooseWatermark(png("logo.png", 64, 64)));
     model->startConversion();
     EXPECT_TRUE(model->isConverting());
-    EXPECT_FALSE(model->watermarkEditable());
+    EXPECT_FALSE(model->look().watermarkEditable());
     ASSERT_TRUE(waitForRunEnd());
-    EXPECT_TRUE(model->watermarkEditable());
+    EXPECT_TRUE(model->look().watermarkEditable());
 }

@@ -1,4 +1,5 @@
 #include "WindowTestSupport.h"
+#include "App/LookController.h"
 
 #include "App/ClipThumbnails.h"
 #include "App/LiveGrade.h"
@@ -73,7 +74,7 @@ TEST_F(WindowTest, DroppedFilesAreAddedInNameOrderAndAFolderBringsItsVideos) {
     ASSERT_TRUE(drop(list, filesData({sourcePath("shoot")})));
     EXPECT_EQ(clipNames(*model),
               (QStringList{"clip1.mov", "clip2.mov", "clip10.mov", "take9.mp4", "take10.mp4"}));
-    EXPECT_FALSE(model->lutURL());
+    EXPECT_FALSE(model->look().lutURL());
 }
 
 TEST_F(WindowTest, TheWholeWindowTakesFileDropsButNothingElse) {
@@ -89,8 +90,8 @@ TEST_F(WindowTest, TheWholeWindowTakesFileDropsButNothingElse) {
     // A drop on the preview or the inspector lands on the content view: they take no drops themselves.
     ASSERT_TRUE(drop(window->content(), filesData({clip("b.mp4"), lut, clip("a.mp4")})));
     EXPECT_EQ(clipNames(*model), (QStringList{"a.mp4", "b.mp4"}));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return model->lutURL().has_value(); }));
-    EXPECT_EQ(model->lutURL()->fileName(), QStringLiteral("Warm.CUBE"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->look().lutURL().has_value(); }));
+    EXPECT_EQ(model->look().lutURL()->fileName(), QStringLiteral("Warm.CUBE"));
 }
 
 TEST_F(WindowTest, TheListHighlightsWhileFilesHoverOverIt) {

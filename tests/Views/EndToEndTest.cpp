@@ -1,6 +1,7 @@
 // A new user's session: start Loomcut on three clips, pick a LUT from the File menu, drag the exposure
 // slider, convert, and look at the files.
 #include "WindowTestSupport.h"
+#include "App/LookController.h"
 
 #include "Views/AppShell.h"
 #include "Views/ContentView.h"
@@ -190,7 +191,7 @@ protected:
 
 TEST_F(NewUserTest, GradesThreeClipsIntoThreeFiles) {
     chooseLUTFromTheMenu();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return shell->model().lutURL().has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shell->model().look().lutURL().has_value(); }));
     EXPECT_EQ(window().content()->statusBar()->summaryLabel()->text(),
               QStringLiteral("3 clips · No blue.cube"));
     chooseOutputFolder();

@@ -1,4 +1,5 @@
 #include "App/AppModel.h"
+#include "App/LookController.h"
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
 #include "Views/GradedPreviewView.h"
@@ -111,8 +112,8 @@ void GLExportColours::everyStageWithinTheExportsCodeValues() {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.withLUT && !lutChosen) {
-            QSignalSpy read(model.get(), &AppModel::lutRead);
-            model->setLUT(QUrl::fromLocalFile(lut));
+            QSignalSpy read(&model->look(), &LookController::lutRead);
+            model->look().setLUT(QUrl::fromLocalFile(lut));
             ASSERT_TRUE(waitUntil([&] { return read.count() > 0; }, 10000));
             lutChosen = true;
         }

@@ -1,4 +1,5 @@
 #include "WindowTestSupport.h"
+#include "App/LookController.h"
 
 #include "App/LiveGrade.h"
 #include "Views/ContentView.h"
@@ -104,8 +105,8 @@ TEST_F(InspectorTest, LutCardShowsNoneOrTheFileWithClearAndLongNamesKeepTheButto
     EXPECT_FALSE(lut->clearButton()->isVisible());
 
     const QString name = QString(QLatin1Char('x')).repeated(120) + QStringLiteral(".cube");
-    model->setLUT(QUrl::fromLocalFile(file(name, identityCube)));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !model->isReadingLUT(); }));
+    model->look().setLUT(QUrl::fromLocalFile(file(name, identityCube)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model->look().isReadingLUT(); }));
     QApplication::processEvents();
     EXPECT_EQ(lut->fileName()->text(), name);
     EXPECT_EQ(lut->fileName()->tone(), TextLabel::Tone::primary);
@@ -115,7 +116,7 @@ TEST_F(InspectorTest, LutCardShowsNoneOrTheFileWithClearAndLongNamesKeepTheButto
     EXPECT_LE(lut->fileName()->sizeHint().height(), lut->fileName()->fontMetrics().height() * 3 / 2);
 
     QTest::mouseClick(lut->clearButton(), Qt::LeftButton);
-    EXPECT_FALSE(model->lutURL());
+    EXPECT_FALSE(model->look().lutURL());
     EXPECT_FALSE(lut->clearButton()->isVisible());
 }
 
@@ -190,8 +191,8 @@ TEST_F(InspectorTest, DraggingExposureMovesTheLiveGradeAndCommitsOnceOnRelease) 
 
 TEST_F(InspectorTest, DuringARunTheControlsAreDisabledAndTheButtonWorks) {
     addAndProbe({clip("a.mp4"), clip("b.mp4", {.seconds = 4})});
-    model->setLUT(QUrl::fromLocalFile(file("Warm.cube", identityCube)));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !model->isReadingLUT(); }));
+    model->look().setLUT(QUrl::fromLocalFile(file("Warm.cube", identityCube)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model->look().isReadingLUT(); }));
     ConvertButton* convert = inspector()->convertButton();
     EXPECT_TRUE(convert->isEnabled());
     EXPECT_EQ(convert->text(), QStringLiteral("Convert all"));
@@ -290,8 +291,8 @@ TEST_F(InspectorTest, WatermarkCardShowsTheImageAndItsSlidersOnlyWhileOneIsChose
     EXPECT_FALSE(watermark->clearButton()->isVisible());
     EXPECT_FALSE(watermark->settingsGroup()->isVisible());
 
-    model->setWatermark(QUrl::fromLocalFile(png("badge.png", 200, 100)));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return model->watermarkPreview().has_value(); }));
+    model->look().setWatermark(QUrl::fromLocalFile(png("badge.png", 200, 100)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->look().watermarkPreview().has_value(); }));
     QApplication::processEvents();
     EXPECT_EQ(watermark->fileName()->text(), QStringLiteral("badge.png"));
     EXPECT_TRUE(watermark->clearButton()->isVisible());
@@ -308,9 +309,9 @@ TEST_F(InspectorTest, WatermarkCardShowsTheImageAndItsSlidersOnlyWhileOneIsChose
     // Every move of the size slider is the model's watermark at once.
     inspector()->ensureWidgetVisible(watermark->size()->slider());
     QTest::keyClick(watermark->size()->slider(), Qt::Key_PageUp);
-    EXPECT_GT(model->watermark().widthFraction, 0.18);
+    EXPECT_GT(model->look().watermark().widthFraction, 0.18);
     EXPECT_EQ(watermark->size()->valueLabel()->text(),
-              InspectorFormat::percent(model->watermark().widthFraction));
+              InspectorFormat::percent(model->look().watermark().widthFraction));
 
     QTest::mouseClick(watermark->clearButton(), Qt::LeftButton);
     EXPECT_FALSE(watermark->settingsGroup()->isVisible());
@@ -319,8 +320,8 @@ TEST_F(InspectorTest, WatermarkCardShowsTheImageAndItsSlidersOnlyWhileOneIsChose
 TEST_F(InspectorTest, EveryCardScrollsWhollyIntoViewAndTheConvertButtonStaysInViewAtEverySize) {
     addAndProbe({clip("a.mp4"), clip("b.mp4")});
     // A chosen watermark makes the column its tallest.
-    model->setWatermark(QUrl::fromLocalFile(png("badge.png", 200, 100)));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return model->watermarkPreview().has_value(); }));
+    model->look().setWatermark(QUrl::fromLocalFile(png("badge.png", 200, 100)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->look().watermarkPreview().has_value(); }));
     QScrollArea* cards = inspector()->cards();
     ConvertButton* convert = inspector()->convertButton();
     const QList<QWidget*> contents{inspector()->lut(), inspector()->watermark(), inspector()->adjustments(),

@@ -1,4 +1,5 @@
 #include "Views/PreviewPane.h"
+#include "App/LookController.h"
 
 #include "ViewsTestSupport.h"
 #include "WindowTestSupport.h"
@@ -163,8 +164,8 @@ TEST_F(GLPreviewPane, DuringARunTheReadoutsAreTheShownClipsAndTheWatermarkStaysP
     addAndProbe({clip(QStringLiteral("long.mp4"), {.seconds = 4}), clip(QStringLiteral("short.mp4"))});
     const ClipItem running = model->clips().first();
     const ClipItem shown = model->clips().last();
-    model->setWatermark(QUrl::fromLocalFile(png(QStringLiteral("logo.png"), 64, 64)));
-    ASSERT_TRUE(waitUntil([&] { return model->watermarkPreview().has_value(); }));
+    model->look().setWatermark(QUrl::fromLocalFile(png(QStringLiteral("logo.png"), 64, 64)));
+    ASSERT_TRUE(waitUntil([&] { return model->look().watermarkPreview().has_value(); }));
     model->selectClip(shown.id);
     ASSERT_TRUE(waitUntil([&] { return model->clock().isPlayable(); }));
     model->updatePreviewTime(0.5);
@@ -188,16 +189,16 @@ TEST_F(GLPreviewPane, DuringARunTheReadoutsAreTheShownClipsAndTheWatermarkStaysP
     EXPECT_EQ(pane->timeText(), TimeFormatting::clock(0.5, true) + " / " + TimeFormatting::clock(1, true));
     EXPECT_DOUBLE_EQ(pane->scrubber()->maximumValue(), 1.0);
 
-    const WatermarkSettings placed = model->watermark();
+    const WatermarkSettings placed = model->look().watermark();
     const QPoint middle = pane->overlay()->placedRect().center().toPoint();
     QTest::mousePress(pane->overlay(), Qt::LeftButton, {}, middle);
     for (int step = 1; step <= 4; ++step) {
         QTest::mouseMove(pane->overlay(), middle + QPoint(step * 10, step * 5));
     }
     QTest::mouseRelease(pane->overlay(), Qt::LeftButton, {}, middle + QPoint(40, 20));
-    EXPECT_EQ(model->watermark(), placed);
-    model->updateWatermarkLayout(0.1, 0.1);
-    EXPECT_EQ(model->watermark(), placed);
+    EXPECT_EQ(model->look().watermark(), placed);
+    model->look().updateWatermarkLayout(0.1, 0.1);
+    EXPECT_EQ(model->look().watermark(), placed);
 
     model->cancelConversion();
     ASSERT_TRUE(waitForRunEnd());
@@ -209,8 +210,8 @@ TEST_F(GLPreviewPane, TheBadgeKeepsOffTheWatermarkAndItsHandles) {
     addAndSelect(clip(QStringLiteral("a.mp4")));
     ASSERT_TRUE(
         waitUntil([&] { return model->clock().isPlayable() && pane->liveView()->presentedFrames() > 0; }));
-    model->setWatermark(QUrl::fromLocalFile(png(QStringLiteral("logo.png"), 64, 64)));
-    ASSERT_TRUE(waitUntil([&] { return model->watermarkPreview().has_value(); }));
+    model->look().setWatermark(QUrl::fromLocalFile(png(QStringLiteral("logo.png"), 64, 64)));
+    ASSERT_TRUE(waitUntil([&] { return model->look().watermarkPreview().has_value(); }));
     QLabel* badge = nullptr;
     for (auto* label : pane->pictureArea()->findChildren<QLabel*>()) {
         badge = label->text() == QStringLiteral("Graded") ? label : badge;
@@ -221,7 +222,7 @@ TEST_F(GLPreviewPane, TheBadgeKeepsOffTheWatermarkAndItsHandles) {
         bool topLeft; // the badge keeps its usual place
     } placements[] = {{0, 0, false}, {0.02, 0.03, false}, {0.8, 0, true}, {0, 0.7, true}, {0.4, 0.4, true}};
     for (const auto& at : placements) {
-        model->updateWatermarkLayout(at.x, at.y, 0.25);
+        model->look().updateWatermarkLayout(at.x, at.y, 0.25);
         QApplication::processEvents();
         const QRect picture = pane->pictureArea()->pictureRect();
         const auto occupied = pane->overlay()->occupiedRect();
@@ -361,9 +362,9 @@ TEST_F(GLPreviewPane, PictureOfAGradedClipWithAWatermark) {
     spec.width = 1280;
     spec.height = 720;
     addAndSelect(clip(QStringLiteral("bars.mp4"), spec));
-    model->setLUT(
+    model->look().setLUT(
         QUrl::fromLocalFile(testsupport::testdataPath("luts/colour_foundry_colour_correct_4.cube")));
-    model->setWatermark(QUrl::fromLocalFile(
+    model->look().setWatermark(QUrl::fromLocalFile(
         file(QStringLiteral("badge.svg"),
              "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='80'>"
              "<rect x='2' y='2' width='196' height='76' rx='18' fill='#ffffff' fill-opacity='0.85'/>"
@@ -377,7 +378,7 @@ TEST_F(GLPreviewPane, PictureOfAGradedClipWithAWatermark) {
     pane->resize(900, 620);
     ASSERT_TRUE(
         waitUntil([&] { return model->clock().isPlayable() && pane->liveView()->presentedFrames() > 0; }));
-    ASSERT_TRUE(waitUntil([&] { return model->watermarkPreview().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->look().watermarkPreview().has_value(); }));
     EXPECT_EQ(pane->badgeText(), QStringLiteral("Graded"));
     waitUntil([] { return false; }, 300);
     screenshot(pane.get(), QStringLiteral("preview-pane"));
@@ -425,7 +426,7 @@ TEST_F(GLPreviewPane, PictureOfAClipPlayingGradedOnTheCPU) {
     spec.height = 720;
     spec.seconds = 8;
     addAndSelect(clip(QStringLiteral("bars.mp4"), spec));
-    model->setLUT(
+    model->look().setLUT(
         QUrl::fromLocalFile(testsupport::testdataPath("luts/colour_foundry_colour_correct_4.cube")));
     model->liveGrade().setExposure(0.2);
     model->liveGrade().setContrast(1.15);

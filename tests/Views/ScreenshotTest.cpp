@@ -2,6 +2,7 @@
 // during a run and after it, in the light and the dark palette. They are written only when
 // LOOMCUT_SCREENSHOT_DIR is set (scripts/screenshots.sh); the test checks the states it pictures either way.
 #include "WindowTestSupport.h"
+#include "App/LookController.h"
 
 #include "App/ClipThumbnails.h"
 #include "App/LiveGrade.h"
@@ -178,8 +179,8 @@ TEST_F(Screenshots, SmallestWindowWithAWatermarkScrolledToTheLastCard) {
     }
     const QString path = QDir(root.path()).filePath(QStringLiteral("Demo/Badge.png"));
     ASSERT_TRUE(badge.save(path));
-    model.setWatermark(QUrl::fromLocalFile(path));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return model.watermarkPreview().has_value(); }));
+    model.look().setWatermark(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model.look().watermarkPreview().has_value(); }));
 
     const QSize smallest = window().minimumSizeHint();
     window().resize(smallest);
@@ -207,7 +208,7 @@ TEST_F(Screenshots, EmptyWindowAsItFirstOpens) {
     while (!model.clips().isEmpty()) {
         model.removeClip(model.clips().first().id);
     }
-    model.clearLUT();
+    model.look().clearLUT();
     QApplication::processEvents();
     ASSERT_TRUE(window().content()->clipList()->showsPlaceholder());
     ASSERT_FALSE(window().content()->inspector()->convertButton()->isEnabled());
@@ -216,14 +217,14 @@ TEST_F(Screenshots, EmptyWindowAsItFirstOpens) {
 
 TEST_F(Screenshots, ARefusedLUTLeavesTheChosenOneInPlace) {
     AppModel& model = shell->model();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !model.isReadingLUT() && model.lutURL().has_value(); }));
-    const QUrl chosen = *model.lutURL();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model.look().isReadingLUT() && model.look().lutURL().has_value(); }));
+    const QUrl chosen = *model.look().lutURL();
     QFile bad(QDir(root.path()).filePath(QStringLiteral("Demo/badnum.cube")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 0.x5\n");
     bad.close();
     model.addURLs({QUrl::fromLocalFile(bad.fileName())});
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !model.isReadingLUT(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model.look().isReadingLUT(); }));
     QMessageBox* alert = nullptr;
     ASSERT_TRUE(testsupport::waitUntil([&] {
         alert = window().findChild<QMessageBox*>();
@@ -231,7 +232,7 @@ TEST_F(Screenshots, ARefusedLUTLeavesTheChosenOneInPlace) {
     }));
     EXPECT_TRUE(alert->text().startsWith(QStringLiteral("The LUT “badnum.cube” cannot be used: ")))
         << alert->text().toStdString();
-    EXPECT_EQ(model.lutURL(), chosen);
+    EXPECT_EQ(model.look().lutURL(), chosen);
     EXPECT_EQ(window().content()->inspector()->lut()->fileName()->text(), QStringLiteral("Demo warm.cube"));
     EXPECT_EQ(window().content()->statusBar()->summaryLabel()->text(),
               QStringLiteral("3 clips · Demo warm.cube"));

@@ -1,5 +1,6 @@
 // An HDR clip in the window: its row says what is done with it, and the preview shows it as its SDR twin.
 #include "WindowTestSupport.h"
+#include "App/LookController.h"
 
 #include "App/PreviewClock.h"
 #include "Views/ClipRowDelegate.h"
@@ -111,7 +112,7 @@ TEST_F(WindowTest, AnHdrClipIsPreviewedAsItsSdrTwinAndItsRowSaysSo) {
     EXPECT_TRUE(model->exportHint().contains("exported 10-bit (Main10)"))
         << model->exportHint().toStdString();
     EXPECT_FALSE(model->exportHint().contains("LUT"));
-    model->setLUT(
+    model->look().setLUT(
         QUrl::fromLocalFile(testsupport::testdataPath("luts/colour_foundry_colour_correct_4.cube")));
     EXPECT_TRUE(
         testsupport::waitUntil([&] { return model->exportHint().contains("a LUT made for SDR"); }, 5000))

@@ -1,4 +1,5 @@
 #include "Views/WatermarkPlacementView.h"
+#include "App/LookController.h"
 
 #include "../App/AppModelTestSupport.h"
 
@@ -74,9 +75,9 @@ protected:
         parent.show();
     }
     void placeWatermark() {
-        model->setWatermark(QUrl::fromLocalFile(png(QStringLiteral("logo.png"), 64, 64)));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return !model->isReadingWatermark(); }));
-        model->updateWatermarkLayout(0.3, 0.4, 0.2);
+        model->look().setWatermark(QUrl::fromLocalFile(png(QStringLiteral("logo.png"), 64, 64)));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !model->look().isReadingWatermark(); }));
+        model->look().updateWatermarkLayout(0.3, 0.4, 0.2);
     }
     QImage drawn() {
         QImage image(overlay->size(), QImage::Format_ARGB32_Premultiplied);
@@ -120,9 +121,9 @@ TEST_F(WatermarkPlacement, AMoveWorksFromWhereTheDragBegan) {
     placeWatermark();
     // (80, −45) points on the 800 × 450 video, in several steps: +0.1 in x, −0.1 in y.
     drag({300, 220}, {{302, 219}, {330, 200}, {360, 190}, {380, 175}});
-    EXPECT_NEAR(model->watermark().x, 0.4, 1e-6);
-    EXPECT_NEAR(model->watermark().y, 0.3, 1e-6);
-    EXPECT_NEAR(model->watermark().widthFraction, 0.2, 1e-6);
+    EXPECT_NEAR(model->look().watermark().x, 0.4, 1e-6);
+    EXPECT_NEAR(model->look().watermark().y, 0.3, 1e-6);
+    EXPECT_NEAR(model->look().watermark().widthFraction, 0.2, 1e-6);
 }
 
 TEST_F(WatermarkPlacement, ATopLeftHandleResizesKeepingTheRightAndBottomEdges) {
@@ -130,8 +131,8 @@ TEST_F(WatermarkPlacement, ATopLeftHandleResizesKeepingTheRightAndBottomEdges) {
     const QRectF before = overlay->placedRect();
     drag(before.topLeft().toPoint(),
          {before.topLeft().toPoint() + QPoint(10, 0), before.topLeft().toPoint() + QPoint(40, 5)});
-    EXPECT_NEAR(model->watermark().widthFraction, 0.15, 1e-6);
-    EXPECT_NEAR(model->watermark().x, 0.35, 1e-6);
+    EXPECT_NEAR(model->look().watermark().widthFraction, 0.15, 1e-6);
+    EXPECT_NEAR(model->look().watermark().x, 0.35, 1e-6);
     const QRectF after = overlay->placedRect();
     EXPECT_NEAR(after.right(), before.right(), 1e-6);
     EXPECT_NEAR(after.bottom(), before.bottom(), 1e-6);
@@ -153,9 +154,9 @@ TEST_F(WatermarkPlacement, PressesOutsideTheHitRegionReachThePictureBeneath) {
     EXPECT_EQ(recorder.presses, 1);
     QTest::mouseClick(overlay, Qt::LeftButton, {}, (placed.topLeft() - QPointF(6, 6)).toPoint());
     EXPECT_EQ(recorder.presses, 1) << "within 8 points of the watermark the overlay takes the press";
-    const auto before = model->watermark();
+    const auto before = model->look().watermark();
     QTest::mouseClick(overlay, Qt::LeftButton, {}, placed.center().toPoint());
-    EXPECT_EQ(model->watermark(), before) << "a click is not a drag";
+    EXPECT_EQ(model->look().watermark(), before) << "a click is not a drag";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // What a Linux desktop program is expected to do beyond its own work: keep its settings between starts,
 // stop cleanly when it is closed or the session ends during a run, fit the screen, and answer the keyboard.
+#include "App/LookController.h"
 #include "WindowTestSupport.h"
 
 #include "App/AppSettings.h"
@@ -72,8 +73,8 @@ TEST_F(WindowTestSettings, ASecondStartComesBackAsTheFirstWasLeft) {
         ASSERT_TRUE(chooseLUT(first));
         ASSERT_TRUE(chooseLUT(second));
         ASSERT_TRUE(chooseWatermark(badge));
-        model->updateWatermarkLayout(0.1, 0.15, 0.3);
-        model->updateWatermarkOpacity(0.6);
+        model->look().updateWatermarkLayout(0.1, 0.15, 0.3);
+        model->look().updateWatermarkOpacity(0.6);
         chooser.setLastFolders({{FileChooserRequest::Purpose::clips, shoot}});
         EXPECT_EQ(window->recentLUTsMenu()->paths(), (QStringList{second, first}));
     } // the window's settings are written as they go
@@ -85,7 +86,7 @@ TEST_F(WindowTestSettings, ASecondStartComesBackAsTheFirstWasLeft) {
     settings2.restore();
     window2.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window2));
-    ASSERT_TRUE(waitUntil([&] { return !model2.isReadingLUT() && !model2.isReadingWatermark(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !model2.look().isReadingLUT() && !model2.look().isReadingWatermark(); }, 60000));
     ASSERT_TRUE(waitUntil([&] { return window2.size() == QSize(1500, 950); }));
     EXPECT_EQ(window2.content()->splitter()->sizes(), panes);
     EXPECT_EQ(model2.settings().codec, VideoCodec::hevc);
@@ -93,13 +94,13 @@ TEST_F(WindowTestSettings, ASecondStartComesBackAsTheFirstWasLeft) {
     EXPECT_EQ(model2.settings().jobs, 2);
     EXPECT_TRUE(model2.settings().removeAudio);
     EXPECT_TRUE(model2.settings().keepGoing);
-    EXPECT_EQ(model2.lutURL(), QUrl::fromLocalFile(second));
+    EXPECT_EQ(model2.look().lutURL(), QUrl::fromLocalFile(second));
     EXPECT_EQ(model2.outputFolder(), QUrl::fromLocalFile(outputDir()));
-    const WatermarkSettings watermark = model2.watermark();
+    const WatermarkSettings watermark = model2.look().watermark();
     EXPECT_EQ(watermark.url, QUrl::fromLocalFile(badge));
-    EXPECT_NEAR(watermark.x, model->watermark().x, 1e-9);
-    EXPECT_NEAR(watermark.y, model->watermark().y, 1e-9);
-    EXPECT_NEAR(watermark.widthFraction, model->watermark().widthFraction, 1e-9);
+    EXPECT_NEAR(watermark.x, model->look().watermark().x, 1e-9);
+    EXPECT_NEAR(watermark.y, model->look().watermark().y, 1e-9);
+    EXPECT_NEAR(watermark.widthFraction, model->look().watermark().widthFraction, 1e-9);
     EXPECT_NEAR(watermark.opacity, 0.6, 1e-9);
     EXPECT_EQ(chooser2.startFolder(FileChooserRequest::Purpose::clips), shoot);
     EXPECT_EQ(window2.recentLUTsMenu()->paths(), (QStringList{second, first}));
@@ -109,7 +110,7 @@ TEST_F(WindowTestSettings, ASecondStartComesBackAsTheFirstWasLeft) {
     ASSERT_GE(items.size(), 4);
     EXPECT_EQ(items.at(1)->text(), QStringLiteral("&2 first.cube"));
     items.at(1)->trigger();
-    ASSERT_TRUE(waitUntil([&] { return model2.lutURL() == QUrl::fromLocalFile(first); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return model2.look().lutURL() == QUrl::fromLocalFile(first); }, 60000));
     EXPECT_EQ(window2.recentLUTsMenu()->paths(), (QStringList{first, second}));
     window2.recentLUTsMenu()->actions().last()->trigger();
     EXPECT_TRUE(window2.recentLUTsMenu()->paths().isEmpty());
@@ -140,13 +141,13 @@ TEST(ScreenFit, ARectangleIsMovedAndShrunkOntoTheScreenItMostlyCovers) {
         QRect fitted;
     };
     const Case cases[] = {
-        {{100, 100, 800, 600}, {100, 100, 800, 600}},        // fits: left as it is
-        {{-200, -50, 800, 600}, {0, 0, 800, 600}},            // partly off the left edge
-        {{0, 0, 1300, 1640}, {0, 0, 1300, 768}},              // taller than its screen
-        {{0, 0, 2560, 1640}, {1366, 0, 1920, 1080}},          // larger than both: onto the one it covers most
-        {{1200, 100, 800, 600}, {1366, 100, 800, 600}},       // mostly on the right screen
-        {{5000, 3000, 1500, 950}, {0, 0, 1366, 768}},         // on no screen: the first one
-        {{1500, 900, 1500, 950}, {1500, 130, 1500, 950}},     // off the bottom of the right screen
+        {{100, 100, 800, 600}, {100, 100, 800, 600}},     // fits: left as it is
+        {{-200, -50, 800, 600}, {0, 0, 800, 600}},        // partly off the left edge
+        {{0, 0, 1300, 1640}, {0, 0, 1300, 768}},          // taller than its screen
+        {{0, 0, 2560, 1640}, {1366, 0, 1920, 1080}},      // larger than both: onto the one it covers most
+        {{1200, 100, 800, 600}, {1366, 100, 800, 600}},   // mostly on the right screen
+        {{5000, 3000, 1500, 950}, {0, 0, 1366, 768}},     // on no screen: the first one
+        {{1500, 900, 1500, 950}, {1500, 130, 1500, 950}}, // off the bottom of the right screen
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ScreenFit::onto(c.wanted, {left, right}), c.fitted)
@@ -199,7 +200,8 @@ protected:
         model->startConversion();
         // The export's own ffmpeg, writing into the output folder (stills and the encoder lookup run too).
         ASSERT_TRUE(waitUntil(
-            [&] { return testsupport::runningChildToolsNaming(QStringLiteral("ffmpeg"), outputDir()) > 0; }, 30000))
+            [&] { return testsupport::runningChildToolsNaming(QStringLiteral("ffmpeg"), outputDir()) > 0; },
+            30000))
             << testsupport::childProcesses();
     }
     void expectNothingLeft() {
@@ -308,21 +310,22 @@ TEST_F(KeyboardWindow, ArrowKeysMoveTheDividerAndTheWatermark) {
     QTest::keyClick(picture, Qt::Key_Right);
     EXPECT_NEAR(pane->splitShare(), share + PreviewPicture::dividerStep, 1e-9);
     QTest::keyClick(picture, Qt::Key_Left, Qt::ShiftModifier);
-    EXPECT_NEAR(pane->splitShare(), share + PreviewPicture::dividerStep - PreviewPicture::dividerLargeStep, 1e-9);
+    EXPECT_NEAR(pane->splitShare(), share + PreviewPicture::dividerStep - PreviewPicture::dividerLargeStep,
+                1e-9);
 
     WatermarkPlacementView* overlay = pane->findChild<WatermarkPlacementView*>();
     ASSERT_NE(overlay, nullptr);
-    model->updateWatermarkLayout(0.4, 0.4);
+    model->look().updateWatermarkLayout(0.4, 0.4);
     EXPECT_TRUE(overlay->focusPolicy() & Qt::TabFocus);
     overlay->setFocus();
     ASSERT_TRUE(waitUntil([&] { return overlay->hasFocus(); }));
-    const WatermarkSettings before = model->watermark();
+    const WatermarkSettings before = model->look().watermark();
     QTest::keyClick(overlay, Qt::Key_Left);
     QTest::keyClick(overlay, Qt::Key_Down, Qt::ShiftModifier);
-    EXPECT_NEAR(model->watermark().x, before.x - WatermarkPlacementView::keyStep, 1e-9);
-    EXPECT_NEAR(model->watermark().y, before.y + WatermarkPlacementView::largeKeyStep, 1e-9);
+    EXPECT_NEAR(model->look().watermark().x, before.x - WatermarkPlacementView::keyStep, 1e-9);
+    EXPECT_NEAR(model->look().watermark().y, before.y + WatermarkPlacementView::largeKeyStep, 1e-9);
 
-    model->clearWatermark();
+    model->look().clearWatermark();
     EXPECT_EQ(overlay->focusPolicy(), Qt::NoFocus);
 }
 
@@ -334,9 +337,9 @@ TEST_F(KeyboardWindow, TheHelpMenuListsTheShortcutsAndNamesTheVersions) {
     ASSERT_NE(shortcuts, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shortcuts));
     const QStringList rows = shortcuts->rows();
-    for (const char* expected : {"File", "Add Clips…|Ctrl+O", "Quit|Ctrl+Q", "Set In & Out…|Ctrl+T",
-                                 "Split Comparison|S", "Stop|Ctrl+.", "Keyboard Shortcuts|F1", "Play or pause|Space",
-                                 "Set the in point|I"}) {
+    for (const char* expected :
+         {"File", "Add Clips…|Ctrl+O", "Quit|Ctrl+Q", "Set In & Out…|Ctrl+T", "Split Comparison|S",
+          "Stop|Ctrl+.", "Keyboard Shortcuts|F1", "Play or pause|Space", "Set the in point|I"}) {
         EXPECT_TRUE(rows.contains(QString::fromUtf8(expected))) << expected;
     }
     screenshotsInBothPalettes(shortcuts, QStringLiteral("keyboard-shortcuts"));
