@@ -8,6 +8,7 @@
 #include "App/LookController.h"
 #include "App/PreviewClock.h"
 #include "App/PreviewController.h"
+#include "App/TrimSession.h"
 #include "Engine/FFmpegService.h"
 #include "Grading/PreviewGrader.h"
 
@@ -69,12 +70,9 @@ AppModel::AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPla
     clock_ = &preview_->clock();
     liveGrade_ = &preview_->liveGrade();
     previewPlayer_ = &preview_->player();
-    trimClock_ = &preview_->trimClock();
-    trimPlayer_ = &preview_->trimPlayer();
     connect(previewPlayer_, &ClipPreviewPlayer::timeReported, this, &AppModel::handlePlayerTime);
     connect(previewPlayer_, &ClipPreviewPlayer::ended, this, &AppModel::finishClipForPlayAll);
-    connect(trimPlayer_, &ClipPreviewPlayer::timeReported, this, &AppModel::handleTrimPlayerTime);
-    connect(trimPlayer_, &ClipPreviewPlayer::ended, this, &AppModel::handleTrimPlaybackEnded);
+    trim_ = makeTrimSession();
     setUpWorkspace(workspacePath);
     thumbnails_ = new ClipThumbnails(*ffmpeg_, workspace_, this);
     clipList_->setThumbnails(thumbnails_);
@@ -132,7 +130,8 @@ void AppModel::setThumbnailsEnabled(bool enabled) {
 void AppModel::refreshThumbnails() {
     if (thumbnailsEnabled_ && thumbnails_ != nullptr) {
         thumbnails_->update(clips(), grader_->lut(),
-                            showsExportColours_ ? GradeDefinition::Maths::exported : GradeDefinition::Maths::preview);
+                            showsExportColours_ ? GradeDefinition::Maths::exported
+                                                : GradeDefinition::Maths::preview);
     }
 }
 

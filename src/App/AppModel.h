@@ -41,6 +41,7 @@ class LookController;
 class PreviewClock;
 class PreviewController;
 class PreviewGrader;
+class TrimSession;
 struct VideoNormalization;
 
 // The one observable state of Loomcut and the orchestration of everything it does. Lives on the main
@@ -61,7 +62,6 @@ class AppModel : public QObject {
     Q_PROPERTY(std::optional<QString> statusMessage READ statusMessage NOTIFY statusMessageChanged)
     Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage WRITE setErrorMessage NOTIFY
                    errorMessageChanged)
-    Q_PROPERTY(qint64 trimWindowToken READ trimWindowToken NOTIFY trimWindowTokenChanged)
     Q_PROPERTY(bool isPlayingAll READ isPlayingAll NOTIFY isPlayingAllChanged)
     Q_PROPERTY(bool isProbing READ isProbing NOTIFY isProbingChanged)
     Q_PROPERTY(QString conversionEstimate READ conversionEstimate NOTIFY conversionEstimateChanged)
@@ -94,7 +94,6 @@ public:
     std::optional<QString> statusMessage() const { return statusMessage_; }
     std::optional<QString> errorMessage() const { return errorMessage_; }
     void setErrorMessage(std::optional<QString> message);
-    qint64 trimWindowToken() const { return trimWindowToken_; }
     bool isPlayingAll() const { return isPlayingAll_; }
     bool isProbing() const { return activeProbePasses_ > 0; }
     // ffprobe calls at once, over all passes, for this many usable cores: half of them, two to four. On two
@@ -131,17 +130,15 @@ public:
     // The definition the preview's pictures of the clip shown are graded with.
     GradeDefinition::Choice previewGradeChoice() const;
 
-    // The preview objects the views draw and read: the main player with its clock, the trim editor's
-    // player with its clock, and the grade values the sliders move.
+    // The preview objects the views draw and read: the main player with its clock and the grade values
+    // the sliders move.
     PreviewController& preview() const { return *preview_; }
     ClipPreviewPlayer& previewPlayer() const { return *previewPlayer_; }
     PreviewClock& clock() const { return *clock_; }
-    ClipPreviewPlayer& trimPlayer() const { return *trimPlayer_; }
-    PreviewClock& trimClock() const { return *trimClock_; }
     LiveGrade& liveGrade() const { return *liveGrade_; }
     bool isScrubbing() const { return isScrubbing_; }
-    bool isTrimScrubbing() const { return isTrimScrubbing_; }
-    bool trimEditorVisible() const { return trimEditorVisible_; }
+    // The In & Out window's player, playhead and the points it sets on the selected clip.
+    TrimSession& trim() const { return *trim_; }
 
     void setFileChooser(FileChooser* chooser) { fileChooser_ = chooser; }
 
@@ -172,7 +169,8 @@ public:
     // Clip, say), leaving the converted ones as they are; offered while some have a check and some not.
     void convertRemaining();
     bool canConvertRemaining() const;
-    // A run, stopped or not, has not yet ended its tools and removed its files (conversionRunFinished ends it).
+    // A run, stopped or not, has not yet ended its tools and removed its files (conversionRunFinished ends
+    // it).
     bool hasExportRun() const { return !exportRun_.isNull(); }
     // The clips the automatic choice would convert at once on this machine.
     int automaticJobs() const;
@@ -221,35 +219,6 @@ public:
     void beginScrubbing();
     void endScrubbing();
 
-    // Trim editing. The in and out points keep a minimum gap; allowPush moves the other point instead of
-    // holding the one being set.
-    void showTrimEditor();
-    // The trim editor window has opened: it shows the selected clip from now on.
-    void trimEditorAppeared();
-    void loadTrimPreview();
-    void trimEditorDisappeared();
-    void toggleTrimPlayback();
-    void startTrimPlayback();
-    void pauseTrimPlayback();
-    void beginTrimScrubbing();
-    // The editor ends a timeline drag itself (and moves the trim clock and player).
-    void setTrimScrubbing(bool value) { isTrimScrubbing_ = value; }
-    // Ends a timeline drag: the trim player lands exactly where the clock was left, even after loose seeks.
-    void endTrimScrubbing();
-    // Moves the trim clock and player to a time of the file, held inside the clip; a loose seek while a
-    // drag is under way.
-    void setTrimPlayhead(double seconds);
-    // Pauses the trim player and steps its playhead by whole frames of the clip's probed rate, landing on
-    // a frame's own time, or by seconds; both stay inside the clip.
-    void stepTrimFrames(int frames);
-    void stepTrimSeconds(double seconds);
-    void updateInPoint(double seconds, bool allowPush = false);
-    void updateOutPoint(double seconds, bool allowPush = false);
-    void applyTrimToMainPreview();
-    // The selected clip's full length again (the editor's "Reset").
-    void resetTrim();
-    static double minimumTrimGap(double duration);
-
 signals:
     // Clips came, went, moved or changed, other than by a progress tick (which the list's rows show).
     void clipsChanged();
@@ -263,7 +232,6 @@ signals:
     void conversionFractionChanged();
     void statusMessageChanged();
     void errorMessageChanged();
-    void trimWindowTokenChanged();
     void isPlayingAllChanged();
     void isProbingChanged();
     // The sliders now edit another clip (liveGradeClip()).
@@ -367,11 +335,9 @@ private:
     bool isPreviewPlayable() const;
     // After a probe pass: the selected clip's playhead back into its window, the player or still there.
     void restoreSelectedPlayhead();
-    // The trim player's position follows the point just set.
-    void moveTrimPlayhead(double seconds);
-    QCoro::Task<void> finishTrimLoad(QUuid clipID, QUrl url, quint64 serial);
-    void handleTrimPlayerTime(double seconds);
-    void handleTrimPlaybackEnded();
+    TrimSession* makeTrimSession();
+    // Keeps the main preview's playhead inside the selected clip's points.
+    void applyTrimToMainPreview();
 
     // Published fields.
     ClipList* clipList_ = nullptr;
@@ -386,7 +352,6 @@ private:
     std::optional<QString> statusMessage_;
     std::optional<QString> errorMessage_;
     std::optional<QString> previewProblem_;
-    qint64 trimWindowToken_ = 0;
     bool isPlayingAll_ = false;
 
     // Fixed for the model's life.
@@ -406,8 +371,7 @@ private:
     PreviewClock* clock_ = nullptr;
     LiveGrade* liveGrade_ = nullptr;
     ClipPreviewPlayer* previewPlayer_ = nullptr;
-    PreviewClock* trimClock_ = nullptr;
-    ClipPreviewPlayer* trimPlayer_ = nullptr;
+    TrimSession* trim_ = nullptr;
     QString workspace_;
     std::unique_ptr<QTemporaryDir> sessionWorkspace_;
     // Held for the model's life: tells other programs that this session's folder is in use.
@@ -429,8 +393,6 @@ private:
     quint64 runStartSerial_ = 0;
     std::optional<QString> sourceFrameURL_;
     bool isScrubbing_ = false;
-    bool isTrimScrubbing_ = false;
-    bool trimEditorVisible_ = false;
     bool playAllAfterLoad_ = false;
     bool consumedPlayAllAdvance_ = false;
     // The clip whose position the main clock shows, and the clip whose values the live grade holds.
@@ -439,7 +401,6 @@ private:
     // Each load of a player counts up; an answer for an older load is dropped.
     quint64 previewLoadSerial_ = 0;
     bool noAudioOutputReported_ = false;
-    quint64 trimLoadSerial_ = 0;
     int activeProbePasses_ = 0;
     // Clips waiting for a probe in list order, those being probed, and the calls taking from the queue.
     QList<QUuid> probeQueue_;

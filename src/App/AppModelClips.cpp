@@ -1,6 +1,8 @@
 #include "App/AppModel.h"
+
 #include "App/ClipList.h"
 #include "App/LookController.h"
+#include "App/TrimSession.h"
 
 #include "Engine/FFmpegService.h"
 #include "Export/ClipAdmission.h"
@@ -115,9 +117,7 @@ void AppModel::addURLs(const QList<QUrl>& urls) {
         setSelectedClipID(clips().first().id);
     }
     loadSelectedPreview();
-    if (trimEditorVisible_) {
-        loadTrimPreview();
-    }
+    trim_->followSelection();
 }
 
 QCoro::Task<void> AppModel::admitByProbe(QStringList paths, QStringList skipped) {
@@ -146,9 +146,7 @@ QCoro::Task<void> AppModel::admitByProbe(QStringList paths, QStringList skipped)
         if (!selectedClipID_) {
             setSelectedClipID(clip.id);
             loadSelectedPreview();
-            if (trimEditorVisible_) {
-                loadTrimPreview();
-            }
+            trim_->followSelection();
         }
     }
     --activeProbePasses_;
@@ -253,9 +251,7 @@ void AppModel::selectClip(QUuid id) {
     commitLiveGrade();
     setSelectedClipID(id);
     loadSelectedPreview();
-    if (trimEditorVisible_) {
-        loadTrimPreview();
-    }
+    trim_->followSelection();
 }
 
 void AppModel::removeSelected() {
@@ -273,9 +269,7 @@ void AppModel::removeSelected() {
         setSelectedClipID(clips().at(std::min<qsizetype>(*index, clips().size() - 1)).id);
         loadSelectedPreview();
     }
-    if (trimEditorVisible_) {
-        loadTrimPreview();
-    }
+    trim_->followSelection();
 }
 
 void AppModel::removeClip(QUuid id) {
@@ -289,9 +283,7 @@ void AppModel::removeClip(QUuid id) {
     } else {
         loadSelectedPreview();
     }
-    if (trimEditorVisible_) {
-        loadTrimPreview();
-    }
+    trim_->followSelection();
 }
 
 void AppModel::chooseLUT() {

@@ -1,6 +1,8 @@
 #include "App/AppModel.h"
+
 #include "App/ClipList.h"
 #include "App/LookController.h"
+#include "App/TrimSession.h"
 
 #include "App/LiveGrade.h"
 #include "Engine/FFmpegService.h"
@@ -151,7 +153,7 @@ void AppModel::startRun(const QList<QUuid>& requested) {
     }
     commitLiveGrade();
     pausePlayback(true);
-    pauseTrimPlayback();
+    trim_->pausePlayback();
 
     const QString folder = outputFolder_->toLocalFile();
     QDir().mkpath(folder); // a failure shows up as each clip's own error

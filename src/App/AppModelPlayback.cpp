@@ -1,5 +1,7 @@
 #include "App/AppModel.h"
 
+#include "App/TrimSession.h"
+
 #include "App/PreviewClock.h"
 
 #include <algorithm>
@@ -52,7 +54,7 @@ void AppModel::startPlayback() {
         return;
     }
     // One player plays at a time.
-    pauseTrimPlayback();
+    trim_->pausePlayback();
     consumedPlayAllAdvance_ = false;
     const double in = clip->effectiveInPoint();
     const double out = clip->effectiveOutPoint();
@@ -172,9 +174,7 @@ void AppModel::playNextInSequence() {
         // Directly: selecting through selectClip would end the sequence.
         setSelectedClipID(clips().at(*index + 1).id);
         playAllAfterLoad_ = true;
-        if (trimEditorVisible_) {
-            loadTrimPreview();
-        }
+        trim_->followSelection();
         loadSelectedPreview();
         return;
     }
@@ -208,8 +208,6 @@ void AppModel::startPlayAll() {
     commitLiveGrade();
     setSelectedClipID(first.id);
     playAllAfterLoad_ = true;
-    if (trimEditorVisible_) {
-        loadTrimPreview();
-    }
+    trim_->followSelection();
     loadSelectedPreview();
 }

@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "App/ClipList.h"
+#include "App/TrimSession.h"
 #include "Views/ClipRowDelegate.h"
 #include "Views/FileDrop.h"
 #include "Views/Icons.h"
@@ -286,7 +287,7 @@ QMenu* ClipListView::contextMenuFor(int row) {
     const QUuid id = clip.id;
     QAction* trim = menu->addAction(tr("Set In & Out…"), this, [this, id] {
         model_.selectClip(id);
-        model_.showTrimEditor();
+        model_.trim().requestWindow();
     });
     // A clip that cannot be read has no frames to set points on.
     trim->setEnabled(!clip.isUnusable());

@@ -1,6 +1,7 @@
 #include "Views/ContentView.h"
 
 #include "App/AppModel.h"
+#include "App/TrimSession.h"
 #include "Views/ClipListView.h"
 #include "Views/FileDrop.h"
 #include "Views/InspectorView.h"
@@ -10,8 +11,8 @@
 #include <QDropEvent>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QSplitter>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -52,7 +53,7 @@ ContentView::ContentView(AppModel& model, QWidget* preview, QWidget* parent)
     stack->addWidget(statusBar_);
 
     connect(&model_, &AppModel::errorMessageChanged, this, &ContentView::showError);
-    connect(&model_, &AppModel::trimWindowTokenChanged, this, &ContentView::trimEditorRequested);
+    connect(&model_.trim(), &TrimSession::windowRequested, this, &ContentView::trimEditorRequested);
     showError();
 }
 

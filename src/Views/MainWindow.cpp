@@ -2,8 +2,9 @@
 
 #include "App/AppModel.h"
 #include "App/PreviewClock.h"
-#include "Views/ContentView.h"
+#include "App/TrimSession.h"
 #include "Views/AboutDialog.h"
+#include "Views/ContentView.h"
 #include "Views/PreviewPane.h"
 #include "Views/QuitGuard.h"
 #include "Views/RecentLUTsMenu.h"
@@ -64,7 +65,7 @@ void MainWindow::buildMenus() {
 
     QMenu* clip = menuBar()->addMenu(tr("&Clip"));
     setInOut_ = clip->addAction(tr("Set &In && Out…"), QKeySequence(tr("Ctrl+T")), this,
-                                [this] { model_.showTrimEditor(); });
+                                [this] { model_.trim().requestWindow(); });
 
     QMenu* preview = menuBar()->addMenu(tr("&Preview"));
     playPause_ = preview->addAction(tr("&Play"), this, [this] {
@@ -97,8 +98,9 @@ void MainWindow::buildMenus() {
     exportMenu->addSeparator();
     stop_ = exportMenu->addAction(tr("&Stop"), QKeySequence(tr("Ctrl+.")), this,
                                   [this] { model_.cancelConversion(); });
-    stopAfterCurrent_ = exportMenu->addAction(tr("Stop &After Current Clip"), QKeySequence(tr("Ctrl+Shift+.")),
-                                              this, [this] { model_.stopAfterCurrentClip(); });
+    stopAfterCurrent_ =
+        exportMenu->addAction(tr("Stop &After Current Clip"), QKeySequence(tr("Ctrl+Shift+.")), this,
+                              [this] { model_.stopAfterCurrentClip(); });
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     shortcuts_ = help->addAction(tr("&Keyboard Shortcuts"), QKeySequence(tr("F1")), this, [this] {

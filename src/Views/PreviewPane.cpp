@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "App/PreviewClock.h"
 #include "App/PreviewController.h"
+#include "App/TrimSession.h"
 #include "Models/NumberText.h"
 #include "Models/TimeFormatting.h"
 #include "Views/GradedPreviewView.h"
@@ -192,7 +193,7 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     trim_ = new QPushButton(Icons::icon(Icons::Symbol::trimmed), tr("Set In && Out…"), bar_);
     trim_->setToolTip(tr("Open a window with the original clip to set in and out points"));
     trim_->setAccessibleName(tr("Set In & Out…"));
-    connect(trim_, &QPushButton::clicked, &model_, &AppModel::showTrimEditor);
+    connect(trim_, &QPushButton::clicked, &model_.trim(), &TrimSession::requestWindow);
     trimText_ = new TextLabel(QString(), TextLabel::Style::caption, TextLabel::Tone::secondary, bar_);
     trimText_->setFont(digits);
     second->addWidget(trim_);

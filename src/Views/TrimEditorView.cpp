@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "App/PreviewClock.h"
+#include "App/TrimSession.h"
 #include "Models/TimeFormatting.h"
 #include "Views/Icons.h"
 #include "Views/PlayerLayerView.h"
@@ -110,7 +111,7 @@ TrimEditorView::TrimEditorView(AppModel& model, QWidget* parent)
     layout->addWidget(makeControls());
     addKeys();
 
-    PreviewClock& clock = model_.trimClock();
+    PreviewClock& clock = model_.trim().clock();
     connect(&model_, &AppModel::clipsChanged, this, &TrimEditorView::refresh);
     connect(&model_, &AppModel::selectedClipIDChanged, this, &TrimEditorView::refresh);
     connect(&model_, &AppModel::isConvertingChanged, this, &TrimEditorView::refresh);
@@ -160,7 +161,7 @@ QWidget* TrimEditorView::makePicture() {
     padding->setContentsMargins(16, 16, 16, 16);
     // Where no view can show frames the trim player still plays and sets points; the picture stays dark.
     if (VideoFrameView::canShowFrames()) {
-        playerView_ = new PlayerLayerView(&model_.trimPlayer());
+        playerView_ = new PlayerLayerView(&model_.trim().player());
     } else {
         playerView_ = new QWidget;
     }
@@ -208,7 +209,7 @@ QWidget* TrimEditorView::makeControls() {
     playButton_ = new QPushButton;
     playButton_->setFixedSize(44, 32);
     playButton_->setIconSize(QSize(18, 18));
-    connect(playButton_, &QPushButton::clicked, &model_, &AppModel::toggleTrimPlayback);
+    connect(playButton_, &QPushButton::clicked, &model_.trim(), &TrimSession::togglePlayback);
     transport->addWidget(playButton_);
     timeline_ = new TrimTimeline;
     timeline_->setAccessibleName(tr("Timeline"));
@@ -217,11 +218,13 @@ QWidget* TrimEditorView::makeControls() {
                                    keyName(QKeySequence(Qt::SHIFT | Qt::Key_Left)),
                                    keyName(QKeySequence(Qt::SHIFT | Qt::Key_Right)),
                                    keyName(QKeySequence(Qt::Key_Home)), keyName(QKeySequence(Qt::Key_End))));
-    connect(timeline_, &TrimTimeline::inChange, this, [this](double t) { model_.updateInPoint(t, false); });
-    connect(timeline_, &TrimTimeline::outChange, this, [this](double t) { model_.updateOutPoint(t, false); });
-    connect(timeline_, &TrimTimeline::scrubStart, &model_, &AppModel::beginTrimScrubbing);
-    connect(timeline_, &TrimTimeline::playheadChange, &model_, &AppModel::setTrimPlayhead);
-    connect(timeline_, &TrimTimeline::scrubEnd, &model_, &AppModel::endTrimScrubbing);
+    connect(timeline_, &TrimTimeline::inChange, this,
+            [this](double t) { model_.trim().setInPoint(t, false); });
+    connect(timeline_, &TrimTimeline::outChange, this,
+            [this](double t) { model_.trim().setOutPoint(t, false); });
+    connect(timeline_, &TrimTimeline::scrubStart, &model_.trim(), &TrimSession::beginScrubbing);
+    connect(timeline_, &TrimTimeline::playheadChange, &model_.trim(), &TrimSession::setPlayhead);
+    connect(timeline_, &TrimTimeline::scrubEnd, &model_.trim(), &TrimSession::endScrubbing);
     transport->addWidget(timeline_, 1);
     column->addLayout(transport);
 
@@ -233,16 +236,16 @@ QWidget* TrimEditorView::makeControls() {
     setInButton_->setToolTip(
         tr("Set the in point to the current frame (%1)").arg(keyName(QKeySequence(Qt::Key_I))));
     connect(setInButton_, &QPushButton::clicked, this,
-            [this] { model_.updateInPoint(model_.trimClock().seconds(), true); });
+            [this] { model_.trim().setInPoint(model_.trim().clock().seconds(), true); });
     setOutButton_ = new QPushButton(tr("Set Out"));
     setOutButton_->setToolTip(
         tr("Set the out point to the current frame (%1)").arg(keyName(QKeySequence(Qt::Key_O))));
     connect(setOutButton_, &QPushButton::clicked, this,
-            [this] { model_.updateOutPoint(model_.trimClock().seconds(), true); });
+            [this] { model_.trim().setOutPoint(model_.trim().clock().seconds(), true); });
     resetButton_ = new QPushButton(tr("Reset"));
     resetButton_->setToolTip(tr("Use the full clip"));
     resetButton_->setAccessibleName(tr("Reset in and out"));
-    connect(resetButton_, &QPushButton::clicked, &model_, &AppModel::resetTrim);
+    connect(resetButton_, &QPushButton::clicked, &model_.trim(), &TrimSession::reset);
 
     inLabel_ = new TextLabel({}, TextLabel::Style::caption, TextLabel::Tone::secondary);
     outLabel_ = new TextLabel({}, TextLabel::Style::caption, TextLabel::Tone::secondary);
@@ -272,8 +275,8 @@ void TrimEditorView::addKeys() {
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, action);
     };
-    key(QKeySequence(Qt::Key_Space), [this] { model_.toggleTrimPlayback(); });
-    key(QKeySequence(Qt::Key_K), [this] { model_.pauseTrimPlayback(); });
+    key(QKeySequence(Qt::Key_Space), [this] { model_.trim().togglePlayback(); });
+    key(QKeySequence(Qt::Key_K), [this] { model_.trim().pausePlayback(); });
     key(QKeySequence(Qt::Key_Return), [this] { doneButton_->click(); });
     key(QKeySequence(Qt::Key_Enter), [this] { doneButton_->click(); });
     key(QKeySequence(Qt::Key_I), [this] { setInButton_->click(); });
@@ -285,23 +288,23 @@ void TrimEditorView::addKeys() {
             }
         };
     };
-    key(QKeySequence(Qt::Key_Left), whenTimeline([this] { model_.stepTrimFrames(-1); }));
-    key(QKeySequence(Qt::Key_Right), whenTimeline([this] { model_.stepTrimFrames(1); }));
-    key(QKeySequence(Qt::SHIFT | Qt::Key_Left), whenTimeline([this] { model_.stepTrimSeconds(-1); }));
-    key(QKeySequence(Qt::SHIFT | Qt::Key_Right), whenTimeline([this] { model_.stepTrimSeconds(1); }));
+    key(QKeySequence(Qt::Key_Left), whenTimeline([this] { model_.trim().stepFrames(-1); }));
+    key(QKeySequence(Qt::Key_Right), whenTimeline([this] { model_.trim().stepFrames(1); }));
+    key(QKeySequence(Qt::SHIFT | Qt::Key_Left), whenTimeline([this] { model_.trim().stepSeconds(-1); }));
+    key(QKeySequence(Qt::SHIFT | Qt::Key_Right), whenTimeline([this] { model_.trim().stepSeconds(1); }));
     key(QKeySequence(Qt::Key_Home), whenTimeline([this] { goToPoint(false); }));
     key(QKeySequence(Qt::Key_End), whenTimeline([this] { goToPoint(true); }));
 }
 
 void TrimEditorView::goToPoint(bool out) {
     if (const auto clip = model_.selectedClip()) {
-        model_.setTrimPlayhead(out ? clip->effectiveOutPoint() : clip->effectiveInPoint());
+        model_.trim().setPlayhead(out ? clip->effectiveOutPoint() : clip->effectiveInPoint());
     }
 }
 
 void TrimEditorView::refresh() {
     const auto clip = model_.selectedClip();
-    const PreviewClock& clock = model_.trimClock();
+    const PreviewClock& clock = model_.trim().clock();
     const bool converting = model_.isConverting();
     // A clip that cannot be read (its file gone, say) has no frames to set points on, whatever its length.
     const bool hasLength = clip && clip->duration && *clip->duration > 0 && !model_.previewProblem();
@@ -351,7 +354,7 @@ void TrimEditorView::refresh() {
 
 void TrimEditorView::refreshClock() {
     const auto clip = model_.selectedClip();
-    const double seconds = model_.trimClock().seconds();
+    const double seconds = model_.trim().clock().seconds();
     timeline_->setPlayhead(seconds);
     timeLabel_->setText(clip && clip->duration
                             ? QStringLiteral("%1 / %2").arg(TimeFormatting::clock(seconds, true),
@@ -366,7 +369,7 @@ void TrimEditorView::applyTones() {
     prominent.setColor(QPalette::ButtonText, prominent.color(QPalette::HighlightedText));
     playButton_->setPalette(prominent);
     playButton_->setIcon(
-        transportIcon(model_.trimClock().isPlaying(), prominent.color(QPalette::ButtonText)));
+        transportIcon(model_.trim().clock().isPlaying(), prominent.color(QPalette::ButtonText)));
 }
 
 void TrimEditorView::changeEvent(QEvent* event) {
@@ -381,13 +384,13 @@ void TrimEditorView::showEvent(QShowEvent* event) {
     // A window coming back from the taskbar is not a new opening.
     if (!event->spontaneous()) {
         setFocus(Qt::OtherFocusReason);
-        model_.trimEditorAppeared();
+        model_.trim().appeared();
     }
 }
 
 void TrimEditorView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (!event->spontaneous()) {
-        model_.trimEditorDisappeared();
+        model_.trim().disappeared();
     }
 }

@@ -1,6 +1,7 @@
 #include "AppModelTestSupport.h"
 
 #include "App/LiveGrade.h"
+#include "App/TrimSession.h"
 
 #include <functional>
 
@@ -227,8 +228,8 @@ TEST_F(BatchRun, ChangingTheGradeOrTrimOfAConvertedClipClearsItsCheck) {
              model->commitLiveGrade();
          },
          true},
-        {"in point", [&] { model->updateInPoint(0.3); }, true},
-        {"out point", [&] { model->updateOutPoint(0.7); }, true},
+        {"in point", [&] { model->trim().setInPoint(0.3); }, true},
+        {"out point", [&] { model->trim().setOutPoint(0.7); }, true},
         {"reset adjustments", [&] { model->resetAdjustments(); }, true},
         {"applied to all",
          [&] {
@@ -237,7 +238,7 @@ TEST_F(BatchRun, ChangingTheGradeOrTrimOfAConvertedClipClearsItsCheck) {
          },
          true},
         {"playhead", [&] { model->updatePreviewTime(0.5); }, false},
-        {"out point at the end", [&] { model->updateOutPoint(*model->clips().at(0).duration); }, false},
+        {"out point at the end", [&] { model->trim().setOutPoint(*model->clips().at(0).duration); }, false},
     };
     // Both converted, ungraded and whole, before each change.
     QList<ClipItem> converted = model->clips();

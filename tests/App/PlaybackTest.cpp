@@ -1,5 +1,6 @@
-#include "App/PreviewController.h"
 #include "App/LookController.h"
+#include "App/PreviewController.h"
+#include "App/TrimSession.h"
 #include "PreviewTestSupport.h"
 
 #include <QSignalSpy>
@@ -15,8 +16,8 @@ TEST_F(Playback, ATrimmedClipPlaysInsideItsWindowAndStopsAtTheOutPoint) {
     addAndProbe({clipOf("a.mp4", 3)});
     const double duration = clipAt(0).duration.value_or(0);
     ASSERT_NEAR(duration, 3, 0.05);
-    model->updateInPoint(1);
-    model->updateOutPoint(2);
+    model->trim().setInPoint(1);
+    model->trim().setOutPoint(2);
     ASSERT_TRUE(waitUntilPlayable());
 
     // Pressed with the playhead at the in point: a precise seek there first.
@@ -50,8 +51,8 @@ TEST_F(Playback, ATrimmedClipPlaysInsideItsWindowAndStopsAtTheOutPoint) {
 
 TEST_F(Playback, ScrubbingPausesStaysInTheWindowAndStoresThePlayheadOnceAtRelease) {
     addAndProbe({clipOf("a.mp4", 3)});
-    model->updateInPoint(1);
-    model->updateOutPoint(2.5);
+    model->trim().setInPoint(1);
+    model->trim().setOutPoint(2.5);
     ASSERT_TRUE(waitUntilPlayable());
     model->updatePreviewTime(0.2);
     model->startPlayback();

@@ -1,10 +1,11 @@
-#include "PreviewTestSupport.h"
 #include "App/LookController.h"
+#include "PreviewTestSupport.h"
 
+#include "App/PreviewController.h"
+#include "App/TrimSession.h"
 #include "Engine/FFmpegService.h"
 #include "Grading/PixelImage.h"
 #include "Grading/PreviewGrader.h"
-#include "App/PreviewController.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -265,9 +266,9 @@ TEST_P(BadFiles, AFileThatCannotBeShownLeavesNoPictureAndSaysWhy) {
     EXPECT_FALSE(model->gradedPreview());
     EXPECT_FALSE(model->errorMessage()) << "no alert for a clip that cannot be shown";
     // Nothing to set points on.
-    const qint64 token = model->trimWindowToken();
-    model->showTrimEditor();
-    EXPECT_EQ(model->trimWindowToken(), token);
+    const qint64 token = model->trim().windowRequests();
+    model->trim().requestWindow();
+    EXPECT_EQ(model->trim().windowRequests(), token);
 
     model->selectClip(idAt(0));
     EXPECT_FALSE(model->previewProblem());

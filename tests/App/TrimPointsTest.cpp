@@ -1,6 +1,8 @@
 #include "AppModelTestSupport.h"
 
 #include "App/PreviewClock.h"
+#include "App/TrimSession.h"
+#include "Export/ClipEditing.h"
 
 namespace {
 
@@ -43,9 +45,9 @@ TEST_F(TrimPoints, KeepTheMinimumGapByHoldingOrPushing) {
         model->setClips({clip});
         model->selectClip(clip.id);
         if (c.setsIn) {
-            model->updateInPoint(c.t, c.allowPush);
+            model->trim().setInPoint(c.t, c.allowPush);
         } else {
-            model->updateOutPoint(c.t, c.allowPush);
+            model->trim().setOutPoint(c.t, c.allowPush);
         }
         const ClipItem after = model->clips().first();
         EXPECT_NEAR(after.inPoint, c.expectedIn, 1e-9) << c.what;
@@ -59,10 +61,10 @@ TEST_F(TrimPoints, KeepTheMinimumGapByHoldingOrPushing) {
 TEST_F(TrimPoints, NeedASelectedClipWithAKnownLength) {
     ClipItem unprobed(QUrl::fromLocalFile(sourcePath("a.mp4")));
     model->setClips({unprobed});
-    model->updateInPoint(1); // nothing selected
+    model->trim().setInPoint(1); // nothing selected
     model->selectClip(unprobed.id);
-    model->updateInPoint(1);
-    model->updateOutPoint(0.5, true);
+    model->trim().setInPoint(1);
+    model->trim().setOutPoint(0.5, true);
     EXPECT_EQ(model->clips().first(), unprobed);
 }
 
@@ -107,35 +109,35 @@ TEST_F(TrimPoints, PlayheadStepsLandOnFramesInsideTheClip) {
         clip.fps = c.fps;
         model->setClips({clip});
         model->selectClip(clip.id);
-        model->trimClock().setSeconds(c.from);
+        model->trim().clock().setSeconds(c.from);
         switch (c.move) {
         case Move::frames:
-            model->stepTrimFrames(int(c.by));
+            model->trim().stepFrames(int(c.by));
             break;
         case Move::seconds:
-            model->stepTrimSeconds(c.by);
+            model->trim().stepSeconds(c.by);
             break;
         case Move::to:
-            model->setTrimPlayhead(c.by);
+            model->trim().setPlayhead(c.by);
             break;
         }
-        EXPECT_NEAR(model->trimClock().seconds(), c.expected, 1e-9) << c.what;
+        EXPECT_NEAR(model->trim().clock().seconds(), c.expected, 1e-9) << c.what;
     }
 
     // Without a known length there is nothing to step through.
     ClipItem unprobed(QUrl::fromLocalFile(sourcePath("a.mp4")));
     model->setClips({unprobed});
     model->selectClip(unprobed.id);
-    model->trimClock().setSeconds(1);
-    model->stepTrimFrames(1);
-    model->stepTrimSeconds(1);
-    model->setTrimPlayhead(3);
-    EXPECT_EQ(model->trimClock().seconds(), 1);
+    model->trim().clock().setSeconds(1);
+    model->trim().stepFrames(1);
+    model->trim().stepSeconds(1);
+    model->trim().setPlayhead(3);
+    EXPECT_EQ(model->trim().clock().seconds(), 1);
 }
 
 TEST(TrimGap, IsHalfTheClipWithinLimits) {
-    EXPECT_DOUBLE_EQ(AppModel::minimumTrimGap(10), 0.12);
-    EXPECT_DOUBLE_EQ(AppModel::minimumTrimGap(0.24), 0.12);
-    EXPECT_DOUBLE_EQ(AppModel::minimumTrimGap(0.1), 0.05);
-    EXPECT_DOUBLE_EQ(AppModel::minimumTrimGap(0.06), 0.04);
+    EXPECT_DOUBLE_EQ(ClipEditing::minimumTrimGap(10), 0.12);
+    EXPECT_DOUBLE_EQ(ClipEditing::minimumTrimGap(0.24), 0.12);
+    EXPECT_DOUBLE_EQ(ClipEditing::minimumTrimGap(0.1), 0.05);
+    EXPECT_DOUBLE_EQ(ClipEditing::minimumTrimGap(0.06), 0.04);
 }

@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "App/PreviewClock.h"
+#include "App/TrimSession.h"
 #include "Export/Translation.h"
 #include "Views/ContentView.h"
 #include "Views/InspectorCards.h"
@@ -267,7 +268,7 @@ TEST_F(WindowTest, SetInAndOutTwiceShowsTheOneTrimWindowInFront) {
     auto* editor = qobject_cast<TrimEditorView*>(window->trimWindow()->content());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->nameLabel()->text(), QStringLiteral("a.mp4"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return model->trimClock().isPlayable(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->trim().clock().isPlayable(); }));
 
     // Back in the main window, a second open brings the same window to the front.
     window->activateWindow();
@@ -277,7 +278,7 @@ TEST_F(WindowTest, SetInAndOutTwiceShowsTheOneTrimWindowInFront) {
     EXPECT_TRUE(window->trimWindow()->isVisible());
     EXPECT_TRUE(QTest::qWaitForWindowActive(window->trimWindow()));
     EXPECT_EQ(window->trimWindow()->content(), editor);
-    EXPECT_TRUE(model->trimClock().isPlayable()) << "raising it does not reload the clip";
+    EXPECT_TRUE(model->trim().clock().isPlayable()) << "raising it does not reload the clip";
 }
 
 TEST(StatusBarSummary, CountsClipsAndNamesTheLUT) {

@@ -1,12 +1,13 @@
 // The pictures of the window that the README shows: the program as it starts on the demo's kind of files,
 // during a run and after it, in the light and the dark palette. They are written only when
 // LOOMCUT_SCREENSHOT_DIR is set (scripts/screenshots.sh); the test checks the states it pictures either way.
-#include "WindowTestSupport.h"
 #include "App/LookController.h"
+#include "WindowTestSupport.h"
 
 #include "App/ClipThumbnails.h"
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
+#include "App/TrimSession.h"
 #include "Export/Translation.h"
 #include "Views/AppShell.h"
 #include "Views/ClipListView.h"
@@ -57,7 +58,8 @@ protected:
             "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 0.9 0\n1 0.95 0\n0 0 0.85\n1 0 0.8\n0 0.9 0.85\n1 0.95 0.85\n");
         lut.close();
         files << lut.fileName();
-        shell = std::make_unique<AppShell>(*qApp, files, QDir(root.path()).filePath(QStringLiteral("Loomcut.conf")));
+        shell = std::make_unique<AppShell>(*qApp, files,
+                                           QDir(root.path()).filePath(QStringLiteral("Loomcut.conf")));
         shell->model().setOutputFolder(
             QUrl::fromLocalFile(QDir(root.path()).filePath(QStringLiteral("Graded"))));
         // Quick to encode; the pictures look the same.
@@ -148,13 +150,14 @@ TEST_F(Screenshots, MainWindowBeforeDuringAndAfterARun) {
 
 TEST_F(Screenshots, InAndOutWindowOnATrimmedClip) {
     AppModel& model = shell->model();
-    model.updateInPoint(0.8, false);
-    model.updateOutPoint(2.2, false);
-    model.showTrimEditor();
+    model.trim().setInPoint(0.8, false);
+    model.trim().setOutPoint(2.2, false);
+    model.trim().requestWindow();
     TrimEditorWindow* trim = window().trimWindow();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return trim->isVisible() && model.trimClock().isPlayable(); }));
-    model.setTrimPlayhead(1.4);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !model.trimPlayer().timeUpdatesSuppressed(); }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return trim->isVisible() && model.trim().clock().isPlayable(); }));
+    model.trim().setPlayhead(1.4);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model.trim().player().timeUpdatesSuppressed(); }));
     QTest::qWait(300);
     picture(QStringLiteral("in-and-out"), trim);
 }
@@ -217,7 +220,8 @@ TEST_F(Screenshots, EmptyWindowAsItFirstOpens) {
 
 TEST_F(Screenshots, ARefusedLUTLeavesTheChosenOneInPlace) {
     AppModel& model = shell->model();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !model.look().isReadingLUT() && model.look().lutURL().has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !model.look().isReadingLUT() && model.look().lutURL().has_value(); }));
     const QUrl chosen = *model.look().lutURL();
     QFile bad(QDir(root.path()).filePath(QStringLiteral("Demo/badnum.cube")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));

@@ -2,6 +2,7 @@
 
 #include "App/AppModelTestSupport.h"
 #include "App/PreviewClock.h"
+#include "App/TrimSession.h"
 #include "Models/TimeFormatting.h"
 #include "Views/TextLabel.h"
 #include "Views/TrimTimeline.h"
@@ -50,13 +51,14 @@ protected:
         addAndProbe({clip(QStringLiteral("clip%1.mp4").arg(seconds), spec)});
     }
     bool waitUntilTrimPlayable() {
-        return waitUntil(
-            [&] { return model->trimClock().isPlayable() && !model->trimPlayer().timeUpdatesSuppressed(); });
+        return waitUntil([&] {
+            return model->trim().clock().isPlayable() && !model->trim().player().timeUpdatesSuppressed();
+        });
     }
     // The trim player's position once its latest seek has landed.
     double landedPosition() {
-        EXPECT_TRUE(waitUntil([&] { return !model->trimPlayer().timeUpdatesSuppressed(); }, 5000));
-        return model->trimPlayer().position().value_or(-1);
+        EXPECT_TRUE(waitUntil([&] { return !model->trim().player().timeUpdatesSuppressed(); }, 5000));
+        return model->trim().player().position().value_or(-1);
     }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(window.get(), Qt::Key(key), modifiers);
@@ -86,14 +88,14 @@ TEST_F(TrimEditorViewTest, WithNoClipEverythingWaitsForOne) {
     EXPECT_FALSE(editor->resetButton()->isVisible());
     EXPECT_FALSE(editor->keepLabel()->isVisible());
     EXPECT_TRUE(editor->doneButton()->isEnabled());
-    EXPECT_TRUE(model->trimEditorVisible());
+    EXPECT_TRUE(model->trim().isVisible());
 
     // Keys do nothing without a clip.
     key(Qt::Key_I);
     key(Qt::Key_Right);
     key(Qt::Key_Space);
-    EXPECT_EQ(model->trimClock().seconds(), 0);
-    EXPECT_FALSE(model->trimClock().isPlaying());
+    EXPECT_EQ(model->trim().clock().seconds(), 0);
+    EXPECT_FALSE(model->trim().clock().isPlaying());
 }
 
 TEST_F(TrimEditorViewTest, OpensOnTheSelectedClipAndLetsGoOfItOnDone) {
@@ -111,20 +113,20 @@ TEST_F(TrimEditorViewTest, OpensOnTheSelectedClipAndLetsGoOfItOnDone) {
 
     // Space plays, the label follows the player, K pauses.
     key(Qt::Key_Space);
-    EXPECT_TRUE(model->trimClock().isPlaying());
+    EXPECT_TRUE(model->trim().clock().isPlaying());
     EXPECT_EQ(editor->playButton()->toolTip(), "Pause (Space or K)");
-    ASSERT_TRUE(waitUntil([&] { return model->trimClock().seconds() > 0.3; }, 5000));
-    EXPECT_EQ(editor->timeline()->playhead(), model->trimClock().seconds());
+    ASSERT_TRUE(waitUntil([&] { return model->trim().clock().seconds() > 0.3; }, 5000));
+    EXPECT_EQ(editor->timeline()->playhead(), model->trim().clock().seconds());
     key(Qt::Key_K);
-    EXPECT_FALSE(model->trimClock().isPlaying());
-    EXPECT_FALSE(model->trimPlayer().isPlaying());
+    EXPECT_FALSE(model->trim().clock().isPlaying());
+    EXPECT_FALSE(model->trim().player().isPlaying());
     EXPECT_EQ(editor->playButton()->toolTip(), "Play original (Space)");
 
     // Return is "Done": the window closes and the trim player lets go of the clip.
     key(Qt::Key_Return);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(model->trimEditorVisible());
-    EXPECT_FALSE(model->trimPlayer().hasItem());
+    EXPECT_FALSE(model->trim().isVisible());
+    EXPECT_FALSE(model->trim().player().hasItem());
 }
 
 TEST_F(TrimEditorViewTest, HandleDragsHoldAtTheGapWhileButtonsAndKeysPush) {
@@ -140,37 +142,37 @@ TEST_F(TrimEditorViewTest, HandleDragsHoldAtTheGapWhileButtonsAndKeysPush) {
     EXPECT_NEAR(*selected().outPoint, 1.0, 0.02);
     const double out = *selected().outPoint;
     press(timeline, onTrack(0));
-    EXPECT_TRUE(model->isTrimScrubbing());
+    EXPECT_TRUE(model->trim().isScrubbing());
     drag(timeline, onTrack(1.5));
     EXPECT_NEAR(selected().inPoint, out - 0.12, 1e-9);
     EXPECT_EQ(*selected().outPoint, out) << "a drag does not push";
     release(timeline, onTrack(1.5));
-    EXPECT_FALSE(model->isTrimScrubbing());
+    EXPECT_FALSE(model->trim().isScrubbing());
     EXPECT_EQ(editor->inLabel()->text(), TimeFormatting::clock(out - 0.12, true));
     EXPECT_TRUE(editor->keepLabel()->isVisible());
     EXPECT_EQ(editor->keepLabel()->text(), "Keep 0:00.1");
     EXPECT_TRUE(editor->resetButton()->isVisible());
 
     // Set In at 1.5 s pushes the out point; O at 0.3 s pulls the in point back.
-    model->setTrimPlayhead(1.5);
+    model->trim().setPlayhead(1.5);
     editor->setInButton()->click();
     EXPECT_EQ(selected().inPoint, 1.5);
     EXPECT_NEAR(*selected().outPoint, 1.62, 1e-9);
-    model->setTrimPlayhead(0.3);
+    model->trim().setPlayhead(0.3);
     key(Qt::Key_O);
     EXPECT_NEAR(*selected().outPoint, 0.3, 1e-9);
     EXPECT_NEAR(selected().inPoint, 0.18, 1e-9);
     // I at 0.9 s pushes the out point again.
-    model->setTrimPlayhead(0.9);
+    model->trim().setPlayhead(0.9);
     key(Qt::Key_I);
     EXPECT_NEAR(selected().inPoint, 0.9, 1e-9);
     EXPECT_NEAR(*selected().outPoint, 1.02, 1e-9);
 
     // Home and End go to the points; Reset gives the whole clip back and goes away.
     key(Qt::Key_End);
-    EXPECT_NEAR(model->trimClock().seconds(), 1.02, 1e-9);
+    EXPECT_NEAR(model->trim().clock().seconds(), 1.02, 1e-9);
     key(Qt::Key_Home);
-    EXPECT_NEAR(model->trimClock().seconds(), 0.9, 1e-9);
+    EXPECT_NEAR(model->trim().clock().seconds(), 0.9, 1e-9);
     editor->resetButton()->click();
     EXPECT_EQ(selected().inPoint, 0);
     EXPECT_FALSE(selected().outPoint.has_value());
@@ -189,20 +191,20 @@ TEST_F(TrimEditorViewTest, APlayheadDragPastTheEndLandsOnTheDurationAndEndsWithA
 
     press(timeline, onTrack(0.5));
     drag(timeline, QPointF(timeline->width() + 40, 0));
-    EXPECT_EQ(model->trimClock().seconds(), duration);
+    EXPECT_EQ(model->trim().clock().seconds(), duration);
     EXPECT_EQ(editor->timeLabel()->text(), "0:02.0 / 0:02.0");
-    EXPECT_TRUE(model->trimClock().isScrubbing());
+    EXPECT_TRUE(model->trim().clock().isScrubbing());
 
     // Dragged back to a time between frames with loose seeks, then let go: the player lands on the frame
     // at or after it.
     const double between = 1.01;
     drag(timeline, onTrack(between));
-    const double left = model->trimClock().seconds();
-    ASSERT_TRUE(waitUntil([&] { return !model->trimPlayer().timeUpdatesSuppressed(); }, 5000));
+    const double left = model->trim().clock().seconds();
+    ASSERT_TRUE(waitUntil([&] { return !model->trim().player().timeUpdatesSuppressed(); }, 5000));
     release(timeline, onTrack(between));
-    EXPECT_TRUE(model->trimPlayer().timeUpdatesSuppressed()) << "the release seeks once more";
-    EXPECT_FALSE(model->trimClock().isScrubbing());
-    EXPECT_EQ(model->trimClock().seconds(), left);
+    EXPECT_TRUE(model->trim().player().timeUpdatesSuppressed()) << "the release seeks once more";
+    EXPECT_FALSE(model->trim().clock().isScrubbing());
+    EXPECT_EQ(model->trim().clock().seconds(), left);
     EXPECT_NEAR(landedPosition(), std::ceil(left * 25 - 1e-3) / 25, 1e-3);
 }
 
@@ -215,7 +217,7 @@ TEST_F(TrimEditorViewTest, FrameKeysStepWholeFramesOfTheProbedRate) {
     key(Qt::Key_Right);
     key(Qt::Key_Right);
     key(Qt::Key_Right);
-    EXPECT_NEAR(model->trimClock().seconds(), 0.12, 1e-9);
+    EXPECT_NEAR(model->trim().clock().seconds(), 0.12, 1e-9);
     const double third = landedPosition();
     EXPECT_NEAR(third, 0.12, 1e-3);
     key(Qt::Key_Left);
@@ -227,15 +229,15 @@ TEST_F(TrimEditorViewTest, FrameKeysStepWholeFramesOfTheProbedRate) {
     EXPECT_NEAR(landedPosition(), 1.12, 1e-3);
     key(Qt::Key_Left, Qt::ShiftModifier);
     key(Qt::Key_Left, Qt::ShiftModifier);
-    EXPECT_EQ(model->trimClock().seconds(), 0);
+    EXPECT_EQ(model->trim().clock().seconds(), 0);
 
     // A step while playing pauses first.
     key(Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return model->trimClock().seconds() > 0.2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->trim().clock().seconds() > 0.2; }, 5000));
     key(Qt::Key_Right);
-    EXPECT_FALSE(model->trimClock().isPlaying());
-    EXPECT_FALSE(model->trimPlayer().isPlaying());
-    const double stepped = model->trimClock().seconds();
+    EXPECT_FALSE(model->trim().clock().isPlaying());
+    EXPECT_FALSE(model->trim().player().isPlaying());
+    const double stepped = model->trim().clock().seconds();
     EXPECT_NEAR(stepped * 25, std::round(stepped * 25), 1e-6) << "on a frame's own time";
     EXPECT_NEAR(landedPosition(), stepped, 1e-3);
 }
@@ -250,14 +252,14 @@ TEST_F(UnplayableTrimEditorTest, AClipThatCannotPlayStillGetsItsPointsFromThePro
     addClip(2);
     open();
     // The load has been answered (it says no) once the player is no longer busy with it.
-    ASSERT_TRUE(waitUntil([&] { return !model->trimPlayer().timeUpdatesSuppressed(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->trim().player().timeUpdatesSuppressed(); }));
     testsupport::waitUntil([] { return false; }, 300);
-    EXPECT_FALSE(model->trimClock().isPlayable());
+    EXPECT_FALSE(model->trim().clock().isPlayable());
     EXPECT_EQ(editor->placeholderText()->text(), "This format can’t be played here");
     EXPECT_FALSE(editor->playerView()->isVisible());
     EXPECT_FALSE(editor->playButton()->isEnabled());
     key(Qt::Key_Space);
-    EXPECT_FALSE(model->trimClock().isPlaying());
+    EXPECT_FALSE(model->trim().clock().isPlaying());
 
     ASSERT_TRUE(editor->timeline()->isTimelineEnabled());
     ASSERT_TRUE(editor->pointsRow()->isEnabled());
@@ -282,7 +284,7 @@ TEST_F(TrimEditorViewTest, WhileConvertingNothingCanBeChanged) {
     EXPECT_FALSE(editor->pointsRow()->isEnabled());
 
     const ClipItem before = selected();
-    const double seconds = model->trimClock().seconds();
+    const double seconds = model->trim().clock().seconds();
     press(editor->timeline(), onTrack(0.5));
     release(editor->timeline(), onTrack(0.5));
     for (int k : {Qt::Key_I, Qt::Key_O, Qt::Key_Right, Qt::Key_End, Qt::Key_Space, Qt::Key_Return}) {
@@ -290,8 +292,8 @@ TEST_F(TrimEditorViewTest, WhileConvertingNothingCanBeChanged) {
     }
     EXPECT_EQ(selected().inPoint, before.inPoint);
     EXPECT_EQ(selected().outPoint, before.outPoint);
-    EXPECT_EQ(model->trimClock().seconds(), seconds);
-    EXPECT_FALSE(model->trimClock().isPlaying());
+    EXPECT_EQ(model->trim().clock().seconds(), seconds);
+    EXPECT_FALSE(model->trim().clock().isPlaying());
     EXPECT_TRUE(window->isVisible()) << "Return does not close the window during a run";
     model->cancelConversion();
     ASSERT_TRUE(waitForRunEnd());
