@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-std::optional<std::vector<uchar>> GradeFilterEngine::renderOffscreen(const PreviewGrade* grade,
-                                                                     QSize size, GLuint drawFramebuffer) {
+std::optional<std::vector<uchar>> GradeFilterEngine::renderOffscreen(const PreviewGrade* grade, QSize size,
+                                                                     GLuint drawFramebuffer) {
     if (reducedFramebuffer_ == 0) {
         glGenFramebuffers(1, &reducedFramebuffer_);
         glGenTextures(1, &reducedTexture_);
@@ -34,8 +34,7 @@ std::optional<std::vector<uchar>> GradeFilterEngine::renderOffscreen(const Previ
     return result;
 }
 
-std::optional<RGBHistogram> GradeFilterEngine::histogram(const PreviewGrade* grade,
-                                                         GLuint drawFramebuffer) {
+std::optional<RGBHistogram> GradeFilterEngine::histogram(const PreviewGrade* grade, GLuint drawFramebuffer) {
     if (!isInitialized() || !hasFrame()) {
         return std::nullopt;
     }
@@ -52,8 +51,7 @@ std::optional<RGBHistogram> GradeFilterEngine::histogram(const PreviewGrade* gra
     return RGBHistogram::ofRGBA(pixels->data(), reduced.width(), reduced.height(), reduced.width() * 4);
 }
 
-std::optional<QImage> GradeFilterEngine::gradedFrame(const PreviewGrade* grade,
-                                                     GLuint drawFramebuffer) {
+std::optional<QImage> GradeFilterEngine::gradedFrame(const PreviewGrade* grade, GLuint drawFramebuffer) {
     if (!isInitialized() || !hasFrame()) {
         return std::nullopt;
     }
