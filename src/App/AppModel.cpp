@@ -72,7 +72,7 @@ AppModel::AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPla
     previewPlayer_ = &preview_->player();
     connect(previewPlayer_, &ClipPreviewPlayer::timeReported, this, &AppModel::handlePlayerTime);
     connect(previewPlayer_, &ClipPreviewPlayer::ended, this, &AppModel::finishClipForPlayAll);
-    trim_ = makeTrimSession();
+    trim_ = makeTrimSession(playerOptions);
     setUpWorkspace(workspacePath);
     thumbnails_ = new ClipThumbnails(*ffmpeg_, workspace_, this);
     clipList_->setThumbnails(thumbnails_);

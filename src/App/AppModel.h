@@ -335,7 +335,7 @@ private:
     bool isPreviewPlayable() const;
     // After a probe pass: the selected clip's playhead back into its window, the player or still there.
     void restoreSelectedPlayhead();
-    TrimSession* makeTrimSession();
+    TrimSession* makeTrimSession(const ClipPreviewPlayer::MpvOptions& playerOptions);
     // Keeps the main preview's playhead inside the selected clip's points.
     void applyTrimToMainPreview();
 

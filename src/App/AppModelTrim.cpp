@@ -1,13 +1,12 @@
 #include "App/AppModel.h"
 
 #include "App/PreviewClock.h"
-#include "App/PreviewController.h"
 #include "App/TrimSession.h"
 
 #include <algorithm>
 #include <cmath>
 
-TrimSession* AppModel::makeTrimSession() {
+TrimSession* AppModel::makeTrimSession(const ClipPreviewPlayer::MpvOptions& playerOptions) {
     TrimSession::Hooks hooks;
     hooks.selectedClip = [this] { return selectedClip(); };
     hooks.selectedClipReadable = [this] { return !previewProblem_; };
@@ -25,7 +24,7 @@ TrimSession* AppModel::makeTrimSession() {
             c.outPoint = out;
         });
     };
-    auto* session = new TrimSession(preview_->trimPlayer(), preview_->trimClock(), std::move(hooks), this);
+    auto* session = new TrimSession(std::move(hooks), this, playerOptions);
     connect(session, &TrimSession::pointsChanged, this, &AppModel::applyTrimToMainPreview);
     return session;
 }

@@ -7,8 +7,6 @@ PreviewController::PreviewController(QObject* parent, const ClipPreviewPlayer::M
     : QObject(parent)
     , player_(new ClipPreviewPlayer(true, this, playerOptions))
     , clock_(new PreviewClock(this))
-    , trimPlayer_(new ClipPreviewPlayer(false, this, playerOptions))
-    , trimClock_(new PreviewClock(this))
     , liveGrade_(new LiveGrade(this)) {}
 
 void PreviewController::showGrade(PreviewGrade grade) {

@@ -8,21 +8,19 @@
 class LiveGrade;
 class PreviewClock;
 
-// The preview's moving parts: the main player with its clock, the trim editor's player with its clock,
-// the grade values the sliders move, and the grade the live view draws with. The players only play; the
-// view takes the grade from here. Lives on the main thread, as the views that read it do.
+// The preview's moving parts: the main player with its clock, the grade values the sliders move, and the
+// grade the live view draws with. The player only plays; the view takes the grade from here. Lives on the
+// main thread, as the views that read it do.
 class PreviewController : public QObject {
     Q_OBJECT
 
 public:
-    // playerOptions go to both players (the tests run them with no audio output).
+    // playerOptions go to the player (the tests run it with no audio output).
     explicit PreviewController(QObject* parent = nullptr,
                                const ClipPreviewPlayer::MpvOptions& playerOptions = {});
 
     ClipPreviewPlayer& player() const { return *player_; }
     PreviewClock& clock() const { return *clock_; }
-    ClipPreviewPlayer& trimPlayer() const { return *trimPlayer_; }
-    PreviewClock& trimClock() const { return *trimClock_; }
     LiveGrade& liveGrade() const { return *liveGrade_; }
 
     // What the live view grades the main player's frames with.
@@ -36,8 +34,6 @@ signals:
 private:
     ClipPreviewPlayer* player_ = nullptr;
     PreviewClock* clock_ = nullptr;
-    ClipPreviewPlayer* trimPlayer_ = nullptr;
-    PreviewClock* trimClock_ = nullptr;
     LiveGrade* liveGrade_ = nullptr;
     PreviewGrade shownGrade_;
 };

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
-TrimSession::TrimSession(ClipPreviewPlayer& player, PreviewClock& clock, Hooks hooks, QObject* parent)
+TrimSession::TrimSession(Hooks hooks, QObject* parent, const ClipPreviewPlayer::MpvOptions& playerOptions)
     : QObject(parent)
-    , player_(player)
-    , clock_(clock)
+    , player_(*new ClipPreviewPlayer(false, this, playerOptions))
+    , clock_(*new PreviewClock(this))
     , hooks_(std::move(hooks)) {
     connect(&player_, &ClipPreviewPlayer::timeReported, this, &TrimSession::handlePlayerTime);
     connect(&player_, &ClipPreviewPlayer::ended, this, &TrimSession::handlePlaybackEnded);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/ClipItem.h"
+#include "Player/ClipPreviewPlayer.h"
 
 #include <QObject>
 #include <QStringList>
@@ -12,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-class ClipPreviewPlayer;
 class PreviewClock;
 
 // The In & Out window's session: its own player and clock over the selected clip's whole file, the
@@ -37,7 +37,9 @@ public:
         std::function<bool(double in, std::optional<double> out)> setSelectedPoints;
     };
 
-    TrimSession(ClipPreviewPlayer& player, PreviewClock& clock, Hooks hooks, QObject* parent = nullptr);
+    // playerOptions go to the session's player (the tests run it with no audio output).
+    TrimSession(Hooks hooks, QObject* parent = nullptr,
+                const ClipPreviewPlayer::MpvOptions& playerOptions = {});
 
     ClipPreviewPlayer& player() const { return player_; }
     PreviewClock& clock() const { return clock_; }
