@@ -230,8 +230,8 @@ void gradeFrame(benchmark::State& state, bool noise, GradeDefinition::Choice cho
         state.PauseTiming();
         std::copy(source.pixels(), source.pixels() + source.floatCount(), work.pixels());
         state.ResumeTiming();
-        work = GradePipeline::apply(std::move(work), GradeDefinition::kernel({0.4, 1.15, 1.2, 60}, lut, choice),
-                                    threads, code);
+        work = GradePipeline::apply(
+            std::move(work), GradeDefinition::kernel({0.4, 1.15, 1.2, 60}, lut, choice), threads, code);
         benchmark::DoNotOptimize(work.pixels());
     }
     state.SetLabel(std::to_string(threads) + " threads");

@@ -18,8 +18,8 @@
 //                                         a plain widget (as the live view does), and prints frames per
 //                                         second; optionally split, and with a histogram taken every frame
 #include "App/AppModel.h"
-#include "App/LookController.h"
 #include "App/LiveGrade.h"
+#include "App/LookController.h"
 #include "App/PreviewClock.h"
 #include "Grading/CubeLUT.h"
 #include "Grading/PreviewGrader.h"
@@ -169,14 +169,15 @@ void measure(QEventLoop& wait, ClipPreviewPlayer& player, VideoFrameView& view, 
                         (p.renderMs - profileBefore.renderMs) / frames,
                         (p.gradeMs - profileBefore.gradeMs) / paints, paints, elapsed);
         } else {
-        std::printf(
-            "per new frame: mpv render %.2f ms, upload %.2f ms; per paint: histogram %.2f ms, grade "
-            "pass %.2f ms; paints %.0f in %.2f s, %.1f ms a paint in the view's render, %.1f ms a paint "
-            "outside it (composition, swap, events)\n",
-            (p.renderMs - profileBefore.renderMs) / frames, (p.uploadMs - profileBefore.uploadMs) / frames,
-            (p.histogramMs - profileBefore.histogramMs) / paints,
-            (p.gradeMs - profileBefore.gradeMs) / paints, paints, elapsed, paintMs / paints,
-            (elapsed * 1000 - paintMs) / paints);
+            std::printf(
+                "per new frame: mpv render %.2f ms, upload %.2f ms; per paint: histogram %.2f ms, grade "
+                "pass %.2f ms; paints %.0f in %.2f s, %.1f ms a paint in the view's render, %.1f ms a paint "
+                "outside it (composition, swap, events)\n",
+                (p.renderMs - profileBefore.renderMs) / frames,
+                (p.uploadMs - profileBefore.uploadMs) / frames,
+                (p.histogramMs - profileBefore.histogramMs) / paints,
+                (p.gradeMs - profileBefore.gradeMs) / paints, paints, elapsed, paintMs / paints,
+                (elapsed * 1000 - paintMs) / paints);
         }
     }
 

@@ -17,8 +17,8 @@ namespace {
 int printOnly(int argc, char* argv[], AppCommandLine::Action action) {
     const QCoreApplication core(argc, argv);
     const Translation translation{QLocale()};
-    const QString text = action == AppCommandLine::Action::help ? AppCommandLine::helpText()
-                                                                 : AppCommandLine::versionText();
+    const QString text =
+        action == AppCommandLine::Action::help ? AppCommandLine::helpText() : AppCommandLine::versionText();
     std::fputs(text.toLocal8Bit().constData(), stdout);
     return 0;
 }

@@ -42,7 +42,8 @@ void AppModel::setShowsExportColours(bool on) {
 }
 
 GradeDefinition::Choice AppModel::previewGradeChoice() const {
-    const auto maths = showsExportColours_ ? GradeDefinition::Maths::exported : GradeDefinition::Maths::preview;
+    const auto maths =
+        showsExportColours_ ? GradeDefinition::Maths::exported : GradeDefinition::Maths::preview;
     const auto clip = previewClip();
     return clip ? gradeChoiceFor(*clip, maths) : GradeDefinition::Choice{maths};
 }

@@ -21,8 +21,9 @@ constexpr int formatVersion = 1;
 const QString formatKey = QStringLiteral("format");
 
 // The groups a Loomcut settings file holds; preview/ is written by hand (the preview's path).
-const QStringList knownGroups = {QStringLiteral("window"), QStringLiteral("export"), QStringLiteral("look"),
-                                 QStringLiteral("watermark"), QStringLiteral("dialogs"), QStringLiteral("preview")};
+const QStringList knownGroups = {QStringLiteral("window"),  QStringLiteral("export"),
+                                 QStringLiteral("look"),    QStringLiteral("watermark"),
+                                 QStringLiteral("dialogs"), QStringLiteral("preview")};
 
 bool holdsOurKeys(const QSettings& settings) {
     const QStringList groups = settings.childGroups();
@@ -45,8 +46,8 @@ QString purposeKey(FileChooserRequest::Purpose purpose) {
 }
 
 constexpr FileChooserRequest::Purpose purposes[] = {
-    FileChooserRequest::Purpose::clips, FileChooserRequest::Purpose::lut, FileChooserRequest::Purpose::watermark,
-    FileChooserRequest::Purpose::outputFolder};
+    FileChooserRequest::Purpose::clips, FileChooserRequest::Purpose::lut,
+    FileChooserRequest::Purpose::watermark, FileChooserRequest::Purpose::outputFolder};
 
 std::optional<QString> existingFile(const QSettings& settings, const QString& key) {
     const QString path = settings.value(key).toString();
@@ -96,13 +97,15 @@ SavedSettings AppSettings::load() const {
     }
     // A file written by hand may leave out the format; one of a later format is not read.
     const bool versioned = settings.contains(formatKey);
-    if ((versioned && settings.value(formatKey).toInt() != formatVersion) || (!versioned && !holdsOurKeys(settings))) {
-        qCWarning(lcSettings).noquote() << "the settings at" << file_
-                                        << "are not Loomcut settings of this version; starting clean";
+    if ((versioned && settings.value(formatKey).toInt() != formatVersion) ||
+        (!versioned && !holdsOurKeys(settings))) {
+        qCWarning(lcSettings).noquote()
+            << "the settings at" << file_ << "are not Loomcut settings of this version; starting clean";
         return saved;
     }
 
-    if (const QRect geometry = settings.value(QStringLiteral("window/geometry")).toRect(); geometry.isValid()) {
+    if (const QRect geometry = settings.value(QStringLiteral("window/geometry")).toRect();
+        geometry.isValid()) {
         saved.windowGeometry = geometry;
     }
     saved.windowMaximized = settings.value(QStringLiteral("window/maximized")).toBool();
@@ -134,7 +137,8 @@ SavedSettings AppSettings::load() const {
     const WatermarkSettings placement;
     saved.watermarkX = number(settings, QStringLiteral("watermark/x"), 0, 1, placement.x);
     saved.watermarkY = number(settings, QStringLiteral("watermark/y"), 0, 1, placement.y);
-    saved.watermarkWidth = number(settings, QStringLiteral("watermark/width"), 0.01, 1, placement.widthFraction);
+    saved.watermarkWidth =
+        number(settings, QStringLiteral("watermark/width"), 0.01, 1, placement.widthFraction);
     saved.watermarkOpacity = number(settings, QStringLiteral("watermark/opacity"), 0, 1, placement.opacity);
 
     for (const FileChooserRequest::Purpose purpose : purposes) {
@@ -174,7 +178,8 @@ bool AppSettings::save(const SavedSettings& saved) const {
             if (previous.status() == QSettings::NoError) {
                 for (const QString& key : previous.allKeys()) {
                     const QString group = key.section(QLatin1Char('/'), 0, 0);
-                    if (key != formatKey && (group == QLatin1String("preview") || !knownGroups.contains(group))) {
+                    if (key != formatKey &&
+                        (group == QLatin1String("preview") || !knownGroups.contains(group))) {
                         settings.setValue(key, previous.value(key));
                     }
                 }
@@ -213,8 +218,8 @@ bool AppSettings::save(const SavedSettings& saved) const {
             return false;
         }
     }
-    if (std::rename(QFile::encodeName(staging.fileName()).constData(), QFile::encodeName(file_).constData()) !=
-        0) {
+    if (std::rename(QFile::encodeName(staging.fileName()).constData(),
+                    QFile::encodeName(file_).constData()) != 0) {
         qCWarning(lcSettings).noquote() << "the settings at" << file_ << "cannot be replaced";
         return false;
     }

@@ -80,7 +80,8 @@ void ClipThumbnails::update(const QList<ClipItem>& clips, const std::optional<Cu
             entry.queued = true;
             queue_.removeAll(clip.id);
             queue_.append(clip.id);
-        } else if (!entry.source.isNull() && (lutChanged || choiceChanged || entry.gradedWith != clip.grade)) {
+        } else if (!entry.source.isNull() &&
+                   (lutChanged || choiceChanged || entry.gradedWith != clip.grade)) {
             kept.insert(clip.id, std::move(entry));
             regrade(clip.id, kept[clip.id]);
             continue;

@@ -73,7 +73,8 @@ QStringList conversionArguments(const ConversionRequest& request, const EncoderC
                       : colour.pixelFormat;
     const filters::VideoFilters video = filters::videoFilters(request, colour, finalFormat);
     if (video.complex) {
-        args << QStringLiteral("-filter_complex") << video.text << QStringLiteral("-map") << QStringLiteral("[vout]");
+        args << QStringLiteral("-filter_complex") << video.text << QStringLiteral("-map")
+             << QStringLiteral("[vout]");
     } else {
         args << QStringLiteral("-vf") << video.text << QStringLiteral("-map") << QStringLiteral("0:v:0");
     }

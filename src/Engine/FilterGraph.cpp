@@ -146,16 +146,19 @@ QString filterGraph(std::optional<QString> lutPath, const Grade& grade,
     return filters.join(QLatin1Char(','));
 }
 
-VideoFilters videoFilters(const ConversionRequest& request, const ColourPlan& colour, const QString& finalFormat) {
-    const QString chain = filterGraph(request.lutPath, request.grade, request.normalization,
-                                      request.watermark ? QStringLiteral("gbrp16le") : finalFormat,
-                                      GraphOptions{request.bakedCube, colour.colorSpace, colour.sourceFilters});
+VideoFilters videoFilters(const ConversionRequest& request, const ColourPlan& colour,
+                          const QString& finalFormat) {
+    const QString chain =
+        filterGraph(request.lutPath, request.grade, request.normalization,
+                    request.watermark ? QStringLiteral("gbrp16le") : finalFormat,
+                    GraphOptions{request.bakedCube, colour.colorSpace, colour.sourceFilters});
     if (!request.watermark) {
         return {chain, false};
     }
     const int outW = request.normalization ? request.normalization->width : request.width;
     const int outH = request.normalization ? request.normalization->height : request.height;
-    return {watermarkFilterComplex(chain, *request.watermark, outW, outH, finalFormat, colour.colorSpace), true};
+    return {watermarkFilterComplex(chain, *request.watermark, outW, outH, finalFormat, colour.colorSpace),
+            true};
 }
 
 QString watermarkFilterComplex(const QString& grade, const WatermarkOverlay& watermark, int outputWidth,

@@ -77,7 +77,8 @@ struct VideoFilters {
     QString text;
     bool complex = false;
 };
-VideoFilters videoFilters(const ConversionRequest& request, const ColourPlan& colour, const QString& finalFormat);
+VideoFilters videoFilters(const ConversionRequest& request, const ColourPlan& colour,
+                          const QString& finalFormat);
 // The Export card's word on depth for this source and codec; empty for an 8-bit source.
 QString depthNote(const VideoColour& colour, VideoCodec codec);
 // What a clip's row, the inspector and the command line say of its colours; empty for ordinary video.

@@ -73,7 +73,8 @@ QStringList exportFrameArguments(const ConversionRequest& request, double at, co
     const QString shown = shownScale(width, {}, filters::yuvMatrix(colour.colorSpace));
     const filters::VideoFilters video = filters::videoFilters(request, colour, colour.pixelFormat);
     if (video.complex) {
-        args << QStringLiteral("-filter_complex") << video.text + QStringLiteral(";[vout]") + shown + QStringLiteral("[proof]")
+        args << QStringLiteral("-filter_complex")
+             << video.text + QStringLiteral(";[vout]") + shown + QStringLiteral("[proof]")
              << QStringLiteral("-map") << QStringLiteral("[proof]");
     } else {
         args << QStringLiteral("-vf") << video.text + QLatin1Char(',') + shown << QStringLiteral("-map")

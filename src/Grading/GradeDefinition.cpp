@@ -146,7 +146,8 @@ Kernel exportKernel(const Grade& grade, const CubeLUT* lut, LumaWeights yuvLuma)
 }
 
 Kernel kernel(const Grade& grade, const CubeLUT* lut, const Choice& choice) {
-    return choice.maths == Maths::exported ? exportKernel(grade, lut, choice.yuvLuma) : previewKernel(grade, lut);
+    return choice.maths == Maths::exported ? exportKernel(grade, lut, choice.yuvLuma)
+                                           : previewKernel(grade, lut);
 }
 
 float balanceWeight(float lightness) {

@@ -16,8 +16,8 @@ class CubeLUT;
 // matrix; without a LUT the gain folds in too. Nothing is clipped until the picture is stored.
 //
 // The export's maths, as its ffmpeg chain computes them: the exposure filter's gain, clipped where the
-// chain goes back to 16-bit RGB or into YUV; the LUT; colorbalance, which adds the shift to red and takes it from
-// blue weighted by the pixel's lightness (max + min) over its shadow, midtone and highlight ranges, and
+// chain goes back to 16-bit RGB or into YUV; the LUT; colorbalance, which adds the shift to red and takes it
+// from blue weighted by the pixel's lightness (max + min) over its shadow, midtone and highlight ranges, and
 // clips; the saturation as a channel mixer about BT.601 luma (coefficients to six places), clipped; then
 // eq's contrast, which works in 8-bit fixed point on the luma of the clip's YUV matrix only, about code
 // value 128, clipping the luma to 0…255. Exposure above 0 with contrast below 1 therefore differs from the

@@ -26,7 +26,8 @@ AboutDialog::AboutDialog(FFmpegService& ffmpeg, QWidget* parent)
     auto* name = new TextLabel(tr("Loomcut %1").arg(programVersion()), TextLabel::Style::headline);
     name->setAlignment(Qt::AlignHCenter);
     column->addWidget(name);
-    auto* purpose = new TextLabel(tr("Colour-grade and export batches of video clips"), TextLabel::Style::body);
+    auto* purpose =
+        new TextLabel(tr("Colour-grade and export batches of video clips"), TextLabel::Style::body);
     purpose->setAlignment(Qt::AlignHCenter);
     column->addWidget(purpose);
     auto* licence = new TextLabel(tr("Licence: proprietary, all rights reserved."), TextLabel::Style::caption,

@@ -1,10 +1,10 @@
 #include "Views/AppShell.h"
 
 #include "App/AppModel.h"
+#include "Views/EndSignals.h"
 #include "Views/FileDialogChooser.h"
 #include "Views/FileDrop.h"
 #include "Views/MainWindow.h"
-#include "Views/EndSignals.h"
 #include "Views/Palette.h"
 #include "Views/QuitGuard.h"
 #include "Views/RunNotifier.h"
@@ -23,7 +23,8 @@ AppShell::AppShell(QApplication& app, const QStringList& files, const QString& s
     model_->setFileChooser(chooser_.get());
     notifier_ = std::make_unique<RunNotifier>(*model_, *window_);
     settings_ = std::make_unique<WindowSettings>(
-        AppSettings(settingsFile.isEmpty() ? AppSettings::defaultFile() : settingsFile), *model_, *window_, *chooser_);
+        AppSettings(settingsFile.isEmpty() ? AppSettings::defaultFile() : settingsFile), *model_, *window_,
+        *chooser_);
     settings_->restore();
     // The session is ending: no question, the run stops cleanly and the window closes.
     endSignals_ = std::make_unique<EndSignals>();

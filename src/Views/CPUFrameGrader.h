@@ -1,8 +1,8 @@
 #pragma once
 
+#include "App/PreviewGrade.h"
 #include "Grading/FloatImage.h"
 #include "Grading/RGBHistogram.h"
-#include "App/PreviewGrade.h"
 
 #include <QImage>
 #include <QObject>
@@ -104,8 +104,8 @@ private:
     void run();
     // Rows of 4-byte pixels (red first, or blue first as Format_RGB32 lies in memory) graded, or as they
     // are with no grade, into `out` in Format_RGB32.
-    void convert(const uchar* bits, std::size_t stride, QSize size, bool redFirst,
-                 const PreviewGrade* grade, QImage& out);
+    void convert(const uchar* bits, std::size_t stride, QSize size, bool redFirst, const PreviewGrade* grade,
+                 QImage& out);
     // `source` (Format_RGB32) resized as a GL texture is sampled linearly.
     static void scaleLinear(const QImage& source, QSize size, QImage& out);
     QImage reusablePicture(QSize size);

@@ -26,7 +26,9 @@ public:
     QString startFolder(FileChooserRequest::Purpose purpose) const;
     // The last answers' folders, by purpose: kept between starts by the window's settings.
     const QHash<FileChooserRequest::Purpose, QString>& lastFolders() const { return lastFolders_; }
-    void setLastFolders(QHash<FileChooserRequest::Purpose, QString> folders) { lastFolders_ = std::move(folders); }
+    void setLastFolders(QHash<FileChooserRequest::Purpose, QString> folders) {
+        lastFolders_ = std::move(folders);
+    }
 
 private:
     QPointer<QWidget> window_;

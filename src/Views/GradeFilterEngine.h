@@ -1,8 +1,8 @@
 #pragma once
 
+#include "App/PreviewGrade.h"
 #include "Grading/GradeDefinition.h"
 #include "Grading/RGBHistogram.h"
-#include "App/PreviewGrade.h"
 
 #include <QByteArray>
 #include <QOpenGLExtraFunctions>

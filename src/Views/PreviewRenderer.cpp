@@ -75,7 +75,8 @@ std::optional<QString> glRenderer() {
             return std::nullopt;
         }
         const auto* name = context.functions()->glGetString(GL_RENDERER);
-        QString result = name != nullptr ? QString::fromLatin1(reinterpret_cast<const char*>(name)) : QString();
+        QString result =
+            name != nullptr ? QString::fromLatin1(reinterpret_cast<const char*>(name)) : QString();
         context.doneCurrent();
         return result;
     }();
@@ -86,14 +87,15 @@ Path path() {
     const QString forced = forcedPath();
     const auto renderer = glRenderer();
     const Path chosen = choose(forced, renderer);
-    static const bool logged = [&] {
-        const QString gl = renderer ? *renderer : QStringLiteral("no OpenGL 3.3 context");
-        const QString how = forced.isEmpty() ? QString() : QStringLiteral(" as asked (%1)").arg(forced);
-        qCInfo(lcGrade).noquote() << QStringLiteral("live preview graded on the %1%2; GL: %3")
-                                         .arg(chosen == Path::cpu ? QStringLiteral("CPU") : QStringLiteral("GPU"),
-                                              how, gl);
-        return true;
-    }();
+    static const bool logged =
+        [&] {
+            const QString gl = renderer ? *renderer : QStringLiteral("no OpenGL 3.3 context");
+            const QString how = forced.isEmpty() ? QString() : QStringLiteral(" as asked (%1)").arg(forced);
+            qCInfo(lcGrade).noquote()
+                << QStringLiteral("live preview graded on the %1%2; GL: %3")
+                       .arg(chosen == Path::cpu ? QStringLiteral("CPU") : QStringLiteral("GPU"), how, gl);
+            return true;
+        }();
     Q_UNUSED(logged)
     return chosen;
 }

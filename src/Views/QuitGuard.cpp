@@ -42,8 +42,8 @@ bool QuitGuard::allowClose() {
         question_->raise();
         return false;
     }
-    question_ = new QMessageBox(QMessageBox::Question, tr("Quit Loomcut"), tr("Stop the conversion and quit?"),
-                                QMessageBox::NoButton, &window_);
+    question_ = new QMessageBox(QMessageBox::Question, tr("Quit Loomcut"),
+                                tr("Stop the conversion and quit?"), QMessageBox::NoButton, &window_);
     question_->setInformativeText(tr("The clips being converted now are not kept."));
     QPushButton* stop = question_->addButton(tr("&Stop and Quit"), QMessageBox::AcceptRole);
     QPushButton* cancel = question_->addButton(QMessageBox::Cancel);

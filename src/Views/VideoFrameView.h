@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Player/ClipPreviewPlayer.h"
 #include "App/PreviewGrade.h"
+#include "Player/ClipPreviewPlayer.h"
 #include "Views/CPUFrameGrader.h"
 #include "Views/GradeFilterEngine.h"
 #include "Views/PreviewRenderer.h"

@@ -33,14 +33,13 @@ QString commandsSection() {
 }
 
 QString gradeSection() {
-    return CliText::tr(
-        "\n"
-        "Grade options (convert, still, grade):\n"
-        "  --lut FILE           LUT file (.cube, .3dl, .m3d, .csp, .spi3d); one per run\n"
-        "  --exposure EV        exposure change in stops, -3 to 3 (default 0)\n"
-        "  --contrast F         contrast factor, 0 to 3 (default 1)\n"
-        "  --saturation F       saturation factor, 0 to 3 (default 1)\n"
-        "  --temperature T      white balance, -250 (cooler) to 250 (warmer) (default 0)\n");
+    return CliText::tr("\n"
+                       "Grade options (convert, still, grade):\n"
+                       "  --lut FILE           LUT file (.cube, .3dl, .m3d, .csp, .spi3d); one per run\n"
+                       "  --exposure EV        exposure change in stops, -3 to 3 (default 0)\n"
+                       "  --contrast F         contrast factor, 0 to 3 (default 1)\n"
+                       "  --saturation F       saturation factor, 0 to 3 (default 1)\n"
+                       "  --temperature T      white balance, -250 (cooler) to 250 (warmer) (default 0)\n");
 }
 
 QString convertSection() {

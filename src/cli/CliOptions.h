@@ -41,7 +41,7 @@ struct CliOptions {
     bool combine = false;
     bool keepGoing = false; // a failed clip leaves the others to convert
     bool dryRun = false;
-    std::optional<int> jobs; // clips converted at once; absent picks from the machine and the clips
+    std::optional<int> jobs;   // clips converted at once; absent picks from the machine and the clips
     std::optional<int> pieces; // pieces of one long clip at once; absent picks from the cores left over
     std::optional<QString> watermark;
     std::optional<double> wmX;

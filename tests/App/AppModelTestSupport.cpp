@@ -99,7 +99,8 @@ void AppModelTest::addAndProbe(const QStringList& paths) {
     model->addURLs(urlsOf(paths));
     EXPECT_TRUE(testsupport::waitUntil(
         [&] {
-            return finished && !model->isProbing() && !model->look().isReadingLUT() && !model->look().isReadingWatermark();
+            return finished && !model->isProbing() && !model->look().isReadingLUT() &&
+                   !model->look().isReadingWatermark();
         },
         30000));
     QObject::disconnect(connection);

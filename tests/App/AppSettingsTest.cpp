@@ -77,7 +77,8 @@ TEST_F(AppSettingsTest, WhatIsSavedIsLoadedBack) {
     const AppSettings store(path("config/Loomcut/Loomcut.conf"));
     ASSERT_TRUE(store.save(saved));
     EXPECT_EQ(store.load(), saved);
-    EXPECT_EQ(QDir(path("config/Loomcut")).entryList(QDir::Files | QDir::Hidden), QStringList{"Loomcut.conf"});
+    EXPECT_EQ(QDir(path("config/Loomcut")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"Loomcut.conf"});
 
     // Saving again replaces the file whole; a second store on the same file reads the same.
     saved.encode.codec = VideoCodec::hevc;

@@ -1,5 +1,5 @@
-#include "AppModelTestSupport.h"
 #include "App/LookController.h"
+#include "AppModelTestSupport.h"
 
 #include <QFile>
 #include <QImage>

@@ -93,7 +93,8 @@ TEST_F(ClipRows, AProgressTickTouchesOnlyTheConvertingClipsRow) {
     QStringList faults;
     QObject::connect(&list, &QAbstractItemModel::dataChanged,
                      [&](const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
-                         if (!roles.contains(ClipList::progressRole) || roles.contains(ClipList::statusRole)) {
+                         if (!roles.contains(ClipList::progressRole) ||
+                             roles.contains(ClipList::statusRole)) {
                              if (!roles.contains(ClipList::thumbnailRole)) {
                                  ++otherChanges;
                              }

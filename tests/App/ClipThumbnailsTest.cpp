@@ -1,9 +1,9 @@
 #include "AppModelTestSupport.h"
 
-#include "Export/ClipEditing.h"
 #include "App/ClipThumbnails.h"
 #include "App/LiveGrade.h"
 #include "Engine/FFmpegService.h"
+#include "Export/ClipEditing.h"
 
 #include <QFile>
 #include <QSignalSpy>

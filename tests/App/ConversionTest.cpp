@@ -1,5 +1,5 @@
-#include "AppModelTestSupport.h"
 #include "App/LookController.h"
+#include "AppModelTestSupport.h"
 #include "Engine/ToolRunner.h"
 
 #include <QFile>
@@ -32,9 +32,14 @@ struct Probed {
 };
 
 Probed probeFile(const QString& path) {
-    const QStringList args{
-        "-v", "error", "-count_packets", "-show_entries",
-        "format=duration:stream=codec_type,width,height,duration,nb_read_packets", "-of", "json", path};
+    const QStringList args{"-v",
+                           "error",
+                           "-count_packets",
+                           "-show_entries",
+                           "format=duration:stream=codec_type,width,height,duration,nb_read_packets",
+                           "-of",
+                           "json",
+                           path};
     const auto output = runTool(QStringLiteral("ffprobe"), args);
     Probed result;
     if (!output) {

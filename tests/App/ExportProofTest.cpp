@@ -76,8 +76,9 @@ TEST_F(ExportProof, OfABt709ClipIsTheFrameTheExportHolds) {
     testsupport::ClipSpec spec;
     spec.videoSource = QStringLiteral("color=c=0x3060c0");
     spec.audio = false;
-    spec.codecArgs << QStringLiteral("-colorspace") << QStringLiteral("bt709") << QStringLiteral("-color_primaries")
-                   << QStringLiteral("bt709") << QStringLiteral("-color_trc") << QStringLiteral("bt709");
+    spec.codecArgs << QStringLiteral("-colorspace") << QStringLiteral("bt709")
+                   << QStringLiteral("-color_primaries") << QStringLiteral("bt709")
+                   << QStringLiteral("-color_trc") << QStringLiteral("bt709");
     addAndProbe({clip(QStringLiteral("blue.mp4"), spec)});
     ASSERT_EQ(model->clips().at(0).colorSpace, QStringLiteral("bt709"));
     ASSERT_TRUE(waitUntilPlayable());

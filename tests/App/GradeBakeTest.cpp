@@ -248,8 +248,8 @@ TEST_F(GradeBake, ClipsShareABakeOnlyWhenTheirGradesMatchAndTheRunLeavesNoCube) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const LoggedFFmpeg log;
-        const auto results =
-            exportClips(clips, {}, c.lut, path(QStringLiteral("out-") + c.what), path("work"), c.jobs, c.grades);
+        const auto results = exportClips(clips, {}, c.lut, path(QStringLiteral("out-") + c.what),
+                                         path("work"), c.jobs, c.grades);
         ASSERT_EQ(results.size(), 2);
         for (const auto& result : results) {
             ASSERT_EQ(result.outcome, ExportRun::ClipOutcome::converted) << result.error.toStdString();

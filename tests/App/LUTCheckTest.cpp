@@ -1,13 +1,13 @@
-#include "AppModelTestSupport.h"
 #include "App/LookController.h"
+#include "AppModelTestSupport.h"
 
+#include "App/PreviewController.h"
 #include "Engine/FilterGraph.h"
 #include "Export/LUTFiles.h"
 #include "Grading/CubeLUT.h"
 #include "Grading/FloatImage.h"
 #include "Grading/GradePipeline.h"
 #include "Grading/PreviewGrader.h"
-#include "App/PreviewController.h"
 
 #include <QFile>
 #include <QImage>
@@ -249,7 +249,8 @@ TEST_F(LUTCheck, OtherFormatsExportAsThePreviewShowsThem) {
         const QString original = testdataPath("luts/" + name);
         model->setErrorMessage(std::nullopt);
         bool read = false;
-        const auto connection = QObject::connect(&model->look(), &LookController::lutRead, [&] { read = true; });
+        const auto connection =
+            QObject::connect(&model->look(), &LookController::lutRead, [&] { read = true; });
         model->look().setLUT(QUrl::fromLocalFile(original));
         ASSERT_TRUE(waitUntil([&] { return read; }, 30000));
         QObject::disconnect(connection);

@@ -1,8 +1,8 @@
 #include "AppModelTestSupport.h"
 
-#include "Export/ExportRun.h"
 #include "Engine/FileLock.h"
 #include "Engine/WorkingFile.h"
+#include "Export/ExportRun.h"
 
 #include <QFile>
 #include <QProcess>

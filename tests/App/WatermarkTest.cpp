@@ -1,5 +1,5 @@
-#include "AppModelTestSupport.h"
 #include "App/LookController.h"
+#include "AppModelTestSupport.h"
 
 #include "Export/ExportStaging.h"
 
@@ -96,7 +96,8 @@ TEST_F(Watermark, ALaterChoiceWinsOverALargePictureStillBeingRead) {
     const QString later = png("later.png", 50, 100);
 
     model->look().setWatermark(QUrl::fromLocalFile(large));
-    EXPECT_EQ(model->look().watermark().url, QUrl::fromLocalFile(first)) << "the earlier one holds while it is read";
+    EXPECT_EQ(model->look().watermark().url, QUrl::fromLocalFile(first))
+        << "the earlier one holds while it is read";
     std::optional<bool> readingWhileTheLoopTurns;
     QTimer::singleShot(0, [&] { readingWhileTheLoopTurns = model->look().isReadingWatermark(); });
     ASSERT_TRUE(testsupport::waitUntil([&] { return readingWhileTheLoopTurns.has_value(); }, 30000));
@@ -119,7 +120,8 @@ TEST_F(Watermark, UpdatesAreClampedIntoTheFrame) {
     model->look().updateWatermarkOpacity(0.01);
     EXPECT_EQ(model->look().watermark().opacity, 0.05);
     model->look().updateWatermarkSize(0.9);
-    EXPECT_DOUBLE_EQ(model->look().watermark().widthFraction, 0.8 * 0.96 / (16.0 / 9 * 0.8)); // height held at 0.96
+    EXPECT_DOUBLE_EQ(model->look().watermark().widthFraction,
+                     0.8 * 0.96 / (16.0 / 9 * 0.8)); // height held at 0.96
     model->look().updateWatermarkLayout(0.95, 0.1, 0.2);
     EXPECT_DOUBLE_EQ(model->look().watermark().widthFraction, 0.2);
     EXPECT_DOUBLE_EQ(model->look().watermark().x, 0.8); // dragged past the right edge

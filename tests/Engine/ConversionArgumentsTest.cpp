@@ -40,47 +40,48 @@ QStringList audioPart(const QStringList& args) {
 }
 
 TEST(ConversionArguments, PlainConversionIsExactlyTheExpectedList) {
-    const QStringList expected{"-nostdin",
-                               "-hide_banner",
-                               "-loglevel",
-                               "error",
-                               "-y",
-                               "-i",
-                               "/in/clip.mov",
-                               "-map_metadata",
-                               "0",
-                               "-vf",
-                               "setparams=colorspace=bt709,scale,format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2:"
-                               "in_color_matrix=bt709:out_color_matrix=bt709,format=yuv420p",
-                               "-map",
-                               "0:v:0",
-                               "-fps_mode",
-                               "vfr",
-                               "-c:v",
-                               "libx264",
-                               "-b:v",
-                               "18662k",
-                               "-preset",
-                               "fast",
-                               "-pix_fmt",
-                               "yuv420p",
-                               "-colorspace",
-                               "bt709",
-                               "-color_primaries",
-                               "bt709",
-                               "-color_trc",
-                               "bt709",
-                               "-sn",
-                               "-map",
-                               "0:a:0?",
-                               "-c:a",
-                               "copy",
-                               "-movflags",
-                               "+faststart",
-                               "-progress",
-                               "pipe:1",
-                               "-nostats",
-                               "/out/clip.mp4"};
+    const QStringList expected{
+        "-nostdin",
+        "-hide_banner",
+        "-loglevel",
+        "error",
+        "-y",
+        "-i",
+        "/in/clip.mov",
+        "-map_metadata",
+        "0",
+        "-vf",
+        "setparams=colorspace=bt709,scale,format=gbrp16le,scale=trunc(iw/2)*2:trunc(ih/2)*2:"
+        "in_color_matrix=bt709:out_color_matrix=bt709,format=yuv420p",
+        "-map",
+        "0:v:0",
+        "-fps_mode",
+        "vfr",
+        "-c:v",
+        "libx264",
+        "-b:v",
+        "18662k",
+        "-preset",
+        "fast",
+        "-pix_fmt",
+        "yuv420p",
+        "-colorspace",
+        "bt709",
+        "-color_primaries",
+        "bt709",
+        "-color_trc",
+        "bt709",
+        "-sn",
+        "-map",
+        "0:a:0?",
+        "-c:a",
+        "copy",
+        "-movflags",
+        "+faststart",
+        "-progress",
+        "pipe:1",
+        "-nostats",
+        "/out/clip.mp4"};
     EXPECT_EQ(conversion::conversionArguments(hdClip(), x264), expected);
 }
 
@@ -286,10 +287,11 @@ TEST(ConversionArguments, WatermarkMakesTheImageInputOneAndTheSilenceInputTwo) {
     const QStringList graph = after(args, "-filter_complex");
     ASSERT_GE(graph.size(), 3);
     // The untagged HD clip is read and written as BT.709, as a player reads it.
-    const QString grade = filters::filterGraph(
-        std::nullopt, {}, request.normalization, "gbrp16le",
-        {std::nullopt, QStringLiteral("bt709"),
-         {QStringLiteral("setparams=colorspace=bt709"), QStringLiteral("scale")}});
+    const QString grade =
+        filters::filterGraph(std::nullopt, {}, request.normalization, "gbrp16le",
+                             {std::nullopt,
+                              QStringLiteral("bt709"),
+                              {QStringLiteral("setparams=colorspace=bt709"), QStringLiteral("scale")}});
     EXPECT_TRUE(grade.endsWith("format=gbrp16le"));
     EXPECT_EQ(graph[0],
               filters::watermarkFilterComplex(grade, *request.watermark, 1280, 720, "yuv420p", "bt709"));

@@ -1,5 +1,5 @@
-#include "WindowTestSupport.h"
 #include "App/LookController.h"
+#include "WindowTestSupport.h"
 
 #include "App/ClipThumbnails.h"
 #include "App/LiveGrade.h"

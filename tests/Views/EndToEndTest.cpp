@@ -1,7 +1,7 @@
 // A new user's session: start Loomcut on three clips, pick a LUT from the File menu, drag the exposure
 // slider, convert, and look at the files.
-#include "WindowTestSupport.h"
 #include "App/LookController.h"
+#include "WindowTestSupport.h"
 
 #include "Views/AppShell.h"
 #include "Views/ContentView.h"
@@ -115,7 +115,8 @@ protected:
         lut.write(noBlueCube);
         lut.close();
 
-        shell = std::make_unique<AppShell>(*qApp, clips, QDir(root.path()).filePath(QStringLiteral("Loomcut.conf")));
+        shell = std::make_unique<AppShell>(*qApp, clips,
+                                           QDir(root.path()).filePath(QStringLiteral("Loomcut.conf")));
         window().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
         ASSERT_TRUE(testsupport::waitUntil([&] {

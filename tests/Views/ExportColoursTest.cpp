@@ -1,6 +1,6 @@
 #include "App/AppModel.h"
-#include "App/LookController.h"
 #include "App/LiveGrade.h"
+#include "App/LookController.h"
 #include "App/PreviewClock.h"
 #include "Views/GradedPreviewView.h"
 #include "Views/MainWindow.h"
@@ -37,7 +37,8 @@ protected:
         pane->resize(720, 520);
         pane->show();
         testsupport::ClipSpec spec;
-        spec.videoSource = QStringLiteral("gradients=speed=0.00001:seed=7:c0=0x203050:c1=0xd0a070:c2=0x406030");
+        spec.videoSource =
+            QStringLiteral("gradients=speed=0.00001:seed=7:c0=0x203050:c1=0xd0a070:c2=0x406030");
         spec.width = 640;
         spec.height = 360;
         addAndProbe({clip(QStringLiteral("smooth.mp4"), spec)});

@@ -127,7 +127,7 @@ protected:
 };
 
 PreviewGrade grade(double exposure, double contrast, double saturation, double temperature,
-                         std::optional<CubeLUT> lut = std::nullopt) {
+                   std::optional<CubeLUT> lut = std::nullopt) {
     PreviewGrade values;
     values.grade.exposure = exposure;
     values.grade.contrast = contrast;
@@ -181,9 +181,10 @@ TEST_F(GLGradeEngine, ShaderAndCPUGradeAgreeWithinOneCodeValueOnEveryPixel) {
         {"shaper before the cube", grade(0, 1, 1, 0, shaper)},
     };
     // Both definitions, the export's with the matrices its contrast meets most.
-    const GradeDefinition::Choice choices[] = {{GradeDefinition::Maths::preview},
-                                               {GradeDefinition::Maths::exported, GradeDefinition::bt709Luma},
-                                               {GradeDefinition::Maths::exported, GradeDefinition::bt601Luma}};
+    const GradeDefinition::Choice choices[] = {
+        {GradeDefinition::Maths::preview},
+        {GradeDefinition::Maths::exported, GradeDefinition::bt709Luma},
+        {GradeDefinition::Maths::exported, GradeDefinition::bt601Luma}};
     for (const auto& choice : choices) {
         for (const auto& c : cases) {
             PreviewGrade values = c.values;

@@ -432,8 +432,8 @@ TEST_F(GLPreviewPane, PictureOfAClipPlayingGradedOnTheCPU) {
     model->liveGrade().setContrast(1.15);
     model->liveGrade().setTemperature(35);
     model->pushLiveGradeToPreview();
-    ASSERT_TRUE(waitUntil(
-        [&] { return model->clock().isPlayable() && cpuPane.liveView()->presentedFrames() > 0; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->clock().isPlayable() && cpuPane.liveView()->presentedFrames() > 0; }));
     model->startPlayback();
     const auto frames = cpuPane.liveView()->shownFrames();
     ASSERT_TRUE(waitUntil([&] { return cpuPane.liveView()->shownFrames() > frames + 20; }, 10000));
@@ -486,7 +486,8 @@ TEST_F(PreviewPaneWithoutAnyGL, PlaysTheClipGradedOnTheCPU) {
     spec.videoSource = QStringLiteral("color=c=0x606060");
     addAndProbe({clip(QStringLiteral("grey.mp4"), spec)});
     model->selectClip(model->clips().first().id);
-    ASSERT_TRUE(waitUntil([&] { return model->clock().isPlayable() && pane.liveView()->presentedFrames() > 0; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->clock().isPlayable() && pane.liveView()->presentedFrames() > 0; }));
     const auto centre = [&] {
         const QImage shown = pane.liveView()->grabFramebuffer();
         return shown.isNull() ? QRgb(0) : shown.pixel(shown.width() / 2, shown.height() / 2);

@@ -60,7 +60,8 @@ std::shared_ptr<CPUFrameGrader::Frame> greyFrame(CPUFrameGrader& grader, QSize s
 TEST(CPUFrameGrader, AFrameThatComesWhileOneIsGradedReplacesTheOneWaiting) {
     CPUFrameGrader grader;
     std::atomic<int> graded{0};
-    QObject::connect(&grader, &CPUFrameGrader::resultReady, &grader, [&] { ++graded; }, Qt::DirectConnection);
+    QObject::connect(
+        &grader, &CPUFrameGrader::resultReady, &grader, [&] { ++graded; }, Qt::DirectConnection);
     PreviewGrade grade;
     grade.grade.exposure = 0.5;
     grade.grade.saturation = 1.4;
@@ -98,8 +99,8 @@ protected:
         ASSERT_TRUE(VideoFrameView::openGLAvailable());
         for (const Path path : {Path::gpu, Path::cpu}) {
             Side& side = path == Path::gpu ? gpu_ : cpu_;
-            side.player =
-                std::make_unique<ClipPreviewPlayer>(true, nullptr, ClipPreviewPlayer::MpvOptions{{"ao", "null"}});
+            side.player = std::make_unique<ClipPreviewPlayer>(true, nullptr,
+                                                              ClipPreviewPlayer::MpvOptions{{"ao", "null"}});
             side.view = std::make_unique<GradedPreviewView>(side.player.get(), nullptr, path);
             side.view->resize(480, 270);
             side.view->show();
@@ -158,10 +159,10 @@ protected:
 
 TEST_F(GLPreviewPaths, TheCPUPictureIsTheShadersForEveryStageTheLUTAndTheSplit) {
     const QString bars = dir_.filePath("bars.mp4");
-    ASSERT_TRUE(testsupport::runTool(
-        QStringLiteral("ffmpeg"),
-        {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "smptehdbars=size=480x270:rate=25:duration=1",
-         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", bars}));
+    ASSERT_TRUE(testsupport::runTool(QStringLiteral("ffmpeg"),
+                                     {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                      "smptehdbars=size=480x270:rate=25:duration=1", "-c:v", "libx264",
+                                      "-preset", "ultrafast", "-pix_fmt", "yuv420p", bars}));
     auto loaded = CubeLUT::load(testsupport::testdataPath("luts/arri_logc_to_rec709_davinci3d_33.cube"));
     ASSERT_TRUE(std::holds_alternative<CubeLUT>(loaded));
     const CubeLUT lut = std::get<CubeLUT>(loaded);
@@ -209,11 +210,10 @@ TEST_F(GLPreviewPaths, TheCPUPictureIsTheShadersForEveryStageTheLUTAndTheSplit) 
 // enlarging and turning are the shader's, within a code value or two where the picture is smooth.
 TEST_F(GLPreviewPaths, TheCPUPictureIsTheShadersEnlargedAndTurned) {
     const QString stored = dir_.filePath("stored.mp4");
-    ASSERT_TRUE(testsupport::runTool(
-        QStringLiteral("ffmpeg"),
-        {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-         "gradients=size=320x180:rate=25:duration=1:speed=0.00001", "-c:v", "libx264", "-preset", "ultrafast",
-         "-pix_fmt", "yuv420p", stored}));
+    ASSERT_TRUE(testsupport::runTool(QStringLiteral("ffmpeg"),
+                                     {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                      "gradients=size=320x180:rate=25:duration=1:speed=0.00001", "-c:v",
+                                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", stored}));
     const QString smooth = dir_.filePath("turned.mp4");
     ASSERT_TRUE(
         testsupport::runTool(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-i", stored, "-c",

@@ -1,6 +1,6 @@
 // An HDR clip in the window: its row says what is done with it, and the preview shows it as its SDR twin.
-#include "WindowTestSupport.h"
 #include "App/LookController.h"
+#include "WindowTestSupport.h"
 
 #include "App/PreviewClock.h"
 #include "Views/ClipRowDelegate.h"

@@ -1,5 +1,5 @@
-#include "Views/WatermarkPlacementView.h"
 #include "App/LookController.h"
+#include "Views/WatermarkPlacementView.h"
 
 #include "../App/AppModelTestSupport.h"
 

@@ -5,7 +5,6 @@
 
 #include "App/AppSettings.h"
 #include "Views/AboutDialog.h"
-#include "Views/PreviewRenderer.h"
 #include "Views/ContentView.h"
 #include "Views/EndSignals.h"
 #include "Views/FileDialogChooser.h"
@@ -14,6 +13,7 @@
 #include "Views/MainWindow.h"
 #include "Views/PreviewPane.h"
 #include "Views/PreviewPicture.h"
+#include "Views/PreviewRenderer.h"
 #include "Views/QuitGuard.h"
 #include "Views/RecentLUTsMenu.h"
 #include "Views/ScreenFit.h"
@@ -86,7 +86,8 @@ TEST_F(WindowTestSettings, ASecondStartComesBackAsTheFirstWasLeft) {
     settings2.restore();
     window2.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window2));
-    ASSERT_TRUE(waitUntil([&] { return !model2.look().isReadingLUT() && !model2.look().isReadingWatermark(); }, 60000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !model2.look().isReadingLUT() && !model2.look().isReadingWatermark(); }, 60000));
     ASSERT_TRUE(waitUntil([&] { return window2.size() == QSize(1500, 950); }));
     EXPECT_EQ(window2.content()->splitter()->sizes(), panes);
     EXPECT_EQ(model2.settings().codec, VideoCodec::hevc);
@@ -352,7 +353,8 @@ TEST_F(KeyboardWindow, TheHelpMenuListsTheShortcutsAndNamesTheVersions) {
     EXPECT_TRUE(about->toolsLabel()->text().contains(QStringLiteral("Player: mpv ")))
         << about->toolsLabel()->text().toStdString();
     // Where the live picture is graded, and by which GL.
-    EXPECT_TRUE(about->toolsLabel()->text().contains(QStringLiteral("Preview: ") + PreviewRenderer::description()))
+    EXPECT_TRUE(
+        about->toolsLabel()->text().contains(QStringLiteral("Preview: ") + PreviewRenderer::description()))
         << about->toolsLabel()->text().toStdString();
     bool named = false;
     for (const QLabel* label : about->findChildren<QLabel*>()) {

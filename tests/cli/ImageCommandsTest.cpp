@@ -206,8 +206,9 @@ TEST_F(ImageCommands, StillIsTheGradedPreviewFrameAtTheTimeAndWidth) {
 
     // A look read through OpenColorIO grades the still as its .cube twin does.
     for (const char* twin : {"Presetpro-Cinematic.3dl", "Presetpro-Cinematic.cube"}) {
-        const CliRun looked = runCli({"still", clip, "--at", "0.5", "--width", "160", "--output",
-                                      path(twin) + ".png", "--lut", testsupport::testdataPath(QStringLiteral("luts/") + twin)});
+        const CliRun looked =
+            runCli({"still", clip, "--at", "0.5", "--width", "160", "--output", path(twin) + ".png", "--lut",
+                    testsupport::testdataPath(QStringLiteral("luts/") + twin)});
         ASSERT_EQ(looked.exitCode, 0) << twin << looked.err.toStdString();
     }
     const QImage fromMesh = loaded(path("Presetpro-Cinematic.3dl.png"));

@@ -85,9 +85,9 @@ TEST_F(ConvertResults, JsonLinesAndTheManifestDescribeEveryClipAndTheRun) {
 TEST_F(ConvertResults, KeepGoingConvertsTheOthersAndTheRetryNamesTheFailedClip) {
     const QStringList clips = {clip("a.mp4"), clip("bad.mp4"), clip("c.mp4")};
     const QString out = path("out");
-    const CliRun run =
-        runCli(QStringList{"convert", "--json", "--keep-going", "--jobs", "1", "--output", out} + fast + clips,
-               120000, failingOn(path("tools"), QStringLiteral("bad.mp4")));
+    const CliRun run = runCli(
+        QStringList{"convert", "--json", "--keep-going", "--jobs", "1", "--output", out} + fast + clips,
+        120000, failingOn(path("tools"), QStringLiteral("bad.mp4")));
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     const QList<QJsonObject> lines = jsonLines(run.out);
     ASSERT_EQ(lines.size(), 4) << run.out.toStdString();
