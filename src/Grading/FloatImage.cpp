@@ -9,7 +9,15 @@
 
 namespace {
 
-const std::array<float, 256>& byteToFloat() {
+// NaN goes to 0 so that a broken grade value can never index past a table or wrap a byte.
+std::uint8_t toByte(float value) {
+    const float clamped = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
+    return std::uint8_t(clamped * 255.0f + 0.5f);
+}
+
+} // namespace
+
+const std::array<float, 256>& FloatImage::byteToFloat() {
     static const std::array<float, 256> table = [] {
         std::array<float, 256> values{};
         for (int i = 0; i < 256; ++i) {
@@ -19,14 +27,6 @@ const std::array<float, 256>& byteToFloat() {
     }();
     return table;
 }
-
-// NaN goes to 0 so that a broken grade value can never index past a table or wrap a byte.
-std::uint8_t toByte(float value) {
-    const float clamped = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
-    return std::uint8_t(clamped * 255.0f + 0.5f);
-}
-
-} // namespace
 
 FloatImage::FloatImage(int width, int height)
     : width_(width > 0 && height > 0 ? width : 0)

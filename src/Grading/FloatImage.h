@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -14,6 +15,8 @@ public:
 
     // Any QImage format, read as non-premultiplied RGBA without colour conversion.
     static FloatImage fromQImage(const QImage& image);
+    // An 8-bit value's float, by the value: the one division every reader of 8-bit pictures shares.
+    static const std::array<float, 256>& byteToFloat();
     // Format_RGBA8888; each value clamped to 0 … 1 and rounded to 8 bits.
     QImage toQImage() const;
 

@@ -1,5 +1,6 @@
 #include "Views/CPUFrameGrader.h"
 
+#include "Grading/FloatImage.h"
 #include "Grading/GradePipeline.h"
 #include "Views/GradeFilterEngine.h"
 #include "Views/VideoFrameView.h"
@@ -16,17 +17,6 @@
 #include <numeric>
 
 namespace {
-
-const std::array<float, 256>& byteToFloat() {
-    static const std::array<float, 256> table = [] {
-        std::array<float, 256> values{};
-        for (int i = 0; i < 256; ++i) {
-            values[std::size_t(i)] = float(i) / 255.0f;
-        }
-        return values;
-    }();
-    return table;
-}
 
 // As FloatImage::toQImage rounds, NaN to 0.
 inline uchar toByte(float value) {
@@ -127,7 +117,7 @@ void CPUFrameGrader::convert(const uchar* bits, std::size_t stride, QSize size, 
     std::vector<int> indices(static_cast<std::size_t>(threads));
     std::iota(indices.begin(), indices.end(), 0);
     const CubeLUT* lut = grade->lut ? &*grade->lut : nullptr;
-    const auto& table = byteToFloat();
+    const auto& table = FloatImage::byteToFloat();
     // Each band converts, grades and converts back its own rows, in a float buffer kept from frame to frame.
     QtConcurrent::blockingMap(indices, [&](int index) {
         const int first = int(std::int64_t(height) * index / threads);

@@ -16,15 +16,6 @@ namespace PreviewRenderer {
 
 namespace {
 
-QSurfaceFormat coreFormat() {
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setDepthBufferSize(0);
-    format.setStencilBufferSize(0);
-    return format;
-}
-
 QString forcedPath() {
     const QString variable = qEnvironmentVariable("LOOMCUT_PREVIEW_PATH").trimmed().toLower();
     if (!variable.isEmpty()) {
@@ -48,6 +39,15 @@ bool isSoftwareRenderer(const QString& glRenderer) {
     return false;
 }
 
+QSurfaceFormat surfaceFormat() {
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setDepthBufferSize(0);
+    format.setStencilBufferSize(0);
+    return format;
+}
+
 Path choose(const QString& forced, const std::optional<QString>& glRenderer) {
     if (forced == QLatin1String("cpu")) {
         return Path::cpu;
@@ -66,9 +66,9 @@ std::optional<QString> glRenderer() {
             return std::nullopt;
         }
         QOpenGLContext context;
-        context.setFormat(coreFormat());
+        context.setFormat(surfaceFormat());
         QOffscreenSurface surface;
-        surface.setFormat(coreFormat());
+        surface.setFormat(surfaceFormat());
         surface.create();
         if (!context.create() || !surface.isValid() || !context.makeCurrent(&surface) ||
             context.format().version() < qMakePair(3, 3)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QSurfaceFormat>
 
 #include <optional>
 
@@ -23,6 +24,9 @@ bool isSoftwareRenderer(const QString& glRenderer);
 Path path();
 // GL_RENDERER of an OpenGL 3.3 context made here, or none where none can be made. Asked once.
 std::optional<QString> glRenderer();
+
+// The OpenGL 3.3 core format of the live view's context, and of the one made to ask for the renderer.
+QSurfaceFormat surfaceFormat();
 
 // The path in use, for a reader (Help ▸ About): "GPU grade (…)" or "CPU grade (…)" with the renderer, or
 // stills only on the offscreen platform.

@@ -24,15 +24,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcGrade)
 
 namespace {
 
-QSurfaceFormat viewFormat() {
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setDepthBufferSize(0);
-    format.setStencilBufferSize(0);
-    return format;
-}
-
 constexpr std::size_t rowAlignment = 64;
 
 } // namespace
@@ -105,9 +96,9 @@ bool VideoFrameView::makeCurrent() {
         return false;
     }
     auto context = std::make_unique<QOpenGLContext>();
-    context->setFormat(viewFormat());
+    context->setFormat(PreviewRenderer::surfaceFormat());
     auto surface = std::make_unique<QOffscreenSurface>();
-    surface->setFormat(viewFormat());
+    surface->setFormat(PreviewRenderer::surfaceFormat());
     surface->create();
     if (!context->create() || !surface->isValid() || !context->makeCurrent(surface.get())) {
         qCWarning(lcGrade) << "the view's OpenGL context cannot be made; it stays black";
