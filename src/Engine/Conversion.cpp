@@ -42,6 +42,30 @@ QCoro::Task<EncoderChoice> encoderFor(ToolRunner& runner, EncoderCatalog& encode
     return encoders.choose(runner.catalogRunner(), ToolRunner::binaryURL(QStringLiteral("ffmpeg")), codec);
 }
 
+QStringList outputArguments(const ConversionRequest& request, const AudioArguments& audio,
+                            const QString& output) {
+    QStringList args{QStringLiteral("-sn")};
+    if (request.trim && request.duration > 0) {
+        args << QStringLiteral("-t") << fixed3(request.duration);
+    }
+    // Said outright, the timecode is written whether the source had it as a tag or as a track of its own;
+    // a cut clip's is the in point's.
+    if (!request.timecode.isEmpty()) {
+        args << QStringLiteral("-timecode") << request.timecode;
+    }
+    args << audio.output;
+    // Telemetry is copied as it is, so only where nothing is cut: its times stay the picture's.
+    if (!request.trim && !request.normalization && !request.dataTracks.isEmpty()) {
+        for (const int track : request.dataTracks) {
+            args << QStringLiteral("-map") << QStringLiteral("0:d:%1?").arg(track);
+        }
+        args << QStringLiteral("-c:d") << QStringLiteral("copy");
+    }
+    args << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-progress")
+         << QStringLiteral("pipe:1") << QStringLiteral("-nostats") << ffmpegoutput::toolPath(output);
+    return args;
+}
+
 QStringList conversionArguments(const ConversionRequest& request, const EncoderChoice& encoder) {
     const EncodeSettings& settings = request.settings;
     QStringList args = ffmpegWritingPrefix();
@@ -96,27 +120,7 @@ QStringList conversionArguments(const ConversionRequest& request, const EncoderC
     }
     // What the pixels now are: the matrix they were written back by, primaries, transfer and range.
     args << colour.tagArguments;
-    args << QStringLiteral("-sn");
-    if (request.trim && request.duration > 0) {
-        args << QStringLiteral("-t") << fixed3(request.duration);
-    }
-
-    // Said outright, the timecode is written whether the source had it as a tag or as a track of its own;
-    // a cut clip's is the in point's.
-    if (!request.timecode.isEmpty()) {
-        args << QStringLiteral("-timecode") << request.timecode;
-    }
-    args << audio.output;
-    // Telemetry is copied as it is, so only where nothing is cut: its times stay the picture's.
-    if (!request.trim && !request.normalization && !request.dataTracks.isEmpty()) {
-        for (const int track : request.dataTracks) {
-            args << QStringLiteral("-map") << QStringLiteral("0:d:%1?").arg(track);
-        }
-        args << QStringLiteral("-c:d") << QStringLiteral("copy");
-    }
-
-    args << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-progress")
-         << QStringLiteral("pipe:1") << QStringLiteral("-nostats") << ffmpegoutput::toolPath(request.output);
+    args << outputArguments(request, audio, request.output);
     return args;
 }
 

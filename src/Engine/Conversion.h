@@ -34,6 +34,10 @@ struct AudioArguments {
     QStringList output;
 };
 AudioArguments audioArguments(const ConversionRequest& request, int firstExtraInput);
+// What follows the picture's options in a conversion's command line, up to the output file: the length
+// of a cut, the timecode, the audio, telemetry, and the progress report.
+QStringList outputArguments(const ConversionRequest& request, const AudioArguments& audio,
+                            const QString& output);
 int aacBitrateKbps(int channels);
 
 // The fraction of a progress line ("out_time_ms=" in microseconds), if it is one.

@@ -180,22 +180,7 @@ QStringList joinArguments(const ConversionRequest& request, const QString& listP
     if (request.settings.codec == VideoCodec::hevc) {
         args << QStringLiteral("-tag:v") << QStringLiteral("hvc1");
     }
-    args << QStringLiteral("-sn");
-    if (request.trim && request.duration > 0) {
-        args << QStringLiteral("-t") << fixed3(request.duration);
-    }
-    if (!request.timecode.isEmpty()) {
-        args << QStringLiteral("-timecode") << request.timecode;
-    }
-    args << audio.output;
-    if (!request.trim && !request.normalization && !request.dataTracks.isEmpty()) {
-        for (const int track : request.dataTracks) {
-            args << QStringLiteral("-map") << QStringLiteral("0:d:%1?").arg(track);
-        }
-        args << QStringLiteral("-c:d") << QStringLiteral("copy");
-    }
-    args << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-progress")
-         << QStringLiteral("pipe:1") << QStringLiteral("-nostats") << ffmpegoutput::toolPath(output);
+    args << conversion::outputArguments(request, audio, output);
     return args;
 }
 
