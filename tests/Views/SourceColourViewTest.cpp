@@ -43,6 +43,17 @@ double spread(const QImage& picture) {
     return std::sqrt(sum / (double(rgb.width()) * rgb.height() * 3));
 }
 
+// The pane's picture once the clip is chosen and a new frame of it is on the screen.
+QImage shownPicture(AppModel& model, PreviewPane& pane, const ClipItem& clip) {
+    model.selectClip(clip.id);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return model.clock().isPlayable(); }, 20000));
+    const auto frames = pane.liveView() ? pane.liveView()->presentedFrames() : 0;
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return pane.liveView() && pane.liveView()->presentedFrames() > frames; }, 10000));
+    QTest::qWait(300);
+    return pane.picture()->grab().toImage();
+}
+
 TEST_F(WindowTest, AnHdrClipIsPreviewedAsItsSdrTwinAndItsRowSaysSo) {
     // Bars held below the tone curve's knee, so that the SDR picture of the PQ clip is the twin's own.
     const QString dim = "lutrgb=r=val*0.55:g=val*0.55:b=val*0.55";
@@ -83,15 +94,7 @@ TEST_F(WindowTest, AnHdrClipIsPreviewedAsItsSdrTwinAndItsRowSaysSo) {
 
     PreviewPane* pane = window->findChild<PreviewPane*>();
     ASSERT_NE(pane, nullptr);
-    const auto shown = [&](const ClipItem& clip) {
-        model->selectClip(clip.id);
-        EXPECT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlayable(); }, 20000));
-        const auto frames = pane->liveView() ? pane->liveView()->presentedFrames() : 0;
-        EXPECT_TRUE(testsupport::waitUntil(
-            [&] { return pane->liveView() && pane->liveView()->presentedFrames() > frames; }, 10000));
-        QTest::qWait(300);
-        return pane->picture()->grab().toImage();
-    };
+    const auto shown = [&](const ClipItem& clip) { return shownPicture(*model, *pane, clip); };
     const double twin = meanLevel(shown(model->clips().last()));
     const double hdr = meanLevel(shown(pq));
     EXPECT_NEAR(hdr, twin, 3.0);
@@ -159,15 +162,7 @@ TEST_F(WindowTest, APqPictureReadAsOrdinaryVideoIsWashedOut) {
     EXPECT_FALSE(raw.colour.isHdr()) << "the clip must read as ordinary video";
     PreviewPane* pane = window->findChild<PreviewPane*>();
     ASSERT_NE(pane, nullptr);
-    const auto shown = [&](const ClipItem& clip) {
-        model->selectClip(clip.id);
-        EXPECT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlayable(); }, 20000));
-        const auto frames = pane->liveView() ? pane->liveView()->presentedFrames() : 0;
-        EXPECT_TRUE(testsupport::waitUntil(
-            [&] { return pane->liveView() && pane->liveView()->presentedFrames() > frames; }, 10000));
-        QTest::qWait(300);
-        return pane->picture()->grab().toImage();
-    };
+    const auto shown = [&](const ClipItem& clip) { return shownPicture(*model, *pane, clip); };
     const double twin = spread(shown(model->clips().last()));
     const double washedOut = spread(shown(raw));
     std::printf("spread of the levels: the SDR twin %.1f, the PQ signal drawn as it is %.1f\n", twin,
