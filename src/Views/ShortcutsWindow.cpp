@@ -8,8 +8,12 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,11 +49,11 @@ ShortcutsWindow::ShortcutsWindow(MainWindow& window, QWidget* parent)
     list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     list_->header()->setStretchLastSection(false);
     column->addWidget(list_, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
-    column->addWidget(buttons);
-    resize(560, 720);
+    buttons_ = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &QWidget::close);
+    column->addWidget(buttons_);
     fill();
+    fitToRows();
 }
 
 void ShortcutsWindow::showEvent(QShowEvent* event) {
@@ -65,12 +69,13 @@ void ShortcutsWindow::fill() {
     const int rowHeight = line + 8;
     const int groupHeight = line + 18;
     const auto group = [&](const QString& title) {
+        // A group's title stands apart from the rows of the group before it; the first has none.
+        const bool first = list_->topLevelItemCount() == 0;
         auto* item = new QTreeWidgetItem(list_, {title});
         item->setFont(0, bold);
         item->setFirstColumnSpanned(true);
-        // A group's title stands apart from the rows of the group before it.
         item->setTextAlignment(0, Qt::AlignLeft | Qt::AlignBottom);
-        item->setSizeHint(0, QSize(0, groupHeight));
+        item->setSizeHint(0, QSize(0, first ? rowHeight : groupHeight));
     };
     const auto row = [&](const QString& command, const QString& keys) {
         auto* item = new QTreeWidgetItem(list_, {command, keys});
@@ -115,6 +120,36 @@ void ShortcutsWindow::fill() {
     row(tr("Done"), keyText(QKeySequence(Qt::Key_Return)));
     group(tr("Clip list"));
     row(tr("Remove the selected clip"), keyText(QKeySequence(Qt::Key_Delete)));
+}
+
+void ShortcutsWindow::fitToRows() {
+    // The keys keep a margin from the list's edge, and the window shows every row where the screen
+    // allows, so that reading the list needs no scrolling.
+    list_->resizeColumnToContents(1);
+    const int gap = 2 * list_->fontMetrics().averageCharWidth();
+    list_->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    list_->header()->resizeSection(1, list_->header()->sectionSize(1) + gap);
+    list_->resizeColumnToContents(0);
+    int rowsHeight = 0;
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        rowsHeight += list_->visualItemRect(list_->topLevelItem(i)).height();
+    }
+    if (rowsHeight == 0) { // not laid out yet: the size hints say as much
+        for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+            rowsHeight += list_->topLevelItem(i)->sizeHint(0).height();
+        }
+    }
+    const QMargins margins = layout()->contentsMargins();
+    const int frame = 2 * list_->frameWidth();
+    const int wanted = margins.top() + list_->header()->sizeHint().height() + rowsHeight + frame +
+                       layout()->spacing() + buttons_->sizeHint().height() + margins.bottom();
+    const int wantedWidth = margins.left() + list_->columnWidth(0) + gap + list_->header()->sectionSize(1) +
+                            frame + list_->verticalScrollBar()->sizeHint().width() + margins.right();
+    QSize size(std::max(560, wantedWidth), std::max(420, wanted));
+    if (const QScreen* shown = screen()) {
+        size = size.boundedTo(shown->availableGeometry().size() * 9 / 10);
+    }
+    resize(size);
 }
 
 QStringList ShortcutsWindow::rows() const {

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class MainWindow;
+class QDialogButtonBox;
 class QTreeWidget;
 
 // Help ▸ Keyboard Shortcuts: every command of the main window's menus with its keys, read from the
@@ -22,7 +23,10 @@ protected:
 
 private:
     void fill();
+    // Sizes the columns and the window to the rows.
+    void fitToRows();
 
     MainWindow& window_;
     QTreeWidget* list_ = nullptr;
+    QDialogButtonBox* buttons_ = nullptr;
 };
