@@ -13,12 +13,17 @@
 
 namespace {
 
-// Help and version are printed without a display: the terminal a user asks from may have none.
-int printOnly(int argc, char* argv[], AppCommandLine::Action action) {
+// Help, version and a wrong option are printed without a display: the terminal a user asks from may have
+// none.
+int printOnly(int argc, char* argv[], const AppCommandLine& line) {
     const QCoreApplication core(argc, argv);
     const Translation translation{QLocale()};
-    const QString text =
-        action == AppCommandLine::Action::help ? AppCommandLine::helpText() : AppCommandLine::versionText();
+    if (line.action == AppCommandLine::Action::wrong) {
+        std::fputs(AppCommandLine::unknownOptionText(line.unknown).toLocal8Bit().constData(), stderr);
+        return 2;
+    }
+    const QString text = line.action == AppCommandLine::Action::help ? AppCommandLine::helpText()
+                                                                     : AppCommandLine::versionText();
     std::fputs(text.toLocal8Bit().constData(), stdout);
     return 0;
 }
@@ -26,8 +31,8 @@ int printOnly(int argc, char* argv[], AppCommandLine::Action action) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (const auto action = AppCommandLine::printOnly(argc, argv)) {
-        return printOnly(argc, argv, *action);
+    if (const auto line = AppCommandLine::printOnly(argc, argv)) {
+        return printOnly(argc, argv, *line);
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Loomcut"));
@@ -43,9 +48,7 @@ int main(int argc, char* argv[]) {
 
     const AppCommandLine line = AppCommandLine::parse(QApplication::arguments().mid(1));
     if (line.action == AppCommandLine::Action::wrong) {
-        const QString text = AppCommandLineText::tr("loomcut: unknown option %1\n").arg(line.unknown) +
-                             AppCommandLine::helpText();
-        std::fputs(text.toLocal8Bit().constData(), stderr);
+        std::fputs(AppCommandLine::unknownOptionText(line.unknown).toLocal8Bit().constData(), stderr);
         return 2;
     }
 

@@ -25,19 +25,62 @@ AppCommandLine AppCommandLine::parse(const QStringList& arguments) {
     return line;
 }
 
-std::optional<AppCommandLine::Action> AppCommandLine::printOnly(int argc, char* argv[]) {
+namespace {
+
+// The options Qt's application object takes for itself (with one dash or two, some with a value).
+bool isQtOption(const char* argument) {
+    static const char* const names[] = {
+        "platform",        "platformpluginpath",
+        "platformtheme",   "plugin",
+        "qwindowgeometry", "qwindowicon",
+        "qwindowtitle",    "reverse",
+        "session",         "style",
+        "stylesheet",      "widgetcount",
+        "display",         "geometry",
+        "title",           "name",
+        "nograb",          "dograb",
+        "visual",          "qmljsdebugger",
+        "testability",     "graphicssystem",
+    };
+    const char* name = argument + (std::strncmp(argument, "--", 2) == 0 ? 2 : 1);
+    const size_t length = std::strcspn(name, "=");
+    for (const char* known : names) {
+        if (std::strlen(known) == length && std::strncmp(name, known, length) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<AppCommandLine> AppCommandLine::printOnly(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0) {
+        const char* argument = argv[i];
+        if (std::strcmp(argument, "--") == 0) {
             return std::nullopt;
         }
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            return Action::help;
+        AppCommandLine line;
+        if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+            line.action = Action::help;
+            return line;
         }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            return Action::version;
+        if (std::strcmp(argument, "--version") == 0) {
+            line.action = Action::version;
+            return line;
+        }
+        // Told before Qt looks for a display, which it aborts without.
+        if (argument[0] == '-' && argument[1] != '\0' && !isQtOption(argument)) {
+            line.action = Action::wrong;
+            line.unknown = QString::fromLocal8Bit(argument);
+            return line;
         }
     }
     return std::nullopt;
+}
+
+QString AppCommandLine::unknownOptionText(const QString& option) {
+    return AppCommandLineText::tr("loomcut: unknown option %1\n").arg(option) + helpText();
 }
 
 QString AppCommandLine::helpText() {

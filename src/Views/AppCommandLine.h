@@ -18,11 +18,12 @@ struct AppCommandLine {
     // Qt's own options (-platform, -style, …) have been taken out by the application object already;
     // "--" ends the options, so that a file may start with a dash.
     static AppCommandLine parse(const QStringList& arguments);
-    // Before any application object exists: whether the arguments ask only for help or the version, which
-    // need no display.
-    static std::optional<Action> printOnly(int argc, char* argv[]);
+    // Before any application object exists: whether the arguments ask only for help or the version, or
+    // hold an option that is neither Loomcut's nor Qt's; none of them needs a display.
+    static std::optional<AppCommandLine> printOnly(int argc, char* argv[]);
 
     static QString helpText();
+    static QString unknownOptionText(const QString& option);
     static QString versionText();
 };
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The desktop app prints its help and version without opening a window; it starts, shows its window and
-# keeps running until asked to quit; SIGTERM from the session ends it cleanly, its settings written.
+# The desktop app prints its help, its version and a wrong option's message without opening a window; it
+# starts, shows its window and keeps running until asked to quit; SIGTERM from the session ends it cleanly,
+# its settings written.
 set -u
 app="$1"
 work="$(mktemp -d)"
@@ -14,6 +15,14 @@ for option in --help -h; do
 done
 version="$(env -u DISPLAY QT_QPA_PLATFORM=xcb "$app" --version)" || { echo "--version failed" >&2; exit 1; }
 [[ "$version" =~ ^loomcut\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "--version printed: $version" >&2; exit 1; }
+# A wrong option is told, with the help, without a display too (Qt aborts when it finds none); Qt's own
+# options still reach Qt.
+wrong="$(env -u DISPLAY QT_QPA_PLATFORM=xcb "$app" --bogus 2>&1)"
+status=$?
+[[ $status -eq 2 && "$wrong" == "loomcut: unknown option --bogus"*"Usage: loomcut"* ]] \
+    || { echo "--bogus: status $status, printed: $wrong" >&2; exit 1; }
+version="$(env -u DISPLAY "$app" -platform offscreen --version)" \
+    || { echo "-platform offscreen --version failed" >&2; exit 1; }
 
 if [[ -n "${DISPLAY:-}" ]]; then
     export QT_QPA_PLATFORM=xcb
