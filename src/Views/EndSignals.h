@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-class QSocketNotifier;
+class SignalPipe;
 
 // SIGTERM (the session is ending), SIGINT and SIGHUP as a Qt signal on the main thread, so that the
 // program can stop its tools and remove its working files before it exits. The handler only writes a byte
@@ -12,13 +12,12 @@ class EndSignals : public QObject {
 
 public:
     explicit EndSignals(QObject* parent = nullptr);
-    ~EndSignals() override;
 
-    bool isInstalled() const { return notifier_ != nullptr; }
+    bool isInstalled() const;
 
 signals:
     void endRequested();
 
 private:
-    QSocketNotifier* notifier_ = nullptr;
+    SignalPipe* pipe_ = nullptr;
 };

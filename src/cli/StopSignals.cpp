@@ -2,84 +2,53 @@
 
 #include "CliCommands.h"
 
-#include <QSocketNotifier>
+#include "Engine/SignalPipe.h"
 
-#include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
-
-int pipeFds[2] = {-1, -1};
-
-extern "C" void onStopSignal(int signal) {
-    const int savedErrno = errno;
-    const char byte = char(signal);
-    // Nothing to do if the pipe is full: a stop is already pending.
-    [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &byte, 1);
-    errno = savedErrno;
-}
 
 // A reader that went away (`| head`) must not kill us in the middle of a run, or ffmpeg would go on
 // alone and leave its working file behind: writes then simply fail. A handler rather than SIG_IGN, since
 // an ignored signal would be inherited by the tools we start.
 extern "C" void onBrokenPipe(int) {}
 
-void setHandler(int signal, void (*handler)(int)) {
+void setBrokenPipeHandler(void (*handler)(int)) {
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(signal, &action, nullptr);
+    ::sigaction(SIGPIPE, &action, nullptr);
 }
-
-constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 } // namespace
 
 StopSignals::StopSignals(QObject* parent)
-    : QObject(parent) {
-    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    : QObject(parent)
+    , pipe_(new SignalPipe({SIGINT, SIGTERM, SIGHUP}, this)) {
+    if (!pipe_->isInstalled()) {
         return;
     }
-    for (const int signal : stopSignals) {
-        setHandler(signal, onStopSignal);
-    }
-    setHandler(SIGPIPE, onBrokenPipe);
-
-    notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &StopSignals::readPipe);
+    setBrokenPipeHandler(onBrokenPipe);
+    connect(pipe_, &SignalPipe::arrived, this, [this](int signal) {
+        if (first_ == 0) {
+            first_ = signal;
+        }
+        ++received_;
+        emit stopRequested();
+    });
 }
 
 StopSignals::~StopSignals() {
-    if (notifier_ == nullptr) {
-        return;
+    if (pipe_->isInstalled()) {
+        setBrokenPipeHandler(SIG_DFL);
     }
-    for (const int signal : stopSignals) {
-        setHandler(signal, SIG_DFL);
-    }
-    notifier_->setEnabled(false);
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
-    pipeFds[0] = pipeFds[1] = -1;
+}
+
+bool StopSignals::isInstalled() const {
+    return pipe_->isInstalled();
 }
 
 int StopSignals::stoppedStatus() const {
     return CliCommands::exitStoppedBy(first_);
-}
-
-void StopSignals::readPipe() {
-    char buffer[64];
-    bool any = false;
-    for (ssize_t got = 0; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-        if (first_ == 0) {
-            first_ = buffer[0];
-        }
-        any = true;
-    }
-    if (any) {
-        ++received_;
-        emit stopRequested();
-    }
 }

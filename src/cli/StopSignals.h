@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-class QSocketNotifier;
+class SignalPipe;
 
 // Turns SIGINT, SIGTERM and SIGHUP (the terminal went away) into a Qt signal on the main thread. The handler
 // only writes a byte into a pipe (all a signal handler may safely do); the event loop reads it and emits
@@ -14,7 +14,7 @@ public:
     explicit StopSignals(QObject* parent = nullptr);
     ~StopSignals() override;
 
-    bool isInstalled() const { return notifier_ != nullptr; }
+    bool isInstalled() const;
     int signalsReceived() const { return received_; }
     // The signal of the first stop (SIGINT, SIGTERM, SIGHUP); 0 before any.
     int firstSignal() const { return first_; }
@@ -25,9 +25,7 @@ signals:
     void stopRequested();
 
 private:
-    void readPipe();
-
-    QSocketNotifier* notifier_ = nullptr;
+    SignalPipe* pipe_ = nullptr;
     int received_ = 0;
     int first_ = 0;
 };
