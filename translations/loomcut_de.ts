@@ -153,52 +153,12 @@ loomcut-cli konvertiert ohne Fenster; siehe loomcut-cli --help.
 <context>
     <name>AppModel</name>
     <message>
-        <source>Could not prepare the watermark.</source>
-        <translation>Das Wasserzeichen konnte nicht vorbereitet werden.</translation>
-    </message>
-    <message>
-        <source>Combining clips…</source>
-        <translation>Clips werden zusammengefügt…</translation>
-    </message>
-    <message>
-        <source>Preparing %1…</source>
-        <translation>%1 wird vorbereitet…</translation>
-    </message>
-    <message>
-        <source>Converting %1…</source>
-        <translation>%1 wird konvertiert…</translation>
-    </message>
-    <message>
-        <source>Conversion stopped.</source>
-        <translation>Konvertierung gestoppt.</translation>
-    </message>
-    <message>
         <source>No audio output was found: clips play without sound.</source>
         <translation>Keine Audioausgabe gefunden: Clips werden ohne Ton abgespielt.</translation>
     </message>
     <message>
         <source>The live preview could not use this LUT, so it shows the clip without the grade. The export still applies it.</source>
         <translation>Die Live-Vorschau kann diese LUT nicht verwenden und zeigt den Clip daher ohne Grading. Der Export wendet sie trotzdem an.</translation>
-    </message>
-    <message>
-        <source>Clips are scaled to the first clip’s size and joined in list order.</source>
-        <translation>Die Clips werden auf die Größe des ersten Clips skaliert und in der Reihenfolge der Liste zusammengefügt.</translation>
-    </message>
-    <message>
-        <source>Audio is stripped from the export.</source>
-        <translation>Der Export enthält keinen Ton.</translation>
-    </message>
-    <message>
-        <source>Audio is copied when possible.</source>
-        <translation>Der Ton wird nach Möglichkeit unverändert übernommen.</translation>
-    </message>
-    <message>
-        <source>Hardware encoding via %1.</source>
-        <translation>Hardware-Kodierung über %1.</translation>
-    </message>
-    <message>
-        <source>Software encoding via %1.</source>
-        <translation>Software-Kodierung über %1.</translation>
     </message>
     <message>
         <source>All files (*)</source>
@@ -215,14 +175,6 @@ loomcut-cli konvertiert ohne Fenster; siehe loomcut-cli --help.
     <message>
         <source>LUT files</source>
         <translation>LUT-Dateien</translation>
-    </message>
-    <message>
-        <source>Choose</source>
-        <translation>Auswählen</translation>
-    </message>
-    <message>
-        <source>Folder for converted clips</source>
-        <translation>Ordner für konvertierte Clips</translation>
     </message>
     <message>
         <source>Adjustments applied to all clips.</source>
@@ -245,22 +197,6 @@ loomcut-cli konvertiert ohne Fenster; siehe loomcut-cli --help.
         <translation>Die LUT konnte nicht vorbereitet werden.</translation>
     </message>
     <message>
-        <source>Finishing the running clip…</source>
-        <translation>Der laufende Clip wird fertiggestellt…</translation>
-    </message>
-    <message>
-        <source>Finishing the %1 running clips…</source>
-        <translation>Die %1 laufenden Clips werden fertiggestellt…</translation>
-    </message>
-    <message>
-        <source>Preparing %1 and %2 more…</source>
-        <translation>%1 und %2 weitere werden vorbereitet…</translation>
-    </message>
-    <message>
-        <source>Converting %1 and %2 more…</source>
-        <translation>%1 und %2 weitere werden konvertiert…</translation>
-    </message>
-    <message>
         <source>%1 is not a local file</source>
         <translation>%1 ist keine lokale Datei</translation>
     </message>
@@ -269,36 +205,12 @@ loomcut-cli konvertiert ohne Fenster; siehe loomcut-cli --help.
         <translation>LUT auswählen</translation>
     </message>
     <message>
-        <source>%1: %2</source>
-        <translation>%1: %2</translation>
-    </message>
-    <message>
-        <source>1 clip left out:</source>
-        <translation>1 Clip ausgelassen:</translation>
-    </message>
-    <message>
-        <source>%1 clips left out:</source>
-        <translation>%1 Clips ausgelassen:</translation>
-    </message>
-    <message>
-        <source>HDR clips keep their HDR; the grade works on the HDR signal.</source>
-        <translation>HDR-Clips bleiben HDR; das Grading wirkt auf das HDR-Signal.</translation>
-    </message>
-    <message>
-        <source>Warning: a LUT made for SDR is applied to the HDR signal.</source>
-        <translation>Achtung: Eine für SDR gemachte LUT wird auf das HDR-Signal angewendet.</translation>
-    </message>
-    <message>
         <source>%1 is a LUT, which cannot change while clips convert</source>
         <translation>%1 ist eine LUT; sie lässt sich während der Konvertierung nicht ändern</translation>
     </message>
     <message>
         <source>%1 is a watermark, which cannot change while clips convert</source>
         <translation>%1 ist ein Wasserzeichen; es lässt sich während der Konvertierung nicht ändern</translation>
-    </message>
-    <message>
-        <source>No file manager was found to show %1.</source>
-        <translation>Es wurde kein Dateimanager gefunden, der %1 zeigen kann.</translation>
     </message>
 </context>
 <context>
@@ -1195,6 +1107,101 @@ Nach einem Stopp oder Fehler wird der Befehl ausgegeben, der den Rest konvertier
     <message>
         <source>Whether a clip that fails ends the run or the others still convert</source>
         <translation>Ob ein fehlgeschlagener Clip den Lauf beendet oder die anderen trotzdem konvertiert werden</translation>
+    </message>
+</context>
+<context>
+    <name>ExportController</name>
+    <message>
+        <source>Choose</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>Folder for converted clips</source>
+        <translation>Ordner für konvertierte Clips</translation>
+    </message>
+    <message>
+        <source>Finishing the running clip…</source>
+        <translation>Der laufende Clip wird fertiggestellt…</translation>
+    </message>
+    <message>
+        <source>Finishing the %1 running clips…</source>
+        <translation>Die %1 laufenden Clips werden fertiggestellt…</translation>
+    </message>
+    <message>
+        <source>Conversion stopped.</source>
+        <translation>Konvertierung gestoppt.</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>1 clip left out:</source>
+        <translation>1 Clip ausgelassen:</translation>
+    </message>
+    <message>
+        <source>%1 clips left out:</source>
+        <translation>%1 Clips ausgelassen:</translation>
+    </message>
+    <message>
+        <source>Could not prepare the LUT.</source>
+        <translation>Die LUT konnte nicht vorbereitet werden.</translation>
+    </message>
+    <message>
+        <source>Could not prepare the watermark.</source>
+        <translation>Das Wasserzeichen konnte nicht vorbereitet werden.</translation>
+    </message>
+    <message>
+        <source>Clips are scaled to the first clip’s size and joined in list order.</source>
+        <translation>Die Clips werden auf die Größe des ersten Clips skaliert und in der Reihenfolge der Liste zusammengefügt.</translation>
+    </message>
+    <message>
+        <source>Audio is stripped from the export.</source>
+        <translation>Der Export enthält keinen Ton.</translation>
+    </message>
+    <message>
+        <source>Audio is copied when possible.</source>
+        <translation>Der Ton wird nach Möglichkeit unverändert übernommen.</translation>
+    </message>
+    <message>
+        <source>HDR clips keep their HDR; the grade works on the HDR signal.</source>
+        <translation>HDR-Clips bleiben HDR; das Grading wirkt auf das HDR-Signal.</translation>
+    </message>
+    <message>
+        <source>Warning: a LUT made for SDR is applied to the HDR signal.</source>
+        <translation>Achtung: Eine für SDR gemachte LUT wird auf das HDR-Signal angewendet.</translation>
+    </message>
+    <message>
+        <source>Hardware encoding via %1.</source>
+        <translation>Hardware-Kodierung über %1.</translation>
+    </message>
+    <message>
+        <source>Software encoding via %1.</source>
+        <translation>Software-Kodierung über %1.</translation>
+    </message>
+    <message>
+        <source>Combining clips…</source>
+        <translation>Clips werden zusammengefügt…</translation>
+    </message>
+    <message>
+        <source>Preparing %1 and %2 more…</source>
+        <translation>%1 und %2 weitere werden vorbereitet…</translation>
+    </message>
+    <message>
+        <source>Preparing %1…</source>
+        <translation>%1 wird vorbereitet…</translation>
+    </message>
+    <message>
+        <source>Converting %1 and %2 more…</source>
+        <translation>%1 und %2 weitere werden konvertiert…</translation>
+    </message>
+    <message>
+        <source>Converting %1…</source>
+        <translation>%1 wird konvertiert…</translation>
+    </message>
+    <message>
+        <source>No file manager was found to show %1.</source>
+        <translation>Es wurde kein Dateimanager gefunden, der %1 zeigen kann.</translation>
     </message>
 </context>
 <context>

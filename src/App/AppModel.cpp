@@ -2,6 +2,7 @@
 
 #include "App/ClipList.h"
 #include "App/ClipThumbnails.h"
+#include "App/ExportController.h"
 #include "Export/ClipEditing.h"
 
 #include "App/LiveGrade.h"
@@ -87,6 +88,7 @@ AppModel::AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPla
     });
     connect(look_, &LookController::refused, this,
             [this](const QString& message) { setErrorMessage(message); });
+    exporter_ = makeExporter();
     connect(look_, &LookController::tableChanged, this, [this] {
         refreshThumbnails();
         pushLiveGradeToPreview();
@@ -98,28 +100,48 @@ AppModel::AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPla
     // Whatever moves the frame or changes what the export makes of it ends the proof.
     connect(this, &AppModel::selectedClipIDChanged, this, &AppModel::dropExportProof);
     connect(look_, &LookController::watermarkChanged, this, &AppModel::dropExportProof);
-    connect(this, &AppModel::settingsChanged, this, &AppModel::dropExportProof);
+    connect(exporter_, &ExportController::settingsChanged, this, &AppModel::dropExportProof);
     connect(look_, &LookController::lutURLChanged, this, &AppModel::dropExportProof);
     connect(preview_, &PreviewController::shownGradeChanged, this, &AppModel::dropExportProof);
     connect(clock_, &PreviewClock::secondsChanged, this, &AppModel::dropExportProof);
     // The selected clip's still comes before any row's picture.
     connect(this, &AppModel::isPreviewingChanged, this, [this] { thumbnails_->setHeld(isPreviewing_); });
-    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-    if (!movies.isEmpty()) {
-        outputFolder_ = QUrl::fromLocalFile(QDir(movies).filePath(QStringLiteral("Loomcut")));
-    }
+}
+
+ExportController* AppModel::makeExporter() {
+    ExportController::Hooks hooks;
+    hooks.prepareRun = [this] {
+        commitLiveGrade();
+        pausePlayback(true);
+        trim_->pausePlayback();
+    };
+    hooks.showStatus = [this](std::optional<QString> message) { setStatusMessage(std::move(message)); };
+    hooks.showError = [this](std::optional<QString> message) { setErrorMessage(std::move(message)); };
+    hooks.followClip = [this](const ClipItem& clip) {
+        setSelectedClipID(clip.id);
+        publish(liveGradeClipID_, std::optional<QUuid>(clip.id), &AppModel::liveGradeClipChanged);
+        liveGrade_->setGrade(clip.grade);
+    };
+    hooks.runEnded = [this] {
+        // The selection followed the run without reloading the preview, which kept the cores for the
+        // encoders; now the preview shows the clip that is selected instead of the one the run began on.
+        if (selectedClipID_ && previewClipID_ != selectedClipID_) {
+            loadSelectedPreview();
+        }
+    };
+    hooks.choose = [this](const FileChooserRequest& request) { return runChooser(request); };
+    return new ExportController(*clipList_, *look_, *ffmpeg_, workspace_, std::move(hooks), this);
 }
 
 AppModel::~AppModel() {
-    // Runs still suspended never resume once the engine is gone; their tokens stop the tools first.
-    if (exportRun_) {
-        exportRun_->stop();
-    }
     cancelPreviewTask();
     // Its tools stop while the engine that runs them is still there.
     clipList_->setThumbnails(nullptr);
     delete thumbnails_;
     thumbnails_ = nullptr;
+    // Runs still suspended never resume once the engine is gone; their tokens stop the tools first.
+    delete exporter_;
+    exporter_ = nullptr;
 }
 
 void AppModel::setThumbnailsEnabled(bool enabled) {
@@ -182,14 +204,9 @@ void AppModel::setClips(QList<ClipItem> clips) {
     followCommittedGrade(graded);
 }
 
-void AppModel::setOutputFolder(std::optional<QUrl> folder) {
-    publish(outputFolder_, std::move(folder), &AppModel::outputFolderChanged);
-}
-
-void AppModel::setSettings(EncodeSettings settings) {
-    publish(settings_, settings, &AppModel::settingsChanged);
-    if (encoderHintShown_) {
-        showEncoderHint();
+void AppModel::forgetRemovedClips() {
+    if (statusClipID_ && indexOfClip(*statusClipID_) < 0) {
+        setStatusMessage(std::nullopt);
     }
 }
 
@@ -199,15 +216,6 @@ void AppModel::setErrorMessage(std::optional<QString> message) {
 
 void AppModel::setSelectedClipID(std::optional<QUuid> id) {
     publish(selectedClipID_, id, &AppModel::selectedClipIDChanged);
-}
-
-void AppModel::setIsConverting(bool value) {
-    look_->setLocked(value);
-    publish(isConverting_, value, &AppModel::isConvertingChanged);
-}
-
-void AppModel::setConversionFraction(double value) {
-    publish(conversionFraction_, value, &AppModel::conversionFractionChanged);
 }
 
 void AppModel::setStatusMessage(std::optional<QString> message, std::optional<QUuid> about) {
@@ -260,8 +268,4 @@ std::optional<int> AppModel::selectedIndex() const {
         return std::nullopt;
     }
     return index;
-}
-
-bool AppModel::canConvert() const {
-    return !clips().isEmpty() && outputFolder_.has_value() && !isConverting_;
 }

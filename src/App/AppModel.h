@@ -2,10 +2,8 @@
 
 #include "App/FileChooser.h"
 #include "Engine/CancelToken.h"
-#include "Engine/EncoderCatalog.h"
 #include "Engine/FFmpegError.h"
 #include "Engine/FileLock.h"
-#include "Export/ExportRun.h"
 #include "Grading/GradeDefinition.h"
 #include "Grading/WatermarkImage.h"
 #include "Models/ClipItem.h"
@@ -35,6 +33,7 @@
 
 class ClipList;
 class ClipThumbnails;
+class ExportController;
 class FFmpegService;
 class LiveGrade;
 class LookController;
@@ -51,24 +50,16 @@ class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<ClipItem> clips READ clips WRITE setClips NOTIFY clipsChanged)
     Q_PROPERTY(std::optional<QUuid> selectedClipID READ selectedClipID NOTIFY selectedClipIDChanged)
-    Q_PROPERTY(
-        std::optional<QUrl> outputFolder READ outputFolder WRITE setOutputFolder NOTIFY outputFolderChanged)
-    Q_PROPERTY(EncodeSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
     Q_PROPERTY(std::optional<QImage> sourcePreview READ sourcePreview NOTIFY sourcePreviewChanged)
     Q_PROPERTY(std::optional<QImage> gradedPreview READ gradedPreview NOTIFY gradedPreviewChanged)
     Q_PROPERTY(bool isPreviewing READ isPreviewing NOTIFY isPreviewingChanged)
-    Q_PROPERTY(bool isConverting READ isConverting NOTIFY isConvertingChanged)
-    Q_PROPERTY(double conversionFraction READ conversionFraction NOTIFY conversionFractionChanged)
     Q_PROPERTY(std::optional<QString> statusMessage READ statusMessage NOTIFY statusMessageChanged)
     Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage WRITE setErrorMessage NOTIFY
                    errorMessageChanged)
     Q_PROPERTY(bool isPlayingAll READ isPlayingAll NOTIFY isPlayingAllChanged)
     Q_PROPERTY(bool isProbing READ isProbing NOTIFY isProbingChanged)
-    Q_PROPERTY(QString conversionEstimate READ conversionEstimate NOTIFY conversionEstimateChanged)
 
 public:
-    using CommandRecorder = ExportPlan::CommandRecorder;
-
     // Working files go to the private per-user folder; converted clips to Videos/Loomcut.
     explicit AppModel(QObject* parent = nullptr);
     // Working files go to the given folder (created when missing); the CLI and the tests choose their own.
@@ -82,15 +73,9 @@ public:
     void setClips(QList<ClipItem> clips);
     ClipList& clipList() const { return *clipList_; }
     std::optional<QUuid> selectedClipID() const { return selectedClipID_; }
-    std::optional<QUrl> outputFolder() const { return outputFolder_; }
-    void setOutputFolder(std::optional<QUrl> folder);
-    EncodeSettings settings() const { return settings_; }
-    void setSettings(EncodeSettings settings);
     std::optional<QImage> sourcePreview() const { return sourcePreview_; }
     std::optional<QImage> gradedPreview() const { return gradedPreview_; }
     bool isPreviewing() const { return isPreviewing_; }
-    bool isConverting() const { return isConverting_; }
-    double conversionFraction() const { return conversionFraction_; }
     std::optional<QString> statusMessage() const { return statusMessage_; }
     std::optional<QString> errorMessage() const { return errorMessage_; }
     void setErrorMessage(std::optional<QString> message);
@@ -100,13 +85,10 @@ public:
     // cores two keep both busy and more only take time from the row pictures and the preview; on many,
     // four end a drop's probing in half the time of two (measured).
     static int maximumProbes(int cores) { return std::clamp(cores / 2, 2, 4); }
-    // The run's time left and speed ("about 2 min left · 2.4× real time"); empty when nothing can be said.
-    QString conversionEstimate() const { return conversionEstimate_; }
 
     // Derived values.
     std::optional<ClipItem> selectedClip() const;
     std::optional<int> selectedIndex() const;
-    bool canConvert() const;
     // Why the selected clip can be neither shown nor edited (it could not be read, or its file is gone);
     // empty while it can.
     std::optional<QString> previewProblem() const { return previewProblem_; }
@@ -150,49 +132,19 @@ public:
     void removeClip(QUuid id);
     void removeSelected();
 
-    // The look (LUT and watermark) and the output folder; choosing asks the file chooser first.
+    // The look (LUT and watermark); choosing asks the file chooser first.
     LookController& look() const { return *look_; }
     void chooseLUT();
-    void chooseOutputFolder();
 
-    // Conversion run.
-    void startConversion();
-    void cancelConversion();
-    // The running clips finish whole and no new one starts (not for a join, which needs every part).
-    void stopAfterCurrentClip();
-    bool canStopAfterCurrentClip() const;
-    // Converts again, under the same naming rules, the clips of the last run that did not come out: the
-    // ones that failed and the ones the failure kept from starting (every clip of a join).
-    void retryFailedClips();
-    bool canRetryFailedClips() const;
-    // Converts the clips without a check since they last changed (the rest after Stop After Current
-    // Clip, say), leaving the converted ones as they are; offered while some have a check and some not.
-    void convertRemaining();
-    bool canConvertRemaining() const;
-    // A run, stopped or not, has not yet ended its tools and removed its files (conversionRunFinished ends
-    // it).
-    bool hasExportRun() const { return !exportRun_.isNull(); }
-    // The clips the automatic choice would convert at once on this machine.
-    int automaticJobs() const;
-    void revealOutput();
-    // Shows the clip's converted file in the file manager (nothing for a clip without one).
-    void revealClip(const QUuid& id);
+    // The conversion run with its options (output folder, encode settings) and its reports.
+    ExportController& exporter() const { return *exporter_; }
 
-    // The note under the export options: how the clips are joined, or which encoder is used and what
-    // happens to the audio. The encoder is named once the hint is on screen (showEncoderHint) and the
-    // machine's encoder for the codec is known; until then the note speaks of the audio only.
-    QString exportHint() const;
-    // True when the export makes one video of several clips.
-    bool joinsIntoOneVideo() const;
-    void showEncoderHint();
     // The clip whose values the live grade holds: the selection's, except after a run walked the selection
     // over the list without reloading them.
     std::optional<ClipItem> liveGradeClip() const;
     // The clip the preview shows, whose position the main clock holds: the selection's, except while a run
     // walks the selection over the list without reloading the preview.
     std::optional<ClipItem> previewClip() const;
-    // When set, a run hands each ffmpeg command to the recorder instead of running it (a dry run).
-    void setCommandRecorder(CommandRecorder recorder) { commandRecorder_ = std::move(recorder); }
     // Off where no one looks at a picture (the command line): selecting a clip then loads nothing into the
     // players and makes no stills, while grades and playheads are kept as usual.
     void setPreviewEnabled(bool enabled) { previewEnabled_ = enabled; }
@@ -223,13 +175,9 @@ signals:
     // Clips came, went, moved or changed, other than by a progress tick (which the list's rows show).
     void clipsChanged();
     void selectedClipIDChanged();
-    void outputFolderChanged();
-    void settingsChanged();
     void sourcePreviewChanged();
     void gradedPreviewChanged();
     void isPreviewingChanged();
-    void isConvertingChanged();
-    void conversionFractionChanged();
     void statusMessageChanged();
     void errorMessageChanged();
     void isPlayingAllChanged();
@@ -238,17 +186,10 @@ signals:
     void liveGradeClipChanged();
     // The preview shows another clip (previewClip()).
     void previewClipChanged();
-    // The export hint reads differently (the encoder of a codec became known).
-    void exportHintChanged();
     // One probe pass went over every clip it found.
     void probePassFinished();
     void exportProofChanged();
     void showsExportColoursChanged();
-    // A conversion run has ended and let go of its files (a stop reports isConverting false earlier).
-    void conversionRunFinished();
-    void conversionEstimateChanged();
-    // Whether Stop After Current Clip or Retry Failed Clips can be offered changed.
-    void runCommandsChanged();
     void previewProblemChanged();
 
 private:
@@ -269,8 +210,6 @@ private:
         return a.has_value() == b.has_value() && (!a || a->cacheKey() == b->cacheKey());
     }
     void setSelectedClipID(std::optional<QUuid> id);
-    void setIsConverting(bool value);
-    void setConversionFraction(double value);
     // about: the clip the message speaks of; the message goes when that clip leaves the list.
     void setStatusMessage(std::optional<QString> message, std::optional<QUuid> about = std::nullopt);
     void setPreviewProblem(std::optional<QString> problem);
@@ -291,21 +230,9 @@ private:
     QCoro::Task<void> admitByProbe(QStringList paths, QStringList skipped);
     std::optional<QList<QUrl>> runChooser(const FileChooserRequest& request);
 
-    // Conversion: the run's reports onto the clips, the texts and the selection.
-    void startRun(const QList<QUuid>& ids);
-    void setConversionEstimate(QString text);
-    void showRunningClips();
-    QCoro::Task<void> launchRun(QString folder, quint64 serial, QList<QUuid> ids);
-    void runClipStarted(int index);
-    void runClipFinished(int index, const ExportRun::ClipResult& result, double runFraction);
-    void runJoinFinished(const ExportRun::JoinResult& result);
-    void runFinished(const ExportRun::Summary& summary);
-    // Clips that left the list are dropped from the running export.
-    void dropRemovedClipsFromRun();
-    // After clips left the list: the running export drops them, and a status about one of them goes.
+    // After clips left the list: a status about one of them goes (the run drops them itself).
     void forgetRemovedClips();
-
-    QCoro::Task<void> lookUpEncoder(VideoCodec codec);
+    ExportController* makeExporter();
 
     // Preview half: the still, the live grade, the players and their clocks.
     void loadSelectedPreview();
@@ -342,13 +269,9 @@ private:
     // Published fields.
     ClipList* clipList_ = nullptr;
     std::optional<QUuid> selectedClipID_;
-    std::optional<QUrl> outputFolder_;
-    EncodeSettings settings_;
     std::optional<QImage> sourcePreview_;
     std::optional<QImage> gradedPreview_;
     bool isPreviewing_ = false;
-    bool isConverting_ = false;
-    double conversionFraction_ = 0;
     std::optional<QString> statusMessage_;
     std::optional<QString> errorMessage_;
     std::optional<QString> previewProblem_;
@@ -359,6 +282,7 @@ private:
     std::unique_ptr<PreviewGrader> grader_;
     ClipThumbnails* thumbnails_ = nullptr;
     LookController* look_ = nullptr;
+    ExportController* exporter_ = nullptr;
     std::optional<QImage> exportProof_;
     bool checkingExport_ = false;
     quint64 exportProofSerial_ = 0;
@@ -380,17 +304,7 @@ private:
     // Working state.
     // Owned by the model: stopping it ends the ffmpeg making the selected clip's still.
     CancelTokenPtr previewTask_;
-    // Owned by the model (its parent) until it finishes; the run owns its ffmpeg processes and stops them.
-    QPointer<ExportRun> exportRun_;
-    QString conversionEstimate_;
-    // Clips converting now, in the order they started; the clips a retry would convert.
-    QList<QUuid> runningClips_;
-    QList<QUuid> retryClipIDs_;
-    // "2 clips left out: …": the clips of the run starting that probing had found unusable.
-    QString leftOutNote_;
     std::optional<QUuid> statusClipID_;
-    // Each start of a run counts up: one that was stopped or started again while its LUT was read ends.
-    quint64 runStartSerial_ = 0;
     std::optional<QString> sourceFrameURL_;
     bool isScrubbing_ = false;
     bool playAllAfterLoad_ = false;
@@ -407,11 +321,6 @@ private:
     QSet<QUuid> probing_;
     int probeWorkers_ = 0;
     FileChooser* fileChooser_ = nullptr;
-    CommandRecorder commandRecorder_;
     bool previewEnabled_ = true;
     bool livePreviewAvailable_ = true;
-    // The encoders the export hint names, by codec, once known; lookups in flight.
-    bool encoderHintShown_ = false;
-    QHash<int, EncoderChoice> hintEncoders_;
-    QSet<int> encoderLookups_;
 };

@@ -1,4 +1,5 @@
 #include "App/AppModel.h"
+#include "App/ExportController.h"
 
 #include "App/ClipList.h"
 #include "App/LookController.h"
@@ -72,7 +73,7 @@ void AppModel::addURLs(const QList<QUrl>& urls) {
         // A run exports with the look it started with, so the look the window shows must not move away
         // from it: a LUT or watermark arriving now is named and left.
         if (MediaType::isLUT(path)) {
-            if (isConverting_) {
+            if (exporter_->isConverting()) {
                 skipped << tr("%1 is a LUT, which cannot change while clips convert").arg(info.fileName());
             } else {
                 look_->setLUT(url);
@@ -80,7 +81,7 @@ void AppModel::addURLs(const QList<QUrl>& urls) {
             continue;
         }
         if (MediaType::isWatermark(path)) {
-            if (isConverting_) {
+            if (exporter_->isConverting()) {
                 skipped
                     << tr("%1 is a watermark, which cannot change while clips convert").arg(info.fileName());
             } else {
@@ -221,7 +222,7 @@ QCoro::Task<void> AppModel::probeQueuedClips() {
                 clip.status = ClipStatus::ready;
             }
         });
-        if (present && selectedClipID_ == id && previewClipID_ == id && !isConverting_) {
+        if (present && selectedClipID_ == id && previewClipID_ == id && !exporter_->isConverting()) {
             // The preview shows why this clip cannot be shown, or loads it now that it reads.
             const ClipItem& probed = clips().at(indexOfClip(id));
             if (probed.isUnusable() != previewProblem_.has_value()) {
@@ -287,7 +288,7 @@ void AppModel::removeClip(QUuid id) {
 }
 
 void AppModel::chooseLUT() {
-    if (isConverting_) {
+    if (exporter_->isConverting()) {
         return;
     }
     FileChooserRequest request;
@@ -298,22 +299,6 @@ void AppModel::chooseLUT() {
     const auto urls = runChooser(request);
     if (urls && !urls->isEmpty()) {
         look_->setLUT(urls->first());
-    }
-}
-
-void AppModel::chooseOutputFolder() {
-    if (isConverting_) {
-        return;
-    }
-    FileChooserRequest request;
-    request.kind = FileChooserRequest::Kind::folder;
-    request.purpose = FileChooserRequest::Purpose::outputFolder;
-    request.canCreateDirectories = true;
-    request.prompt = tr("Choose");
-    request.message = tr("Folder for converted clips");
-    const auto urls = runChooser(request);
-    if (urls && !urls->isEmpty()) {
-        setOutputFolder(urls->first());
     }
 }
 

@@ -1,4 +1,5 @@
 #include "App/AppModel.h"
+#include "App/ExportController.h"
 #include "App/LookController.h"
 
 #include "App/ExportColours.h"
@@ -80,7 +81,7 @@ QCoro::Task<void> AppModel::renderExportProof(quint64 serial) {
     request.lutPath = lut.value();
     // The grade on screen: the one the export gets once it is committed.
     request.grade = liveGrade_->grade();
-    request.settings = settings_;
+    request.settings = exporter_->settings();
     request.width = clip->width.value_or(0);
     request.height = clip->height.value_or(0);
     request.hasAudio = clip->hasAudio;

@@ -1,4 +1,5 @@
 #include "App/AppModel.h"
+#include "App/ExportController.h"
 
 #include "App/TrimSession.h"
 
@@ -50,7 +51,7 @@ void AppModel::restoreSelectedPlayhead() {
 
 void AppModel::startPlayback() {
     const auto clip = selectedClip();
-    if (!clock_->isPlayable() || isConverting_ || !clip) {
+    if (!clock_->isPlayable() || exporter_->isConverting() || !clip) {
         return;
     }
     // One player plays at a time.
@@ -187,7 +188,7 @@ void AppModel::playNextInSequence() {
 }
 
 void AppModel::startPlayAll() {
-    if (clips().isEmpty() || isConverting_) {
+    if (clips().isEmpty() || exporter_->isConverting()) {
         return;
     }
     setIsPlayingAll(true);

@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 #include "App/ClipList.h"
+#include "App/ExportController.h"
 #include "App/LookController.h"
 #include "App/PreviewController.h"
 
@@ -158,7 +159,7 @@ QCoro::Task<void> AppModel::finishPreviewLoad(QUuid clipID, QUrl url, bool autop
     }
     clock_->setIsPlayable(ok);
     // Not over a run's own status: a load that ends late would hide "Preparing…"; the next load says it.
-    if (ok && !player->hasAudioOutput() && !noAudioOutputReported_ && !isConverting_) {
+    if (ok && !player->hasAudioOutput() && !noAudioOutputReported_ && !exporter_->isConverting()) {
         if (const auto clip = selectedClip(); clip && clip->hasAudio) {
             // Said once: the user learns why there is no sound without being told again on every clip.
             noAudioOutputReported_ = true;

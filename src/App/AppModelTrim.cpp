@@ -1,4 +1,5 @@
 #include "App/AppModel.h"
+#include "App/ExportController.h"
 
 #include "App/PreviewClock.h"
 #include "App/TrimSession.h"
@@ -10,7 +11,7 @@ TrimSession* AppModel::makeTrimSession(const ClipPreviewPlayer::MpvOptions& play
     TrimSession::Hooks hooks;
     hooks.selectedClip = [this] { return selectedClip(); };
     hooks.selectedClipReadable = [this] { return !previewProblem_; };
-    hooks.isConverting = [this] { return isConverting_; };
+    hooks.isConverting = [this] { return exporter_->isConverting(); };
     hooks.playerFilters = [this](QUuid id) { return playerFiltersFor(id); };
     hooks.stopMainPlayback = [this] { pausePlayback(true); };
     hooks.holdMainPlayer = [this] {

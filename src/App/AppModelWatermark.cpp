@@ -1,4 +1,5 @@
 #include "App/AppModel.h"
+#include "App/ExportController.h"
 #include "App/LookController.h"
 
 #include "Export/ExportStaging.h"
@@ -43,7 +44,7 @@ double AppModel::previewVideoAspect() const {
 }
 
 void AppModel::chooseWatermark() {
-    if (isConverting_) {
+    if (exporter_->isConverting()) {
         return;
     }
     FileChooserRequest request;

@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "App/ClipList.h"
+#include "App/ExportController.h"
 #include "App/TrimSession.h"
 #include "Views/ClipRowDelegate.h"
 #include "Views/FileDrop.h"
@@ -227,7 +228,7 @@ ClipListView::ClipListView(AppModel& model, QWidget* parent)
     connect(listModel_, &QAbstractItemModel::modelReset, this, &ClipListView::showSelection);
     connect(&model_, &AppModel::clipsChanged, this, &ClipListView::refresh);
     connect(&model_, &AppModel::selectedClipIDChanged, this, &ClipListView::showSelection);
-    connect(&model_, &AppModel::isConvertingChanged, this, &ClipListView::refresh);
+    connect(&model_.exporter(), &ExportController::isConvertingChanged, this, &ClipListView::refresh);
     refresh();
     showSelection();
 }
@@ -241,7 +242,7 @@ void ClipListView::refresh() {
     stack_->setCurrentWidget(clips.isEmpty() ? placeholder_ : static_cast<QWidget*>(rows_));
     reorderHint_->setVisible(clips.size() > 1);
     remove_->setEnabled(model_.selectedClip().has_value());
-    rows_->setDragEnabled(!model_.isConverting());
+    rows_->setDragEnabled(!model_.exporter().isConverting());
     const bool converting = std::any_of(clips.cbegin(), clips.cend(), [](const ClipItem& clip) {
         return clip.status == ClipStatus::converting;
     });
@@ -293,14 +294,14 @@ QMenu* ClipListView::contextMenuFor(int row) {
     trim->setEnabled(!clip.isUnusable());
     menu->addAction(tr("Remove"), this, [this, id] { model_.removeClip(id); });
     if (clip.status == ClipStatus::done) {
-        menu->addAction(tr("Show in Folder"), this, [this, id] { model_.revealClip(id); });
+        menu->addAction(tr("Show in Folder"), this, [this, id] { model_.exporter().revealClip(id); });
     }
     return menu;
 }
 
 void ClipListView::moveClip(int source, int destination) {
     QList<ClipItem> clips = model_.clips();
-    if (model_.isConverting() || source < 0 || source >= clips.size() || destination < 0 ||
+    if (model_.exporter().isConverting() || source < 0 || source >= clips.size() || destination < 0 ||
         destination > clips.size()) {
         return;
     }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class AppModel;
+class ExportController;
 class LiveSlider;
 class QButtonGroup;
 class QCheckBox;
@@ -153,6 +154,7 @@ private:
     void refresh();
 
     AppModel& model_;
+    ExportController& exporter_;
     QButtonGroup* codec_ = nullptr;
     QWidget* codecRow_ = nullptr;
     QComboBox* quality_ = nullptr;
@@ -169,7 +171,7 @@ class OutputSection : public QWidget {
     Q_OBJECT
 
 public:
-    explicit OutputSection(AppModel& model, QWidget* parent = nullptr);
+    explicit OutputSection(ExportController& exporter, QWidget* parent = nullptr);
 
     QTextEdit* path() const { return path_; }
     QPushButton* chooseButton() const { return choose_; }
@@ -178,7 +180,7 @@ public:
 private:
     void refresh();
 
-    AppModel& model_;
+    ExportController& exporter_;
     QTextEdit* path_ = nullptr;
     QPushButton* choose_ = nullptr;
     QPushButton* show_ = nullptr;
@@ -200,6 +202,7 @@ private:
     void refresh();
 
     AppModel& model_;
+    ExportController& exporter_;
     QTimer* spinner_ = nullptr;
     int angle_ = 0;
 };

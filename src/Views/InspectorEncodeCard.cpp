@@ -1,4 +1,5 @@
 #include "App/AppModel.h"
+#include "App/ExportController.h"
 #include "Views/InspectorCards.h"
 #include "Views/LiveSlider.h"
 #include "Views/SegmentButton.h"
@@ -34,7 +35,8 @@ QString qualityLabel(QualityPreset quality) {
 
 EncodeSection::EncodeSection(AppModel& model, QWidget* parent)
     : QWidget(parent)
-    , model_(model) {
+    , model_(model)
+    , exporter_(model.exporter()) {
     auto* column = InspectorCard::column(this);
 
     codecRow_ = new QWidget;
@@ -62,12 +64,12 @@ EncodeSection::EncodeSection(AppModel& model, QWidget* parent)
     column->addWidget(codecRow_);
     // Toggled, not clicked: a screen reader's toggle and the arrow keys check a segment without a click.
     connect(codec_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        EncodeSettings settings = model_.settings();
+        EncodeSettings settings = exporter_.settings();
         if (!checked || settings.codec == VideoCodec(id)) {
             return;
         }
         settings.codec = VideoCodec(id);
-        model_.setSettings(settings);
+        exporter_.setSettings(settings);
     });
 
     auto* qualityRow = InspectorCard::row();
@@ -82,9 +84,9 @@ EncodeSection::EncodeSection(AppModel& model, QWidget* parent)
     qualityRow->addWidget(quality_, 1);
     column->addLayout(qualityRow);
     connect(quality_, &QComboBox::activated, this, [this](int index) {
-        EncodeSettings settings = model_.settings();
+        EncodeSettings settings = exporter_.settings();
         settings.quality = QualityPreset(quality_->itemData(index).toInt());
-        model_.setSettings(settings);
+        exporter_.setSettings(settings);
     });
 
     // How many clips convert side by side: the machine's own choice, or a number the user fixes.
@@ -101,9 +103,9 @@ EncodeSection::EncodeSection(AppModel& model, QWidget* parent)
     jobsRow->addWidget(jobs_, 1);
     column->addLayout(jobsRow);
     connect(jobs_, &QComboBox::activated, this, [this](int index) {
-        EncodeSettings settings = model_.settings();
+        EncodeSettings settings = exporter_.settings();
         settings.jobs = jobs_->itemData(index).toInt();
-        model_.setSettings(settings);
+        exporter_.setSettings(settings);
     });
 
     auto* failureRow = InspectorCard::row();
@@ -118,9 +120,9 @@ EncodeSection::EncodeSection(AppModel& model, QWidget* parent)
     failureRow->addWidget(onFailure_, 1);
     column->addLayout(failureRow);
     connect(onFailure_, &QComboBox::activated, this, [this](int index) {
-        EncodeSettings settings = model_.settings();
+        EncodeSettings settings = exporter_.settings();
         settings.keepGoing = onFailure_->itemData(index).toBool();
-        model_.setSettings(settings);
+        exporter_.setSettings(settings);
     });
 
     combine_ = new QCheckBox(tr("Combine into one video"));
@@ -134,36 +136,37 @@ EncodeSection::EncodeSection(AppModel& model, QWidget* parent)
     column->addWidget(removeAudio_);
     column->addWidget(keepHdr_);
     connect(keepHdr_, &QCheckBox::clicked, this, [this](bool on) {
-        EncodeSettings settings = model_.settings();
+        EncodeSettings settings = exporter_.settings();
         settings.keepHdr = on;
-        model_.setSettings(settings);
+        exporter_.setSettings(settings);
     });
     connect(combine_, &QCheckBox::clicked, this, [this](bool on) {
-        EncodeSettings settings = model_.settings();
+        EncodeSettings settings = exporter_.settings();
         settings.concatenateClips = on;
-        model_.setSettings(settings);
+        exporter_.setSettings(settings);
     });
     connect(removeAudio_, &QCheckBox::clicked, this, [this](bool on) {
-        EncodeSettings settings = model_.settings();
+        EncodeSettings settings = exporter_.settings();
         settings.removeAudio = on;
-        model_.setSettings(settings);
+        exporter_.setSettings(settings);
     });
 
     hint_ = new TextLabel({}, TextLabel::Style::caption, TextLabel::Tone::secondary);
     hint_->setWordWrap(true);
     column->addWidget(hint_);
 
-    for (auto signal : {&AppModel::settingsChanged, &AppModel::clipsChanged, &AppModel::isConvertingChanged,
-                        &AppModel::exportHintChanged}) {
-        connect(&model_, signal, this, &EncodeSection::refresh);
+    connect(&model_, &AppModel::clipsChanged, this, &EncodeSection::refresh);
+    for (auto signal : {&ExportController::settingsChanged, &ExportController::isConvertingChanged,
+                        &ExportController::exportHintChanged}) {
+        connect(&exporter_, signal, this, &EncodeSection::refresh);
     }
     refresh();
-    model_.showEncoderHint();
+    exporter_.showEncoderHint();
 }
 
 void EncodeSection::refresh() {
-    const EncodeSettings settings = model_.settings();
-    const bool editable = !model_.isConverting();
+    const EncodeSettings settings = exporter_.settings();
+    const bool editable = !exporter_.isConverting();
     if (QAbstractButton* chosen = codec_->button(int(settings.codec))) {
         chosen->setChecked(true);
     }
@@ -172,7 +175,7 @@ void EncodeSection::refresh() {
     removeAudio_->setChecked(settings.removeAudio);
     codecRow_->setEnabled(editable);
     quality_->setEnabled(editable);
-    const int automatic = model_.automaticJobs();
+    const int automatic = exporter_.automaticJobs();
     jobs_->setItemText(0,
                        automatic == 1 ? tr("Automatic (1 clip)") : tr("Automatic (%1 clips)").arg(automatic));
     const int chosen = jobs_->findData(settings.jobs);
@@ -182,12 +185,12 @@ void EncodeSection::refresh() {
     jobs_->setCurrentIndex(jobs_->findData(settings.jobs));
     jobs_->setEnabled(editable);
     // A join needs every clip, so one failure always ends it.
-    const bool joins = model_.joinsIntoOneVideo();
+    const bool joins = exporter_.joinsIntoOneVideo();
     onFailure_->setCurrentIndex(settings.keepGoing && !joins ? 1 : 0);
     onFailure_->setEnabled(editable && !joins);
     combine_->setEnabled(editable && model_.clips().size() >= 2);
     removeAudio_->setEnabled(editable);
     keepHdr_->setChecked(settings.keepHdr);
     keepHdr_->setEnabled(editable && settings.codec == VideoCodec::hevc);
-    hint_->setText(model_.exportHint());
+    hint_->setText(exporter_.exportHint());
 }

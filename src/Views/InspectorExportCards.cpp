@@ -1,4 +1,5 @@
 #include "App/AppModel.h"
+#include "App/ExportController.h"
 #include "App/LookController.h"
 #include "Views/FileChoiceRow.h"
 #include "Views/Icons.h"
@@ -58,7 +59,7 @@ WatermarkSection::WatermarkSection(AppModel& model, QWidget* parent)
     column->addWidget(group_);
 
     connect(&model_.look(), &LookController::watermarkChanged, this, &WatermarkSection::refresh);
-    connect(&model_, &AppModel::isConvertingChanged, this, &WatermarkSection::refresh);
+    connect(&model_.exporter(), &ExportController::isConvertingChanged, this, &WatermarkSection::refresh);
     connect(&model_.look(), &LookController::watermarkPreviewChanged, this,
             &WatermarkSection::refreshThumbnail);
     refresh();
@@ -67,7 +68,7 @@ WatermarkSection::WatermarkSection(AppModel& model, QWidget* parent)
 
 void WatermarkSection::refresh() {
     const WatermarkSettings watermark = model_.look().watermark();
-    const bool editable = !model_.isConverting();
+    const bool editable = !model_.exporter().isConverting();
     row_->showFile(watermark.url);
     row_->setEnabled(editable);
     group_->setVisible(watermark.isEnabled());
@@ -105,9 +106,9 @@ void WatermarkSection::refreshThumbnail() {
     thumbnail_->setPixmap(pixmap);
 }
 
-OutputSection::OutputSection(AppModel& model, QWidget* parent)
+OutputSection::OutputSection(ExportController& exporter, QWidget* parent)
     : QWidget(parent)
-    , model_(model) {
+    , exporter_(exporter) {
     auto* column = InspectorCard::column(this);
 
     auto* pathRow = InspectorCard::row();
@@ -133,25 +134,26 @@ OutputSection::OutputSection(AppModel& model, QWidget* parent)
     buttons->addWidget(show_);
     buttons->addStretch(1);
     column->addLayout(buttons);
-    connect(choose_, &QPushButton::clicked, this, [this] { model_.chooseOutputFolder(); });
-    connect(show_, &QPushButton::clicked, this, [this] { model_.revealOutput(); });
+    connect(choose_, &QPushButton::clicked, this, [this] { exporter_.chooseOutputFolder(); });
+    connect(show_, &QPushButton::clicked, this, [this] { exporter_.revealOutput(); });
 
-    connect(&model_, &AppModel::outputFolderChanged, this, &OutputSection::refresh);
-    connect(&model_, &AppModel::isConvertingChanged, this, &OutputSection::refresh);
+    connect(&exporter_, &ExportController::outputFolderChanged, this, &OutputSection::refresh);
+    connect(&exporter_, &ExportController::isConvertingChanged, this, &OutputSection::refresh);
     refresh();
 }
 
 void OutputSection::refresh() {
-    const auto folder = model_.outputFolder();
+    const auto folder = exporter_.outputFolder();
     path_->setPlainText(folder ? folder->toLocalFile() : tr("No folder selected"));
     show_->setVisible(folder.has_value());
-    choose_->setEnabled(!model_.isConverting());
-    show_->setEnabled(!model_.isConverting());
+    choose_->setEnabled(!exporter_.isConverting());
+    show_->setEnabled(!exporter_.isConverting());
 }
 
 ConvertButton::ConvertButton(AppModel& model, QWidget* parent)
     : QPushButton(parent)
-    , model_(model) {
+    , model_(model)
+    , exporter_(model.exporter()) {
     setObjectName(QStringLiteral("convertButton"));
     setToolTip(tr("Apply the LUT and per-clip adjustments to all clips"));
     setMinimumHeight(34);
@@ -166,16 +168,17 @@ ConvertButton::ConvertButton(AppModel& model, QWidget* parent)
         angle_ = (angle_ + 30) % 360;
         refresh();
     });
-    connect(this, &QPushButton::clicked, this, [this] { model_.startConversion(); });
-    for (auto signal : {&AppModel::isConvertingChanged, &AppModel::clipsChanged, &AppModel::settingsChanged,
-                        &AppModel::outputFolderChanged}) {
-        connect(&model_, signal, this, &ConvertButton::refresh);
+    connect(this, &QPushButton::clicked, &exporter_, &ExportController::start);
+    connect(&model_, &AppModel::clipsChanged, this, &ConvertButton::refresh);
+    for (auto signal : {&ExportController::isConvertingChanged, &ExportController::settingsChanged,
+                        &ExportController::outputFolderChanged}) {
+        connect(&exporter_, signal, this, &ConvertButton::refresh);
     }
     refresh();
 }
 
 void ConvertButton::refresh() {
-    const bool converting = model_.isConverting();
+    const bool converting = exporter_.isConverting();
     if (converting) {
         setText(tr("Working…"));
         // A turning arc stands for the spinner.
@@ -196,17 +199,17 @@ void ConvertButton::refresh() {
         }
     } else {
         spinner_->stop();
-        setText(model_.joinsIntoOneVideo() ? tr("Export one video") : tr("Convert all"));
+        setText(exporter_.joinsIntoOneVideo() ? tr("Export one video") : tr("Convert all"));
         setIcon(Icons::icon(Icons::Symbol::exportFiles));
     }
-    setEnabled(model_.canConvert());
+    setEnabled(exporter_.canConvert());
 }
 
 void ConvertButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // At work it keeps its colour, so that "Working…" reads well; unavailable it is a plain grey button.
-    const bool working = model_.isConverting();
+    const bool working = exporter_.isConverting();
     const bool unavailable = !isEnabled() && !working;
     const QPalette& colours = palette();
     QColor fill = colours.color(QPalette::Active, QPalette::Highlight);

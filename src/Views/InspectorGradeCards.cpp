@@ -1,4 +1,5 @@
 #include "App/AppModel.h"
+#include "App/ExportController.h"
 #include "App/LiveGrade.h"
 #include "App/LookController.h"
 #include "Engine/FilterGraph.h"
@@ -82,13 +83,13 @@ LutSection::LutSection(AppModel& model, QWidget* parent)
     connect(row_, &FileChoiceRow::chooseRequested, this, [this] { model_.chooseLUT(); });
     connect(row_, &FileChoiceRow::clearRequested, this, [this] { model_.look().clearLUT(); });
     connect(&model_.look(), &LookController::lutURLChanged, this, &LutSection::refresh);
-    connect(&model_, &AppModel::isConvertingChanged, this, &LutSection::refresh);
+    connect(&model_.exporter(), &ExportController::isConvertingChanged, this, &LutSection::refresh);
     refresh();
 }
 
 void LutSection::refresh() {
     row_->showFile(model_.look().lutURL());
-    setEnabled(!model_.isConverting());
+    setEnabled(!model_.exporter().isConverting());
 }
 
 AdjustmentsSection::AdjustmentsSection(AppModel& model, QWidget* parent)
@@ -154,11 +155,11 @@ AdjustmentsSection::AdjustmentsSection(AppModel& model, QWidget* parent)
     connect(applyAll_, &QPushButton::clicked, this, [this] { model_.applyAdjustmentsToAll(); });
     outer->addWidget(controls_);
 
-    for (auto signal :
-         {&AppModel::selectedClipIDChanged, &AppModel::liveGradeClipChanged, &AppModel::clipsChanged,
-          &AppModel::isConvertingChanged, &AppModel::previewProblemChanged}) {
+    for (auto signal : {&AppModel::selectedClipIDChanged, &AppModel::liveGradeClipChanged,
+                        &AppModel::clipsChanged, &AppModel::previewProblemChanged}) {
         connect(&model_, signal, this, &AdjustmentsSection::refresh);
     }
+    connect(&model_.exporter(), &ExportController::isConvertingChanged, this, &AdjustmentsSection::refresh);
     LiveGrade& grade = model_.liveGrade();
     for (auto signal : {&LiveGrade::exposureChanged, &LiveGrade::contrastChanged,
                         &LiveGrade::saturationChanged, &LiveGrade::temperatureChanged}) {
@@ -202,7 +203,7 @@ void AdjustmentsSection::refresh() {
     clipColour_->setText(colour);
     clipColour_->setVisible(!colour.isEmpty());
     // A clip that cannot be read shows nothing a grade could change.
-    const bool editable = !model_.isConverting() && !model_.previewProblem();
+    const bool editable = !model_.exporter().isConverting() && !model_.previewProblem();
     for (AdjustmentSlider* slider : {exposure_, contrast_, saturation_, whiteBalance_}) {
         slider->slider()->setEnabled(editable);
     }

@@ -1,6 +1,7 @@
 #include "Views/InspectorView.h"
 
 #include "App/AppModel.h"
+#include "App/ExportController.h"
 #include "Views/InspectorCard.h"
 #include "Views/InspectorCards.h"
 #include "Views/WheelScrollGuard.h"
@@ -38,7 +39,7 @@ InspectorView::InspectorView(AppModel& model, QWidget* parent)
     watermark_ = new WatermarkSection(model);
     adjustments_ = new AdjustmentsSection(model);
     encode_ = new EncodeSection(model);
-    output_ = new OutputSection(model);
+    output_ = new OutputSection(model.exporter());
     column->addWidget(new InspectorCard(tr("LUT"), lut_));
     column->addWidget(new InspectorCard(tr("Watermark"), watermark_));
     column->addWidget(new InspectorCard(tr("Per clip"), adjustments_));
@@ -72,14 +73,16 @@ InspectorView::InspectorView(AppModel& model, QWidget* parent)
     button->addWidget(convert_);
     convertRemaining_ = InspectorCard::smallButton(tr("Convert remaining"));
     convertRemaining_->setToolTip(tr("Convert only the clips without a check, leaving the converted ones"));
-    connect(convertRemaining_, &QPushButton::clicked, this, [&model] { model.convertRemaining(); });
+    ExportController& exporter = model.exporter();
+    connect(convertRemaining_, &QPushButton::clicked, &exporter, &ExportController::convertRemaining);
     button->addWidget(convertRemaining_);
-    const auto refreshRemaining = [this, &model] {
-        convertRemaining_->setVisible(model.canConvertRemaining());
+    const auto refreshRemaining = [this, &exporter] {
+        convertRemaining_->setVisible(exporter.canConvertRemaining());
     };
-    for (auto signal : {&AppModel::clipsChanged, &AppModel::isConvertingChanged, &AppModel::settingsChanged,
-                        &AppModel::outputFolderChanged}) {
-        connect(&model, signal, this, refreshRemaining);
+    connect(&model, &AppModel::clipsChanged, this, refreshRemaining);
+    for (auto signal : {&ExportController::isConvertingChanged, &ExportController::settingsChanged,
+                        &ExportController::outputFolderChanged}) {
+        connect(&exporter, signal, this, refreshRemaining);
     }
     refreshRemaining();
     strip->addLayout(button);

@@ -1,6 +1,7 @@
 #include "Views/MainWindow.h"
 
 #include "App/AppModel.h"
+#include "App/ExportController.h"
 #include "App/PreviewClock.h"
 #include "App/TrimSession.h"
 #include "Views/AboutDialog.h"
@@ -34,15 +35,17 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     connect(content_, &ContentView::trimEditorRequested, trimWindow_, &TrimEditorWindow::present);
 
     buildMenus();
-    quitGuard_ = new QuitGuard(model_, *this);
+    quitGuard_ = new QuitGuard(model_.exporter(), *this);
     // The smallest window is what the panes need (the inspector scrolls); the first one is as large as
     // the screen it opens on allows.
     resize(ScreenFit::firstSize(preferredSize, minimumSizeHint(), screen()->availableGeometry()));
-    for (auto signal :
-         {&AppModel::selectedClipIDChanged, &AppModel::clipsChanged, &AppModel::isConvertingChanged,
-          &AppModel::isPlayingAllChanged, &AppModel::outputFolderChanged, &AppModel::runCommandsChanged,
-          &AppModel::settingsChanged, &AppModel::previewProblemChanged}) {
+    for (auto signal : {&AppModel::selectedClipIDChanged, &AppModel::clipsChanged,
+                        &AppModel::isPlayingAllChanged, &AppModel::previewProblemChanged}) {
         connect(&model_, signal, this, &MainWindow::refreshCommands);
+    }
+    for (auto signal : {&ExportController::isConvertingChanged, &ExportController::outputFolderChanged,
+                        &ExportController::runCommandsChanged, &ExportController::settingsChanged}) {
+        connect(&model_.exporter(), signal, this, &MainWindow::refreshCommands);
     }
     connect(&model_.clock(), &PreviewClock::isPlayingChanged, this, &MainWindow::refreshCommands);
     connect(&model_.clock(), &PreviewClock::isPlayableChanged, this, &MainWindow::refreshCommands);
@@ -89,18 +92,19 @@ void MainWindow::buildMenus() {
     preview->addAction(pane_->exportColoursAction());
 
     QMenu* exportMenu = menuBar()->addMenu(tr("&Export"));
+    ExportController* exporter = &model_.exporter();
     convertAll_ = exportMenu->addAction(tr("&Convert All"), QKeySequence(tr("Ctrl+R")), this,
-                                        [this] { model_.startConversion(); });
+                                        [exporter] { exporter->start(); });
     convertRemaining_ =
-        exportMenu->addAction(tr("Convert &Remaining"), this, [this] { model_.convertRemaining(); });
+        exportMenu->addAction(tr("Convert &Remaining"), this, [exporter] { exporter->convertRemaining(); });
     retry_ = exportMenu->addAction(tr("Re&try Failed Clips"), QKeySequence(tr("Ctrl+Shift+R")), this,
-                                   [this] { model_.retryFailedClips(); });
+                                   [exporter] { exporter->retryFailedClips(); });
     exportMenu->addSeparator();
     stop_ = exportMenu->addAction(tr("&Stop"), QKeySequence(tr("Ctrl+.")), this,
-                                  [this] { model_.cancelConversion(); });
+                                  [exporter] { exporter->cancel(); });
     stopAfterCurrent_ =
         exportMenu->addAction(tr("Stop &After Current Clip"), QKeySequence(tr("Ctrl+Shift+.")), this,
-                              [this] { model_.stopAfterCurrentClip(); });
+                              [exporter] { exporter->stopAfterCurrentClip(); });
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     shortcuts_ = help->addAction(tr("&Keyboard Shortcuts"), QKeySequence(tr("F1")), this, [this] {
@@ -122,7 +126,8 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::refreshCommands() {
-    const bool converting = model_.isConverting();
+    const ExportController& exporter = model_.exporter();
+    const bool converting = exporter.isConverting();
     // A run exports the look it started with: the look stays as it is until the run ends.
     chooseLUT_->setEnabled(!converting);
     chooseWatermark_->setEnabled(!converting);
@@ -132,11 +137,11 @@ void MainWindow::refreshCommands() {
     playPause_->setEnabled(model_.clock().isPlayable() && !converting);
     playAll_->setText(model_.isPlayingAll() ? tr("Stop Play &All") : tr("Play &All"));
     playAll_->setEnabled(!model_.clips().isEmpty() && !converting);
-    convertAll_->setEnabled(model_.canConvert());
-    convertRemaining_->setEnabled(model_.canConvertRemaining());
+    convertAll_->setEnabled(exporter.canConvert());
+    convertRemaining_->setEnabled(exporter.canConvertRemaining());
     stop_->setEnabled(converting);
-    stopAfterCurrent_->setEnabled(model_.canStopAfterCurrentClip());
-    retry_->setEnabled(model_.canRetryFailedClips());
+    stopAfterCurrent_->setEnabled(exporter.canStopAfterCurrentClip());
+    retry_->setEnabled(exporter.canRetryFailedClips());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

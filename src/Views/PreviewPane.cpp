@@ -1,6 +1,7 @@
 #include "Views/PreviewPane.h"
 
 #include "App/AppModel.h"
+#include "App/ExportController.h"
 #include "App/PreviewClock.h"
 #include "App/PreviewController.h"
 #include "App/TrimSession.h"
@@ -222,10 +223,11 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
 
     for (auto signal :
          {&AppModel::clipsChanged, &AppModel::selectedClipIDChanged, &AppModel::isPreviewingChanged,
-          &AppModel::isConvertingChanged, &AppModel::isPlayingAllChanged, &AppModel::gradedPreviewChanged,
-          &AppModel::sourcePreviewChanged, &AppModel::previewProblemChanged, &AppModel::previewClipChanged}) {
+          &AppModel::isPlayingAllChanged, &AppModel::gradedPreviewChanged, &AppModel::sourcePreviewChanged,
+          &AppModel::previewProblemChanged, &AppModel::previewClipChanged}) {
         connect(&model_, signal, this, &PreviewPane::refresh);
     }
+    connect(&model_.exporter(), &ExportController::isConvertingChanged, this, &PreviewPane::refresh);
     PreviewClock& clock = model_.clock();
     connect(&clock, &PreviewClock::isPlayingChanged, this, &PreviewPane::refresh);
     connect(&clock, &PreviewClock::isPlayableChanged, this, &PreviewPane::refresh);

@@ -1,6 +1,7 @@
 #include "Views/PreviewPane.h"
 
 #include "App/AppModel.h"
+#include "App/ExportController.h"
 #include "App/PreviewClock.h"
 #include "Models/TimeFormatting.h"
 #include "Views/GradedPreviewView.h"
@@ -21,7 +22,7 @@ void PreviewPane::refresh() {
     const PreviewClock& clock = model_.clock();
     // The readouts are the shown clip's: during a run the selection moves on without it.
     const auto clip = model_.previewClip();
-    const bool converting = model_.isConverting();
+    const bool converting = model_.exporter().isConverting();
     spinner_->setVisible(model_.isPreviewing());
 
     // The picture: live, else a still (the original while held), else the placeholder.

@@ -1,14 +1,14 @@
 #include "Views/QuitGuard.h"
 
-#include "App/AppModel.h"
+#include "App/ExportController.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
 
-QuitGuard::QuitGuard(AppModel& model, QWidget& window)
+QuitGuard::QuitGuard(ExportController& exporter, QWidget& window)
     : QObject(&window)
-    , model_(model)
+    , exporter_(exporter)
     , window_(window) {
     deadline_.setSingleShot(true);
     deadline_.setInterval(10000);
@@ -16,7 +16,7 @@ QuitGuard::QuitGuard(AppModel& model, QWidget& window)
         mayClose_ = true;
         window_.close();
     });
-    connect(&model_, &AppModel::conversionRunFinished, this, [this] {
+    connect(&exporter_, &ExportController::conversionRunFinished, this, [this] {
         if (stopping_) {
             closeWhenStopped();
         }
@@ -30,8 +30,8 @@ bool QuitGuard::allowClose() {
     if (stopping_) {
         return false;
     }
-    if (!model_.isConverting()) {
-        if (!model_.hasExportRun()) {
+    if (!exporter_.isConverting()) {
+        if (!exporter_.hasExportRun()) {
             return true;
         }
         // Stopped a moment ago and still removing its files: wait for that without a question.
@@ -65,15 +65,15 @@ void QuitGuard::stopAndClose() {
         question_->close();
     }
     stopping_ = true;
-    if (model_.isConverting()) {
-        model_.cancelConversion();
+    if (exporter_.isConverting()) {
+        exporter_.cancel();
     }
     deadline_.start();
     closeWhenStopped();
 }
 
 void QuitGuard::closeWhenStopped() {
-    if (model_.hasExportRun()) {
+    if (exporter_.hasExportRun()) {
         return; // conversionRunFinished comes back here
     }
     deadline_.stop();

@@ -4,8 +4,9 @@
 #include <QPointer>
 #include <QTimer>
 
-class AppModel;
 #include <QMessageBox>
+
+class ExportController;
 class QWidget;
 
 // Stands between closing the main window and a running conversion. Closing during a run asks first; a
@@ -15,7 +16,7 @@ class QuitGuard : public QObject {
     Q_OBJECT
 
 public:
-    QuitGuard(AppModel& model, QWidget& window);
+    QuitGuard(ExportController& exporter, QWidget& window);
 
     // True when the window may close now. Otherwise the guard has asked or is stopping the run, and closes
     // the window itself once the run has let go of its files.
@@ -28,7 +29,7 @@ public:
 private:
     void closeWhenStopped();
 
-    AppModel& model_;
+    ExportController& exporter_;
     QWidget& window_;
     QPointer<QMessageBox> question_;
     bool stopping_ = false;

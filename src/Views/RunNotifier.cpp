@@ -1,6 +1,7 @@
 #include "Views/RunNotifier.h"
 
 #include "App/AppModel.h"
+#include "App/ExportController.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -22,11 +23,12 @@ constexpr int notifyTimeoutMs = 3000;
 RunNotifier::RunNotifier(AppModel& model, QWidget& window, int minimumRunMs, QObject* parent)
     : QObject(parent)
     , model_(model)
+    , exporter_(model.exporter())
     , window_(&window)
     , minimumRunMs_(minimumRunMs) {
-    connect(&model_, &AppModel::isConvertingChanged, this, &RunNotifier::conversionStateChanged);
+    connect(&exporter_, &ExportController::isConvertingChanged, this, &RunNotifier::conversionStateChanged);
     // The final status text is written when the run has let go of its files.
-    connect(&model_, &AppModel::conversionRunFinished, this, &RunNotifier::runFinished);
+    connect(&exporter_, &ExportController::conversionRunFinished, this, &RunNotifier::runFinished);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         bus.connect(service, path, service, QStringLiteral("ActionInvoked"), this,
@@ -35,7 +37,7 @@ RunNotifier::RunNotifier(AppModel& model, QWidget& window, int minimumRunMs, QOb
 }
 
 void RunNotifier::conversionStateChanged() {
-    if (model_.isConverting()) {
+    if (exporter_.isConverting()) {
         run_.start();
         runLongEnough_ = false;
     } else if (run_.isValid()) {
@@ -83,6 +85,6 @@ void RunNotifier::actionInvoked(uint id, const QString& action) {
         return; // another program's notification
     }
     if (action == showAction || action == QLatin1String("default")) {
-        model_.revealOutput();
+        exporter_.revealOutput();
     }
 }

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class AppModel;
+class ExportController;
 class QWidget;
 
 // Tells the desktop when a long run ends while the user looks elsewhere: a notification with the run's
@@ -32,6 +33,7 @@ private Q_SLOTS:
 
 private:
     AppModel& model_;
+    ExportController& exporter_;
     QPointer<QWidget> window_;
     const int minimumRunMs_;
     QElapsedTimer run_;

@@ -2,6 +2,7 @@
 #include "App/LookController.h"
 
 #include "App/AppModel.h"
+#include "App/ExportController.h"
 #include "Views/TextLabel.h"
 
 #include <QHBoxLayout>
@@ -13,7 +14,8 @@
 
 StatusBarView::StatusBarView(AppModel& model, QWidget* parent)
     : QWidget(parent)
-    , model_(model) {
+    , model_(model)
+    , exporter_(model.exporter()) {
     setObjectName(QStringLiteral("statusBar"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
@@ -32,18 +34,18 @@ StatusBarView::StatusBarView(AppModel& model, QWidget* parent)
     stop_ = new QPushButton(tr("Stop"));
     stop_->setFont(TextLabel::font(TextLabel::Style::caption, font()));
     stop_->setAccessibleDescription(tr("Stops the conversion now; the clip being converted is not kept"));
-    connect(stop_, &QPushButton::clicked, this, [this] { model_.cancelConversion(); });
+    connect(stop_, &QPushButton::clicked, this, [this] { exporter_.cancel(); });
     row->addWidget(stop_);
     stopAfterCurrent_ = new QPushButton(tr("Stop After Current Clip"));
     stopAfterCurrent_->setFont(stop_->font());
     stopAfterCurrent_->setAccessibleDescription(tr("Finishes the clip being converted, then stops"));
-    connect(stopAfterCurrent_, &QPushButton::clicked, this, [this] { model_.stopAfterCurrentClip(); });
+    connect(stopAfterCurrent_, &QPushButton::clicked, this, [this] { exporter_.stopAfterCurrentClip(); });
     row->addWidget(stopAfterCurrent_);
     // After a run with failures, where the run's own buttons were.
     retry_ = new QPushButton(tr("Retry Failed Clips"));
     retry_->setFont(stop_->font());
     retry_->setAccessibleDescription(tr("Converts again the clips that failed"));
-    connect(retry_, &QPushButton::clicked, this, [this] { model_.retryFailedClips(); });
+    connect(retry_, &QPushButton::clicked, this, [this] { exporter_.retryFailedClips(); });
     row->addWidget(retry_);
 
     status_ = new TextLabel({}, TextLabel::Style::caption, TextLabel::Tone::secondary);
@@ -56,10 +58,13 @@ StatusBarView::StatusBarView(AppModel& model, QWidget* parent)
     summary_ = new TextLabel({}, TextLabel::Style::caption, TextLabel::Tone::secondary);
     row->addWidget(summary_);
 
-    for (auto signal : {&AppModel::isConvertingChanged, &AppModel::conversionFractionChanged,
-                        &AppModel::statusMessageChanged, &AppModel::clipsChanged,
-                        &AppModel::conversionEstimateChanged, &AppModel::runCommandsChanged}) {
+    for (auto signal : {&AppModel::statusMessageChanged, &AppModel::clipsChanged}) {
         connect(&model_, signal, this, &StatusBarView::refresh);
+    }
+    for (auto signal :
+         {&ExportController::isConvertingChanged, &ExportController::conversionFractionChanged,
+          &ExportController::conversionEstimateChanged, &ExportController::runCommandsChanged}) {
+        connect(&exporter_, signal, this, &StatusBarView::refresh);
     }
     connect(&model_.look(), &LookController::lutURLChanged, this, &StatusBarView::refresh);
     refresh();
@@ -72,15 +77,15 @@ QString StatusBarView::summary(qsizetype clipCount, const QString& lutFileName) 
 }
 
 void StatusBarView::refresh() {
-    const bool converting = model_.isConverting();
+    const bool converting = exporter_.isConverting();
     progress_->setVisible(converting);
     stop_->setVisible(converting);
     stopAfterCurrent_->setVisible(converting);
-    stopAfterCurrent_->setEnabled(model_.canStopAfterCurrentClip());
-    retry_->setVisible(model_.canRetryFailedClips());
-    estimate_->setVisible(converting && !model_.conversionEstimate().isEmpty());
-    estimate_->setText(model_.conversionEstimate());
-    progress_->setValue(int(std::lround(std::clamp(model_.conversionFraction(), 0.0, 1.0) * 1000)));
+    stopAfterCurrent_->setEnabled(exporter_.canStopAfterCurrentClip());
+    retry_->setVisible(exporter_.canRetryFailedClips());
+    estimate_->setVisible(converting && !exporter_.conversionEstimate().isEmpty());
+    estimate_->setText(exporter_.conversionEstimate());
+    progress_->setValue(int(std::lround(std::clamp(exporter_.conversionFraction(), 0.0, 1.0) * 1000)));
     const auto message = model_.statusMessage();
     status_->setVisible(message.has_value());
     status_->setText(message.value_or(QString()));

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class AppModel;
+class ExportController;
 class QProgressBar;
 class QPushButton;
 class TextLabel;
@@ -34,6 +35,7 @@ private:
     void refresh();
 
     AppModel& model_;
+    ExportController& exporter_;
     QProgressBar* progress_ = nullptr;
     QPushButton* stop_ = nullptr;
     QPushButton* stopAfterCurrent_ = nullptr;

@@ -1,6 +1,7 @@
 #include "Views/TrimEditorView.h"
 
 #include "App/AppModel.h"
+#include "App/ExportController.h"
 #include "App/PreviewClock.h"
 #include "App/TrimSession.h"
 #include "Models/TimeFormatting.h"
@@ -114,7 +115,7 @@ TrimEditorView::TrimEditorView(AppModel& model, QWidget* parent)
     PreviewClock& clock = model_.trim().clock();
     connect(&model_, &AppModel::clipsChanged, this, &TrimEditorView::refresh);
     connect(&model_, &AppModel::selectedClipIDChanged, this, &TrimEditorView::refresh);
-    connect(&model_, &AppModel::isConvertingChanged, this, &TrimEditorView::refresh);
+    connect(&model_.exporter(), &ExportController::isConvertingChanged, this, &TrimEditorView::refresh);
     connect(&model_, &AppModel::previewProblemChanged, this, &TrimEditorView::refresh);
     connect(&clock, &PreviewClock::isPlayingChanged, this, &TrimEditorView::refresh);
     connect(&clock, &PreviewClock::isPlayableChanged, this, &TrimEditorView::refresh);
@@ -305,7 +306,7 @@ void TrimEditorView::goToPoint(bool out) {
 void TrimEditorView::refresh() {
     const auto clip = model_.selectedClip();
     const PreviewClock& clock = model_.trim().clock();
-    const bool converting = model_.isConverting();
+    const bool converting = model_.exporter().isConverting();
     // A clip that cannot be read (its file gone, say) has no frames to set points on, whatever its length.
     const bool hasLength = clip && clip->duration && *clip->duration > 0 && !model_.previewProblem();
 

@@ -2,6 +2,7 @@
 #include "App/LookController.h"
 
 #include "App/AppModel.h"
+#include "App/ExportController.h"
 #include "Grading/WatermarkImage.h"
 
 #include <QKeyEvent>
@@ -102,7 +103,7 @@ WatermarkPlacementView::WatermarkPlacementView(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::selectedClipIDChanged, this, refresh);
     connect(&model_, &AppModel::previewClipChanged, this, refresh);
     connect(&model_, &AppModel::clipsChanged, this, refresh);
-    connect(&model_, &AppModel::isConvertingChanged, this, refresh);
+    connect(&model_.exporter(), &ExportController::isConvertingChanged, this, refresh);
     connect(&model_, &AppModel::sourcePreviewChanged, this, refresh);
     refresh();
 }

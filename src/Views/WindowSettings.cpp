@@ -2,6 +2,7 @@
 #include "App/LookController.h"
 
 #include "App/AppModel.h"
+#include "App/ExportController.h"
 #include "Views/ContentView.h"
 #include "Views/FileDialogChooser.h"
 #include "Views/MainWindow.h"
@@ -21,8 +22,8 @@ WindowSettings::WindowSettings(AppSettings store, AppModel& model, MainWindow& w
     saveSoon_.setSingleShot(true);
     saveSoon_.setInterval(1000);
     connect(&saveSoon_, &QTimer::timeout, this, &WindowSettings::saveNow);
-    for (auto signal : {&AppModel::settingsChanged, &AppModel::outputFolderChanged}) {
-        connect(&model_, signal, &saveSoon_, qOverload<>(&QTimer::start));
+    for (auto signal : {&ExportController::settingsChanged, &ExportController::outputFolderChanged}) {
+        connect(&model_.exporter(), signal, &saveSoon_, qOverload<>(&QTimer::start));
     }
     connect(&model_.look(), &LookController::watermarkChanged, &saveSoon_, qOverload<>(&QTimer::start));
     connect(&model_.look(), &LookController::lutURLChanged, this, &WindowSettings::lutTaken);
@@ -65,10 +66,10 @@ void WindowSettings::restore() {
     }
     // Joining is asked for each batch anew: a kept "Combine" would surprise the next one.
     EncodeSettings encode = saved.encode;
-    encode.concatenateClips = model_.settings().concatenateClips;
-    model_.setSettings(encode);
+    encode.concatenateClips = model_.exporter().settings().concatenateClips;
+    model_.exporter().setSettings(encode);
     if (saved.outputFolder) {
-        model_.setOutputFolder(QUrl::fromLocalFile(*saved.outputFolder));
+        model_.exporter().setOutputFolder(QUrl::fromLocalFile(*saved.outputFolder));
     }
     chooser_.setLastFolders(saved.dialogFolders);
     setRecent(saved.recentLUTs);
@@ -87,12 +88,12 @@ SavedSettings WindowSettings::current() const {
     saved.windowGeometry = window_.normalGeometry();
     saved.windowMaximized = window_.isMaximized();
     saved.splitterSizes = window_.content()->splitter()->sizes();
-    saved.encode = model_.settings();
+    saved.encode = model_.exporter().settings();
     saved.encode.concatenateClips = false;
     if (const auto lut = model_.look().lutURL()) {
         saved.lut = lut->toLocalFile();
     }
-    if (const auto folder = model_.outputFolder()) {
+    if (const auto folder = model_.exporter().outputFolder()) {
         saved.outputFolder = folder->toLocalFile();
     }
     const WatermarkSettings watermark = model_.look().watermark();

@@ -40,15 +40,16 @@ void AppModelTest::SetUp() {
     QDir(root.path()).mkpath(QStringLiteral("src"));
     model = std::make_unique<AppModel>(workspaceDir(), nullptr, playerOptions);
     model->setFileChooser(&chooser);
-    model->setOutputFolder(QUrl::fromLocalFile(outputDir()));
+    model->exporter().setOutputFolder(QUrl::fromLocalFile(outputDir()));
     EncodeSettings settings;
     settings.codec = VideoCodec::h264;
     settings.quality = QualityPreset::small;
     // One clip at a time, so that the reports come in list order; the tests of clips side by side set
     // their own number.
     settings.jobs = 1;
-    model->setSettings(settings);
-    QObject::connect(model.get(), &AppModel::conversionRunFinished, [this] { ++runsFinished; });
+    model->exporter().setSettings(settings);
+    QObject::connect(&model->exporter(), &ExportController::conversionRunFinished,
+                     [this] { ++runsFinished; });
 }
 
 void AppModelTest::TearDown() {
@@ -118,8 +119,8 @@ bool AppModelTest::chooseWatermark(const QString& path) {
 
 bool AppModelTest::convert(int timeoutMs) {
     const int before = runsFinished;
-    model->startConversion();
-    if (!model->isConverting()) {
+    model->exporter().start();
+    if (!model->exporter().isConverting()) {
         return runsFinished > before;
     }
     return testsupport::waitUntil([&] { return runsFinished > before; }, timeoutMs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/AppModel.h"
+#include "App/ExportController.h"
 #include "Engine/FFmpegService.h"
 #include "support/TestSupport.h"
 

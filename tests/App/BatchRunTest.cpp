@@ -25,9 +25,9 @@ ClipSpec slowSpec() {
 class BatchRun : public AppModelTest {
 protected:
     void setJobs(int jobs) {
-        EncodeSettings settings = model->settings();
+        EncodeSettings settings = model->exporter().settings();
         settings.jobs = jobs;
-        model->setSettings(settings);
+        model->exporter().setSettings(settings);
     }
     int converting() const { return int(statuses().count(ClipStatus::converting)); }
     void expectNothingLeft() {
@@ -43,17 +43,17 @@ TEST_F(BatchRun, AStopWithThreeClipsRunningEndsEveryToolAndLeavesNoPartialFile) 
                  clip("d.mp4", slowSpec())});
     setJobs(3);
     const int before = runsFinished;
-    model->startConversion();
+    model->exporter().start();
     ASSERT_TRUE(
         waitUntil([&] { return converting() == 3 && testsupport::runningChildTools("ffmpeg") == 3; }, 60000));
     EXPECT_EQ(statuses().last(), ClipStatus::ready);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Converting c.mp4 and 2 more…"));
-    model->cancelConversion();
+    model->exporter().cancel();
     ASSERT_TRUE(waitUntil([&] { return runsFinished > before; }, 30000));
     EXPECT_EQ(statuses(), QList<ClipStatus>(4, ClipStatus::ready));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Conversion stopped."));
     EXPECT_EQ(outputEntries(), QStringList());
-    EXPECT_FALSE(model->canRetryFailedClips());
+    EXPECT_FALSE(model->exporter().canRetryFailedClips());
     expectNothingLeft();
 }
 
@@ -65,12 +65,12 @@ TEST_F(BatchRun, StopAfterCurrentClipFinishesTheRunningClipsWholeAndStartsNoOthe
     addAndProbe(paths);
     setJobs(2);
     const int before = runsFinished;
-    model->startConversion();
+    model->exporter().start();
     ASSERT_TRUE(waitUntil([&] { return converting() == 2; }, 60000));
-    ASSERT_TRUE(model->canStopAfterCurrentClip());
-    model->stopAfterCurrentClip();
-    EXPECT_FALSE(model->canStopAfterCurrentClip());
-    EXPECT_TRUE(model->isConverting());
+    ASSERT_TRUE(model->exporter().canStopAfterCurrentClip());
+    model->exporter().stopAfterCurrentClip();
+    EXPECT_FALSE(model->exporter().canStopAfterCurrentClip());
+    EXPECT_TRUE(model->exporter().isConverting());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Finishing the 2 running clips…"));
     ASSERT_TRUE(waitUntil([&] { return runsFinished > before; }, 120000));
 
@@ -88,16 +88,16 @@ TEST_F(BatchRun, StopAfterCurrentClipFinishesTheRunningClipsWholeAndStartsNoOthe
     expectNothingLeft();
 
     // The rest, and only the rest: the converted clips get no second copy.
-    ASSERT_TRUE(model->canConvertRemaining());
+    ASSERT_TRUE(model->exporter().canConvertRemaining());
     const QUrl first = *model->clips().at(0).outputURL;
-    model->convertRemaining();
+    model->exporter().convertRemaining();
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(statuses(), QList<ClipStatus>(5, ClipStatus::done));
     EXPECT_EQ(model->clips().at(0).outputURL, first);
     EXPECT_EQ(outputEntries(),
               (QStringList{"a_graded.mp4", "b_graded.mp4", "c_graded.mp4", "d_graded.mp4", "e_graded.mp4"}));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Done: converted 3 clips."));
-    EXPECT_FALSE(model->canConvertRemaining());
+    EXPECT_FALSE(model->exporter().canConvertRemaining());
 }
 
 // Clips that probing found unusable are marked before any run and left out of it; the others all convert,
@@ -122,8 +122,8 @@ TEST_F(BatchRun, ClipsFoundUnusableAreLeftOutWithANoteAndTheRestConverts) {
     // The rows say why; no alert interrupts the run, and there is nothing a retry could do.
     EXPECT_EQ(model->clips().at(1).errorMessage, emptyReason);
     EXPECT_FALSE(model->errorMessage());
-    EXPECT_FALSE(model->canRetryFailedClips());
-    EXPECT_FALSE(model->canConvertRemaining());
+    EXPECT_FALSE(model->exporter().canRetryFailedClips());
+    EXPECT_FALSE(model->exporter().canConvertRemaining());
 
     // Nothing usable asked for: no run, only the note.
     model->selectClip(model->clips().at(1).id);
@@ -131,8 +131,8 @@ TEST_F(BatchRun, ClipsFoundUnusableAreLeftOutWithANoteAndTheRestConverts) {
     model->removeClip(model->clips().at(1).id);
     model->removeClip(model->clips().at(2).id);
     ASSERT_EQ(model->clips().size(), 2);
-    model->startConversion();
-    EXPECT_FALSE(model->isConverting());
+    model->exporter().start();
+    EXPECT_FALSE(model->exporter().isConverting());
     EXPECT_EQ(model->statusMessage(),
               QStringLiteral("2 clips left out: ") + emptyReason + u' ' + brokenReason);
     expectNothingLeft();
@@ -143,11 +143,11 @@ TEST_F(BatchRun, RetryConvertsOnlyTheClipsThatDidNotComeOut) {
     // Damaged after it was read: the failure comes from the run itself.
     const QString broken = file("b.mp4", QByteArray(2048, 'x'));
     setJobs(3);
-    EXPECT_FALSE(model->canRetryFailedClips());
+    EXPECT_FALSE(model->exporter().canRetryFailedClips());
     ASSERT_TRUE(convert());
     EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::failed, ClipStatus::done}));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Finished: 2 succeeded, 1 failed."));
-    ASSERT_TRUE(model->canRetryFailedClips());
+    ASSERT_TRUE(model->exporter().canRetryFailedClips());
     const QUrl first = *model->clips().at(0).outputURL;
 
     // The file is mended (copied over from a good clip); the retry takes up only that clip.
@@ -158,7 +158,7 @@ TEST_F(BatchRun, RetryConvertsOnlyTheClipsThatDidNotComeOut) {
         started += model->statusMessage().value_or(QString()).startsWith("Converting ") ? 1 : 0;
     });
     const int before = runsFinished;
-    model->retryFailedClips();
+    model->exporter().retryFailedClips();
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_GT(runsFinished, before);
     EXPECT_EQ(started, 1);
@@ -166,7 +166,7 @@ TEST_F(BatchRun, RetryConvertsOnlyTheClipsThatDidNotComeOut) {
     EXPECT_EQ(model->clips().at(0).outputURL, first);
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Done: converted 1 clip."));
     EXPECT_EQ(outputEntries(), (QStringList{"a_graded.mp4", "b_graded.mp4", "c_graded.mp4"}));
-    EXPECT_FALSE(model->canRetryFailedClips());
+    EXPECT_FALSE(model->exporter().canRetryFailedClips());
     expectNothingLeft();
 }
 
@@ -181,10 +181,10 @@ TEST_F(BatchRun, RetryAfterAFailureOneAtATimeIncludesTheClipsItKeptFromStarting)
     EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::failed, ClipStatus::failed,
                                              ClipStatus::ready}));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Finished: 1 succeeded, 1 failed.") + note);
-    ASSERT_TRUE(model->canRetryFailedClips());
+    ASSERT_TRUE(model->exporter().canRetryFailedClips());
     QFile::remove(broken);
     ASSERT_TRUE(QFile::copy(sourcePath("c.mp4"), broken));
-    model->retryFailedClips();
+    model->exporter().retryFailedClips();
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(statuses(),
               (QList<ClipStatus>{ClipStatus::done, ClipStatus::failed, ClipStatus::done, ClipStatus::done}));
@@ -200,14 +200,14 @@ TEST_F(BatchRun, DeletingTheFailedRowsWithdrawsTheRetryAndLeavesTheRestToConvert
     file("b.mp4", QByteArray(2048, 'x'));
     ASSERT_TRUE(convert());
     ASSERT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::failed, ClipStatus::ready}));
-    ASSERT_TRUE(model->canRetryFailedClips());
+    ASSERT_TRUE(model->exporter().canRetryFailedClips());
     int commandsChanged = 0;
-    QObject::connect(model.get(), &AppModel::runCommandsChanged, [&] { ++commandsChanged; });
+    QObject::connect(&model->exporter(), &ExportController::runCommandsChanged, [&] { ++commandsChanged; });
     model->removeClip(model->clips().at(1).id);
-    EXPECT_FALSE(model->canRetryFailedClips());
+    EXPECT_FALSE(model->exporter().canRetryFailedClips());
     EXPECT_GT(commandsChanged, 0);
-    ASSERT_TRUE(model->canConvertRemaining());
-    model->convertRemaining();
+    ASSERT_TRUE(model->exporter().canConvertRemaining());
+    model->exporter().convertRemaining();
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(statuses(), QList<ClipStatus>(2, ClipStatus::done));
     EXPECT_EQ(outputEntries(), (QStringList{"a_graded.mp4", "c_graded.mp4"}));
@@ -252,7 +252,8 @@ TEST_F(BatchRun, ChangingTheGradeOrTrimOfAConvertedClipClearsItsCheck) {
         model->selectClip(first);
         c.change();
         EXPECT_EQ(model->clips().at(0).status, c.clears ? ClipStatus::ready : ClipStatus::done) << c.what;
-        EXPECT_EQ(model->canConvertRemaining(), c.clears && c.what != std::string("applied to all"))
+        EXPECT_EQ(model->exporter().canConvertRemaining(),
+                  c.clears && c.what != std::string("applied to all"))
             << c.what;
     }
 }
@@ -263,9 +264,9 @@ TEST_F(BatchRun, TheEstimateIsPublishedWhileConvertingAndClearedAfter) {
     addAndProbe({clip("a.mp4"), clip("b.mp4")});
     setJobs(2);
     QStringList estimates;
-    QObject::connect(model.get(), &AppModel::conversionEstimateChanged, [&] {
-        if (!model->conversionEstimate().isEmpty()) {
-            estimates << model->conversionEstimate();
+    QObject::connect(&model->exporter(), &ExportController::conversionEstimateChanged, [&] {
+        if (!model->exporter().conversionEstimate().isEmpty()) {
+            estimates << model->exporter().conversionEstimate();
         }
     });
     ASSERT_TRUE(convert());
@@ -274,5 +275,5 @@ TEST_F(BatchRun, TheEstimateIsPublishedWhileConvertingAndClearedAfter) {
     EXPECT_TRUE(estimates.last().contains(QStringLiteral("\u00d7 real time")))
         << estimates.last().toStdString();
     EXPECT_TRUE(estimates.last().contains(QStringLiteral(" left"))) << estimates.last().toStdString();
-    EXPECT_EQ(model->conversionEstimate(), QString());
+    EXPECT_EQ(model->exporter().conversionEstimate(), QString());
 }

@@ -191,13 +191,13 @@ TEST_F(Clips, SelectionAfterRemoval) {
 }
 
 TEST_F(Clips, CanConvertNeedsClipsAndAnOutputFolder) {
-    EXPECT_FALSE(model->canConvert());
+    EXPECT_FALSE(model->exporter().canConvert());
     model->setClips({ClipItem(QUrl::fromLocalFile(sourcePath("a.mp4")))});
-    EXPECT_TRUE(model->canConvert());
-    model->setOutputFolder(std::nullopt);
-    EXPECT_FALSE(model->canConvert());
-    model->startConversion(); // refused, not started
-    EXPECT_FALSE(model->isConverting());
+    EXPECT_TRUE(model->exporter().canConvert());
+    model->exporter().setOutputFolder(std::nullopt);
+    EXPECT_FALSE(model->exporter().canConvert());
+    model->exporter().start(); // refused, not started
+    EXPECT_FALSE(model->exporter().isConverting());
 }
 
 // A published field assigned its own value again does not notify; the views redraw only for changes.
@@ -205,25 +205,25 @@ TEST_F(Clips, PublishedFieldsNotifyOnlyOfChanges) {
     const QList<ClipItem> clips{ClipItem(QUrl::fromLocalFile(sourcePath("a.mp4")))};
     model->setClips(clips);
     QSignalSpy clipsSpy(model.get(), &AppModel::clipsChanged);
-    QSignalSpy folderSpy(model.get(), &AppModel::outputFolderChanged);
-    QSignalSpy settingsSpy(model.get(), &AppModel::settingsChanged);
+    QSignalSpy folderSpy(&model->exporter(), &ExportController::outputFolderChanged);
+    QSignalSpy settingsSpy(&model->exporter(), &ExportController::settingsChanged);
     model->setClips(clips);
-    model->setOutputFolder(model->outputFolder());
-    model->setSettings(model->settings());
+    model->exporter().setOutputFolder(model->exporter().outputFolder());
+    model->exporter().setSettings(model->exporter().settings());
     EXPECT_EQ(clipsSpy.count() + folderSpy.count() + settingsSpy.count(), 0);
 
-    EncodeSettings other = model->settings();
+    EncodeSettings other = model->exporter().settings();
     other.removeAudio = !other.removeAudio;
-    model->setSettings(other);
-    model->setOutputFolder(std::nullopt);
+    model->exporter().setSettings(other);
+    model->exporter().setOutputFolder(std::nullopt);
     EXPECT_EQ(settingsSpy.count(), 1);
     EXPECT_EQ(folderSpy.count(), 1);
 }
 
 TEST_F(Clips, CreationUsesVideosFolderAndAPrivateWorkingFolder) {
     AppModel fresh;
-    ASSERT_TRUE(fresh.outputFolder());
-    EXPECT_EQ(fresh.outputFolder()->toLocalFile(),
+    ASSERT_TRUE(fresh.exporter().outputFolder());
+    EXPECT_EQ(fresh.exporter().outputFolder()->toLocalFile(),
               QDir(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)).filePath("Loomcut"));
     const QFileInfo workspace(fresh.workspace());
     EXPECT_TRUE(workspace.isDir());
@@ -231,8 +231,8 @@ TEST_F(Clips, CreationUsesVideosFolderAndAPrivateWorkingFolder) {
                   (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
     EXPECT_FALSE(fresh.selectedClipID());
-    EXPECT_FALSE(fresh.isConverting());
-    EXPECT_EQ(fresh.settings(), EncodeSettings());
+    EXPECT_FALSE(fresh.exporter().isConverting());
+    EXPECT_EQ(fresh.exporter().settings(), EncodeSettings());
     EXPECT_EQ(fresh.look().watermark(), WatermarkSettings());
 }
 
@@ -365,7 +365,7 @@ TEST_F(Clips, ChoosersAskWithTheirTextsAndTakeTheAnswer) {
     model->chooseVideos();
     model->chooseVideos(); // cancelled
     model->chooseLUT();
-    model->chooseOutputFolder();
+    model->exporter().chooseOutputFolder();
 
     ASSERT_EQ(chooser.requests.size(), 4);
     const FileChooserRequest& videos = chooser.requests.at(0);
@@ -387,6 +387,6 @@ TEST_F(Clips, ChoosersAskWithTheirTextsAndTakeTheAnswer) {
     EXPECT_EQ(clipNames(*model), (QStringList{"a.mp4", "b.mp4"}));
     EXPECT_TRUE(waitUntil([&] { return !model->look().isReadingLUT(); }, 30000));
     EXPECT_EQ(model->look().lutURL(), QUrl::fromLocalFile(sourcePath("look.cube")));
-    EXPECT_EQ(model->outputFolder(), QUrl::fromLocalFile(folder));
+    EXPECT_EQ(model->exporter().outputFolder(), QUrl::fromLocalFile(folder));
     EXPECT_TRUE(waitUntil([&] { return !model->isProbing(); }, 30000));
 }

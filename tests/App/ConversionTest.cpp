@@ -75,8 +75,8 @@ class Conversion : public AppModelTest {
 protected:
     // Conversion fractions as they were published, and the run's own checks of a clean folder.
     void recordFractions() {
-        QObject::connect(model.get(), &AppModel::conversionFractionChanged,
-                         [this] { fractions << model->conversionFraction(); });
+        QObject::connect(&model->exporter(), &ExportController::conversionFractionChanged,
+                         [this] { fractions << model->exporter().conversionFraction(); });
         QObject::connect(model.get(), &AppModel::statusMessageChanged,
                          [this] { messages << model->statusMessage().value_or(QString()); });
     }
@@ -107,9 +107,9 @@ TEST_F(Conversion, ThreeClipsBecomeThreeFilesInListOrder) {
     QObject::connect(model.get(), &AppModel::selectedClipIDChanged,
                      [&] { selections << model->selectedClipID().value_or(QUuid()); });
 
-    model->startConversion();
-    EXPECT_TRUE(model->isConverting());
-    EXPECT_FALSE(model->canConvert());
+    model->exporter().start();
+    EXPECT_TRUE(model->exporter().isConverting());
+    EXPECT_FALSE(model->exporter().canConvert());
     ASSERT_TRUE(waitForRunEnd());
 
     EXPECT_EQ(outputEntries(), (QStringList{"a_graded.mp4", "b_graded.mp4", "c_graded.mp4"}));
@@ -132,7 +132,7 @@ TEST_F(Conversion, ThreeClipsBecomeThreeFilesInListOrder) {
     EXPECT_TRUE(std::is_sorted(fractions.cbegin(), fractions.cend()));
     EXPECT_EQ(messages, (QStringList{"Converting c.mp4…", "Converting a.mov…", "Converting b.mkv…",
                                      "Done: converted 3 clips."}));
-    EXPECT_FALSE(model->isConverting());
+    EXPECT_FALSE(model->exporter().isConverting());
     EXPECT_FALSE(model->errorMessage());
     expectNoLeftovers();
 }
@@ -147,8 +147,8 @@ TEST_F(Conversion, NamesNeverReplaceAFile) {
 
     // One clip with joining on: nothing to join, a plain conversion.
     addAndProbe({clip("a.mov")});
-    model->setSettings([&] {
-        EncodeSettings s = model->settings();
+    model->exporter().setSettings([&] {
+        EncodeSettings s = model->exporter().settings();
         s.concatenateClips = true;
         return s;
     }());
@@ -158,7 +158,7 @@ TEST_F(Conversion, NamesNeverReplaceAFile) {
               QUrl::fromLocalFile(QDir(outputDir()).filePath("a_graded-2.mp4")));
 
     // A file that appears under the chosen name while ffmpeg runs keeps its place too.
-    model->startConversion();
+    model->exporter().start();
     QFile late(QDir(outputDir()).filePath("a_graded-3.mp4"));
     ASSERT_TRUE(late.open(QIODevice::WriteOnly));
     late.write("arrived meanwhile");
@@ -190,9 +190,9 @@ TEST_F(Conversion, JoinMakesOneVideoWithBothClipsDone) {
     silent.width = 640;
     silent.height = 480;
     addAndProbe({clip("first.mp4", ntsc), clip("second.mp4", silent)});
-    EncodeSettings settings = model->settings();
+    EncodeSettings settings = model->exporter().settings();
     settings.concatenateClips = true;
-    model->setSettings(settings);
+    model->exporter().setSettings(settings);
     recordFractions();
 
     ASSERT_TRUE(convert());
@@ -241,9 +241,9 @@ TEST_F(Conversion, SecondOfThreeFailsAndTheRunEndsThere) {
 TEST_F(Conversion, FailedJoinPartLeavesTheOthersReadyAndNoFiles) {
     addAndProbe({clip("a.mp4"), clip("b.mp4"), clip("c.mp4")});
     file("c.mp4", QByteArray(2048, 'x')); // damaged after it was read
-    EncodeSettings settings = model->settings();
+    EncodeSettings settings = model->exporter().settings();
     settings.concatenateClips = true;
-    model->setSettings(settings);
+    model->exporter().setSettings(settings);
     ASSERT_TRUE(convert());
     EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::ready, ClipStatus::ready, ClipStatus::failed}));
     EXPECT_EQ(model->clips().at(0).progress, 0);
@@ -255,15 +255,15 @@ TEST_F(Conversion, FailedJoinPartLeavesTheOthersReadyAndNoFiles) {
 TEST_F(Conversion, StopDuringTheSecondClip) {
     addAndProbe({clip("a.mp4"), clip("slow.mp4", slowSpec()), clip("c.mp4")});
     const int before = runsFinished;
-    model->startConversion();
+    model->exporter().start();
     ASSERT_TRUE(waitUntil(
         [&] {
             return model->clips().at(1).status == ClipStatus::converting &&
                    testsupport::runningChildTools("ffmpeg") > 0;
         },
         60000));
-    model->cancelConversion();
-    EXPECT_FALSE(model->isConverting());
+    model->exporter().cancel();
+    EXPECT_FALSE(model->exporter().isConverting());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Conversion stopped."));
     ASSERT_TRUE(waitUntil([&] { return runsFinished > before; }, 30000));
 
@@ -278,18 +278,18 @@ TEST_F(Conversion, StopDuringTheSecondClip) {
 
 TEST_F(Conversion, StopDuringAJoinPartMakesNoJoinedFile) {
     addAndProbe({clip("a.mp4"), clip("slow.mp4", slowSpec())});
-    EncodeSettings settings = model->settings();
+    EncodeSettings settings = model->exporter().settings();
     settings.concatenateClips = true;
-    model->setSettings(settings);
+    model->exporter().setSettings(settings);
     const int before = runsFinished;
-    model->startConversion();
+    model->exporter().start();
     ASSERT_TRUE(waitUntil(
         [&] {
             return model->clips().at(1).status == ClipStatus::converting &&
                    testsupport::runningChildTools("ffmpeg") > 0;
         },
         60000));
-    model->cancelConversion();
+    model->exporter().cancel();
     ASSERT_TRUE(waitUntil([&] { return runsFinished > before; }, 30000));
     EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::ready, ClipStatus::ready}));
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Conversion stopped."));
@@ -309,7 +309,7 @@ TEST_F(Conversion, UnwritableOrVanishedTargetsFailTheClipWithAReadableError) {
     };
     const Case cases[] = {
         {"output folder beneath a file",
-         [&] { model->setOutputFolder(QUrl::fromLocalFile(file("blocker", "x") + "/out")); },
+         [&] { model->exporter().setOutputFolder(QUrl::fromLocalFile(file("blocker", "x") + "/out")); },
          "a.mp4 could not be saved: the output folder " + blocked +
              " is missing. Choose an output folder that exists and convert it again."},
         {"clip gone before its turn", [&] { QFile::remove(model->clips().at(0).url.toLocalFile()); }, gone},
@@ -331,7 +331,7 @@ TEST_F(Conversion, UnwritableOrVanishedTargetsFailTheClipWithAReadableError) {
 TEST_F(Conversion, AnOutputFolderDeletedMidRunFailsTheClipInTheProgramsWords) {
     const testsupport::PacedFFmpeg paced; // the folder goes while the clip is still running on any machine
     addAndProbe({clip("slow.mp4")});
-    model->startConversion();
+    model->exporter().start();
     ASSERT_TRUE(waitUntil([&] { return model->clips().at(0).progress > 0; }, 60000));
     ASSERT_TRUE(QDir(outputDir()).removeRecursively());
     ASSERT_TRUE(waitForRunEnd());
@@ -354,7 +354,7 @@ TEST_F(Conversion, TheWindowAndTheCommandLineConvertingIntoOneFolderBothMakeWhol
     cli.start(QString::fromUtf8(LOOMCUT_CLI_PATH), {"convert", "--jobs", "1", "--codec", "h264", "--quality",
                                                     "small", "--output", outputDir(), source});
     ASSERT_TRUE(waitUntil([&] { return !outputEntries().isEmpty(); }, 60000)); // its working file
-    model->startConversion();
+    model->exporter().start();
     ASSERT_TRUE(waitForRunEnd());
     ASSERT_TRUE(waitUntil([&] { return cli.state() == QProcess::NotRunning; }, 120000));
 
@@ -411,14 +411,14 @@ TEST_F(Conversion, UnreadableWatermarkStopsTheRunBeforeAnyClip) {
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Could not prepare the watermark."));
     EXPECT_EQ(model->errorMessage(), QStringLiteral("Could not read the watermark image."));
     EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::ready, ClipStatus::ready}));
-    EXPECT_FALSE(model->isConverting());
+    EXPECT_FALSE(model->exporter().isConverting());
     EXPECT_TRUE(outputEntries().isEmpty());
 }
 
 TEST_F(Conversion, DryRunRecordsTheCommandsThatMakeTheFiles) {
     addAndProbe({clip("one/a.mp4"), clip("two/a.mp4"), clip("b.mp4")});
     QList<QStringList> commands;
-    model->setCommandRecorder(
+    model->exporter().setCommandRecorder(
         [&](const QString& program, const QStringList& arguments, const QString& folder) {
             EXPECT_TRUE(folder.isEmpty()) << "a conversion runs anywhere";
             commands << (QStringList{program} + arguments);
@@ -448,12 +448,12 @@ TEST_F(Conversion, DryRunRecordsTheCommandsThatMakeTheFiles) {
 // same.
 TEST_F(Conversion, DryRunOfAJoinWritesTheListBesideThePartsAndRecordsTheCopyJoin) {
     addAndProbe({clip("a.mp4"), clip("b.mp4")});
-    EncodeSettings settings = model->settings();
+    EncodeSettings settings = model->exporter().settings();
     settings.concatenateClips = true;
-    model->setSettings(settings);
+    model->exporter().setSettings(settings);
     QList<QStringList> commands;
     QStringList folders;
-    model->setCommandRecorder(
+    model->exporter().setCommandRecorder(
         [&](const QString& program, const QStringList& arguments, const QString& folder) {
             commands << (QStringList{program} + arguments);
             folders << folder;
@@ -488,9 +488,9 @@ TEST_F(Conversion, DryRunOfAJoinWritesTheListBesideThePartsAndRecordsTheCopyJoin
 
 TEST_F(Conversion, ANewRunAfterAStopOwnsTheList) {
     addAndProbe({clip("slow.mp4", slowSpec()), clip("b.mp4")});
-    model->startConversion();
+    model->exporter().start();
     ASSERT_TRUE(waitUntil([&] { return testsupport::runningChildTools("ffmpeg") > 0; }, 60000));
-    model->cancelConversion();
+    model->exporter().cancel();
     // Started again before the stopped tool has ended: the stopped run must not touch the new one's state.
     ASSERT_TRUE(convert(180000));
     EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::done}));
@@ -503,7 +503,7 @@ TEST_F(Conversion, ANewRunAfterAStopOwnsTheList) {
 TEST_F(Conversion, ClipRemovedWhileItConvertsIsDroppedAndTheRunGoesOn) {
     addAndProbe({clip("a.mp4"), clip("slow.mp4", slowSpec()), clip("c.mp4")});
     const QUuid slow = model->clips().at(1).id;
-    model->startConversion();
+    model->exporter().start();
     ASSERT_TRUE(waitUntil(
         [&] { return model->selectedClipID() == slow && testsupport::runningChildTools("ffmpeg") > 0; },
         60000));

@@ -38,7 +38,7 @@ class DamagedInput : public AppModelTest {};
 
 TEST_F(DamagedInput, AnFfmpegThatCrashesFailsTheClipInsteadOfStoppingTheRun) {
     addAndProbe({clip("slow.mp4", slowSpec()), clip("b.mp4")});
-    model->startConversion();
+    model->exporter().start();
     ASSERT_TRUE(waitUntil([&] { return model->clips().at(0).progress > 0; }, 60000));
     const QList<pid_t> tools = childTools(QStringLiteral("ffmpeg"));
     ASSERT_EQ(tools.size(), 1);

@@ -104,9 +104,10 @@ TEST_F(LUTCheck, EveryBrokenLUTIsRefusedAndNeverReachesARun) {
     };
     addAndProbe({clip("a.mp4")});
     QStringList commands;
-    model->setCommandRecorder([&](const QString& program, const QStringList& arguments, const QString&) {
-        commands << program + ' ' + arguments.join(' ');
-    });
+    model->exporter().setCommandRecorder(
+        [&](const QString& program, const QStringList& arguments, const QString&) {
+            commands << program + ' ' + arguments.join(' ');
+        });
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name.toStdString());
         const QString lut = file(name, QByteArray::fromStdString(text));
@@ -138,7 +139,7 @@ TEST_F(LUTCheck, EveryBrokenLUTIsRefusedAndNeverReachesARun) {
     model->look().setLUT(QUrl::fromLocalFile(large));
     ASSERT_TRUE(model->look().isReadingLUT());
     ASSERT_TRUE(convert());
-    EXPECT_FALSE(model->isConverting());
+    EXPECT_FALSE(model->exporter().isConverting());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Could not prepare the LUT."));
     ASSERT_TRUE(model->errorMessage());
     EXPECT_TRUE(
@@ -165,9 +166,10 @@ TEST_F(LUTCheck, ARefusedLUTLeavesThePreviousChoiceInPlace) {
     EXPECT_TRUE(model->preview().shownGrade().lut);
 
     QStringList commands;
-    model->setCommandRecorder([&](const QString& program, const QStringList& arguments, const QString&) {
-        commands << program + ' ' + arguments.join(' ');
-    });
+    model->exporter().setCommandRecorder(
+        [&](const QString& program, const QStringList& arguments, const QString&) {
+            commands << program + ' ' + arguments.join(' ');
+        });
     ASSERT_TRUE(convert());
     EXPECT_NE(model->statusMessage(), QStringLiteral("Could not prepare the LUT."));
     ASSERT_EQ(commands.size(), 1);

@@ -116,7 +116,7 @@ TEST_F(GradeEditing, GradesWrittenIntoTheListSurviveTheCommitsOfSelectionAndConv
     EXPECT_EQ(model->liveGrade().exposure(), 1) << "the sliders follow the selected clip's new grade";
 
     QStringList filters;
-    model->setCommandRecorder([&](const QString&, const QStringList& arguments, const QString&) {
+    model->exporter().setCommandRecorder([&](const QString&, const QStringList& arguments, const QString&) {
         const auto vf = arguments.indexOf(QStringLiteral("-vf"));
         filters << (vf >= 0 ? arguments.value(vf + 1) : arguments.join(' '));
     });
@@ -226,7 +226,7 @@ TEST_F(Stills, AfterARunThePreviewShowsTheClipTheSelectionEndedOn) {
         << "still made: " << QFile::exists(stillOfA) << ", shown: " << model->sourcePreview().has_value()
         << ", still being made: " << model->isPreviewing()
         << ", status: " << model->statusMessage().value_or(QString()).toStdString();
-    model->startConversion();
+    model->exporter().start();
     ASSERT_TRUE(waitUntil([&] { return runsFinished > 0; }, 60000));
     EXPECT_EQ(model->selectedClip()->id, idAt(1));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(stillOfB) && !model->isPreviewing(); }, 15000));

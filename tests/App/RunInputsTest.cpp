@@ -15,7 +15,7 @@ namespace {
 void onFirstClipStart(AppModel& model, std::function<void()> during) {
     auto pending = std::make_shared<std::function<void()>>(std::move(during));
     QObject::connect(&model.clipList(), &QAbstractItemModel::dataChanged, &model, [&model, pending] {
-        if (*pending && model.isConverting() && !model.clips().isEmpty() &&
+        if (*pending && model.exporter().isConverting() && !model.clips().isEmpty() &&
             model.clips().first().status == ClipStatus::converting) {
             const auto call = std::move(*pending);
             *pending = nullptr;
@@ -75,9 +75,9 @@ TEST_F(RunInputs, AFailedJoinFailsOnlyItsOwnClips) {
     const ScopedEnv path("PATH", QFile::encodeName(tools.path()) + ':' + qgetenv("PATH"));
 
     addAndProbe({clip("a.mp4"), clip("b.mp4")});
-    EncodeSettings settings = model->settings();
+    EncodeSettings settings = model->exporter().settings();
     settings.concatenateClips = true;
-    model->setSettings(settings);
+    model->exporter().setSettings(settings);
     onFirstClipStart(*model, [&] { model->addURLs(urlsOf({clip("late.mp4")})); });
 
     ASSERT_TRUE(convert());
@@ -86,7 +86,7 @@ TEST_F(RunInputs, AFailedJoinFailsOnlyItsOwnClips) {
     EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::failed, ClipStatus::failed, ClipStatus::ready}));
     const ClipItem late = model->clips().at(2);
     EXPECT_FALSE(late.errorMessage) << late.errorMessage->toStdString();
-    ASSERT_TRUE(model->canRetryFailedClips());
+    ASSERT_TRUE(model->exporter().canRetryFailedClips());
 
     QList<QUuid> retried;
     QObject::connect(&model->clipList(), &QAbstractItemModel::dataChanged, [&](const QModelIndex& top) {
@@ -95,7 +95,7 @@ TEST_F(RunInputs, AFailedJoinFailsOnlyItsOwnClips) {
             retried << clip.id;
         }
     });
-    model->retryFailedClips();
+    model->exporter().retryFailedClips();
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(retried, (QList<QUuid>{model->clips().at(0).id, model->clips().at(1).id}));
 }

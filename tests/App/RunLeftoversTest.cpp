@@ -136,7 +136,7 @@ TEST_F(RunLeftovers, WorkingFilesOfProgramsThatAreGoneAreRemovedByTheNextRun) {
 TEST_F(RunLeftovers, EndingTheProgramMidRunLeavesNoWorkingFileAndNoFfmpeg) {
     const testsupport::PacedFFmpeg paced; // the end comes mid-clip on any machine
     addAndProbe({clip("a.mp4")});
-    model->startConversion();
+    model->exporter().start();
     ASSERT_TRUE(waitUntil([&] { return model->clips().at(0).progress > 0; }, 60000));
     ASSERT_EQ(outputEntries().size(), 1) << outputEntries().join(' ').toStdString();
     ASSERT_TRUE(WorkingFile::isWorkingName(outputEntries().first()));

@@ -67,7 +67,7 @@ TEST_F(Watermark, UnreadableFileIsReportedAndChangesNothing) {
 // Pictures past Qt's limit for one image are read scaled to what the preview and the export use.
 TEST_F(Watermark, LargePicturesAreReadAndStaged) {
     model->setClips({ClipItem(QUrl::fromLocalFile(sourcePath("a.mp4")))});
-    model->setCommandRecorder([](const QString&, const QStringList&, const QString&) {});
+    model->exporter().setCommandRecorder([](const QString&, const QStringList&, const QString&) {});
     for (const QSize size : {QSize(6000, 6000), QSize(8000, 8000), QSize(8000, 2000)}) {
         SCOPED_TRACE(size.width());
         ASSERT_TRUE(
@@ -162,7 +162,7 @@ TEST_F(Watermark, VideoAspectComesFromTheSelectedClip) {
 
 TEST_F(Watermark, PreparedPNGIsReusedUntilAnotherImageIsChosen) {
     model->setClips({ClipItem(QUrl::fromLocalFile(sourcePath("a.mp4")))});
-    model->setCommandRecorder([](const QString&, const QStringList&, const QString&) {});
+    model->exporter().setCommandRecorder([](const QString&, const QStringList&, const QString&) {});
     ASSERT_TRUE(chooseWatermark(png("logo.png", 300, 100)));
     ASSERT_TRUE(convert());
     const QString staged = QDir(workspaceDir()).filePath("active-watermark.png");
@@ -185,8 +185,8 @@ TEST_F(Watermark, PreparedPNGIsReusedUntilAnotherImageIsChosen) {
 TEST_F(Watermark, NotEditableDuringARun) {
     model->setClips({ClipItem(QUrl::fromLocalFile(clip("a.mp4")))});
     ASSERT_TRUE(chooseWatermark(png("logo.png", 64, 64)));
-    model->startConversion();
-    EXPECT_TRUE(model->isConverting());
+    model->exporter().start();
+    EXPECT_TRUE(model->exporter().isConverting());
     EXPECT_FALSE(model->look().watermarkEditable());
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_TRUE(model->look().watermarkEditable());

@@ -95,11 +95,11 @@ TEST_F(WindowTest, AScreenReaderFindsANameAndADescriptionOnEveryControl) {
 
     EXPECT_EQ(unnamedControls(accessible(window.get())), QStringList());
     // During a run: the progress bar and the stop buttons.
-    model->startConversion();
-    ASSERT_TRUE(model->isConverting());
+    model->exporter().start();
+    ASSERT_TRUE(model->exporter().isConverting());
     QApplication::processEvents();
     EXPECT_EQ(unnamedControls(accessible(window.get())), QStringList());
-    model->cancelConversion();
+    model->exporter().cancel();
     ASSERT_TRUE(waitForRunEnd());
     window->trimWindow()->present();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->trimWindow()));
@@ -124,7 +124,7 @@ TEST_F(WindowTest, TogglingACodecThroughTheAccessibilityInterfaceChangesTheSetti
         EXPECT_EQ(segment->role(), QAccessible::RadioButton);
         ASSERT_NE(segment->actionInterface(), nullptr);
         segment->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-        EXPECT_EQ(model->settings().codec, codec);
+        EXPECT_EQ(model->exporter().settings().codec, codec);
         EXPECT_TRUE(segment->state().checked);
         const VideoCodec other = codec == VideoCodec::h264 ? VideoCodec::hevc : VideoCodec::h264;
         EXPECT_FALSE(accessible(codecs->button(int(other)))->state().checked);
@@ -132,7 +132,7 @@ TEST_F(WindowTest, TogglingACodecThroughTheAccessibilityInterfaceChangesTheSetti
     // Toggling the chosen one again keeps the choice: an exclusive pair never has none.
     QAccessibleInterface* chosen = accessible(codecs->button(int(VideoCodec::h264)));
     chosen->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-    EXPECT_EQ(model->settings().codec, VideoCodec::h264);
+    EXPECT_EQ(model->exporter().settings().codec, VideoCodec::h264);
     EXPECT_TRUE(chosen->state().checked);
 }
 

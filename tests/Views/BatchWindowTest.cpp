@@ -26,9 +26,9 @@ protected:
     StatusBarView& bar() const { return *window->content()->statusBar(); }
 
     void setJobs(int jobs) {
-        EncodeSettings settings = model->settings();
+        EncodeSettings settings = model->exporter().settings();
         settings.jobs = jobs;
-        model->setSettings(settings);
+        model->exporter().setSettings(settings);
     }
 
     // The status bar alone, light and dark, wide enough for its texts.
@@ -60,14 +60,15 @@ TEST_F(BatchWindow, TheStatusBarShowsTimeLeftAndSpeedAndStopsAfterTheRunningClip
 
     const int before = runsFinished;
     window->convertAllAction()->trigger();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !model->conversionEstimate().isEmpty(); }, 60000));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return !model->exporter().conversionEstimate().isEmpty(); }, 60000));
     EXPECT_TRUE(bar().progressBar()->isVisible());
     EXPECT_TRUE(bar().stopButton()->isVisible());
     EXPECT_TRUE(bar().stopAfterCurrentButton()->isVisible());
     EXPECT_TRUE(bar().stopAfterCurrentButton()->isEnabled());
     EXPECT_TRUE(window->stopAfterCurrentAction()->isEnabled());
     EXPECT_TRUE(bar().estimateLabel()->isVisible());
-    EXPECT_EQ(bar().estimateLabel()->text(), model->conversionEstimate());
+    EXPECT_EQ(bar().estimateLabel()->text(), model->exporter().conversionEstimate());
     EXPECT_TRUE(bar().estimateLabel()->text().contains(QStringLiteral("\u00d7 real time")));
     EXPECT_TRUE(bar().statusLabel()->text().contains(
         QRegularExpression(QStringLiteral("^Converting .* and 1 more…$"))))
@@ -101,7 +102,7 @@ TEST_F(BatchWindow, TheStatusBarShowsTimeLeftAndSpeedAndStopsAfterTheRunningClip
         screenshotsInBothPalettes(window.get(), QStringLiteral("main-window-convert-remaining"));
     }
     QTest::mouseClick(remaining, Qt::LeftButton);
-    EXPECT_TRUE(model->isConverting());
+    EXPECT_TRUE(model->exporter().isConverting());
     EXPECT_FALSE(window->convertRemainingAction()->isEnabled());
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(statuses(), QList<ClipStatus>(4, ClipStatus::done));
@@ -147,7 +148,7 @@ TEST_F(BatchWindow, ARunWithFailuresOffersTheRetryInTheStatusBarAndTheMenu) {
     QFile::remove(broken);
     ASSERT_TRUE(QFile::copy(sourcePath("Forest path.mp4"), broken));
     QTest::mouseClick(bar().retryButton(), Qt::LeftButton);
-    EXPECT_TRUE(model->isConverting());
+    EXPECT_TRUE(model->exporter().isConverting());
     EXPECT_FALSE(bar().retryButton()->isVisible());
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(bar().statusLabel()->text(), QStringLiteral("Done: converted 1 clip."));
@@ -160,17 +161,18 @@ TEST_F(BatchWindow, TheExportCardChoosesHowManyClipsConvertAtOnce) {
     EncodeSection* encode = window->content()->inspector()->encode();
     QComboBox* jobs = encode->jobs();
     setJobs(0);
-    EXPECT_EQ(jobs->currentText(), model->automaticJobs() == 1
-                                       ? QStringLiteral("Automatic (1 clip)")
-                                       : QStringLiteral("Automatic (%1 clips)").arg(model->automaticJobs()));
+    EXPECT_EQ(jobs->currentText(),
+              model->exporter().automaticJobs() == 1
+                  ? QStringLiteral("Automatic (1 clip)")
+                  : QStringLiteral("Automatic (%1 clips)").arg(model->exporter().automaticJobs()));
     picture(encode, QStringLiteral("export-card-at-once"));
     const int two = jobs->findData(2);
     ASSERT_GE(two, 0);
     jobs->setCurrentIndex(two);
     emit jobs->activated(two);
-    EXPECT_EQ(model->settings().jobs, 2);
+    EXPECT_EQ(model->exporter().settings().jobs, 2);
     EXPECT_EQ(jobs->currentText(), QStringLiteral("2 clips"));
-    model->startConversion();
+    model->exporter().start();
     EXPECT_FALSE(jobs->isEnabled());
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_TRUE(jobs->isEnabled());
@@ -187,7 +189,7 @@ TEST_F(BatchWindow, TheExportCardLetsARunGoOnPastAFailedClip) {
     ASSERT_GE(goOn, 0);
     onFailure->setCurrentIndex(goOn);
     emit onFailure->activated(goOn);
-    EXPECT_TRUE(model->settings().keepGoing);
+    EXPECT_TRUE(model->exporter().settings().keepGoing);
 
     ASSERT_TRUE(convert());
     EXPECT_EQ(statuses(), (QList<ClipStatus>{ClipStatus::done, ClipStatus::failed, ClipStatus::done}));
@@ -201,9 +203,9 @@ TEST_F(BatchWindow, TheExportCardLetsARunGoOnPastAFailedClip) {
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(statuses(), QList<ClipStatus>(3, ClipStatus::done));
 
-    EncodeSettings joined = model->settings();
+    EncodeSettings joined = model->exporter().settings();
     joined.concatenateClips = true;
-    model->setSettings(joined);
+    model->exporter().setSettings(joined);
     EXPECT_FALSE(onFailure->isEnabled());
     EXPECT_EQ(onFailure->currentText(), QStringLiteral("Stop the run"));
 }

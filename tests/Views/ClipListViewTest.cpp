@@ -141,8 +141,8 @@ TEST_F(WindowTest, RowsMoveWhenDraggedExceptWhileConverting) {
     emit list->rows()->moveRequested(2, 0);
     EXPECT_EQ(clipNames(*model), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
 
-    model->startConversion();
-    ASSERT_TRUE(model->isConverting());
+    model->exporter().start();
+    ASSERT_TRUE(model->exporter().isConverting());
     EXPECT_FALSE(list->rows()->dragEnabled());
     emit list->rows()->moveRequested(0, 3);
     EXPECT_EQ(clipNames(*model), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));

@@ -189,8 +189,8 @@ TEST_F(Desktop, ShowInFolderWithoutAFileManagerSaysSo) {
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     const QString folder = QDir(root.path()).filePath(QStringLiteral("graded"));
     QDir().mkpath(folder);
-    model->setOutputFolder(QUrl::fromLocalFile(folder));
-    model->revealOutput();
+    model->exporter().setOutputFolder(QUrl::fromLocalFile(folder));
+    model->exporter().revealOutput();
     ASSERT_TRUE(waitUntil([&] { return model->statusMessage().has_value(); }, 10000));
     EXPECT_EQ(*model->statusMessage(), QStringLiteral("No file manager was found to show ") + folder + u'.');
 }

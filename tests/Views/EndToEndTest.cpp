@@ -196,7 +196,7 @@ TEST_F(NewUserTest, GradesThreeClipsIntoThreeFiles) {
     EXPECT_EQ(window().content()->statusBar()->summaryLabel()->text(),
               QStringLiteral("3 clips · No blue.cube"));
     chooseOutputFolder();
-    ASSERT_EQ(shell->model().outputFolder()->toLocalFile(), graded());
+    ASSERT_EQ(shell->model().exporter().outputFolder()->toLocalFile(), graded());
 
     dragExposureUp();
     const double exposure = shell->model().selectedClip()->grade.exposure;
@@ -229,7 +229,7 @@ TEST_F(NewUserTest, JoinsThreeClipsIntoOneVideo) {
     QCheckBox* combine = inspector()->encode()->combine();
     inspector()->ensureWidgetVisible(combine);
     QTest::mouseClick(combine, Qt::LeftButton, {}, QPoint(8, combine->height() / 2));
-    ASSERT_TRUE(shell->model().settings().concatenateClips);
+    ASSERT_TRUE(shell->model().exporter().settings().concatenateClips);
     EXPECT_EQ(inspector()->convertButton()->text(), QStringLiteral("Export one video"));
     dragExposureUp();
 
@@ -257,7 +257,7 @@ TEST_F(NewUserTest, JoinsThreeClipsIntoOneVideo) {
 TEST_F(NewUserTest, EndingTheProgramMidRunLeavesNoWorkingFileAndNoFfmpeg) {
     const testsupport::PacedFFmpeg paced;
     chooseOutputFolder();
-    ASSERT_EQ(shell->model().outputFolder()->toLocalFile(), graded());
+    ASSERT_EQ(shell->model().exporter().outputFolder()->toLocalFile(), graded());
     pressConvert();
     const auto hidden = [&] { return QDir(graded()).entryList({".*"}, QDir::Files | QDir::Hidden); };
     ASSERT_TRUE(testsupport::waitUntil([&] { return !hidden().isEmpty(); }, 60000));

@@ -199,7 +199,7 @@ TEST_F(InspectorTest, DuringARunTheControlsAreDisabledAndTheButtonWorks) {
     EXPECT_EQ(convert->toolTip(), QStringLiteral("Apply the LUT and per-clip adjustments to all clips"));
 
     QTest::mouseClick(convert, Qt::LeftButton);
-    ASSERT_TRUE(model->isConverting());
+    ASSERT_TRUE(model->exporter().isConverting());
     EXPECT_FALSE(convert->isEnabled());
     EXPECT_EQ(convert->text(), QStringLiteral("Working…"));
     AdjustmentsSection* adjustments = inspector()->adjustments();
@@ -221,7 +221,7 @@ TEST_F(InspectorTest, DuringARunTheControlsAreDisabledAndTheButtonWorks) {
     EXPECT_TRUE(adjustments->clipName()->isVisible());
     EXPECT_TRUE(inspector()->encode()->hint()->isVisible());
 
-    model->cancelConversion();
+    model->exporter().cancel();
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_TRUE(adjustments->exposure()->slider()->isEnabled());
     EXPECT_TRUE(convert->isEnabled());
@@ -234,13 +234,13 @@ TEST_F(InspectorTest, ExportNoteAndButtonTextFollowJoiningClipCountAndAudio) {
     addAndProbe({clip("a.mp4")});
     // Joining asked for with one clip: nothing to join, and the toggle cannot be used.
     toggle(encode->removeAudio());
-    EXPECT_TRUE(model->settings().removeAudio);
+    EXPECT_TRUE(model->exporter().settings().removeAudio);
     EXPECT_EQ(encode->hint()->text(),
               QStringLiteral("Software encoding via x264. Audio is stripped from the export."));
     EXPECT_FALSE(encode->combine()->isEnabled());
-    EncodeSettings joined = model->settings();
+    EncodeSettings joined = model->exporter().settings();
     joined.concatenateClips = true;
-    model->setSettings(joined);
+    model->exporter().setSettings(joined);
     EXPECT_EQ(convert->text(), QStringLiteral("Convert all"));
     EXPECT_EQ(encode->hint()->text(),
               QStringLiteral("Software encoding via x264. Audio is stripped from the export."));
@@ -251,14 +251,14 @@ TEST_F(InspectorTest, ExportNoteAndButtonTextFollowJoiningClipCountAndAudio) {
     EXPECT_EQ(encode->hint()->text(),
               QStringLiteral("Clips are scaled to the first clip’s size and joined in list order."));
     toggle(encode->combine());
-    EXPECT_FALSE(model->settings().concatenateClips);
+    EXPECT_FALSE(model->exporter().settings().concatenateClips);
     toggle(encode->removeAudio());
     EXPECT_EQ(encode->hint()->text(),
               QStringLiteral("Software encoding via x264. Audio is copied when possible."));
 
     // The other codec names its own encoder once the machine's choice for it is known.
     QTest::mouseClick(encode->codecButtons()->button(int(VideoCodec::hevc)), Qt::LeftButton);
-    EXPECT_EQ(model->settings().codec, VideoCodec::hevc);
+    EXPECT_EQ(model->exporter().settings().codec, VideoCodec::hevc);
     EXPECT_TRUE(testsupport::waitUntil([&] {
         return encode->hint()->text() ==
                QStringLiteral("Software encoding via x265. Audio is copied when possible.");
@@ -268,13 +268,13 @@ TEST_F(InspectorTest, ExportNoteAndButtonTextFollowJoiningClipCountAndAudio) {
 TEST_F(InspectorTest, OutputCardShowsThePathWrappedAndSelectableOrNoFolder) {
     OutputSection* output = inspector()->output();
     addAndProbe({clip("a.mp4")});
-    model->setOutputFolder(std::nullopt);
+    model->exporter().setOutputFolder(std::nullopt);
     EXPECT_EQ(output->path()->toPlainText(), QStringLiteral("No folder selected"));
     EXPECT_FALSE(output->showButton()->isVisible());
     EXPECT_FALSE(inspector()->convertButton()->isEnabled());
 
     const QString deep = QDir(root.path()).filePath(QStringLiteral("a-rather-long-folder-name/").repeated(8));
-    model->setOutputFolder(QUrl::fromLocalFile(deep));
+    model->exporter().setOutputFolder(QUrl::fromLocalFile(deep));
     QApplication::processEvents();
     EXPECT_EQ(output->path()->toPlainText(), deep);
     EXPECT_TRUE(output->showButton()->isVisible());
@@ -390,13 +390,13 @@ TEST_F(InspectorTest, TheWheelScrollsTheCardsAndMovesOnlyTheControlThatHasTheFoc
         bar->setValue(0);
         inspector()->window()->setFocus();
         const int before = shown(control);
-        const EncodeSettings settings = model->settings();
+        const EncodeSettings settings = model->exporter().settings();
         wheelDown(control);
         QApplication::processEvents();
         EXPECT_EQ(bar->value(), notch) << name << ": one notch scrolls once";
         EXPECT_EQ(shown(control), before) << name;
         EXPECT_FALSE(control->hasFocus()) << name << ": the wheel gave it the focus";
-        EXPECT_EQ(model->settings(), settings) << name;
+        EXPECT_EQ(model->exporter().settings(), settings) << name;
         EXPECT_DOUBLE_EQ(model->liveGrade().contrast(), 1.0) << name;
     }
 

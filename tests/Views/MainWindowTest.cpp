@@ -181,8 +181,8 @@ TEST_F(WindowTest, MenuStatesFollowTheModelBeforeDuringAndAfterARun) {
     EXPECT_EQ(menuState(*window), (MenuState{true, true, true, true, false}));
     EXPECT_TRUE(window->chooseLUTAction()->isEnabled());
 
-    model->startConversion();
-    ASSERT_TRUE(model->isConverting());
+    model->exporter().start();
+    ASSERT_TRUE(model->exporter().isConverting());
     EXPECT_EQ(menuState(*window), (MenuState{false, false, false, false, true}));
     // Clips may still come; the look the run exports with stays as it is.
     EXPECT_TRUE(window->addClipsAction()->isEnabled());
@@ -296,12 +296,12 @@ TEST_F(WindowTest, StatusBarShowsProgressAndStopOnlyWhileConvertingAndKeepsTheSt
     EXPECT_FALSE(bar->progressBar()->isVisible());
     EXPECT_FALSE(bar->stopButton()->isVisible());
 
-    model->startConversion();
+    model->exporter().start();
     EXPECT_TRUE(bar->progressBar()->isVisible());
     EXPECT_TRUE(bar->stopButton()->isVisible());
     EXPECT_LT(bar->progressBar()->x(), bar->statusLabel()->x());
     QTest::mouseClick(bar->stopButton(), Qt::LeftButton);
-    EXPECT_FALSE(model->isConverting());
+    EXPECT_FALSE(model->exporter().isConverting());
     EXPECT_FALSE(bar->progressBar()->isVisible());
     EXPECT_FALSE(bar->stopButton()->isVisible());
     EXPECT_TRUE(bar->statusLabel()->isVisible());
@@ -353,9 +353,9 @@ TEST_F(WindowTest, ShortcutsReachTheirCommands) {
     QApplication::setActiveWindow(window.get());
     ASSERT_EQ(QApplication::activeWindow(), window.get());
     QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
-    ASSERT_TRUE(model->isConverting()) << "Ctrl+R converts";
+    ASSERT_TRUE(model->exporter().isConverting()) << "Ctrl+R converts";
     QTest::keyClick(window.get(), Qt::Key_Period, Qt::ControlModifier);
-    EXPECT_FALSE(model->isConverting()) << "Ctrl+. stops";
+    EXPECT_FALSE(model->exporter().isConverting()) << "Ctrl+. stops";
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(model->statusMessage().value_or(QString()), QStringLiteral("Conversion stopped."));
 

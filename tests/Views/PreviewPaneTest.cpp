@@ -169,11 +169,11 @@ TEST_F(GLPreviewPane, DuringARunTheReadoutsAreTheShownClipsAndTheWatermarkStaysP
     model->selectClip(shown.id);
     ASSERT_TRUE(waitUntil([&] { return model->clock().isPlayable(); }));
     model->updatePreviewTime(0.5);
-    EncodeSettings one = model->settings();
+    EncodeSettings one = model->exporter().settings();
     one.jobs = 1;
-    model->setSettings(one);
+    model->exporter().setSettings(one);
     // The encoder is chosen with the real ffmpeg before the stand-in takes its place.
-    model->showEncoderHint();
+    model->exporter().showEncoderHint();
     ASSERT_TRUE(waitForEncoderHint(*model));
     QTemporaryDir tools;
     ASSERT_TRUE(QFile::link(testsupport::supportTool(QStringLiteral("fake-hanging-ffmpeg.sh")),
@@ -181,9 +181,9 @@ TEST_F(GLPreviewPane, DuringARunTheReadoutsAreTheShownClipsAndTheWatermarkStaysP
     testsupport::ScopedEnv path("PATH", QFile::encodeName(tools.path()) + ':' + qgetenv("PATH"));
     testsupport::ScopedEnv log("LOOMCUT_FAKE_LOG", QFile::encodeName(tools.filePath(QStringLiteral("log"))));
 
-    model->startConversion();
+    model->exporter().start();
     ASSERT_TRUE(waitUntil([&] { return model->selectedClipID() == running.id; }));
-    ASSERT_TRUE(model->isConverting());
+    ASSERT_TRUE(model->exporter().isConverting());
     ASSERT_TRUE(model->previewClip());
     EXPECT_EQ(model->previewClip()->id, shown.id);
     EXPECT_EQ(pane->timeText(), TimeFormatting::clock(0.5, true) + " / " + TimeFormatting::clock(1, true));
@@ -200,7 +200,7 @@ TEST_F(GLPreviewPane, DuringARunTheReadoutsAreTheShownClipsAndTheWatermarkStaysP
     model->look().updateWatermarkLayout(0.1, 0.1);
     EXPECT_EQ(model->look().watermark(), placed);
 
-    model->cancelConversion();
+    model->exporter().cancel();
     ASSERT_TRUE(waitForRunEnd());
 }
 

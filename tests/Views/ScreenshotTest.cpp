@@ -60,13 +60,13 @@ protected:
         files << lut.fileName();
         shell = std::make_unique<AppShell>(*qApp, files,
                                            QDir(root.path()).filePath(QStringLiteral("Loomcut.conf")));
-        shell->model().setOutputFolder(
+        shell->model().exporter().setOutputFolder(
             QUrl::fromLocalFile(QDir(root.path()).filePath(QStringLiteral("Graded"))));
         // Quick to encode; the pictures look the same.
-        EncodeSettings quick = shell->model().settings();
+        EncodeSettings quick = shell->model().exporter().settings();
         quick.codec = VideoCodec::h264;
         quick.quality = QualityPreset::small;
-        shell->model().setSettings(quick);
+        shell->model().exporter().setSettings(quick);
         window().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
         ASSERT_TRUE(testsupport::waitUntil(
@@ -129,12 +129,12 @@ TEST_F(Screenshots, MainWindowBeforeDuringAndAfterARun) {
     model.commitLiveGrade();
     picture(QStringLiteral("main-window"));
 
-    model.startConversion();
-    ASSERT_TRUE(model.isConverting());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return model.conversionFraction() > 0.15; }, 60000));
+    model.exporter().start();
+    ASSERT_TRUE(model.exporter().isConverting());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model.exporter().conversionFraction() > 0.15; }, 60000));
     picture(QStringLiteral("main-window-converting"));
 
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !model.isConverting(); }, 120000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model.exporter().isConverting(); }, 120000));
     ASSERT_EQ(model.statusMessage().value_or(QString()), QStringLiteral("Done: converted 3 clips."));
     // The preview loads the clip the run ended on; the picture shows its frame.
     const PreviewPane* pane = window().findChild<PreviewPane*>();
@@ -303,8 +303,8 @@ TEST_F(ScreenshotsInGerman, MainWindowWithAGradeAndAfterARun) {
     picture(QStringLiteral("main-window-de-scrolled"));
     cards->verticalScrollBar()->setValue(0);
 
-    model.startConversion();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !model.isConverting(); }, 120000));
+    model.exporter().start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model.exporter().isConverting(); }, 120000));
     ASSERT_EQ(model.statusMessage().value_or(QString()), QStringLiteral("Fertig: 3 Clips konvertiert."));
     const PreviewPane* pane = window().findChild<PreviewPane*>();
     const auto framesBefore = pane->liveView() ? pane->liveView()->presentedFrames() : 0;

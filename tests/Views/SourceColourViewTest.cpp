@@ -104,22 +104,22 @@ TEST_F(WindowTest, AnHdrClipIsPreviewedAsItsSdrTwinAndItsRowSaysSo) {
     screenshotsInBothPalettes(window.get(), QStringLiteral("hdr-clip-previewed-as-sdr"));
 
     // The Export card's note: the depth the 10-bit clip gets with each codec, and a LUT on kept HDR.
-    EncodeSettings settings = model->settings();
+    EncodeSettings settings = model->exporter().settings();
     settings.codec = VideoCodec::h264;
-    model->setSettings(settings);
-    EXPECT_TRUE(model->exportHint().contains("exported 8-bit with H.264"))
-        << model->exportHint().toStdString();
+    model->exporter().setSettings(settings);
+    EXPECT_TRUE(model->exporter().exportHint().contains("exported 8-bit with H.264"))
+        << model->exporter().exportHint().toStdString();
     settings.codec = VideoCodec::hevc;
     settings.keepHdr = true;
-    model->setSettings(settings);
-    EXPECT_TRUE(model->exportHint().contains("exported 10-bit (Main10)"))
-        << model->exportHint().toStdString();
-    EXPECT_FALSE(model->exportHint().contains("LUT"));
+    model->exporter().setSettings(settings);
+    EXPECT_TRUE(model->exporter().exportHint().contains("exported 10-bit (Main10)"))
+        << model->exporter().exportHint().toStdString();
+    EXPECT_FALSE(model->exporter().exportHint().contains("LUT"));
     model->look().setLUT(
         QUrl::fromLocalFile(testsupport::testdataPath("luts/colour_foundry_colour_correct_4.cube")));
-    EXPECT_TRUE(
-        testsupport::waitUntil([&] { return model->exportHint().contains("a LUT made for SDR"); }, 5000))
-        << model->exportHint().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return model->exporter().exportHint().contains("a LUT made for SDR"); }, 5000))
+        << model->exporter().exportHint().toStdString();
 }
 
 // The same PQ picture as a clip that says it is ordinary BT.709 video: what the window showed of HDR clips

@@ -276,8 +276,8 @@ TEST_F(TrimEditorViewTest, WhileConvertingNothingCanBeChanged) {
     addClip(1);
     open();
     ASSERT_TRUE(waitUntilTrimPlayable());
-    model->startConversion();
-    ASSERT_TRUE(model->isConverting());
+    model->exporter().start();
+    ASSERT_TRUE(model->exporter().isConverting());
     EXPECT_FALSE(editor->doneButton()->isEnabled());
     EXPECT_FALSE(editor->playButton()->isEnabled());
     EXPECT_FALSE(editor->timeline()->isTimelineEnabled());
@@ -295,7 +295,7 @@ TEST_F(TrimEditorViewTest, WhileConvertingNothingCanBeChanged) {
     EXPECT_EQ(model->trim().clock().seconds(), seconds);
     EXPECT_FALSE(model->trim().clock().isPlaying());
     EXPECT_TRUE(window->isVisible()) << "Return does not close the window during a run";
-    model->cancelConversion();
+    model->exporter().cancel();
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_TRUE(editor->doneButton()->isEnabled());
 }

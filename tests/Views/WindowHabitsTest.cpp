@@ -63,13 +63,13 @@ TEST_F(WindowTestSettings, ASecondStartComesBackAsTheFirstWasLeft) {
         window->setGeometry(QRect(30, 40, 1500, 950));
         window->content()->splitter()->setSizes({320, 800, 380});
         panes = window->content()->splitter()->sizes();
-        EncodeSettings encode = model->settings();
+        EncodeSettings encode = model->exporter().settings();
         encode.codec = VideoCodec::hevc;
         encode.quality = QualityPreset::balanced;
         encode.jobs = 2;
         encode.removeAudio = true;
         encode.keepGoing = true;
-        model->setSettings(encode);
+        model->exporter().setSettings(encode);
         ASSERT_TRUE(chooseLUT(first));
         ASSERT_TRUE(chooseLUT(second));
         ASSERT_TRUE(chooseWatermark(badge));
@@ -90,13 +90,13 @@ TEST_F(WindowTestSettings, ASecondStartComesBackAsTheFirstWasLeft) {
         [&] { return !model2.look().isReadingLUT() && !model2.look().isReadingWatermark(); }, 60000));
     ASSERT_TRUE(waitUntil([&] { return window2.size() == QSize(1500, 950); }));
     EXPECT_EQ(window2.content()->splitter()->sizes(), panes);
-    EXPECT_EQ(model2.settings().codec, VideoCodec::hevc);
-    EXPECT_EQ(model2.settings().quality, QualityPreset::balanced);
-    EXPECT_EQ(model2.settings().jobs, 2);
-    EXPECT_TRUE(model2.settings().removeAudio);
-    EXPECT_TRUE(model2.settings().keepGoing);
+    EXPECT_EQ(model2.exporter().settings().codec, VideoCodec::hevc);
+    EXPECT_EQ(model2.exporter().settings().quality, QualityPreset::balanced);
+    EXPECT_EQ(model2.exporter().settings().jobs, 2);
+    EXPECT_TRUE(model2.exporter().settings().removeAudio);
+    EXPECT_TRUE(model2.exporter().settings().keepGoing);
     EXPECT_EQ(model2.look().lutURL(), QUrl::fromLocalFile(second));
-    EXPECT_EQ(model2.outputFolder(), QUrl::fromLocalFile(outputDir()));
+    EXPECT_EQ(model2.exporter().outputFolder(), QUrl::fromLocalFile(outputDir()));
     const WatermarkSettings watermark = model2.look().watermark();
     EXPECT_EQ(watermark.url, QUrl::fromLocalFile(badge));
     EXPECT_NEAR(watermark.x, model->look().watermark().x, 1e-9);
@@ -198,7 +198,7 @@ protected:
     // A run long enough to be stopped: its first clip converts for several seconds.
     void startLongRun() {
         addAndProbe({clip("long.mp4", {.seconds = 20, .width = 1280, .height = 720}), clip("b.mp4")});
-        model->startConversion();
+        model->exporter().start();
         // The export's own ffmpeg, writing into the output folder (stills and the encoder lookup run too).
         ASSERT_TRUE(waitUntil(
             [&] { return testsupport::runningChildToolsNaming(QStringLiteral("ffmpeg"), outputDir()) > 0; },
@@ -224,7 +224,7 @@ TEST_F(WindowTestQuit, QuitDuringARunAsksThenStopsCleanlyAndCloses) {
     question->button(QMessageBox::Cancel)->click();
     EXPECT_TRUE(waitUntil([&] { return window->quitGuard()->question() == nullptr; }));
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(model->isConverting());
+    EXPECT_TRUE(model->exporter().isConverting());
 
     window->close(); // the window's own close button takes the same way
     question = window->quitGuard()->question();
@@ -238,7 +238,7 @@ TEST_F(WindowTestQuit, QuitDuringARunAsksThenStopsCleanlyAndCloses) {
     ASSERT_NE(stop, nullptr);
     stop->click();
     ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }, 20000));
-    EXPECT_FALSE(model->hasExportRun());
+    EXPECT_FALSE(model->exporter().hasExportRun());
     expectNothingLeft();
 }
 

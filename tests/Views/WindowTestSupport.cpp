@@ -68,14 +68,14 @@ void screenshotsInBothPalettes(QWidget* widget, const QString& name) {
 bool waitForEncoderHint(AppModel& model) {
     // The words before the encoder's name, in the language the window speaks.
     const auto lead = [](const char* text) {
-        return QCoreApplication::translate("AppModel", text).section(QStringLiteral("%1"), 0, 0);
+        return QCoreApplication::translate("ExportController", text).section(QStringLiteral("%1"), 0, 0);
     };
     const QString software = lead("Software encoding via %1.");
     const QString hardware = lead("Hardware encoding via %1.");
     return testsupport::waitUntil(
         [&] {
-            const QString hint = model.exportHint();
-            return hint.contains(software) || hint.contains(hardware) || model.joinsIntoOneVideo();
+            const QString hint = model.exporter().exportHint();
+            return hint.contains(software) || hint.contains(hardware) || model.exporter().joinsIntoOneVideo();
         },
         30000);
 }
