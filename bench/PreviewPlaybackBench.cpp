@@ -21,6 +21,7 @@
 #include "App/LiveGrade.h"
 #include "App/LookController.h"
 #include "App/PreviewClock.h"
+#include "App/PreviewController.h"
 #include "Grading/CubeLUT.h"
 #include "Grading/PreviewGrader.h"
 #include "Player/ClipPreviewPlayer.h"
@@ -270,18 +271,18 @@ void playInWindow(QApplication& app, const QString& clip, double seconds, const 
     QElapsedTimer ready;
     ready.start();
     // Until the clip plays in the view and the LUT is read (each has a notice; a few seconds at most).
-    while ((!model.clock().isPlayable() || !model.grader().lut()) && ready.elapsed() < 20000) {
+    while ((!model.preview().clock().isPlayable() || !model.grader().lut()) && ready.elapsed() < 20000) {
         settle(wait, 50);
     }
     auto* view = window.findChild<GradedPreviewView*>();
-    if (view == nullptr || !model.clock().isPlayable() || !model.grader().lut()) {
+    if (view == nullptr || !model.preview().clock().isPlayable() || !model.grader().lut()) {
         std::fprintf(stderr, "the window does not play %s with the LUT\n", qPrintable(clip));
         app.exit(1);
         return;
     }
     const auto values = fullGrade(std::nullopt).grade;
-    model.liveGrade().setGrade(values);
-    model.pushLiveGradeToPreview();
+    model.preview().liveGrade().setGrade(values);
+    model.preview().showLiveGrade();
     // As the user turns them on: the pane's Split and Histogram commands.
     auto* pane = window.findChild<PreviewPane*>();
     if (options.split && pane != nullptr && !pane->splitAction()->isChecked()) {
@@ -293,7 +294,7 @@ void playInWindow(QApplication& app, const QString& clip, double seconds, const 
     view->setProfiling(options.profile);
     // Play seeks when the playhead is on the in point, and a seek restarts mpv's counters: start just past
     // it, so that the counters run from before the start.
-    model.updatePreviewTime(0.1);
+    model.preview().setPosition(0.1);
     settle(wait, 1500);
     std::printf("main window %d x %d, split %s, histogram %s\n", window.width(), window.height(),
                 view->split() ? "on" : "off", view->histogramEnabled() ? "on" : "off");
@@ -310,7 +311,7 @@ void playInWindow(QApplication& app, const QString& clip, double seconds, const 
                 (long long)composes.count, (long long)idleSwaps);
     std::int64_t composesAtStart = 0;
     measure(
-        wait, model.previewPlayer(), *view, seconds, options,
+        wait, model.preview().player(), *view, seconds, options,
         [&] {
             composesAtStart = composes.count;
             window.playPauseAction()->trigger();
@@ -321,8 +322,8 @@ void playInWindow(QApplication& app, const QString& clip, double seconds, const 
                         (long long)(composes.count - composesAtStart));
         },
         [&](int i) {
-            model.liveGrade().setExposure(0.1 * (i % 5));
-            model.pushLiveGradeToPreview();
+            model.preview().liveGrade().setExposure(0.1 * (i % 5));
+            model.preview().showLiveGrade();
         });
     app.exit(0);
 }

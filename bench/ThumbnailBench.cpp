@@ -7,6 +7,7 @@
 #include "App/AppModel.h"
 #include "App/ClipThumbnails.h"
 #include "App/PreviewClock.h"
+#include "App/PreviewController.h"
 #include "Engine/Stills.h"
 #include "Engine/ToolRunner.h"
 
@@ -40,12 +41,12 @@ int withModel(const QStringList& clips, bool thumbnails) {
     double lastPicture = -1;
     int pictures = 0;
     const auto checkPreview = [&] {
-        if (previewShown < 0 && (model.clock().isPlayable() || model.sourcePreview())) {
+        if (previewShown < 0 && (model.preview().clock().isPlayable() || model.preview().sourceStill())) {
             previewShown = clock.nsecsElapsed() / 1e6;
         }
     };
-    QObject::connect(&model.clock(), &PreviewClock::isPlayableChanged, &model, checkPreview);
-    QObject::connect(&model, &AppModel::sourcePreviewChanged, &model, checkPreview);
+    QObject::connect(&model.preview().clock(), &PreviewClock::isPlayableChanged, &model, checkPreview);
+    QObject::connect(&model.preview(), &PreviewController::sourceStillChanged, &model, checkPreview);
     QObject::connect(&model, &AppModel::probePassFinished, &model, [&] {
         if (probed < 0) {
             probed = clock.nsecsElapsed() / 1e6;

@@ -153,14 +153,6 @@ loomcut-cli konvertiert ohne Fenster; siehe loomcut-cli --help.
 <context>
     <name>AppModel</name>
     <message>
-        <source>No audio output was found: clips play without sound.</source>
-        <translation>Keine Audioausgabe gefunden: Clips werden ohne Ton abgespielt.</translation>
-    </message>
-    <message>
-        <source>The live preview could not use this LUT, so it shows the clip without the grade. The export still applies it.</source>
-        <translation>Die Live-Vorschau kann diese LUT nicht verwenden und zeigt den Clip daher ohne Grading. Der Export wendet sie trotzdem an.</translation>
-    </message>
-    <message>
         <source>All files (*)</source>
         <translation>Alle Dateien (*)</translation>
     </message>
@@ -177,24 +169,12 @@ loomcut-cli konvertiert ohne Fenster; siehe loomcut-cli --help.
         <translation>LUT-Dateien</translation>
     </message>
     <message>
-        <source>Adjustments applied to all clips.</source>
-        <translation>Korrekturen auf alle Clips angewendet.</translation>
-    </message>
-    <message>
         <source>Watermark images (%1)</source>
         <translation>Wasserzeichenbilder (%1)</translation>
     </message>
     <message>
         <source>Select a transparent PNG or SVG</source>
         <translation>Transparentes PNG oder SVG auswählen</translation>
-    </message>
-    <message>
-        <source>Could not render the frame through the export&apos;s filters.</source>
-        <translation>Das Bild konnte nicht mit den Filtern des Exports berechnet werden.</translation>
-    </message>
-    <message>
-        <source>Could not prepare the LUT.</source>
-        <translation>Die LUT konnte nicht vorbereitet werden.</translation>
     </message>
     <message>
         <source>%1 is not a local file</source>
@@ -1110,6 +1090,17 @@ Nach einem Stopp oder Fehler wird der Befehl ausgegeben, der den Rest konvertier
     </message>
 </context>
 <context>
+    <name>ExportCheck</name>
+    <message>
+        <source>Could not render the frame through the export&apos;s filters.</source>
+        <translation>Das Bild konnte nicht mit den Filtern des Exports berechnet werden.</translation>
+    </message>
+    <message>
+        <source>Could not prepare the LUT.</source>
+        <translation>Die LUT konnte nicht vorbereitet werden.</translation>
+    </message>
+</context>
+<context>
     <name>ExportController</name>
     <message>
         <source>Choose</source>
@@ -1698,6 +1689,21 @@ Nach einem Stopp oder Fehler wird der Befehl ausgegeben, der den Rest konvertier
     <message>
         <source>Opens the output folder in the file manager</source>
         <translation>Öffnet den Ausgabeordner in der Dateiverwaltung</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewController</name>
+    <message>
+        <source>No audio output was found: clips play without sound.</source>
+        <translation>Keine Audioausgabe gefunden: Clips werden ohne Ton abgespielt.</translation>
+    </message>
+    <message>
+        <source>The live preview could not use this LUT, so it shows the clip without the grade. The export still applies it.</source>
+        <translation>Die Live-Vorschau kann diese LUT nicht verwenden und zeigt den Clip daher ohne Grading. Der Export wendet sie trotzdem an.</translation>
+    </message>
+    <message>
+        <source>Adjustments applied to all clips.</source>
+        <translation>Korrekturen auf alle Clips angewendet.</translation>
     </message>
 </context>
 <context>

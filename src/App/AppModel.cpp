@@ -5,9 +5,8 @@
 #include "App/ExportController.h"
 #include "Export/ClipEditing.h"
 
-#include "App/LiveGrade.h"
+#include "App/ExportCheck.h"
 #include "App/LookController.h"
-#include "App/PreviewClock.h"
 #include "App/PreviewController.h"
 #include "App/TrimSession.h"
 #include "Engine/FFmpegService.h"
@@ -67,18 +66,13 @@ AppModel::AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPla
     , grader_(std::make_unique<PreviewGrader>()) {
     clipList_ = new ClipList(this);
     connect(clipList_, &ClipList::clipsEdited, this, &AppModel::clipsChanged);
-    preview_ = new PreviewController(this, playerOptions);
-    clock_ = &preview_->clock();
-    liveGrade_ = &preview_->liveGrade();
-    previewPlayer_ = &preview_->player();
-    connect(previewPlayer_, &ClipPreviewPlayer::timeReported, this, &AppModel::handlePlayerTime);
-    connect(previewPlayer_, &ClipPreviewPlayer::ended, this, &AppModel::finishClipForPlayAll);
-    trim_ = makeTrimSession(playerOptions);
     setUpWorkspace(workspacePath);
     thumbnails_ = new ClipThumbnails(*ffmpeg_, workspace_, this);
     clipList_->setThumbnails(thumbnails_);
     look_ = new LookController(
-        *ffmpeg_, *grader_, workspace_, [this] { return previewVideoAspect(); }, this);
+        *ffmpeg_, *grader_, workspace_, [this] { return preview_->videoAspect(); }, this);
+    preview_ = makePreview(playerOptions);
+    trim_ = makeTrimSession(playerOptions);
     connect(look_, &LookController::readingStarted, this,
             [this](const QString& text) { setStatusMessage(text); });
     connect(look_, &LookController::readingEnded, this, [this](const QString& text) {
@@ -89,53 +83,42 @@ AppModel::AppModel(const QString& workspacePath, QObject* parent, ClipPreviewPla
     connect(look_, &LookController::refused, this,
             [this](const QString& message) { setErrorMessage(message); });
     exporter_ = makeExporter();
-    connect(look_, &LookController::tableChanged, this, [this] {
-        refreshThumbnails();
-        pushLiveGradeToPreview();
-        if (look_->lutURL() && !isPreviewPlayable() && !sourcePreview_) {
-            scheduleFrameExtract(false);
-        }
-    });
+    exportCheck_ = makeExportCheck();
+    connect(look_, &LookController::tableChanged, this, &AppModel::refreshThumbnails);
     connect(this, &AppModel::clipsChanged, this, &AppModel::refreshThumbnails);
-    // Whatever moves the frame or changes what the export makes of it ends the proof.
-    connect(this, &AppModel::selectedClipIDChanged, this, &AppModel::dropExportProof);
-    connect(look_, &LookController::watermarkChanged, this, &AppModel::dropExportProof);
-    connect(exporter_, &ExportController::settingsChanged, this, &AppModel::dropExportProof);
-    connect(look_, &LookController::lutURLChanged, this, &AppModel::dropExportProof);
-    connect(preview_, &PreviewController::shownGradeChanged, this, &AppModel::dropExportProof);
-    connect(clock_, &PreviewClock::secondsChanged, this, &AppModel::dropExportProof);
+    connect(preview_, &PreviewController::showsExportColoursChanged, this, &AppModel::refreshThumbnails);
     // The selected clip's still comes before any row's picture.
-    connect(this, &AppModel::isPreviewingChanged, this, [this] { thumbnails_->setHeld(isPreviewing_); });
+    connect(preview_, &PreviewController::isMakingStillChanged, this,
+            [this] { thumbnails_->setHeld(preview_->isMakingStill()); });
 }
 
 ExportController* AppModel::makeExporter() {
     ExportController::Hooks hooks;
     hooks.prepareRun = [this] {
-        commitLiveGrade();
-        pausePlayback(true);
+        preview_->commitLiveGrade();
+        preview_->pausePlayback(true);
         trim_->pausePlayback();
     };
     hooks.showStatus = [this](std::optional<QString> message) { setStatusMessage(std::move(message)); };
     hooks.showError = [this](std::optional<QString> message) { setErrorMessage(std::move(message)); };
     hooks.followClip = [this](const ClipItem& clip) {
         setSelectedClipID(clip.id);
-        publish(liveGradeClipID_, std::optional<QUuid>(clip.id), &AppModel::liveGradeClipChanged);
-        liveGrade_->setGrade(clip.grade);
+        preview_->followRunClip(clip.id);
     };
-    hooks.runEnded = [this] {
-        // The selection followed the run without reloading the preview, which kept the cores for the
-        // encoders; now the preview shows the clip that is selected instead of the one the run began on.
-        if (selectedClipID_ && previewClipID_ != selectedClipID_) {
-            loadSelectedPreview();
-        }
-    };
+    // The selection followed the run without reloading the preview, which kept the cores for the encoders;
+    // now the preview shows the clip that is selected instead of the one the run began on.
+    hooks.runEnded = [this] { preview_->catchUpWithSelection(); };
     hooks.choose = [this](const FileChooserRequest& request) { return runChooser(request); };
     return new ExportController(*clipList_, *look_, *ffmpeg_, workspace_, std::move(hooks), this);
 }
 
 AppModel::~AppModel() {
-    cancelPreviewTask();
-    // Its tools stop while the engine that runs them is still there.
+    // Their tools (the still's ffmpeg, the row pictures') stop while the engine that runs them is still
+    // there.
+    delete exportCheck_;
+    exportCheck_ = nullptr;
+    delete preview_;
+    preview_ = nullptr;
     clipList_->setThumbnails(nullptr);
     delete thumbnails_;
     thumbnails_ = nullptr;
@@ -152,8 +135,8 @@ void AppModel::setThumbnailsEnabled(bool enabled) {
 void AppModel::refreshThumbnails() {
     if (thumbnailsEnabled_ && thumbnails_ != nullptr) {
         thumbnails_->update(clips(), grader_->lut(),
-                            showsExportColours_ ? GradeDefinition::Maths::exported
-                                                : GradeDefinition::Maths::preview);
+                            preview_->showsExportColours() ? GradeDefinition::Maths::exported
+                                                           : GradeDefinition::Maths::preview);
     }
 }
 
@@ -193,15 +176,10 @@ const QList<ClipItem>& AppModel::clips() const {
 }
 
 void AppModel::setClips(QList<ClipItem> clips) {
-    std::optional<ClipItem> graded;
-    if (liveGradeClipID_) {
-        if (const int index = indexOfClip(*liveGradeClipID_); index >= 0) {
-            graded = clipList_->at(index);
-        }
-    }
+    const std::optional<ClipItem> graded = preview_->liveGradeClip();
     clipList_->setClips(std::move(clips));
     forgetRemovedClips();
-    followCommittedGrade(graded);
+    preview_->followCommittedGrade(graded);
 }
 
 void AppModel::forgetRemovedClips() {
@@ -221,14 +199,6 @@ void AppModel::setSelectedClipID(std::optional<QUuid> id) {
 void AppModel::setStatusMessage(std::optional<QString> message, std::optional<QUuid> about) {
     statusClipID_ = message ? about : std::nullopt;
     publish(statusMessage_, std::move(message), &AppModel::statusMessageChanged);
-}
-
-void AppModel::setPreviewProblem(std::optional<QString> problem) {
-    publish(previewProblem_, std::move(problem), &AppModel::previewProblemChanged);
-}
-
-void AppModel::setIsPlayingAll(bool value) {
-    publish(isPlayingAll_, value, &AppModel::isPlayingAllChanged);
 }
 
 int AppModel::indexOfClip(const QUuid& id) const {

@@ -3,6 +3,7 @@
 
 #include "App/ClipList.h"
 #include "App/LookController.h"
+#include "App/PreviewController.h"
 #include "App/TrimSession.h"
 
 #include "Engine/FFmpegService.h"
@@ -117,7 +118,7 @@ void AppModel::addURLs(const QList<QUrl>& urls) {
     if (!selectedClipID_) {
         setSelectedClipID(clips().first().id);
     }
-    loadSelectedPreview();
+    preview_->showSelection();
     trim_->followSelection();
 }
 
@@ -146,7 +147,7 @@ QCoro::Task<void> AppModel::admitByProbe(QStringList paths, QStringList skipped)
         clipList_->append(clip);
         if (!selectedClipID_) {
             setSelectedClipID(clip.id);
-            loadSelectedPreview();
+            preview_->showSelection();
             trim_->followSelection();
         }
     }
@@ -188,7 +189,7 @@ QCoro::Task<void> AppModel::probePendingClips() {
     // A pass that probed nothing (a LUT or a watermark was dropped) leaves a playing clip where it is.
     const auto selected = selectedClip();
     if (queued && selected && selected->duration) {
-        restoreSelectedPlayhead();
+        preview_->restorePlayhead();
     }
     --activeProbePasses_;
     emit isProbingChanged();
@@ -222,12 +223,8 @@ QCoro::Task<void> AppModel::probeQueuedClips() {
                 clip.status = ClipStatus::ready;
             }
         });
-        if (present && selectedClipID_ == id && previewClipID_ == id && !exporter_->isConverting()) {
-            // The preview shows why this clip cannot be shown, or loads it now that it reads.
-            const ClipItem& probed = clips().at(indexOfClip(id));
-            if (probed.isUnusable() != previewProblem_.has_value()) {
-                loadSelectedPreview();
-            }
+        if (present) {
+            preview_->followProbe(id);
         }
     }
     --probeWorkers_;
@@ -246,17 +243,15 @@ void AppModel::chooseVideos() {
 }
 
 void AppModel::selectClip(QUuid id) {
-    setIsPlayingAll(false);
-    playAllAfterLoad_ = false;
-    consumedPlayAllAdvance_ = false;
-    commitLiveGrade();
+    preview_->endPlayAll();
+    preview_->commitLiveGrade();
     setSelectedClipID(id);
-    loadSelectedPreview();
+    preview_->showSelection();
     trim_->followSelection();
 }
 
 void AppModel::removeSelected() {
-    commitLiveGrade();
+    preview_->commitLiveGrade();
     const auto index = selectedIndex();
     if (!index) {
         return;
@@ -265,11 +260,10 @@ void AppModel::removeSelected() {
     forgetRemovedClips();
     if (clips().isEmpty()) {
         setSelectedClipID(std::nullopt);
-        clearPreview();
     } else {
         setSelectedClipID(clips().at(std::min<qsizetype>(*index, clips().size() - 1)).id);
-        loadSelectedPreview();
     }
+    preview_->showSelection();
     trim_->followSelection();
 }
 
@@ -279,11 +273,7 @@ void AppModel::removeClip(QUuid id) {
     if (selectedClipID_ == id) {
         setSelectedClipID(clips().isEmpty() ? std::nullopt : std::optional<QUuid>(clips().first().id));
     }
-    if (clips().isEmpty()) {
-        clearPreview();
-    } else {
-        loadSelectedPreview();
-    }
+    preview_->showSelection();
     trim_->followSelection();
 }
 

@@ -30,19 +30,6 @@ QString watermarkFilter() {
 
 } // namespace
 
-double AppModel::previewVideoAspect() const {
-    // The picture's own shape: during a run the selection moves on while the preview keeps its clip.
-    if (const auto clip = previewClipID_ ? previewClip() : selectedClip();
-        clip && clip->width && clip->height && *clip->width >= 1 && *clip->height >= 1) {
-        return double(*clip->width) / double(*clip->height);
-    }
-    const std::optional<QImage>& still = sourcePreview_ ? sourcePreview_ : gradedPreview_;
-    if (still && still->height() > 0) {
-        return double(still->width()) / double(still->height());
-    }
-    return 16.0 / 9.0;
-}
-
 void AppModel::chooseWatermark() {
     if (exporter_->isConverting()) {
         return;

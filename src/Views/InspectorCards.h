@@ -8,6 +8,7 @@
 
 class AppModel;
 class ExportController;
+class LiveGrade;
 class LiveSlider;
 class QButtonGroup;
 class QCheckBox;
@@ -92,7 +93,7 @@ private:
     void refresh();
     void refreshValues();
     AdjustmentSlider* addSlider(QVBoxLayout* column, const QString& title, double minimum, double maximum,
-                                AdjustmentSlider::Format format, void (*assign)(AppModel&, double));
+                                AdjustmentSlider::Format format, void (*assign)(LiveGrade&, double));
 
     AppModel& model_;
     QWidget* hint_ = nullptr;

@@ -1,9 +1,12 @@
 #include "App/AppModel.h"
+#include "App/ClipList.h"
 #include "App/ExportController.h"
 #include "App/LiveGrade.h"
 #include "App/LookController.h"
+#include "App/PreviewController.h"
 #include "Engine/FilterGraph.h"
 #include "Models/NumberText.h"
+#include "Views/ClipWatch.h"
 #include "Views/FileChoiceRow.h"
 #include "Views/Icons.h"
 #include "Views/InspectorCards.h"
@@ -115,15 +118,15 @@ AdjustmentsSection::AdjustmentsSection(AppModel& model, QWidget* parent)
     clipColour_->setWordWrap(true);
     column->addWidget(clipColour_);
     exposure_ = addSlider(column, tr("Exposure"), -3.0, 3.0, &InspectorFormat::exposure,
-                          [](AppModel& m, double v) { m.liveGrade().setExposure(v); });
+                          [](LiveGrade& g, double v) { g.setExposure(v); });
     exposure_->slider()->setAccessibleDescription(
         tr("Brightens or darkens the selected clip, in stops (EV) from −3 to +3"));
     contrast_ = addSlider(column, tr("Contrast"), 0.5, 2.0, &InspectorFormat::factor,
-                          [](AppModel& m, double v) { m.liveGrade().setContrast(v); });
+                          [](LiveGrade& g, double v) { g.setContrast(v); });
     contrast_->slider()->setAccessibleDescription(
         tr("Spreads or flattens the tones of the selected clip, as a factor from 0.5 to 2"));
     saturation_ = addSlider(column, tr("Saturation"), 0.0, 2.0, &InspectorFormat::factor,
-                            [](AppModel& m, double v) { m.liveGrade().setSaturation(v); });
+                            [](LiveGrade& g, double v) { g.setSaturation(v); });
     saturation_->slider()->setAccessibleDescription(
         tr("Strengthens or weakens the colours of the selected clip, as a factor from 0 (grey) to 2"));
 
@@ -131,7 +134,7 @@ AdjustmentsSection::AdjustmentsSection(AppModel& model, QWidget* parent)
     auto* balanceColumn = InspectorCard::column(balance, 4);
     whiteBalance_ =
         addSlider(balanceColumn, tr("White balance"), -100.0, 100.0, &InspectorFormat::temperature,
-                  [](AppModel& m, double v) { m.liveGrade().setTemperature(v); });
+                  [](LiveGrade& g, double v) { g.setTemperature(v); });
     whiteBalance_->slider()->setAccessibleDescription(
         tr("Shifts the selected clip towards blue (cool, down to −100) or amber (warm, up to +100)"));
     auto* legend = new QHBoxLayout;
@@ -151,16 +154,24 @@ AdjustmentsSection::AdjustmentsSection(AppModel& model, QWidget* parent)
     buttons->addStretch(1);
     buttons->addWidget(applyAll_);
     column->addLayout(buttons);
-    connect(reset_, &QPushButton::clicked, this, [this] { model_.resetAdjustments(); });
-    connect(applyAll_, &QPushButton::clicked, this, [this] { model_.applyAdjustmentsToAll(); });
+    PreviewController& preview = model_.preview();
+    connect(reset_, &QPushButton::clicked, &preview, &PreviewController::resetAdjustments);
+    connect(applyAll_, &QPushButton::clicked, &preview, &PreviewController::applyAdjustmentsToAll);
     outer->addWidget(controls_);
 
-    for (auto signal : {&AppModel::selectedClipIDChanged, &AppModel::liveGradeClipChanged,
-                        &AppModel::clipsChanged, &AppModel::previewProblemChanged}) {
-        connect(&model_, signal, this, &AdjustmentsSection::refresh);
-    }
+    connect(&model_, &AppModel::selectedClipIDChanged, this, &AdjustmentsSection::refresh);
     connect(&model_.exporter(), &ExportController::isConvertingChanged, this, &AdjustmentsSection::refresh);
-    LiveGrade& grade = model_.liveGrade();
+    // The name and colours shown are those of the clip the sliders edit (the selection's while none).
+    ClipWatch::onRecordEdited(
+        model_.clipList(), this,
+        [this] {
+            const auto edited = model_.preview().liveGradeClip();
+            return edited ? std::optional<QUuid>(edited->id) : model_.selectedClipID();
+        },
+        [this] { refresh(); });
+    connect(&preview, &PreviewController::liveGradeClipChanged, this, &AdjustmentsSection::refresh);
+    connect(&preview, &PreviewController::problemChanged, this, &AdjustmentsSection::refresh);
+    LiveGrade& grade = preview.liveGrade();
     for (auto signal : {&LiveGrade::exposureChanged, &LiveGrade::contrastChanged,
                         &LiveGrade::saturationChanged, &LiveGrade::temperatureChanged}) {
         connect(&grade, signal, this, &AdjustmentsSection::refreshValues);
@@ -170,17 +181,17 @@ AdjustmentsSection::AdjustmentsSection(AppModel& model, QWidget* parent)
 
 AdjustmentSlider* AdjustmentsSection::addSlider(QVBoxLayout* column, const QString& title, double minimum,
                                                 double maximum, AdjustmentSlider::Format format,
-                                                void (*assign)(AppModel&, double)) {
+                                                void (*assign)(LiveGrade&, double)) {
     auto* slider = new AdjustmentSlider(title, minimum, maximum, format);
     column->addWidget(slider);
     // Every move goes to the live grade and the preview; the clip keeps its values until the release.
     connect(slider, &AdjustmentSlider::changed, this, [this, assign](double value) {
-        assign(model_, value);
-        model_.pushLiveGradeToPreview();
+        assign(model_.preview().liveGrade(), value);
+        model_.preview().showLiveGrade();
     });
     connect(slider, &AdjustmentSlider::editingChanged, this, [this](bool editing) {
         if (!editing) {
-            model_.commitLiveGrade();
+            model_.preview().commitLiveGrade();
         }
     });
     return slider;
@@ -195,7 +206,7 @@ void AdjustmentsSection::refresh() {
     hint_->setVisible(!clip);
     controls_->setVisible(clip.has_value());
     // The name of the clip the sliders edit, which is not the selection after a run moved it on.
-    const auto edited = model_.liveGradeClip();
+    const auto edited = model_.preview().liveGradeClip();
     clipName_->setText(edited ? edited->name : clip ? clip->name : QString());
     const QString colour = edited ? filters::colourLabel(edited->colour)
                            : clip ? filters::colourLabel(clip->colour)
@@ -203,7 +214,7 @@ void AdjustmentsSection::refresh() {
     clipColour_->setText(colour);
     clipColour_->setVisible(!colour.isEmpty());
     // A clip that cannot be read shows nothing a grade could change.
-    const bool editable = !model_.exporter().isConverting() && !model_.previewProblem();
+    const bool editable = !model_.exporter().isConverting() && !model_.preview().problem();
     for (AdjustmentSlider* slider : {exposure_, contrast_, saturation_, whiteBalance_}) {
         slider->slider()->setEnabled(editable);
     }
@@ -213,7 +224,7 @@ void AdjustmentsSection::refresh() {
 }
 
 void AdjustmentsSection::refreshValues() {
-    const LiveGrade& grade = model_.liveGrade();
+    const LiveGrade& grade = model_.preview().liveGrade();
     exposure_->setValue(grade.exposure());
     contrast_->setValue(grade.contrast());
     saturation_->setValue(grade.saturation());

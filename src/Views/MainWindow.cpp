@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "App/ExportController.h"
 #include "App/PreviewClock.h"
+#include "App/PreviewController.h"
 #include "App/TrimSession.h"
 #include "Views/AboutDialog.h"
 #include "Views/ContentView.h"
@@ -39,16 +40,17 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     // The smallest window is what the panes need (the inspector scrolls); the first one is as large as
     // the screen it opens on allows.
     resize(ScreenFit::firstSize(preferredSize, minimumSizeHint(), screen()->availableGeometry()));
-    for (auto signal : {&AppModel::selectedClipIDChanged, &AppModel::clipsChanged,
-                        &AppModel::isPlayingAllChanged, &AppModel::previewProblemChanged}) {
-        connect(&model_, signal, this, &MainWindow::refreshCommands);
-    }
+    connect(&model_, &AppModel::selectedClipIDChanged, this, &MainWindow::refreshCommands);
+    connect(&model_, &AppModel::clipsChanged, this, &MainWindow::refreshCommands);
     for (auto signal : {&ExportController::isConvertingChanged, &ExportController::outputFolderChanged,
                         &ExportController::runCommandsChanged, &ExportController::settingsChanged}) {
         connect(&model_.exporter(), signal, this, &MainWindow::refreshCommands);
     }
-    connect(&model_.clock(), &PreviewClock::isPlayingChanged, this, &MainWindow::refreshCommands);
-    connect(&model_.clock(), &PreviewClock::isPlayableChanged, this, &MainWindow::refreshCommands);
+    PreviewController& preview = model_.preview();
+    connect(&preview, &PreviewController::isPlayingAllChanged, this, &MainWindow::refreshCommands);
+    connect(&preview, &PreviewController::problemChanged, this, &MainWindow::refreshCommands);
+    connect(&preview.clock(), &PreviewClock::isPlayingChanged, this, &MainWindow::refreshCommands);
+    connect(&preview.clock(), &PreviewClock::isPlayableChanged, this, &MainWindow::refreshCommands);
     refreshCommands();
 }
 
@@ -71,18 +73,13 @@ void MainWindow::buildMenus() {
                                 [this] { model_.trim().requestWindow(); });
 
     QMenu* preview = menuBar()->addMenu(tr("&Preview"));
-    playPause_ = preview->addAction(tr("&Play"), this, [this] {
-        if (model_.clock().isPlaying()) {
-            model_.pausePlayback(true);
+    PreviewController& controller = model_.preview();
+    playPause_ = preview->addAction(tr("&Play"), &controller, &PreviewController::togglePlayback);
+    playAll_ = preview->addAction(tr("Play &All"), QKeySequence(tr("Ctrl+Shift+P")), this, [&controller] {
+        if (controller.isPlayingAll()) {
+            controller.pausePlayback(true);
         } else {
-            model_.startPlayback();
-        }
-    });
-    playAll_ = preview->addAction(tr("Play &All"), QKeySequence(tr("Ctrl+Shift+P")), this, [this] {
-        if (model_.isPlayingAll()) {
-            model_.pausePlayback(true);
-        } else {
-            model_.startPlayAll();
+            controller.startPlayAll();
         }
     });
     preview->addSeparator();
@@ -132,10 +129,11 @@ void MainWindow::refreshCommands() {
     chooseLUT_->setEnabled(!converting);
     chooseWatermark_->setEnabled(!converting);
     recentLUTs_->setEnabled(!converting);
-    setInOut_->setEnabled(model_.selectedClip().has_value() && !model_.previewProblem() && !converting);
-    playPause_->setText(model_.clock().isPlaying() ? tr("&Pause") : tr("&Play"));
-    playPause_->setEnabled(model_.clock().isPlayable() && !converting);
-    playAll_->setText(model_.isPlayingAll() ? tr("Stop Play &All") : tr("Play &All"));
+    const PreviewController& preview = model_.preview();
+    setInOut_->setEnabled(model_.selectedClip().has_value() && !preview.problem() && !converting);
+    playPause_->setText(preview.clock().isPlaying() ? tr("&Pause") : tr("&Play"));
+    playPause_->setEnabled(preview.clock().isPlayable() && !converting);
+    playAll_->setText(preview.isPlayingAll() ? tr("Stop Play &All") : tr("Play &All"));
     playAll_->setEnabled(!model_.clips().isEmpty() && !converting);
     convertAll_->setEnabled(exporter.canConvert());
     convertRemaining_->setEnabled(exporter.canConvertRemaining());

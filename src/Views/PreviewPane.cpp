@@ -1,12 +1,15 @@
 #include "Views/PreviewPane.h"
 
 #include "App/AppModel.h"
+#include "App/ClipList.h"
+#include "App/ExportCheck.h"
 #include "App/ExportController.h"
 #include "App/PreviewClock.h"
 #include "App/PreviewController.h"
 #include "App/TrimSession.h"
 #include "Models/NumberText.h"
 #include "Models/TimeFormatting.h"
+#include "Views/ClipWatch.h"
 #include "Views/GradedPreviewView.h"
 #include "Views/HistogramView.h"
 #include "Views/Icons.h"
@@ -74,16 +77,17 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     picture_->setAccessibleName(tr("Preview picture"));
     picture_->setAccessibleDescription(tr("Click and hold to see the original"));
     column->addWidget(picture_, 1);
+    PreviewController& preview = model_.preview();
+    ExportCheck& check = model_.exportCheck();
     if (VideoFrameView::canShowFrames()) {
-        live_ = new GradedPreviewView(&model_.previewPlayer(), picture_);
+        live_ = new GradedPreviewView(&preview.player(), picture_);
         live_->setVisible(false);
-        PreviewController& preview = model_.preview();
         live_->setGrade(preview.shownGrade());
         connect(&preview, &PreviewController::shownGradeChanged, live_,
                 [this, &preview] { live_->setGrade(preview.shownGrade()); });
-        connect(live_, &GradedPreviewView::lutUnavailable, &model_, &AppModel::livePreviewLUTFailed);
+        connect(live_, &GradedPreviewView::lutUnavailable, &preview, &PreviewController::liveViewLUTFailed);
     } else {
-        model_.setLivePreviewAvailable(false);
+        preview.setLiveViewAvailable(false);
     }
     overlay_ = new WatermarkPlacementView(model_, picture_);
     badge_ = new QLabel(picture_);
@@ -122,8 +126,8 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     checkExportAction_ = new QAction(tr("Check &Export"), this);
     checkExportAction_->setToolTip(
         tr("Render this frame through the export's own filters and show it left of the divider"));
-    connect(checkExportAction_, &QAction::triggered, &model_, &AppModel::checkExport);
-    connect(&model_, &AppModel::exportProofChanged, this, &PreviewPane::proofChanged);
+    connect(checkExportAction_, &QAction::triggered, &check, &ExportCheck::check);
+    connect(&check, &ExportCheck::changed, this, &PreviewPane::proofChanged);
     if (live_ != nullptr) {
         connect(live_, &VideoFrameView::proofCompared, this, &PreviewPane::showProofDifference);
     }
@@ -132,12 +136,12 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     connect(histogramAction_, &QAction::toggled, this, &PreviewPane::refresh);
     exportColoursAction_ = new QAction(tr("Show Export &Colours"), this);
     exportColoursAction_->setCheckable(true);
-    exportColoursAction_->setChecked(model_.showsExportColours());
+    exportColoursAction_->setChecked(preview.showsExportColours());
     exportColoursAction_->setToolTip(tr(
         "Grade the preview with the export's own formulas, so that it shows the colours the export writes"));
-    connect(exportColoursAction_, &QAction::toggled, &model_, &AppModel::setShowsExportColours);
-    connect(&model_, &AppModel::showsExportColoursChanged, this,
-            [this] { exportColoursAction_->setChecked(model_.showsExportColours()); });
+    connect(exportColoursAction_, &QAction::toggled, &preview, &PreviewController::setShowsExportColours);
+    connect(&preview, &PreviewController::showsExportColoursChanged, this,
+            [this, &preview] { exportColoursAction_->setChecked(preview.showsExportColours()); });
 
     bar_ = new QWidget(this);
     auto* barColumn = new QVBoxLayout(bar_);
@@ -147,36 +151,30 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     controls->setSpacing(12);
     play_ = iconButton(Icons::Symbol::play, bar_);
     play_->setDefault(true);
-    connect(play_, &QPushButton::clicked, this, [this] {
-        if (model_.clock().isPlaying()) {
-            model_.pausePlayback(true);
-        } else {
-            model_.startPlayback();
-        }
-    });
+    connect(play_, &QPushButton::clicked, &preview, &PreviewController::togglePlayback);
     playAll_ = iconButton(Icons::Symbol::playAll, bar_);
     playAll_->setIconSize(QSize(15, 15));
     playAll_->setCheckable(true);
-    connect(playAll_, &QPushButton::clicked, this, [this] {
-        if (model_.isPlayingAll()) {
-            model_.pausePlayback(true);
+    connect(playAll_, &QPushButton::clicked, this, [this, &preview] {
+        if (preview.isPlayingAll()) {
+            preview.pausePlayback(true);
         } else {
-            model_.startPlayAll();
+            preview.startPlayAll();
         }
-        playAll_->setChecked(model_.isPlayingAll());
+        playAll_->setChecked(preview.isPlayingAll());
     });
     scrubber_ = new LiveSlider(bar_);
     scrubber_->setAccessibleName(tr("Position"));
     scrubber_->setAccessibleDescription(tr("Where the preview is in the clip's in-to-out window"));
     scrubber_->setValueText([](double seconds) { return TimeFormatting::clock(seconds, true); });
-    connect(scrubber_, &LiveSlider::editingChanged, this, [this](bool editing) {
+    connect(scrubber_, &LiveSlider::editingChanged, this, [&preview](bool editing) {
         if (editing) {
-            model_.beginScrubbing();
+            preview.beginScrubbing();
         } else {
-            model_.endScrubbing();
+            preview.endScrubbing();
         }
     });
-    connect(scrubber_, &LiveSlider::changed, &model_, &AppModel::updatePreviewTime);
+    connect(scrubber_, &LiveSlider::changed, &preview, &PreviewController::setPosition);
     time_ = new TextLabel(QString(), TextLabel::Style::caption, TextLabel::Tone::secondary, bar_);
     QFont digits = time_->font();
     digits.setFamily(QStringLiteral("monospace"));
@@ -221,14 +219,25 @@ PreviewPane::PreviewPane(AppModel& model, QWidget* parent)
     barColumn->addWidget(proofLabel_);
     column->addWidget(bar_);
 
-    for (auto signal :
-         {&AppModel::clipsChanged, &AppModel::selectedClipIDChanged, &AppModel::isPreviewingChanged,
-          &AppModel::isPlayingAllChanged, &AppModel::gradedPreviewChanged, &AppModel::sourcePreviewChanged,
-          &AppModel::previewProblemChanged, &AppModel::previewClipChanged}) {
-        connect(&model_, signal, this, &PreviewPane::refresh);
-    }
+    connect(&model_, &AppModel::selectedClipIDChanged, this, &PreviewPane::refresh);
     connect(&model_.exporter(), &ExportController::isConvertingChanged, this, &PreviewPane::refresh);
-    PreviewClock& clock = model_.clock();
+    // The readouts are the shown clip's record; of the others only whether there are any.
+    const ClipList& clips = model_.clipList();
+    ClipWatch::onRecordEdited(
+        clips, this,
+        [&preview]() -> std::optional<QUuid> {
+            const auto shown = preview.shownClip();
+            return shown ? std::optional<QUuid>(shown->id) : std::nullopt;
+        },
+        [this] { refresh(); });
+    connect(&clips, &QAbstractItemModel::rowsInserted, this, &PreviewPane::refresh);
+    connect(&clips, &QAbstractItemModel::rowsRemoved, this, &PreviewPane::refresh);
+    for (auto signal : {&PreviewController::isMakingStillChanged, &PreviewController::isPlayingAllChanged,
+                        &PreviewController::gradedStillChanged, &PreviewController::sourceStillChanged,
+                        &PreviewController::problemChanged, &PreviewController::shownClipChanged}) {
+        connect(&preview, signal, this, &PreviewPane::refresh);
+    }
+    PreviewClock& clock = preview.clock();
     connect(&clock, &PreviewClock::isPlayingChanged, this, &PreviewPane::refresh);
     connect(&clock, &PreviewClock::isPlayableChanged, this, &PreviewPane::refresh);
     connect(&clock, &PreviewClock::isScrubbingChanged, this, &PreviewPane::refresh);
@@ -303,16 +312,17 @@ QString PreviewPane::proofText() const {
 }
 
 void PreviewPane::proofChanged() {
-    const auto& proof = model_.exportProof();
+    const ExportCheck& check = model_.exportCheck();
+    const auto& proof = check.proof();
     proofDifference_.reset();
-    proofLabel_->setVisible(proof.has_value() || model_.isCheckingExport());
-    proofLabel_->setText(model_.isCheckingExport() ? tr("Rendering the frame as the export makes it…")
-                                                   : QString());
+    proofLabel_->setVisible(proof.has_value() || check.isChecking());
+    proofLabel_->setText(check.isChecking() ? tr("Rendering the frame as the export makes it…") : QString());
     if (live_ != nullptr && live_->isVisible()) {
         live_->setProof(proof);
     } else if (proof) {
         // A still: compared with the graded still the pane shows.
-        if (const auto graded = model_.gradedPreview() ? model_.gradedPreview() : model_.sourcePreview()) {
+        const PreviewController& preview = model_.preview();
+        if (const auto graded = preview.gradedStill() ? preview.gradedStill() : preview.sourceStill()) {
             const VideoFrameView::Difference d = VideoFrameView::difference(*graded, *proof);
             showProofDifference(d.mean, d.percentile99);
         }
@@ -324,13 +334,13 @@ void PreviewPane::proofChanged() {
 }
 
 void PreviewPane::showProofDifference(double meanDifference, int percentile99) {
-    if (!model_.exportProof()) {
+    if (!model_.exportCheck().proof()) {
         return;
     }
     proofDifference_ = VideoFrameView::Difference{meanDifference, percentile99};
     QString text = tr("Export against the preview: mean difference %1 code values")
                        .arg(NumberText::decimal(meanDifference, 1));
-    if (meanDifference > 3 && !model_.showsExportColours()) {
+    if (meanDifference > 3 && !model_.preview().showsExportColours()) {
         text += QLatin1Char(' ') + tr("(Preview \u25b8 Show Export Colours shows the export's colours)");
     }
     proofLabel_->setText(text);
@@ -339,11 +349,7 @@ void PreviewPane::showProofDifference(double meanDifference, int percentile99) {
 
 void PreviewPane::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
-        if (model_.clock().isPlaying()) {
-            model_.pausePlayback(true);
-        } else {
-            model_.startPlayback();
-        }
+        model_.preview().togglePlayback();
         event->accept();
         return;
     }

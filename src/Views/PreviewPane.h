@@ -20,7 +20,8 @@ class WatermarkPlacementView;
 
 // The selected clip's picture: live and graded while it plays, else a still, else a placeholder; held
 // down, the picture shows the original. Below it the playback bar and the way to the trim editor. Every
-// action is a model operation; every state shown is the model's or its preview clock's.
+// action is an operation of the preview controller (or the export check); every state shown is theirs or
+// the model's.
 class PreviewPane : public QWidget {
     Q_OBJECT
 
@@ -41,7 +42,7 @@ public:
     QAction* splitAction() const { return splitAction_; }
     QAction* histogramAction() const { return histogramAction_; }
     QAction* checkExportAction() const { return checkExportAction_; }
-    // Checkable: the preview graded with the export's maths (the model's showsExportColours()).
+    // Checkable: the preview graded with the export's maths (the preview's showsExportColours()).
     QAction* exportColoursAction() const { return exportColoursAction_; }
     QPushButton* checkExportButton() const { return checkExportButton_; }
     // "Export against the preview: …" while the export's frame is shown, else empty.

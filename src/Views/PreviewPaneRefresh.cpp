@@ -1,8 +1,10 @@
 #include "Views/PreviewPane.h"
 
 #include "App/AppModel.h"
+#include "App/ExportCheck.h"
 #include "App/ExportController.h"
 #include "App/PreviewClock.h"
+#include "App/PreviewController.h"
 #include "Models/TimeFormatting.h"
 #include "Views/GradedPreviewView.h"
 #include "Views/HistogramView.h"
@@ -19,16 +21,17 @@
 #include <algorithm>
 
 void PreviewPane::refresh() {
-    const PreviewClock& clock = model_.clock();
+    const PreviewController& preview = model_.preview();
+    const PreviewClock& clock = preview.clock();
     // The readouts are the shown clip's: during a run the selection moves on without it.
-    const auto clip = model_.previewClip();
+    const auto clip = preview.shownClip();
     const bool converting = model_.exporter().isConverting();
-    spinner_->setVisible(model_.isPreviewing());
+    spinner_->setVisible(preview.isMakingStill());
 
     // The picture: live, else a still (the original while held), else the placeholder.
     const bool live = clock.isPlayable() && live_ != nullptr;
-    const auto graded = model_.gradedPreview();
-    const auto source = model_.sourcePreview();
+    const auto graded = preview.gradedStill();
+    const auto source = preview.sourceStill();
     std::optional<QImage> still = showingOriginal_ ? (source ? source : graded) : (graded ? graded : source);
     if (live) {
         live_->setCompareOriginal(showingOriginal_);
@@ -41,7 +44,7 @@ void PreviewPane::refresh() {
             live_->setVisible(false);
         }
         picture_->setStill(still);
-        const auto problem = model_.previewProblem();
+        const auto problem = preview.problem();
         picture_->setPlaceholder(still     ? std::nullopt
                                  : problem ? problem
                                            : std::optional<QString>(model_.clips().isEmpty()
@@ -52,7 +55,7 @@ void PreviewPane::refresh() {
     overlay_->setVisible(decorated);
     badge_->setVisible(decorated);
     // Held, the whole picture is the original; in a split the badge names both sides.
-    const auto& proof = model_.exportProof();
+    const auto& proof = model_.exportCheck().proof();
     const bool split = (isSplit() || proof.has_value()) && !showingOriginal_;
     badge_->setText(showingOriginal_ ? tr("Original")
                     : proof          ? tr("Export | Preview")
@@ -66,9 +69,9 @@ void PreviewPane::refresh() {
     }
     picture_->setSplit(share, proof ? proof : source);
     // Nothing of a clip that cannot be read can be checked, scrubbed or trimmed.
-    const bool readable = !model_.previewProblem().has_value();
+    const bool readable = !preview.problem().has_value();
     const bool canCheck = clip.has_value() && clip->duration && readable && !converting &&
-                          !clock.isPlaying() && !model_.isCheckingExport();
+                          !clock.isPlaying() && !model_.exportCheck().isChecking();
     checkExportAction_->setEnabled(canCheck);
     checkExportButton_->setEnabled(canCheck);
 
@@ -91,7 +94,7 @@ void PreviewPane::refresh() {
     play_->setToolTip(clock.isPlayable() ? (clock.isPlaying() ? tr("Pause") : tr("Play"))
                                          : tr("This format can\u2019t be played live; scrub the timeline for "
                                               "stills"));
-    const bool playingAll = model_.isPlayingAll();
+    const bool playingAll = preview.isPlayingAll();
     playAll_->setIcon(Icons::icon(playingAll ? Icons::Symbol::stop : Icons::Symbol::playAll));
     playAll_->setChecked(playingAll);
     playAll_->setEnabled(!model_.clips().isEmpty() && !converting);
@@ -114,8 +117,8 @@ void PreviewPane::refresh() {
 }
 
 void PreviewPane::refreshTime() {
-    const auto clip = model_.previewClip();
-    const double seconds = model_.clock().seconds();
+    const auto clip = model_.preview().shownClip();
+    const double seconds = model_.preview().clock().seconds();
     scrubber_->setValue(timelineSeconds(clip, seconds));
     time_->setText(timeLabel(clip, seconds));
 }

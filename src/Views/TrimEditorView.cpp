@@ -1,10 +1,13 @@
 #include "Views/TrimEditorView.h"
 
 #include "App/AppModel.h"
+#include "App/ClipList.h"
 #include "App/ExportController.h"
 #include "App/PreviewClock.h"
+#include "App/PreviewController.h"
 #include "App/TrimSession.h"
 #include "Models/TimeFormatting.h"
+#include "Views/ClipWatch.h"
 #include "Views/Icons.h"
 #include "Views/PlayerLayerView.h"
 #include "Views/TextLabel.h"
@@ -113,10 +116,11 @@ TrimEditorView::TrimEditorView(AppModel& model, QWidget* parent)
     addKeys();
 
     PreviewClock& clock = model_.trim().clock();
-    connect(&model_, &AppModel::clipsChanged, this, &TrimEditorView::refresh);
+    ClipWatch::onRecordEdited(
+        model_.clipList(), this, [this] { return model_.selectedClipID(); }, [this] { refresh(); });
     connect(&model_, &AppModel::selectedClipIDChanged, this, &TrimEditorView::refresh);
     connect(&model_.exporter(), &ExportController::isConvertingChanged, this, &TrimEditorView::refresh);
-    connect(&model_, &AppModel::previewProblemChanged, this, &TrimEditorView::refresh);
+    connect(&model_.preview(), &PreviewController::problemChanged, this, &TrimEditorView::refresh);
     connect(&clock, &PreviewClock::isPlayingChanged, this, &TrimEditorView::refresh);
     connect(&clock, &PreviewClock::isPlayableChanged, this, &TrimEditorView::refresh);
     connect(&clock, &PreviewClock::secondsChanged, this, &TrimEditorView::refreshClock);
@@ -308,7 +312,7 @@ void TrimEditorView::refresh() {
     const PreviewClock& clock = model_.trim().clock();
     const bool converting = model_.exporter().isConverting();
     // A clip that cannot be read (its file gone, say) has no frames to set points on, whatever its length.
-    const bool hasLength = clip && clip->duration && *clip->duration > 0 && !model_.previewProblem();
+    const bool hasLength = clip && clip->duration && *clip->duration > 0 && !model_.preview().problem();
 
     nameLabel_->setText(clip ? clip->name : tr("No clip selected"));
     keepLabel_->setVisible(clip && clip->isTrimmed());
@@ -325,7 +329,7 @@ void TrimEditorView::refresh() {
         const bool none = !clip;
         placeholderText_->setText(
             none ? tr("Select a clip to set in and out points")
-                 : model_.previewProblem().value_or(tr("This format can’t be played here")));
+                 : model_.preview().problem().value_or(tr("This format can’t be played here")));
         placeholderSymbol_->setPixmap(tinted(Icons::icon(none ? Icons::Symbol::film : Icons::Symbol::eye), 32,
                                              devicePixelRatioF(), placeholderColor));
     }

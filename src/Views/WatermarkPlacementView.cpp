@@ -2,8 +2,11 @@
 #include "App/LookController.h"
 
 #include "App/AppModel.h"
+#include "App/ClipList.h"
 #include "App/ExportController.h"
+#include "App/PreviewController.h"
 #include "Grading/WatermarkImage.h"
+#include "Views/ClipWatch.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -101,10 +104,17 @@ WatermarkPlacementView::WatermarkPlacementView(AppModel& model, QWidget* parent)
     connect(&model_.look(), &LookController::watermarkChanged, this, refresh);
     connect(&model_.look(), &LookController::watermarkPreviewChanged, this, refresh);
     connect(&model_, &AppModel::selectedClipIDChanged, this, refresh);
-    connect(&model_, &AppModel::previewClipChanged, this, refresh);
-    connect(&model_, &AppModel::clipsChanged, this, refresh);
+    connect(&model_.preview(), &PreviewController::shownClipChanged, this, refresh);
+    // The picture's shape is the shown clip's (the selection's while none is shown).
+    ClipWatch::onRecordEdited(
+        model_.clipList(), this,
+        [this] {
+            const auto shown = model_.preview().shownClip();
+            return shown ? std::optional<QUuid>(shown->id) : model_.selectedClipID();
+        },
+        refresh);
     connect(&model_.exporter(), &ExportController::isConvertingChanged, this, refresh);
-    connect(&model_, &AppModel::sourcePreviewChanged, this, refresh);
+    connect(&model_.preview(), &PreviewController::sourceStillChanged, this, refresh);
     refresh();
 }
 
@@ -162,19 +172,19 @@ double WatermarkPlacementView::imageAspect() const {
 }
 
 WatermarkSettings WatermarkPlacementView::shownClamped() const {
-    return model_.look().watermark().clamped(imageAspect(), model_.previewVideoAspect());
+    return model_.look().watermark().clamped(imageAspect(), model_.preview().videoAspect());
 }
 
 QRectF WatermarkPlacementView::videoRect() const {
     std::optional<QSize> clipSize;
-    if (const auto clip = model_.previewClip(); clip && clip->width && clip->height) {
+    if (const auto clip = model_.preview().shownClip(); clip && clip->width && clip->height) {
         clipSize = QSize(*clip->width, *clip->height);
     }
-    return fittedVideoRect(size(), clipSize, model_.previewVideoAspect());
+    return fittedVideoRect(size(), clipSize, model_.preview().videoAspect());
 }
 
 QRectF WatermarkPlacementView::placedRect() const {
-    return placedRect(videoRect(), shownClamped(), model_.previewVideoAspect(), imageAspect());
+    return placedRect(videoRect(), shownClamped(), model_.preview().videoAspect(), imageAspect());
 }
 
 bool WatermarkPlacementView::hits(QPointF point) const {
@@ -299,7 +309,7 @@ void WatermarkPlacementView::mouseMoveEvent(QMouseEvent* event) {
     if (pressCorner_) {
         // Only the horizontal movement counts: the aspect stays locked.
         const WatermarkSettings next = resized(origin, *pressCorner_, translation.x() / videoWidth,
-                                               model_.previewVideoAspect(), imageAspect());
+                                               model_.preview().videoAspect(), imageAspect());
         model_.look().updateWatermarkLayout(next.x, next.y, next.widthFraction);
     } else {
         model_.look().updateWatermarkLayout(origin.x + translation.x() / videoWidth,

@@ -1,6 +1,7 @@
 #include "AppModelTestSupport.h"
 
 #include "App/LiveGrade.h"
+#include "App/PreviewController.h"
 #include "App/TrimSession.h"
 
 #include <functional>
@@ -224,20 +225,20 @@ TEST_F(BatchRun, ChangingTheGradeOrTrimOfAConvertedClipClearsItsCheck) {
     } cases[] = {
         {"exposure",
          [&] {
-             model->liveGrade().setExposure(1.0);
-             model->commitLiveGrade();
+             model->preview().liveGrade().setExposure(1.0);
+             model->preview().commitLiveGrade();
          },
          true},
         {"in point", [&] { model->trim().setInPoint(0.3); }, true},
         {"out point", [&] { model->trim().setOutPoint(0.7); }, true},
-        {"reset adjustments", [&] { model->resetAdjustments(); }, true},
+        {"reset adjustments", [&] { model->preview().resetAdjustments(); }, true},
         {"applied to all",
          [&] {
-             model->liveGrade().setSaturation(0.5);
-             model->applyAdjustmentsToAll();
+             model->preview().liveGrade().setSaturation(0.5);
+             model->preview().applyAdjustmentsToAll();
          },
          true},
-        {"playhead", [&] { model->updatePreviewTime(0.5); }, false},
+        {"playhead", [&] { model->preview().setPosition(0.5); }, false},
         {"out point at the end", [&] { model->trim().setOutPoint(*model->clips().at(0).duration); }, false},
     };
     // Both converted, ungraded and whole, before each change.

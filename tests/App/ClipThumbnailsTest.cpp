@@ -2,6 +2,7 @@
 
 #include "App/ClipThumbnails.h"
 #include "App/LiveGrade.h"
+#include "App/PreviewController.h"
 #include "Engine/FFmpegService.h"
 #include "Export/ClipEditing.h"
 
@@ -144,10 +145,10 @@ TEST_F(Thumbnails, ACommittedGradeOrAnotherLUTRegradesThePictureWithoutANewCall)
 
     model->selectClip(id);
     QSignalSpy changed(&thumbnails, &ClipThumbnails::thumbnailChanged);
-    model->liveGrade().setExposure(1);
-    model->pushLiveGradeToPreview();
+    model->preview().liveGrade().setExposure(1);
+    model->preview().showLiveGrade();
     EXPECT_EQ(changed.count(), 0) << "a slider on its way is not committed";
-    model->commitLiveGrade();
+    model->preview().commitLiveGrade();
     ASSERT_GE(changed.count(), 1);
     const int brighter = meanGrey(*thumbnails.thumbnail(id));
     EXPECT_NEAR(brighter, 2 * before, 6);

@@ -1,7 +1,9 @@
 #include "PreviewTestSupport.h"
 
+#include "App/ExportCheck.h"
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
+#include "App/PreviewController.h"
 #include "Engine/Stills.h"
 #include "Engine/ToolRunner.h"
 
@@ -48,26 +50,26 @@ TEST_F(ExportProof, TheFrameThroughTheExportsFiltersUntilTheGradeChanges) {
     grey.height = 180;
     addAndProbe({clip(QStringLiteral("grey.mp4"), grey)});
     ASSERT_TRUE(waitUntilPlayable());
-    model->checkExport();
-    EXPECT_TRUE(model->isCheckingExport());
-    ASSERT_TRUE(waitUntil([&] { return model->exportProof().has_value(); }, 20000));
-    EXPECT_FALSE(model->isCheckingExport());
-    EXPECT_EQ(model->exportProof()->size(), QSize(320, 180));
-    EXPECT_NEAR(meanRed(*model->exportProof()), 128, 3) << "no grade: the frame as it is";
+    model->exportCheck().check();
+    EXPECT_TRUE(model->exportCheck().isChecking());
+    ASSERT_TRUE(waitUntil([&] { return model->exportCheck().proof().has_value(); }, 20000));
+    EXPECT_FALSE(model->exportCheck().isChecking());
+    EXPECT_EQ(model->exportCheck().proof()->size(), QSize(320, 180));
+    EXPECT_NEAR(meanRed(*model->exportCheck().proof()), 128, 3) << "no grade: the frame as it is";
 
-    model->liveGrade().setTemperature(120);
-    model->pushLiveGradeToPreview();
-    EXPECT_FALSE(model->exportProof()) << "a grade change drops the proof";
-    model->checkExport();
-    ASSERT_TRUE(waitUntil([&] { return model->exportProof().has_value(); }, 20000));
+    model->preview().liveGrade().setTemperature(120);
+    model->preview().showLiveGrade();
+    EXPECT_FALSE(model->exportCheck().proof()) << "a grade change drops the proof";
+    model->exportCheck().check();
+    ASSERT_TRUE(waitUntil([&] { return model->exportCheck().proof().has_value(); }, 20000));
     // The export warms through its own filters, which need not give the preview's gain of 1.48.
-    const double red = meanRed(*model->exportProof());
+    const double red = meanRed(*model->exportCheck().proof());
     EXPECT_GT(red, 135);
     std::printf("temperature 120 on grey 128: the export's red %.1f, the preview's %.1f\n", red,
                 std::min(255.0, 128 * (1 + 120.0 / 250)));
 
-    model->updatePreviewTime(0.5);
-    EXPECT_FALSE(model->exportProof()) << "another frame drops the proof";
+    model->preview().setPosition(0.5);
+    EXPECT_FALSE(model->exportCheck().proof()) << "another frame drops the proof";
 }
 
 // A BT.709 clip of a saturated flat colour (where BT.601 and BT.709 disagree by several code values and
@@ -82,12 +84,12 @@ TEST_F(ExportProof, OfABt709ClipIsTheFrameTheExportHolds) {
     addAndProbe({clip(QStringLiteral("blue.mp4"), spec)});
     ASSERT_EQ(model->clips().at(0).colorSpace, QStringLiteral("bt709"));
     ASSERT_TRUE(waitUntilPlayable());
-    model->liveGrade().setContrast(1.4);
-    model->pushLiveGradeToPreview();
-    model->commitLiveGrade();
-    model->checkExport();
-    ASSERT_TRUE(waitUntil([&] { return model->exportProof().has_value(); }, 20000));
-    const auto proof = meanRgb(*model->exportProof());
+    model->preview().liveGrade().setContrast(1.4);
+    model->preview().showLiveGrade();
+    model->preview().commitLiveGrade();
+    model->exportCheck().check();
+    ASSERT_TRUE(waitUntil([&] { return model->exportCheck().proof().has_value(); }, 20000));
+    const auto proof = meanRgb(*model->exportCheck().proof());
 
     ASSERT_TRUE(convert());
     const QString exported = QDir(outputDir()).filePath(QStringLiteral("blue_graded.mp4"));

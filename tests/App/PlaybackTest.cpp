@@ -21,32 +21,34 @@ TEST_F(Playback, ATrimmedClipPlaysInsideItsWindowAndStopsAtTheOutPoint) {
     ASSERT_TRUE(waitUntilPlayable());
 
     // Pressed with the playhead at the in point: a precise seek there first.
-    model->updatePreviewTime(0);
-    EXPECT_EQ(model->clock().seconds(), 1);
+    model->preview().setPosition(0);
+    EXPECT_EQ(model->preview().clock().seconds(), 1);
     std::vector<double> shown;
-    QObject::connect(&model->clock(), &PreviewClock::secondsChanged, [&](double s) { shown.push_back(s); });
-    model->startPlayback();
-    EXPECT_TRUE(model->clock().isPlaying());
-    ASSERT_TRUE(waitUntil([&] { return !model->clock().isPlaying(); }, 5000)) << "stops by itself";
+    QObject::connect(&model->preview().clock(), &PreviewClock::secondsChanged,
+                     [&](double s) { shown.push_back(s); });
+    model->preview().startPlayback();
+    EXPECT_TRUE(model->preview().clock().isPlaying());
+    ASSERT_TRUE(waitUntil([&] { return !model->preview().clock().isPlaying(); }, 5000)) << "stops by itself";
 
-    EXPECT_EQ(model->clock().seconds(), 2);
+    EXPECT_EQ(model->preview().clock().seconds(), 2);
     EXPECT_NEAR(clipAt(0).previewFraction, 2 / duration, 1e-12);
     ASSERT_GE(shown.size(), 10u) << "time reports moved the playhead";
     for (const double s : shown) {
         EXPECT_GE(s, 1 - 1e-9);
         EXPECT_LE(s, 2 + 1e-9);
     }
-    ASSERT_TRUE(waitUntil([&] { return !model->previewPlayer().timeUpdatesSuppressed(); }, 5000));
-    EXPECT_NEAR(model->previewPlayer().position().value_or(-1), 2, 0.05) << "the picture is the out point's";
+    ASSERT_TRUE(waitUntil([&] { return !model->preview().player().timeUpdatesSuppressed(); }, 5000));
+    EXPECT_NEAR(model->preview().player().position().value_or(-1), 2, 0.05)
+        << "the picture is the out point's";
 
     // Pressed at the end of the window, playback starts again from the in point.
-    model->updatePreviewTime(0.97);
-    model->startPlayback();
-    EXPECT_EQ(model->clock().seconds(), 1);
-    EXPECT_TRUE(model->clock().isPlaying());
-    model->pausePlayback(true);
-    EXPECT_FALSE(model->clock().isPlaying());
-    EXPECT_FALSE(model->previewPlayer().isPlaying());
+    model->preview().setPosition(0.97);
+    model->preview().startPlayback();
+    EXPECT_EQ(model->preview().clock().seconds(), 1);
+    EXPECT_TRUE(model->preview().clock().isPlaying());
+    model->preview().pausePlayback(true);
+    EXPECT_FALSE(model->preview().clock().isPlaying());
+    EXPECT_FALSE(model->preview().player().isPlaying());
 }
 
 TEST_F(Playback, ScrubbingPausesStaysInTheWindowAndStoresThePlayheadOnceAtRelease) {
@@ -54,54 +56,54 @@ TEST_F(Playback, ScrubbingPausesStaysInTheWindowAndStoresThePlayheadOnceAtReleas
     model->trim().setInPoint(1);
     model->trim().setOutPoint(2.5);
     ASSERT_TRUE(waitUntilPlayable());
-    model->updatePreviewTime(0.2);
-    model->startPlayback();
-    ASSERT_TRUE(model->clock().isPlaying());
+    model->preview().setPosition(0.2);
+    model->preview().startPlayback();
+    ASSERT_TRUE(model->preview().clock().isPlaying());
 
-    model->beginScrubbing();
-    EXPECT_FALSE(model->clock().isPlaying());
-    EXPECT_FALSE(model->previewPlayer().isPlaying());
-    EXPECT_TRUE(model->clock().isScrubbing());
+    model->preview().beginScrubbing();
+    EXPECT_FALSE(model->preview().clock().isPlaying());
+    EXPECT_FALSE(model->preview().player().isPlaying());
+    EXPECT_TRUE(model->preview().clock().isScrubbing());
     const double stored = clipAt(0).previewFraction;
-    model->updatePreviewTime(0.5);
-    EXPECT_EQ(model->clock().seconds(), 1.5);
-    model->updatePreviewTime(7);
-    EXPECT_EQ(model->clock().seconds(), 2.5) << "held at the out point";
-    model->updatePreviewTime(-1);
-    EXPECT_EQ(model->clock().seconds(), 1) << "held at the in point";
-    model->updatePreviewTime(1.1);
+    model->preview().setPosition(0.5);
+    EXPECT_EQ(model->preview().clock().seconds(), 1.5);
+    model->preview().setPosition(7);
+    EXPECT_EQ(model->preview().clock().seconds(), 2.5) << "held at the out point";
+    model->preview().setPosition(-1);
+    EXPECT_EQ(model->preview().clock().seconds(), 1) << "held at the in point";
+    model->preview().setPosition(1.1);
     EXPECT_EQ(clipAt(0).previewFraction, stored) << "nothing stored during the drag";
 
-    model->endScrubbing();
-    EXPECT_FALSE(model->clock().isScrubbing());
+    model->preview().endScrubbing();
+    EXPECT_FALSE(model->preview().clock().isScrubbing());
     EXPECT_NEAR(clipAt(0).previewFraction, 2.1 / *clipAt(0).duration, 1e-12);
-    ASSERT_TRUE(waitUntil([&] { return !model->previewPlayer().timeUpdatesSuppressed(); }, 5000));
-    EXPECT_NEAR(model->previewPlayer().position().value_or(-1), 2.1, 0.045);
-    EXPECT_FALSE(model->clock().isPlaying()) << "a drag does not resume playback";
+    ASSERT_TRUE(waitUntil([&] { return !model->preview().player().timeUpdatesSuppressed(); }, 5000));
+    EXPECT_NEAR(model->preview().player().position().value_or(-1), 2.1, 0.045);
+    EXPECT_FALSE(model->preview().clock().isPlaying()) << "a drag does not resume playback";
 }
 
 TEST_F(Playback, ANewlySelectedClipOpensAtItsOwnRememberedPlayhead) {
     addAndProbe({clipOf("a.mp4", 2), clipOf("b.mp4", 2)});
     ASSERT_TRUE(waitUntilPlayable());
-    model->updatePreviewTime(1.0);
+    model->preview().setPosition(1.0);
     EXPECT_NEAR(clipAt(0).previewFraction, 0.5, 1e-12);
 
     model->selectClip(idAt(1));
-    EXPECT_NEAR(model->clock().seconds(), 0.4, 1e-9) << "its own 20 %, not the other clip's time";
+    EXPECT_NEAR(model->preview().clock().seconds(), 0.4, 1e-9) << "its own 20 %, not the other clip's time";
     ASSERT_TRUE(waitUntilPlayable());
-    EXPECT_NEAR(model->previewPlayer().position().value_or(-1), 0.4, 0.045);
+    EXPECT_NEAR(model->preview().player().position().value_or(-1), 0.4, 0.045);
 
     // Playing and then leaving: the clip keeps the place it had reached.
-    model->startPlayback();
-    ASSERT_TRUE(waitUntil([&] { return model->clock().seconds() > 0.8; }, 5000));
+    model->preview().startPlayback();
+    ASSERT_TRUE(waitUntil([&] { return model->preview().clock().seconds() > 0.8; }, 5000));
     model->selectClip(idAt(0));
     const double reached = clipAt(1).previewFraction * 2;
     EXPECT_GT(reached, 0.8);
     EXPECT_LT(reached, 1.4);
-    EXPECT_NEAR(model->clock().seconds(), 1.0, 1e-9);
+    EXPECT_NEAR(model->preview().clock().seconds(), 1.0, 1e-9);
 
     model->selectClip(idAt(1));
-    EXPECT_NEAR(model->clock().seconds(), reached, 1e-9);
+    EXPECT_NEAR(model->preview().clock().seconds(), reached, 1e-9);
 }
 
 TEST_F(Playback, AClipOfUnknownLengthStopsAtTheFirstReport) {
@@ -110,9 +112,9 @@ TEST_F(Playback, AClipOfUnknownLengthStopsAtTheFirstReport) {
     model->setClips({unprobed});
     model->selectClip(unprobed.id);
     ASSERT_TRUE(waitUntilPlayable());
-    model->startPlayback();
-    ASSERT_TRUE(waitUntil([&] { return !model->clock().isPlaying(); }, 5000));
-    EXPECT_EQ(model->clock().seconds(), 0);
+    model->preview().startPlayback();
+    ASSERT_TRUE(waitUntil([&] { return !model->preview().clock().isPlaying(); }, 5000));
+    EXPECT_EQ(model->preview().clock().seconds(), 0);
 }
 
 // --- Play-all ------------------------------------------------------------------------------------------
@@ -121,27 +123,28 @@ TEST_F(Playback, PlayAllSkipsAClipThatCannotPlayAndEndsAtTheLastOutPoint) {
     addAndProbe({clipOf("a.mp4", 1), audioOnly("tone.mp4"), clipOf("c.mp4", 1)});
     ASSERT_TRUE(waitUntilPlayable());
     model->selectClip(idAt(2));
-    model->updatePreviewTime(0.5); // remembered before the sequence, overwritten by it
+    model->preview().setPosition(0.5); // remembered before the sequence, overwritten by it
     model->selectClip(idAt(0));
     ASSERT_TRUE(waitUntilPlayable());
 
     std::vector<QUuid> played;
-    QObject::connect(&model->clock(), &PreviewClock::isPlayingChanged, [&](bool playing) {
+    QObject::connect(&model->preview().clock(), &PreviewClock::isPlayingChanged, [&](bool playing) {
         if (playing) {
             played.push_back(*model->selectedClipID());
         }
     });
-    const QUuid loaded = model->previewPlayer().loadID();
-    model->startPlayAll();
-    EXPECT_TRUE(model->isPlayingAll());
-    EXPECT_TRUE(model->clock().isPlaying()) << "the first clip is selected and loaded: it starts at once";
-    EXPECT_EQ(model->previewPlayer().loadID(), loaded);
+    const QUuid loaded = model->preview().player().loadID();
+    model->preview().startPlayAll();
+    EXPECT_TRUE(model->preview().isPlayingAll());
+    EXPECT_TRUE(model->preview().clock().isPlaying())
+        << "the first clip is selected and loaded: it starts at once";
+    EXPECT_EQ(model->preview().player().loadID(), loaded);
 
-    ASSERT_TRUE(waitUntil([&] { return !model->isPlayingAll(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !model->preview().isPlayingAll(); }, 15000));
     EXPECT_EQ(played, (std::vector<QUuid>{idAt(0), idAt(2)})) << "each clip once, the tone skipped";
     EXPECT_EQ(model->selectedClipID(), idAt(2));
-    EXPECT_FALSE(model->clock().isPlaying());
-    EXPECT_EQ(model->clock().seconds(), clipAt(2).effectiveOutPoint());
+    EXPECT_FALSE(model->preview().clock().isPlaying());
+    EXPECT_EQ(model->preview().clock().seconds(), clipAt(2).effectiveOutPoint());
     EXPECT_EQ(clipAt(2).previewFraction, 1);
     EXPECT_GT(clipAt(0).previewFraction, 0.9);
 }
@@ -152,22 +155,22 @@ TEST_F(Playback, PlayAllEndsWhenTheUserSelectsOrPauses) {
     ASSERT_TRUE(waitUntilPlayable());
 
     // Started from another selection: the first clip is loaded and played from its in point.
-    model->startPlayAll();
+    model->preview().startPlayAll();
     EXPECT_EQ(model->selectedClipID(), idAt(0));
-    ASSERT_TRUE(waitUntil([&] { return model->clock().isPlaying(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->preview().clock().isPlaying(); }, 5000));
     model->selectClip(idAt(1));
-    EXPECT_FALSE(model->isPlayingAll());
+    EXPECT_FALSE(model->preview().isPlayingAll());
     ASSERT_TRUE(waitUntilPlayable());
     testsupport::waitUntil([] { return false; }, 100);
-    EXPECT_FALSE(model->clock().isPlaying()) << "a clip selected by hand waits to be played";
+    EXPECT_FALSE(model->preview().clock().isPlaying()) << "a clip selected by hand waits to be played";
 
-    model->startPlayAll();
-    ASSERT_TRUE(waitUntil([&] { return model->clock().isPlaying(); }, 5000));
-    model->pausePlayback(true);
-    EXPECT_FALSE(model->isPlayingAll());
+    model->preview().startPlayAll();
+    ASSERT_TRUE(waitUntil([&] { return model->preview().clock().isPlaying(); }, 5000));
+    model->preview().pausePlayback(true);
+    EXPECT_FALSE(model->preview().isPlayingAll());
     testsupport::waitUntil([] { return false; }, 1500);
     EXPECT_EQ(model->selectedClipID(), idAt(0)) << "nothing advanced after the pause";
-    EXPECT_FALSE(model->clock().isPlaying());
+    EXPECT_FALSE(model->preview().clock().isPlaying());
 }
 
 // A look chosen while the clip plays, by a drop or the chooser, changes the picture only: playback goes on
@@ -180,8 +183,8 @@ TEST_F(Playback, ALUTOrWatermarkChosenWhilePlayingKeepsItPlayingWhereItWas) {
                           "0 0.9 0.85\n1 0.95 0.85\n");
     const QString logo = png("logo.png", 64, 64);
     chooser.answers = {urlsOf({lut})};
-    model->startPlayback();
-    ASSERT_TRUE(waitUntil([&] { return model->clock().seconds() > 0.5; }, 5000));
+    model->preview().startPlayback();
+    ASSERT_TRUE(waitUntil([&] { return model->preview().clock().seconds() > 0.5; }, 5000));
     const std::pair<const char*, std::function<bool()>> changes[] = {
         {"LUT dropped",
          [&] {
@@ -206,14 +209,14 @@ TEST_F(Playback, ALUTOrWatermarkChosenWhilePlayingKeepsItPlayingWhereItWas) {
     };
     for (const auto& [what, change] : changes) {
         SCOPED_TRACE(what);
-        const double before = model->clock().seconds();
+        const double before = model->preview().clock().seconds();
         ASSERT_TRUE(change());
-        const double after = model->clock().seconds();
+        const double after = model->preview().clock().seconds();
         waitUntil([] { return false; }, 200);
-        EXPECT_TRUE(model->clock().isPlaying());
-        EXPECT_TRUE(model->previewPlayer().isPlaying());
+        EXPECT_TRUE(model->preview().clock().isPlaying());
+        EXPECT_TRUE(model->preview().player().isPlaying());
         EXPECT_GE(after, before);
-        EXPECT_GT(model->clock().seconds(), after) << "the clock goes on";
+        EXPECT_GT(model->preview().clock().seconds(), after) << "the clock goes on";
     }
     EXPECT_TRUE(model->look().lutURL());
     EXPECT_TRUE(model->preview().shownGrade().lut);

@@ -34,9 +34,9 @@ TEST_F(GradeEditing, LiveValuesReachThePlayerAtOnceAndTheClipOnlyOnCommit) {
     int redraws = 0;
     QObject::connect(&model->preview(), &PreviewController::shownGradeChanged, [&] { ++redraws; });
 
-    model->liveGrade().setExposure(1.5);
-    model->liveGrade().setTemperature(-80);
-    model->pushLiveGradeToPreview();
+    model->preview().liveGrade().setExposure(1.5);
+    model->preview().liveGrade().setTemperature(-80);
+    model->preview().showLiveGrade();
     const PreviewGrade shown = model->preview().shownGrade();
     EXPECT_EQ(shown.grade.exposure, 1.5);
     EXPECT_EQ(shown.grade.temperature, -80);
@@ -44,17 +44,17 @@ TEST_F(GradeEditing, LiveValuesReachThePlayerAtOnceAndTheClipOnlyOnCommit) {
     EXPECT_EQ(redraws, 1);
     EXPECT_EQ(clipAt(0).grade.exposure, 0) << "moving a slider leaves the record alone";
 
-    model->commitLiveGrade();
+    model->preview().commitLiveGrade();
     EXPECT_EQ(clipAt(0).grade.exposure, 1.5);
     EXPECT_EQ(clipAt(0).grade.temperature, -80);
 
     // Values still pending when another clip is selected go to the clip being left.
-    model->liveGrade().setContrast(1.3);
-    model->pushLiveGradeToPreview();
+    model->preview().liveGrade().setContrast(1.3);
+    model->preview().showLiveGrade();
     model->selectClip(idAt(1));
     EXPECT_EQ(clipAt(0).grade.contrast, 1.3);
     EXPECT_EQ(clipAt(1).grade.contrast, 1);
-    EXPECT_EQ(model->liveGrade().exposure(), 0) << "the sliders show the new clip";
+    EXPECT_EQ(model->preview().liveGrade().exposure(), 0) << "the sliders show the new clip";
     ASSERT_TRUE(waitUntilPlayable());
     EXPECT_EQ(model->preview().shownGrade().grade.exposure, 0);
 
@@ -69,23 +69,23 @@ TEST_F(GradeEditing, LiveValuesReachThePlayerAtOnceAndTheClipOnlyOnCommit) {
 // Adding or removing clips reloads the preview; values still on the sliders go to their clip first.
 TEST_F(GradeEditing, PendingValuesSurviveAddingAndRemovingClips) {
     addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1)});
-    model->liveGrade().setExposure(1.5);
+    model->preview().liveGrade().setExposure(1.5);
     addAndProbe({clipOf("c.mp4", 1)});
     EXPECT_EQ(clipAt(0).grade.exposure, 1.5);
-    EXPECT_EQ(model->liveGrade().exposure(), 1.5);
+    EXPECT_EQ(model->preview().liveGrade().exposure(), 1.5);
 
-    model->liveGrade().setSaturation(0.4);
+    model->preview().liveGrade().setSaturation(0.4);
     model->removeClip(idAt(2));
     EXPECT_EQ(clipAt(0).grade.saturation, 0.4);
-    EXPECT_EQ(model->liveGrade().saturation(), 0.4);
+    EXPECT_EQ(model->preview().liveGrade().saturation(), 0.4);
     EXPECT_EQ(clipAt(1).grade.saturation, 1);
 }
 
 TEST_F(GradeEditing, ResetAndApplyToAll) {
     addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1), clipOf("c.mp4", 1)});
-    model->liveGrade().setExposure(1.5);
-    model->liveGrade().setSaturation(0.4);
-    model->applyAdjustmentsToAll();
+    model->preview().liveGrade().setExposure(1.5);
+    model->preview().liveGrade().setSaturation(0.4);
+    model->preview().applyAdjustmentsToAll();
     for (const ClipItem& clip : model->clips()) {
         EXPECT_EQ(clip.grade.exposure, 1.5);
         EXPECT_EQ(clip.grade.saturation, 0.4);
@@ -93,12 +93,12 @@ TEST_F(GradeEditing, ResetAndApplyToAll) {
     EXPECT_EQ(model->statusMessage(), QStringLiteral("Adjustments applied to all clips."));
 
     model->selectClip(idAt(1));
-    EXPECT_EQ(model->liveGrade().exposure(), 1.5);
-    model->resetAdjustments();
-    EXPECT_EQ(model->liveGrade().exposure(), 0);
-    EXPECT_EQ(model->liveGrade().contrast(), 1);
-    EXPECT_EQ(model->liveGrade().saturation(), 1);
-    EXPECT_EQ(model->liveGrade().temperature(), 0);
+    EXPECT_EQ(model->preview().liveGrade().exposure(), 1.5);
+    model->preview().resetAdjustments();
+    EXPECT_EQ(model->preview().liveGrade().exposure(), 0);
+    EXPECT_EQ(model->preview().liveGrade().contrast(), 1);
+    EXPECT_EQ(model->preview().liveGrade().saturation(), 1);
+    EXPECT_EQ(model->preview().liveGrade().temperature(), 0);
     const ClipItem reset = clipAt(1);
     EXPECT_EQ(reset.grade.exposure, 0);
     EXPECT_EQ(reset.grade.saturation, 1);
@@ -113,7 +113,8 @@ TEST_F(GradeEditing, GradesWrittenIntoTheListSurviveTheCommitsOfSelectionAndConv
     clips[0].grade.exposure = 1;
     clips[1].grade.exposure = -1;
     model->setClips(clips);
-    EXPECT_EQ(model->liveGrade().exposure(), 1) << "the sliders follow the selected clip's new grade";
+    EXPECT_EQ(model->preview().liveGrade().exposure(), 1)
+        << "the sliders follow the selected clip's new grade";
 
     QStringList filters;
     model->exporter().setCommandRecorder([&](const QString&, const QStringList& arguments, const QString&) {
@@ -134,11 +135,11 @@ TEST_F(GradeEditing, GradesWrittenIntoTheListSurviveTheCommitsOfSelectionAndConv
     EXPECT_EQ(clipAt(1).grade.exposure, -1);
 
     // Reordering the list keeps values that are still being dragged.
-    model->liveGrade().setExposure(0.25);
+    model->preview().liveGrade().setExposure(0.25);
     QList<ClipItem> reordered = model->clips();
     std::swap(reordered[0], reordered[1]);
     model->setClips(reordered);
-    EXPECT_EQ(model->liveGrade().exposure(), 0.25);
+    EXPECT_EQ(model->preview().liveGrade().exposure(), 0.25);
 }
 
 // --- Stills ---------------------------------------------------------------------------------------------
@@ -157,43 +158,47 @@ TEST_F(Stills, AClipThatDoesNotPlayShowsAGradedStillAtItsRememberedPlace) {
     // Probed, the clip's playhead goes to 20 % of its length and the still is made there.
     ASSERT_TRUE(waitUntil(
         [&] {
-            return !model->isProbing() && model->sourcePreview() && rgb(*model->sourcePreview()) == atFifth;
+            return !model->isProbing() && model->preview().sourceStill() &&
+                   rgb(*model->preview().sourceStill()) == atFifth;
         },
         15000));
-    EXPECT_FALSE(model->clock().isPlayable());
-    EXPECT_NEAR(model->clock().seconds(), 0.4, 1e-9);
+    EXPECT_FALSE(model->preview().clock().isPlayable());
+    EXPECT_NEAR(model->preview().clock().seconds(), 0.4, 1e-9);
     EXPECT_NEAR(clipAt(0).previewFraction, 0.2, 1e-9);
     EXPECT_TRUE(
         QFile::exists(QDir(workspaceDir()).filePath(id.toString(QUuid::WithoutBraces) + "-source.png")));
-    ASSERT_TRUE(model->gradedPreview());
-    EXPECT_EQ(*model->gradedPreview(), *model->sourcePreview()) << "neutral and no LUT: the still as it is";
+    ASSERT_TRUE(model->preview().gradedStill());
+    EXPECT_EQ(*model->preview().gradedStill(), *model->preview().sourceStill())
+        << "neutral and no LUT: the still as it is";
 
     // Moving a slider grades the still on every step, as the still grader does.
-    model->liveGrade().setExposure(1);
-    model->pushLiveGradeToPreview();
-    ASSERT_TRUE(model->gradedPreview());
+    model->preview().liveGrade().setExposure(1);
+    model->preview().showLiveGrade();
+    ASSERT_TRUE(model->preview().gradedStill());
     const auto expected = model->grader().render({1, 1, 1, 0});
     ASSERT_TRUE(expected);
-    EXPECT_EQ(*model->gradedPreview(), *expected);
-    EXPECT_NE(rgb(*model->gradedPreview()), atFifth);
+    EXPECT_EQ(*model->preview().gradedStill(), *expected);
+    EXPECT_NE(rgb(*model->preview().gradedStill()), atFifth);
 
     // Scrubbing to the start makes the still there.
-    model->updatePreviewTime(0);
-    ASSERT_TRUE(
-        waitUntil([&] { return model->sourcePreview() && rgb(*model->sourcePreview()) == atStart; }, 10000));
+    model->preview().setPosition(0);
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->preview().sourceStill() && rgb(*model->preview().sourceStill()) == atStart; },
+        10000));
     EXPECT_EQ(clipAt(0).previewFraction, 0);
 
     // The last clip going empties the preview.
     model->removeSelected();
-    EXPECT_FALSE(model->sourcePreview());
-    EXPECT_FALSE(model->gradedPreview());
+    EXPECT_FALSE(model->preview().sourceStill());
+    EXPECT_FALSE(model->preview().gradedStill());
     EXPECT_FALSE(model->grader().sourceImage);
-    EXPECT_FALSE(model->previewPlayer().hasItem());
+    EXPECT_FALSE(model->preview().player().hasItem());
 }
 
 TEST_F(Stills, QuicklySelectingThreeClipsMakesOnlyTheLastStill) {
     addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1), clipOf("c.mp4", 1), clipOf("d.mp4", 1)});
-    ASSERT_TRUE(waitUntil([&] { return model->sourcePreview() && !model->isPreviewing(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return model->preview().sourceStill() && !model->preview().isMakingStill(); },
+                          15000));
     testsupport::waitUntil([] { return false; }, 100); // the first clip's requests have all run
     const auto stillOf = [&](int index) {
         return QDir(workspaceDir()).filePath(idAt(index).toString(QUuid::WithoutBraces) + "-source.png");
@@ -201,12 +206,13 @@ TEST_F(Stills, QuicklySelectingThreeClipsMakesOnlyTheLastStill) {
     ASSERT_TRUE(QFile::exists(stillOf(0)));
 
     int extractions = 0;
-    QObject::connect(model.get(), &AppModel::isPreviewingChanged,
-                     [&] { extractions += model->isPreviewing(); });
+    QObject::connect(&model->preview(), &PreviewController::isMakingStillChanged,
+                     [&] { extractions += model->preview().isMakingStill(); });
     model->selectClip(idAt(1));
     model->selectClip(idAt(2));
     model->selectClip(idAt(3));
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(stillOf(3)) && !model->isPreviewing(); }, 15000));
+    ASSERT_TRUE(
+        waitUntil([&] { return QFile::exists(stillOf(3)) && !model->preview().isMakingStill(); }, 15000));
     testsupport::waitUntil([] { return false; }, 300);
     EXPECT_EQ(extractions, 1);
     EXPECT_FALSE(QFile::exists(stillOf(1)));
@@ -222,16 +228,22 @@ TEST_F(Stills, AfterARunThePreviewShowsTheClipTheSelectionEndedOn) {
     const QString stillOfB =
         QDir(workspaceDir()).filePath(idAt(1).toString(QUuid::WithoutBraces) + "-source.png");
     ASSERT_TRUE(waitUntil(
-        [&] { return QFile::exists(stillOfA) && model->sourcePreview() && !model->isPreviewing(); }, 15000))
-        << "still made: " << QFile::exists(stillOfA) << ", shown: " << model->sourcePreview().has_value()
-        << ", still being made: " << model->isPreviewing()
+        [&] {
+            return QFile::exists(stillOfA) && model->preview().sourceStill() &&
+                   !model->preview().isMakingStill();
+        },
+        15000))
+        << "still made: " << QFile::exists(stillOfA)
+        << ", shown: " << model->preview().sourceStill().has_value()
+        << ", still being made: " << model->preview().isMakingStill()
         << ", status: " << model->statusMessage().value_or(QString()).toStdString();
     model->exporter().start();
     ASSERT_TRUE(waitUntil([&] { return runsFinished > 0; }, 60000));
     EXPECT_EQ(model->selectedClip()->id, idAt(1));
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(stillOfB) && !model->isPreviewing(); }, 15000));
-    ASSERT_TRUE(model->sourcePreview());
-    EXPECT_EQ(rgb(*model->sourcePreview()), rgb(PixelImage::load(stillOfB).value_or(QImage())));
+    ASSERT_TRUE(
+        waitUntil([&] { return QFile::exists(stillOfB) && !model->preview().isMakingStill(); }, 15000));
+    ASSERT_TRUE(model->preview().sourceStill());
+    EXPECT_EQ(rgb(*model->preview().sourceStill()), rgb(PixelImage::load(stillOfB).value_or(QImage())));
 }
 
 class BadFiles : public StillPreviewTest, public ::testing::WithParamInterface<const char*> {};
@@ -246,7 +258,8 @@ TEST_P(BadFiles, AFileThatCannotBeShownLeavesNoPictureAndSaysWhy) {
                          : name == QLatin1String("gone.mp4")  ? clipOf(name, 1)
                                                               : sourcePath(name);
     addAndProbe({clipOf("good.mp4", 1)});
-    ASSERT_TRUE(waitUntil([&] { return model->gradedPreview() && !model->isPreviewing(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return model->preview().gradedStill() && !model->preview().isMakingStill(); },
+                          15000));
     addAndProbe({path});
     const bool vanished = name == QLatin1String("gone.mp4");
     if (vanished) {
@@ -254,16 +267,16 @@ TEST_P(BadFiles, AFileThatCannotBeShownLeavesNoPictureAndSaysWhy) {
         ASSERT_TRUE(QFile::remove(path));
     }
     model->selectClip(idAt(1));
-    ASSERT_TRUE(
-        waitUntil([&] { return model->previewProblem().has_value() && !model->isPreviewing(); }, 15000));
-    EXPECT_TRUE(model->previewProblem()->contains(name)) << model->previewProblem()->toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->preview().problem().has_value() && !model->preview().isMakingStill(); }, 15000));
+    EXPECT_TRUE(model->preview().problem()->contains(name)) << model->preview().problem()->toStdString();
     if (!vanished) {
-        EXPECT_EQ(model->previewProblem(), clipAt(1).errorMessage);
+        EXPECT_EQ(model->preview().problem(), clipAt(1).errorMessage);
     }
-    EXPECT_FALSE(model->clock().isPlayable());
-    EXPECT_FALSE(model->previewPlayer().hasItem());
-    EXPECT_FALSE(model->sourcePreview());
-    EXPECT_FALSE(model->gradedPreview());
+    EXPECT_FALSE(model->preview().clock().isPlayable());
+    EXPECT_FALSE(model->preview().player().hasItem());
+    EXPECT_FALSE(model->preview().sourceStill());
+    EXPECT_FALSE(model->preview().gradedStill());
     EXPECT_FALSE(model->errorMessage()) << "no alert for a clip that cannot be shown";
     // Nothing to set points on.
     const qint64 token = model->trim().windowRequests();
@@ -271,8 +284,9 @@ TEST_P(BadFiles, AFileThatCannotBeShownLeavesNoPictureAndSaysWhy) {
     EXPECT_EQ(model->trim().windowRequests(), token);
 
     model->selectClip(idAt(0));
-    EXPECT_FALSE(model->previewProblem());
-    ASSERT_TRUE(waitUntil([&] { return model->gradedPreview() && !model->isPreviewing(); }, 15000));
+    EXPECT_FALSE(model->preview().problem());
+    ASSERT_TRUE(waitUntil([&] { return model->preview().gradedStill() && !model->preview().isMakingStill(); },
+                          15000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadFiles,
@@ -287,31 +301,31 @@ TEST_F(StillPreviewTest, TheStatusAboutAVanishedClipGoesWhenTheClipIsRemoved) {
     addAndProbe({clipOf("good.mp4", 1), gone});
     ASSERT_TRUE(QFile::remove(gone));
     model->selectClip(idAt(1));
-    ASSERT_TRUE(
-        waitUntil([&] { return model->statusMessage().has_value() && !model->isPreviewing(); }, 15000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->statusMessage().has_value() && !model->preview().isMakingStill(); }, 15000));
     EXPECT_TRUE(model->statusMessage()->contains("gone.mp4")) << model->statusMessage()->toStdString();
     model->removeClip(idAt(0));
     EXPECT_TRUE(model->statusMessage()) << "another clip's removal leaves it";
     model->removeSelected();
     EXPECT_FALSE(model->statusMessage());
-    EXPECT_FALSE(model->previewProblem());
+    EXPECT_FALSE(model->preview().problem());
 }
 
 // --- Without a picture (the command line) ---------------------------------------------------------------
 
 TEST_F(GradeEditing, WithThePreviewOffNothingIsLoadedOrExtractedAndGradesStillCommit) {
-    model->setPreviewEnabled(false);
+    model->preview().setEnabled(false);
     addAndProbe({clipOf("a.mp4", 1), clipOf("b.mp4", 1)});
-    model->liveGrade().setExposure(0.7);
+    model->preview().liveGrade().setExposure(0.7);
     model->selectClip(idAt(1));
     EXPECT_EQ(clipAt(0).grade.exposure, 0.7) << "the clip being left keeps its pending grade";
-    model->updatePreviewTime(0.5);
+    model->preview().setPosition(0.5);
     // Give a load or a debounced still every chance to start.
     waitUntil([] { return false; }, 300);
-    EXPECT_FALSE(model->previewPlayer().hasItem());
-    EXPECT_FALSE(model->clock().isPlayable());
-    EXPECT_FALSE(model->isPreviewing());
-    EXPECT_FALSE(model->sourcePreview().has_value());
+    EXPECT_FALSE(model->preview().player().hasItem());
+    EXPECT_FALSE(model->preview().clock().isPlayable());
+    EXPECT_FALSE(model->preview().isMakingStill());
+    EXPECT_FALSE(model->preview().sourceStill().has_value());
     EXPECT_FALSE(
         QFile::exists(model->workspace() + "/" + idAt(1).toString(QUuid::WithoutBraces) + "-source.png"));
 }
@@ -320,7 +334,7 @@ TEST_F(GradeEditing, WithThePreviewOffNothingIsLoadedOrExtractedAndGradesStillCo
 
 TEST_F(GradeEditing, AMachineWithoutSoundSaysSoOnceForTheFirstClipWithAudio) {
     // The test players have no audio output, as a server or a container would.
-    ASSERT_FALSE(model->previewPlayer().hasAudioOutput());
+    ASSERT_FALSE(model->preview().player().hasAudioOutput());
     const QString notice = QStringLiteral("No audio output was found: clips play without sound.");
     QStringList shown;
     QObject::connect(model.get(), &AppModel::statusMessageChanged, [&] {

@@ -1,4 +1,5 @@
 #include "PreviewTestSupport.h"
+#include "App/PreviewController.h"
 
 #include <QFile>
 
@@ -18,12 +19,17 @@ QString PreviewModelTest::audioOnly(const QString& name) {
 
 bool PreviewModelTest::waitUntilPlayable(int timeoutMs) {
     return waitUntil(
-        [&] { return model->clock().isPlayable() && !model->previewPlayer().timeUpdatesSuppressed(); },
+        [&] {
+            return model->preview().clock().isPlayable() &&
+                   !model->preview().player().timeUpdatesSuppressed();
+        },
         timeoutMs);
 }
 
 bool PreviewModelTest::waitUntilStill(int timeoutMs) {
-    return waitUntil([&] { return model->sourcePreview().has_value() && !model->isPreviewing(); }, timeoutMs);
+    return waitUntil(
+        [&] { return model->preview().sourceStill().has_value() && !model->preview().isMakingStill(); },
+        timeoutMs);
 }
 
 QImage rgb(const QImage& image) {

@@ -1,5 +1,6 @@
 #include "PreviewTestSupport.h"
 
+#include "App/PreviewController.h"
 #include "App/TrimSession.h"
 
 #include <QSignalSpy>
@@ -14,12 +15,12 @@ TEST_F(TrimEditor, OpensOnlyForASelectionFollowsItAndLetsGoWhenClosed) {
 
     addAndProbe({clipOf("a.mp4", 2), clipOf("b.mp4", 1)});
     ASSERT_TRUE(waitUntilPlayable());
-    model->startPlayAll();
-    ASSERT_TRUE(model->isPlayingAll());
+    model->preview().startPlayAll();
+    ASSERT_TRUE(model->preview().isPlayingAll());
     model->trim().requestWindow();
     EXPECT_EQ(model->trim().windowRequests(), 1);
-    EXPECT_FALSE(model->isPlayingAll()) << "opening the editor ends play-all";
-    EXPECT_FALSE(model->clock().isPlaying());
+    EXPECT_FALSE(model->preview().isPlayingAll()) << "opening the editor ends play-all";
+    EXPECT_FALSE(model->preview().clock().isPlaying());
 
     model->trim().appeared();
     ASSERT_TRUE(waitUntil([&] { return model->trim().clock().isPlayable(); }, 10000));
@@ -58,12 +59,12 @@ TEST_F(TrimEditor, PlaysTheWholeFileAndOnlyOnePlayerPlaysAtATime) {
     ASSERT_TRUE(waitUntilPlayable());
     ASSERT_TRUE(waitUntil([&] { return model->trim().clock().isPlayable(); }, 10000));
 
-    model->startPlayback();
-    ASSERT_TRUE(model->clock().isPlaying());
+    model->preview().startPlayback();
+    ASSERT_TRUE(model->preview().clock().isPlaying());
     model->trim().togglePlayback();
     EXPECT_TRUE(model->trim().clock().isPlaying());
-    EXPECT_FALSE(model->clock().isPlaying()) << "the main preview pauses";
-    EXPECT_FALSE(model->previewPlayer().isPlaying());
+    EXPECT_FALSE(model->preview().clock().isPlaying()) << "the main preview pauses";
+    EXPECT_FALSE(model->preview().player().isPlaying());
 
     // Past the out point to the end of the file, where it stops by itself.
     const double duration = *clipAt(0).duration;
@@ -74,10 +75,10 @@ TEST_F(TrimEditor, PlaysTheWholeFileAndOnlyOnePlayerPlaysAtATime) {
     model->trim().togglePlayback();
     EXPECT_EQ(model->trim().clock().seconds(), 0);
     EXPECT_TRUE(model->trim().clock().isPlaying());
-    model->startPlayback();
+    model->preview().startPlayback();
     EXPECT_FALSE(model->trim().clock().isPlaying());
     EXPECT_FALSE(model->trim().player().isPlaying());
-    model->pausePlayback(true);
+    model->preview().pausePlayback(true);
 
     model->trim().beginScrubbing();
     EXPECT_TRUE(model->trim().isScrubbing());
@@ -89,23 +90,23 @@ TEST_F(TrimEditor, SettingPointsMovesBothPlayheads) {
     model->trim().appeared();
     ASSERT_TRUE(waitUntilPlayable());
     ASSERT_TRUE(waitUntil([&] { return model->trim().clock().isPlayable(); }, 10000));
-    ASSERT_NEAR(model->clock().seconds(), 0.2 * *clipAt(0).duration, 1e-9);
+    ASSERT_NEAR(model->preview().clock().seconds(), 0.2 * *clipAt(0).duration, 1e-9);
 
     // The in point passes the main playhead: the playhead goes with it and is stored.
     model->trim().setInPoint(1.5, true);
-    EXPECT_EQ(model->clock().seconds(), 1.5);
+    EXPECT_EQ(model->preview().clock().seconds(), 1.5);
     EXPECT_NEAR(clipAt(0).previewFraction, 1.5 / *clipAt(0).duration, 1e-12);
     EXPECT_EQ(model->trim().clock().seconds(), 1.5);
     ASSERT_TRUE(waitUntil([&] { return !model->trim().player().timeUpdatesSuppressed(); }, 5000));
     EXPECT_NEAR(model->trim().player().position().value_or(-1), 1.5, 0.045);
-    ASSERT_TRUE(waitUntil([&] { return !model->previewPlayer().timeUpdatesSuppressed(); }, 5000));
-    EXPECT_NEAR(model->previewPlayer().position().value_or(-1), 1.5, 0.045);
+    ASSERT_TRUE(waitUntil([&] { return !model->preview().player().timeUpdatesSuppressed(); }, 5000));
+    EXPECT_NEAR(model->preview().player().position().value_or(-1), 1.5, 0.045);
 
     // While the main preview plays, an out point set just ahead of its playhead pauses it there.
-    model->startPlayback();
-    ASSERT_TRUE(waitUntil([&] { return model->clock().seconds() > 1.8; }, 5000));
-    model->trim().setOutPoint(model->clock().seconds() + 0.03, false);
-    EXPECT_FALSE(model->clock().isPlaying());
-    EXPECT_FALSE(model->previewPlayer().isPlaying());
+    model->preview().startPlayback();
+    ASSERT_TRUE(waitUntil([&] { return model->preview().clock().seconds() > 1.8; }, 5000));
+    model->trim().setOutPoint(model->preview().clock().seconds() + 0.03, false);
+    EXPECT_FALSE(model->preview().clock().isPlaying());
+    EXPECT_FALSE(model->preview().player().isPlaying());
     EXPECT_EQ(model->trim().clock().seconds(), *clipAt(0).outPoint);
 }

@@ -1,4 +1,5 @@
 #include "App/LookController.h"
+#include "App/PreviewController.h"
 #include "AppModelTestSupport.h"
 
 #include "Export/ExportStaging.h"
@@ -36,7 +37,7 @@ TEST_F(Watermark, ChosenImageStartsInTheBottomRightCorner) {
         EXPECT_EQ(w.opacity, 1.0);
         EXPECT_TRUE(model->look().watermarkPreview());
     }
-    EXPECT_NEAR(model->previewVideoAspect(), 16.0 / 9.0, 1e-12);
+    EXPECT_NEAR(model->preview().videoAspect(), 16.0 / 9.0, 1e-12);
     EXPECT_TRUE(model->look().watermarkEditable());
     EXPECT_EQ(model->look().watermark(), model->look().watermark());
 }
@@ -155,7 +156,7 @@ TEST_F(Watermark, VideoAspectComesFromTheSelectedClip) {
     clip.height = 300;
     model->setClips({clip});
     model->selectClip(clip.id);
-    EXPECT_DOUBLE_EQ(model->previewVideoAspect(), 4.0 / 3.0);
+    EXPECT_DOUBLE_EQ(model->preview().videoAspect(), 4.0 / 3.0);
     ASSERT_TRUE(chooseWatermark(png("logo.png", 64, 64)));
     EXPECT_NEAR(model->look().watermark().y, 1 - 4.0 / 3 * 0.18 - 0.04, 1e-12);
 }

@@ -3,6 +3,7 @@
 #include "App/ClipList.h"
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
+#include "App/PreviewController.h"
 #include "Export/Translation.h"
 #include "Views/ClipListView.h"
 #include "Views/ContentView.h"
@@ -89,7 +90,7 @@ QAccessibleInterface* accessible(QObject* object) {
 TEST_F(WindowTest, AScreenReaderFindsANameAndADescriptionOnEveryControl) {
     addAndProbe({clip("a.mp4"), clip("b.mp4")});
     ASSERT_TRUE(chooseWatermark(png("badge.png", 200, 100)));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlayable(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->preview().clock().isPlayable(); }));
     QApplication::processEvents();
     ASSERT_TRUE(window->content()->inspector()->watermark()->settingsGroup()->isVisible());
 
@@ -149,7 +150,7 @@ TEST_F(WindowTest, SlidersReadTheirValueWithItsUnitAndTakeAValueAsAnEdit) {
     EXPECT_EQ(exposure->valueInterface()->maximumValue().toDouble(), 3.0);
 
     exposure->valueInterface()->setCurrentValue(0.5);
-    EXPECT_NEAR(model->liveGrade().exposure(), 0.5, 1e-3);
+    EXPECT_NEAR(model->preview().liveGrade().exposure(), 0.5, 1e-3);
     EXPECT_NEAR(model->selectedClip()->grade.exposure, 0.5, 1e-3);
     EXPECT_NEAR(exposure->valueInterface()->currentValue().toDouble(), 0.5, 1e-3);
     EXPECT_EQ(exposure->text(QAccessible::Value), QStringLiteral("+0.50 EV"));

@@ -5,6 +5,7 @@
 #include "WindowTestSupport.h"
 
 #include "App/PreviewClock.h"
+#include "App/PreviewController.h"
 #include "Views/ContentView.h"
 #include "Views/InspectorCards.h"
 #include "Views/InspectorView.h"
@@ -97,7 +98,7 @@ TEST_F(BatchWindow, TheStatusBarShowsTimeLeftAndSpeedAndStopsAfterTheRunningClip
     EXPECT_TRUE(remaining->isVisible());
     if (!qEnvironmentVariableIsEmpty("LOOMCUT_SCREENSHOT_DIR")) {
         // The picture of the clip the run ended on, once it shows.
-        testsupport::waitUntil([&] { return model->clock().isPlayable(); });
+        testsupport::waitUntil([&] { return model->preview().clock().isPlayable(); });
         QTest::qWait(500);
         screenshotsInBothPalettes(window.get(), QStringLiteral("main-window-convert-remaining"));
     }

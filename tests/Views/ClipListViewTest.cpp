@@ -6,6 +6,7 @@
 #include "App/PreviewClock.h"
 
 #include "App/ClipList.h"
+#include "App/PreviewController.h"
 #include "Views/ClipListView.h"
 #include "Views/ClipRowDelegate.h"
 #include "Views/ContentView.h"
@@ -266,8 +267,8 @@ TEST_F(WindowTest, ARowShowsItsThumbnailAndRenewsItAfterACommittedGrade) {
     EXPECT_GT(std::abs(qGreen(pictureAt(1)) - 0x40), 8) << "the placeholder, not a picture";
 
     model->selectClip(id);
-    model->liveGrade().setExposure(1);
-    model->commitLiveGrade();
+    model->preview().liveGrade().setExposure(1);
+    model->preview().commitLiveGrade();
     EXPECT_TRUE(testsupport::waitUntil([&] { return std::abs(qGreen(pictureAt(0)) - 0x80) <= 10; }, 3000))
         << std::hex << pictureAt(0);
     if (!qEnvironmentVariableIsEmpty("LOOMCUT_SCREENSHOT_DIR")) {

@@ -2,6 +2,7 @@
 #include "App/LiveGrade.h"
 #include "App/LookController.h"
 #include "App/PreviewClock.h"
+#include "App/PreviewController.h"
 #include "Views/GradedPreviewView.h"
 #include "Views/MainWindow.h"
 #include "Views/PreviewPane.h"
@@ -52,7 +53,7 @@ protected:
     // The live view's CPU path (mpv's frame graded by GradePipeline) instead of its shader.
     virtual bool gradesOnTheCPU() const { return false; }
     virtual bool pictureReady() {
-        return model->clock().isPlayable() && pane->liveView() != nullptr &&
+        return model->preview().clock().isPlayable() && pane->liveView() != nullptr &&
                pane->liveView()->presentedFrames() > 0;
     }
 
@@ -67,8 +68,8 @@ protected:
     }
 
     void setGrade(const Grade& grade) {
-        model->liveGrade().setGrade(grade);
-        model->pushLiveGradeToPreview();
+        model->preview().liveGrade().setGrade(grade);
+        model->preview().showLiveGrade();
     }
 
     void everyStageWithinTheExportsCodeValues();
@@ -85,7 +86,8 @@ class GLExportColoursOfStills : public GLExportColours {
 protected:
     GLExportColoursOfStills() { playerOptions.append(qMakePair(QByteArray("vid"), QByteArray("no"))); }
     bool pictureReady() override {
-        return !model->clock().isPlayable() && model->gradedPreview().has_value() && !model->isPreviewing();
+        return !model->preview().clock().isPlayable() && model->preview().gradedStill().has_value() &&
+               !model->preview().isMakingStill();
     }
 };
 
@@ -119,10 +121,10 @@ void GLExportColours::everyStageWithinTheExportsCodeValues() {
             lutChosen = true;
         }
         setGrade(c.grade);
-        model->setShowsExportColours(false);
+        model->preview().setShowsExportColours(false);
         const auto own = checkExport();
         ASSERT_TRUE(own) << "no difference measured with the preview's maths";
-        model->setShowsExportColours(true);
+        model->preview().setShowsExportColours(true);
         const auto exported = checkExport();
         ASSERT_TRUE(exported) << "no difference measured with the export's maths";
         std::printf("%-20s preview's maths: mean %5.2f, 99 %% %3d; export's maths: mean %5.2f, 99 %% %3d\n",
@@ -152,7 +154,7 @@ TEST_F(GLExportColours, TheMenuItemIsOffAtFirstAndSuggestedWhenTheDifferenceIsLa
     QAction* item = pane->exportColoursAction();
     EXPECT_TRUE(item->isCheckable());
     EXPECT_FALSE(item->isChecked());
-    EXPECT_FALSE(model->showsExportColours());
+    EXPECT_FALSE(model->preview().showsExportColours());
     const QString suggestion = QStringLiteral("Show Export Colours");
 
     const auto neutral = checkExport();
@@ -167,12 +169,12 @@ TEST_F(GLExportColours, TheMenuItemIsOffAtFirstAndSuggestedWhenTheDifferenceIsLa
     EXPECT_TRUE(pane->proofText().contains(suggestion)) << pane->proofText().toStdString();
 
     item->trigger();
-    EXPECT_TRUE(model->showsExportColours());
+    EXPECT_TRUE(model->preview().showsExportColours());
     EXPECT_FALSE(pane->proofDifference()) << "the difference against the other maths is dropped";
     const auto matched = checkExport();
     ASSERT_TRUE(matched);
     EXPECT_FALSE(pane->proofText().contains(suggestion)) << pane->proofText().toStdString();
-    model->setShowsExportColours(false);
+    model->preview().setShowsExportColours(false);
     EXPECT_FALSE(item->isChecked()) << "the item follows the model";
 }
 
@@ -184,15 +186,15 @@ TEST_F(WindowTest, ShowExportColoursAtAWarmWhiteBalance) {
     spec.height = 360;
     addAndProbe({clip(QStringLiteral("Harbour at dusk.mp4"), spec)});
     model->selectClip(model->clips().last().id);
-    model->liveGrade().setTemperature(120);
-    model->commitLiveGrade();
-    model->setShowsExportColours(true);
-    model->pushLiveGradeToPreview();
+    model->preview().liveGrade().setTemperature(120);
+    model->preview().commitLiveGrade();
+    model->preview().setShowsExportColours(true);
+    model->preview().showLiveGrade();
     PreviewPane* pane = window->findChild<PreviewPane*>();
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(waitUntil(
         [&] {
-            return model->clock().isPlayable() && pane->liveView()->presentedFrames() > 0 &&
+            return model->preview().clock().isPlayable() && pane->liveView()->presentedFrames() > 0 &&
                    pane->checkExportAction()->isEnabled();
         },
         20000));

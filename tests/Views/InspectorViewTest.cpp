@@ -2,6 +2,7 @@
 #include "WindowTestSupport.h"
 
 #include "App/LiveGrade.h"
+#include "App/PreviewController.h"
 #include "Views/ContentView.h"
 #include "Views/InspectorCards.h"
 #include "Views/InspectorView.h"
@@ -143,7 +144,7 @@ TEST_F(InspectorTest, PerClipCardShowsAHintWithoutAClipAndSlidersOverTheirRanges
         EXPECT_EQ(range.slider->slider()->maximumValue(), range.maximum);
         EXPECT_EQ(range.slider->valueLabel()->text(), range.shown);
     }
-    model->liveGrade().setTemperature(-35);
+    model->preview().liveGrade().setTemperature(-35);
     EXPECT_EQ(adjustments->whiteBalance()->valueLabel()->text(), QStringLiteral("-35"));
 }
 
@@ -167,13 +168,13 @@ TEST_F(InspectorTest, DraggingExposureMovesTheLiveGradeAndCommitsOnceOnRelease) 
     for (int step = 1; step <= 5; ++step) {
         QTest::mouseMove(slider, start + QPoint(step * 12, 0));
     }
-    const double dragged = model->liveGrade().exposure();
+    const double dragged = model->preview().liveGrade().exposure();
     EXPECT_GT(dragged, 0.1);
     const int knob = slider->sliderPosition();
     // A value coming back from the model meanwhile does not pull the knob away from the mouse.
-    model->liveGrade().setExposure(-2);
+    model->preview().liveGrade().setExposure(-2);
     EXPECT_EQ(slider->sliderPosition(), knob);
-    model->liveGrade().setExposure(dragged);
+    model->preview().liveGrade().setExposure(dragged);
     EXPECT_EQ(commits, 0);
     QTest::mouseRelease(slider, Qt::LeftButton, {}, start + QPoint(60, 0));
 
@@ -184,9 +185,10 @@ TEST_F(InspectorTest, DraggingExposureMovesTheLiveGradeAndCommitsOnceOnRelease) 
     EXPECT_EQ(events.count(QStringLiteral("end")), 1);
     EXPECT_GE(events.count(QStringLiteral("change")), 1);
     EXPECT_GE(commits, 1);
-    EXPECT_NEAR(model->selectedClip()->grade.exposure, model->liveGrade().exposure(), 1e-9);
+    EXPECT_NEAR(model->selectedClip()->grade.exposure, model->preview().liveGrade().exposure(), 1e-9);
     EXPECT_GT(model->selectedClip()->grade.exposure, 0.1);
-    EXPECT_EQ(exposure->valueLabel()->text(), InspectorFormat::exposure(model->liveGrade().exposure()));
+    EXPECT_EQ(exposure->valueLabel()->text(),
+              InspectorFormat::exposure(model->preview().liveGrade().exposure()));
 }
 
 TEST_F(InspectorTest, DuringARunTheControlsAreDisabledAndTheButtonWorks) {
@@ -397,7 +399,7 @@ TEST_F(InspectorTest, TheWheelScrollsTheCardsAndMovesOnlyTheControlThatHasTheFoc
         EXPECT_EQ(shown(control), before) << name;
         EXPECT_FALSE(control->hasFocus()) << name << ": the wheel gave it the focus";
         EXPECT_EQ(model->exporter().settings(), settings) << name;
-        EXPECT_DOUBLE_EQ(model->liveGrade().contrast(), 1.0) << name;
+        EXPECT_DOUBLE_EQ(model->preview().liveGrade().contrast(), 1.0) << name;
     }
 
     // Clicked or tabbed to, the control is the user's target and takes the wheel; the cards stay put.
@@ -411,5 +413,5 @@ TEST_F(InspectorTest, TheWheelScrollsTheCardsAndMovesOnlyTheControlThatHasTheFoc
         EXPECT_NE(shown(control), before) << control->metaObject()->className();
         EXPECT_EQ(bar->value(), bar->maximum() / 2) << control->metaObject()->className();
     }
-    EXPECT_LT(model->liveGrade().contrast(), 1.0);
+    EXPECT_LT(model->preview().liveGrade().contrast(), 1.0);
 }

@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "App/PreviewClock.h"
+#include "App/PreviewController.h"
 #include "App/TrimSession.h"
 #include "Export/Translation.h"
 #include "Views/ContentView.h"
@@ -177,7 +178,7 @@ TEST_F(WindowTest, MenuStatesFollowTheModelBeforeDuringAndAfterARun) {
     addAndProbe({clip("a.mp4"), clip("b.mp4")});
     ASSERT_TRUE(model->selectedClip());
     // The picture is playable once the player has the clip.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlayable(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->preview().clock().isPlayable(); }));
     EXPECT_EQ(menuState(*window), (MenuState{true, true, true, true, false}));
     EXPECT_TRUE(window->chooseLUTAction()->isEnabled());
 
@@ -190,7 +191,7 @@ TEST_F(WindowTest, MenuStatesFollowTheModelBeforeDuringAndAfterARun) {
     EXPECT_FALSE(window->chooseWatermarkAction()->isEnabled());
     ASSERT_TRUE(waitForRunEnd());
     // The preview loads the clip the run ended on.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlayable(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->preview().clock().isPlayable(); }));
     EXPECT_EQ(menuState(*window), (MenuState{true, true, true, true, false}));
     EXPECT_TRUE(window->chooseLUTAction()->isEnabled());
     EXPECT_TRUE(window->chooseWatermarkAction()->isEnabled());
@@ -199,7 +200,7 @@ TEST_F(WindowTest, MenuStatesFollowTheModelBeforeDuringAndAfterARun) {
 // A clip that cannot be read: the picture says why, and nothing that would act on its frames is offered.
 TEST_F(WindowTest, AClipThatCannotBeReadShowsWhyAndOffersNothingThatNeedsItsFrames) {
     addAndProbe({clip("a.mp4"), file("broken.mp4", QByteArray(4096, 'x'))});
-    ASSERT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlayable(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->preview().clock().isPlayable(); }));
     const PreviewPane* pane = window->findChild<PreviewPane*>();
     ASSERT_NE(pane, nullptr);
     const AdjustmentsSection* adjustments = window->content()->inspector()->adjustments();
@@ -231,22 +232,22 @@ TEST_F(WindowTest, AClipThatCannotBeReadShowsWhyAndOffersNothingThatNeedsItsFram
     screenshotsInBothPalettes(window.get(), QStringLiteral("main-window-unreadable-clip"));
 
     model->selectClip(model->clips().at(0).id);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlayable(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->preview().clock().isPlayable(); }));
     EXPECT_EQ(offered(), QList<bool>(6, true));
 }
 
 TEST_F(WindowTest, PlayItemsReadPauseAndStopPlayAllWhileRunningAndStopThem) {
     addAndProbe({clip("a.mp4"), clip("b.mp4")});
-    ASSERT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlayable(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->preview().clock().isPlayable(); }));
     window->playAllAction()->trigger();
-    ASSERT_TRUE(model->isPlayingAll());
+    ASSERT_TRUE(model->preview().isPlayingAll());
     EXPECT_EQ(window->playAllAction()->text(), QStringLiteral("Stop Play &All"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return model->clock().isPlaying(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->preview().clock().isPlaying(); }));
     EXPECT_EQ(window->playPauseAction()->text(), QStringLiteral("&Pause"));
 
     window->playAllAction()->trigger();
-    EXPECT_FALSE(model->isPlayingAll());
-    EXPECT_FALSE(model->clock().isPlaying());
+    EXPECT_FALSE(model->preview().isPlayingAll());
+    EXPECT_FALSE(model->preview().clock().isPlaying());
     EXPECT_EQ(window->playAllAction()->text(), QStringLiteral("Play &All"));
     EXPECT_EQ(window->playPauseAction()->text(), QStringLiteral("&Play"));
 }

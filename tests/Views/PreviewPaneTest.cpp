@@ -76,7 +76,7 @@ TEST_F(GLPreviewPane, WithoutClipsAPlaceholderAndNoPlaybackBar) {
 
 TEST_F(GLPreviewPane, AClipPlaysLiveGradedAndHoldingShowsTheOriginal) {
     addAndSelect(clip(QStringLiteral("a.mp4")));
-    ASSERT_TRUE(waitUntil([&] { return model->clock().isPlayable(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->preview().clock().isPlayable(); }));
     ASSERT_NE(pane->liveView(), nullptr);
     EXPECT_TRUE(pane->liveView()->isVisible());
     EXPECT_TRUE(pane->playbackBar()->isVisible());
@@ -94,18 +94,18 @@ TEST_F(GLPreviewPane, AClipPlaysLiveGradedAndHoldingShowsTheOriginal) {
 
     pane->setFocus();
     QTest::keyClick(pane.get(), Qt::Key_Space);
-    EXPECT_TRUE(model->clock().isPlaying());
+    EXPECT_TRUE(model->preview().clock().isPlaying());
     const auto frames = pane->liveView()->presentedFrames();
     EXPECT_TRUE(waitUntil([&] { return pane->liveView()->presentedFrames() > frames + 5; }, 5000));
     QTest::keyClick(pane.get(), Qt::Key_Space);
-    EXPECT_FALSE(model->clock().isPlaying());
+    EXPECT_FALSE(model->preview().clock().isPlaying());
 }
 
 // The live view takes the grade from the preview, not from the player: a slider move while paused draws
 // the same frame again, graded anew.
 TEST_F(GLPreviewPane, ASliderMoveRegradesTheFrameOnShowWhilePaused) {
     addAndSelect(clip(QStringLiteral("a.mp4")));
-    ASSERT_TRUE(waitUntil([&] { return model->clock().isPlayable(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->preview().clock().isPlayable(); }));
     ASSERT_NE(pane->liveView(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return pane->liveView()->presentedFrames() > 0; }));
     const auto brightness = [&] {
@@ -119,10 +119,10 @@ TEST_F(GLPreviewPane, ASliderMoveRegradesTheFrameOnShowWhilePaused) {
         return sum / ((frame.height() / 4 + 1) * (frame.width() / 4 + 1));
     };
     const double before = brightness();
-    ASSERT_FALSE(model->clock().isPlaying());
+    ASSERT_FALSE(model->preview().clock().isPlaying());
 
-    model->liveGrade().setExposure(-2); // as the inspector's slider does
-    model->pushLiveGradeToPreview();
+    model->preview().liveGrade().setExposure(-2); // as the inspector's slider does
+    model->preview().showLiveGrade();
     EXPECT_TRUE(waitUntil([&] { return brightness() < before * 0.6; }, 5000))
         << before << " to " << brightness();
 }
@@ -130,12 +130,12 @@ TEST_F(GLPreviewPane, ASliderMoveRegradesTheFrameOnShowWhilePaused) {
 TEST_F(GLPreviewPane, AnotherClipEndsTheComparisonEvenWhileHeld) {
     addAndProbe({clip(QStringLiteral("a.mp4")), clip(QStringLiteral("b.mp4"))});
     model->selectClip(model->clips().first().id);
-    ASSERT_TRUE(waitUntil([&] { return model->clock().isPlayable(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->preview().clock().isPlayable(); }));
     QTest::mousePress(pane->picture(), Qt::LeftButton, {}, QPoint(40, 40));
     EXPECT_TRUE(pane->showingOriginal());
     model->selectClip(model->clips().last().id);
     EXPECT_FALSE(pane->showingOriginal());
-    ASSERT_TRUE(waitUntil([&] { return model->clock().isPlayable(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->preview().clock().isPlayable(); }));
     EXPECT_EQ(pane->badgeText(), QStringLiteral("Graded"));
     QTest::mouseRelease(pane->picture(), Qt::LeftButton, {}, QPoint(40, 40));
 }
@@ -143,8 +143,9 @@ TEST_F(GLPreviewPane, AnotherClipEndsTheComparisonEvenWhileHeld) {
 TEST_F(GLPreviewPane, AClipThatCannotPlayLiveShowsItsStillAndTheScrubberStillWorks) {
     // An image renamed as a video: ffmpeg reads a frame of it, mpv does not play it live.
     addAndSelect(png(QStringLiteral("frame.mp4"), 320, 180));
-    ASSERT_TRUE(waitUntil([&] { return model->sourcePreview().has_value() || model->errorMessage(); }));
-    if (!model->sourcePreview()) {
+    ASSERT_TRUE(
+        waitUntil([&] { return model->preview().sourceStill().has_value() || model->errorMessage(); }));
+    if (!model->preview().sourceStill()) {
         GTEST_SKIP() << "ffmpeg made no still of the picture";
     }
     EXPECT_FALSE(pane->liveView()->isVisible());
@@ -167,8 +168,8 @@ TEST_F(GLPreviewPane, DuringARunTheReadoutsAreTheShownClipsAndTheWatermarkStaysP
     model->look().setWatermark(QUrl::fromLocalFile(png(QStringLiteral("logo.png"), 64, 64)));
     ASSERT_TRUE(waitUntil([&] { return model->look().watermarkPreview().has_value(); }));
     model->selectClip(shown.id);
-    ASSERT_TRUE(waitUntil([&] { return model->clock().isPlayable(); }));
-    model->updatePreviewTime(0.5);
+    ASSERT_TRUE(waitUntil([&] { return model->preview().clock().isPlayable(); }));
+    model->preview().setPosition(0.5);
     EncodeSettings one = model->exporter().settings();
     one.jobs = 1;
     model->exporter().setSettings(one);
@@ -184,8 +185,8 @@ TEST_F(GLPreviewPane, DuringARunTheReadoutsAreTheShownClipsAndTheWatermarkStaysP
     model->exporter().start();
     ASSERT_TRUE(waitUntil([&] { return model->selectedClipID() == running.id; }));
     ASSERT_TRUE(model->exporter().isConverting());
-    ASSERT_TRUE(model->previewClip());
-    EXPECT_EQ(model->previewClip()->id, shown.id);
+    ASSERT_TRUE(model->preview().shownClip());
+    EXPECT_EQ(model->preview().shownClip()->id, shown.id);
     EXPECT_EQ(pane->timeText(), TimeFormatting::clock(0.5, true) + " / " + TimeFormatting::clock(1, true));
     EXPECT_DOUBLE_EQ(pane->scrubber()->maximumValue(), 1.0);
 
@@ -208,8 +209,8 @@ TEST_F(GLPreviewPane, DuringARunTheReadoutsAreTheShownClipsAndTheWatermarkStaysP
 // it: a watermark in the top left sends the badge to the next clear corner.
 TEST_F(GLPreviewPane, TheBadgeKeepsOffTheWatermarkAndItsHandles) {
     addAndSelect(clip(QStringLiteral("a.mp4")));
-    ASSERT_TRUE(
-        waitUntil([&] { return model->clock().isPlayable() && pane->liveView()->presentedFrames() > 0; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->preview().clock().isPlayable() && pane->liveView()->presentedFrames() > 0; }));
     model->look().setWatermark(QUrl::fromLocalFile(png(QStringLiteral("logo.png"), 64, 64)));
     ASSERT_TRUE(waitUntil([&] { return model->look().watermarkPreview().has_value(); }));
     QLabel* badge = nullptr;
@@ -254,8 +255,8 @@ TEST_F(GLPreviewPane, TheSplitFollowsItsDividerAndTheBadgeSitsOnThePicture) {
     spec.width = 180;
     spec.height = 320;
     addAndSelect(clip(QStringLiteral("portrait.mp4"), spec));
-    ASSERT_TRUE(
-        waitUntil([&] { return model->clock().isPlayable() && pane->liveView()->presentedFrames() > 0; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->preview().clock().isPlayable() && pane->liveView()->presentedFrames() > 0; }));
     PreviewPicture* area = pane->pictureArea();
     ASSERT_TRUE(waitUntil([&] { return area->pictureRect().width() < area->contentRect().width() / 2; }));
     const QRect picture = area->pictureRect();
@@ -309,8 +310,8 @@ TEST_F(GLPreviewPane, CheckExportShowsTheExportsFrameBesideThePreviewWithTheDiff
     spec.width = 640;
     spec.height = 360;
     addAndSelect(clip(QStringLiteral("smooth.mp4"), spec));
-    ASSERT_TRUE(
-        waitUntil([&] { return model->clock().isPlayable() && pane->liveView()->presentedFrames() > 0; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->preview().clock().isPlayable() && pane->liveView()->presentedFrames() > 0; }));
     ASSERT_TRUE(pane->checkExportButton()->isEnabled());
     pane->checkExportButton()->click();
     ASSERT_TRUE(
@@ -320,8 +321,8 @@ TEST_F(GLPreviewPane, CheckExportShowsTheExportsFrameBesideThePreviewWithTheDiff
     const double neutral = pane->proofDifference()->mean;
     EXPECT_LT(neutral, 1.0) << pane->proofText().toStdString();
 
-    model->liveGrade().setTemperature(120);
-    model->pushLiveGradeToPreview();
+    model->preview().liveGrade().setTemperature(120);
+    model->preview().showLiveGrade();
     EXPECT_EQ(pane->proofText(), QString()) << "a grade change drops the proof";
     EXPECT_FALSE(pane->liveView()->split());
     pane->checkExportAction()->trigger();
@@ -371,13 +372,13 @@ TEST_F(GLPreviewPane, PictureOfAGradedClipWithAWatermark) {
              "<circle cx='40' cy='40' r='22' fill='#e8833a'/>"
              "<rect x='76' y='26' width='100' height='10' rx='5' fill='#333'/>"
              "<rect x='76' y='46' width='70' height='8' rx='4' fill='#777'/></svg>")));
-    model->liveGrade().setExposure(0.2);
-    model->liveGrade().setSaturation(1.25);
-    model->liveGrade().setTemperature(40);
-    model->pushLiveGradeToPreview();
+    model->preview().liveGrade().setExposure(0.2);
+    model->preview().liveGrade().setSaturation(1.25);
+    model->preview().liveGrade().setTemperature(40);
+    model->preview().showLiveGrade();
     pane->resize(900, 620);
-    ASSERT_TRUE(
-        waitUntil([&] { return model->clock().isPlayable() && pane->liveView()->presentedFrames() > 0; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->preview().clock().isPlayable() && pane->liveView()->presentedFrames() > 0; }));
     ASSERT_TRUE(waitUntil([&] { return model->look().watermarkPreview().has_value(); }));
     EXPECT_EQ(pane->badgeText(), QStringLiteral("Graded"));
     waitUntil([] { return false; }, 300);
@@ -391,13 +392,13 @@ TEST_F(GLPreviewPane, PictureOfTheSplitAndTheHistogram) {
     spec.width = 1280;
     spec.height = 720;
     addAndSelect(clip(QStringLiteral("smooth.mp4"), spec));
-    model->liveGrade().setExposure(0.6);
-    model->liveGrade().setContrast(1.2);
-    model->liveGrade().setTemperature(60);
-    model->pushLiveGradeToPreview();
+    model->preview().liveGrade().setExposure(0.6);
+    model->preview().liveGrade().setContrast(1.2);
+    model->preview().liveGrade().setTemperature(60);
+    model->preview().showLiveGrade();
     pane->resize(900, 620);
-    ASSERT_TRUE(
-        waitUntil([&] { return model->clock().isPlayable() && pane->liveView()->presentedFrames() > 0; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->preview().clock().isPlayable() && pane->liveView()->presentedFrames() > 0; }));
     pane->splitAction()->setChecked(true);
     pane->histogramAction()->setChecked(true);
     pane->setSplitShare(0.4);
@@ -428,18 +429,18 @@ TEST_F(GLPreviewPane, PictureOfAClipPlayingGradedOnTheCPU) {
     addAndSelect(clip(QStringLiteral("bars.mp4"), spec));
     model->look().setLUT(
         QUrl::fromLocalFile(testsupport::testdataPath("luts/colour_foundry_colour_correct_4.cube")));
-    model->liveGrade().setExposure(0.2);
-    model->liveGrade().setContrast(1.15);
-    model->liveGrade().setTemperature(35);
-    model->pushLiveGradeToPreview();
-    ASSERT_TRUE(
-        waitUntil([&] { return model->clock().isPlayable() && cpuPane.liveView()->presentedFrames() > 0; }));
-    model->startPlayback();
+    model->preview().liveGrade().setExposure(0.2);
+    model->preview().liveGrade().setContrast(1.15);
+    model->preview().liveGrade().setTemperature(35);
+    model->preview().showLiveGrade();
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->preview().clock().isPlayable() && cpuPane.liveView()->presentedFrames() > 0; }));
+    model->preview().startPlayback();
     const auto frames = cpuPane.liveView()->shownFrames();
     ASSERT_TRUE(waitUntil([&] { return cpuPane.liveView()->shownFrames() > frames + 20; }, 10000));
     EXPECT_EQ(cpuPane.badgeText(), QStringLiteral("Graded"));
     screenshotsInBothPalettes(&cpuPane, QStringLiteral("preview-pane-playing-on-the-cpu"));
-    model->pausePlayback(true);
+    model->preview().pausePlayback(true);
 }
 
 } // namespace
@@ -459,8 +460,8 @@ TEST_F(PreviewPaneWithoutOpenGL, ShowsStillsForAClipThatPlays) {
     EXPECT_EQ(pane.liveView(), nullptr);
     addAndProbe({clip(QStringLiteral("a.mp4"))});
     model->selectClip(model->clips().first().id);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return model->gradedPreview().has_value(); }));
-    EXPECT_FALSE(model->clock().isPlayable());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model->preview().gradedStill().has_value(); }));
+    EXPECT_FALSE(model->preview().clock().isPlayable());
     EXPECT_FALSE(pane.placeholderText());
     EXPECT_EQ(pane.badgeText(), QStringLiteral("Graded"));
 }
@@ -486,21 +487,21 @@ TEST_F(PreviewPaneWithoutAnyGL, PlaysTheClipGradedOnTheCPU) {
     spec.videoSource = QStringLiteral("color=c=0x606060");
     addAndProbe({clip(QStringLiteral("grey.mp4"), spec)});
     model->selectClip(model->clips().first().id);
-    ASSERT_TRUE(
-        waitUntil([&] { return model->clock().isPlayable() && pane.liveView()->presentedFrames() > 0; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->preview().clock().isPlayable() && pane.liveView()->presentedFrames() > 0; }));
     const auto centre = [&] {
         const QImage shown = pane.liveView()->grabFramebuffer();
         return shown.isNull() ? QRgb(0) : shown.pixel(shown.width() / 2, shown.height() / 2);
     };
     ASSERT_TRUE(waitUntil([&] { return qGreen(centre()) > 80; })) << std::hex << centre();
     const int before = qGreen(centre());
-    model->liveGrade().setExposure(1);
-    model->pushLiveGradeToPreview();
+    model->preview().liveGrade().setExposure(1);
+    model->preview().showLiveGrade();
     EXPECT_NEAR(qGreen(centre()), std::min(255, before * 2), 2);
     const auto frames = pane.liveView()->presentedFrames();
-    model->startPlayback();
+    model->preview().startPlayback();
     EXPECT_TRUE(waitUntil([&] { return pane.liveView()->presentedFrames() > frames + 5; }, 5000));
-    model->pausePlayback(true);
+    model->preview().pausePlayback(true);
 }
 
 } // namespace

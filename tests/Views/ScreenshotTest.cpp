@@ -7,6 +7,7 @@
 #include "App/ClipThumbnails.h"
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
+#include "App/PreviewController.h"
 #include "App/TrimSession.h"
 #include "Export/Translation.h"
 #include "Views/AppShell.h"
@@ -124,9 +125,9 @@ protected:
 TEST_F(Screenshots, MainWindowBeforeDuringAndAfterARun) {
     AppModel& model = shell->model();
     // The grade of the first clip, as a user leaves it.
-    model.liveGrade().setExposure(0.4);
-    model.liveGrade().setTemperature(25);
-    model.commitLiveGrade();
+    model.preview().liveGrade().setExposure(0.4);
+    model.preview().liveGrade().setTemperature(25);
+    model.preview().commitLiveGrade();
     picture(QStringLiteral("main-window"));
 
     model.exporter().start();
@@ -141,7 +142,7 @@ TEST_F(Screenshots, MainWindowBeforeDuringAndAfterARun) {
     const auto framesBefore = pane->liveView() ? pane->liveView()->presentedFrames() : 0;
     testsupport::waitUntil(
         [&] {
-            return model.clock().isPlayable() && pane->liveView() &&
+            return model.preview().clock().isPlayable() && pane->liveView() &&
                    pane->liveView()->presentedFrames() > framesBefore;
         },
         10000);
@@ -292,9 +293,9 @@ protected:
 
 TEST_F(ScreenshotsInGerman, MainWindowWithAGradeAndAfterARun) {
     AppModel& model = shell->model();
-    model.liveGrade().setExposure(0.4);
-    model.liveGrade().setTemperature(25);
-    model.commitLiveGrade();
+    model.preview().liveGrade().setExposure(0.4);
+    model.preview().liveGrade().setTemperature(25);
+    model.preview().commitLiveGrade();
     const AdjustmentsSection* adjustments = window().content()->inspector()->adjustments();
     EXPECT_EQ(adjustments->exposure()->valueLabel()->text(), QStringLiteral("+0,40 EV"));
     picture(QStringLiteral("main-window-de"));
@@ -310,7 +311,7 @@ TEST_F(ScreenshotsInGerman, MainWindowWithAGradeAndAfterARun) {
     const auto framesBefore = pane->liveView() ? pane->liveView()->presentedFrames() : 0;
     testsupport::waitUntil(
         [&] {
-            return model.clock().isPlayable() && pane->liveView() &&
+            return model.preview().clock().isPlayable() && pane->liveView() &&
                    pane->liveView()->presentedFrames() > framesBefore;
         },
         10000);

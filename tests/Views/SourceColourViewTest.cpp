@@ -3,6 +3,7 @@
 #include "WindowTestSupport.h"
 
 #include "App/PreviewClock.h"
+#include "App/PreviewController.h"
 #include "Views/ClipRowDelegate.h"
 #include "Views/GradedPreviewView.h"
 #include "Views/InspectorCards.h"
@@ -46,7 +47,7 @@ double spread(const QImage& picture) {
 // The pane's picture once the clip is chosen and a new frame of it is on the screen.
 QImage shownPicture(AppModel& model, PreviewPane& pane, const ClipItem& clip) {
     model.selectClip(clip.id);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return model.clock().isPlayable(); }, 20000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return model.preview().clock().isPlayable(); }, 20000));
     const auto frames = pane.liveView() ? pane.liveView()->presentedFrames() : 0;
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return pane.liveView() && pane.liveView()->presentedFrames() > frames; }, 10000));
