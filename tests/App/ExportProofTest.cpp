@@ -1,6 +1,7 @@
 #include "PreviewTestSupport.h"
 
 #include "App/ExportCheck.h"
+#include "App/ExportController.h"
 #include "App/LiveGrade.h"
 #include "App/PreviewClock.h"
 #include "App/PreviewController.h"
@@ -8,7 +9,9 @@
 #include "Engine/ToolRunner.h"
 
 #include <array>
+#include <functional>
 
+using testsupport::testdataPath;
 using testsupport::waitUntil;
 
 namespace {
@@ -70,6 +73,38 @@ TEST_F(ExportProof, TheFrameThroughTheExportsFiltersUntilTheGradeChanges) {
 
     model->preview().setPosition(0.5);
     EXPECT_FALSE(model->exportCheck().proof()) << "another frame drops the proof";
+}
+
+// Beyond the grade and the frame: whatever changes what the export makes of the frame, what the preview
+// shows beside it, or which clip it is, drops the proof; a proof asked for again comes back each time.
+TEST_F(ExportProof, EveryChangeOfWhatItShowsDropsIt) {
+    addAndProbe({clip(QStringLiteral("a.mp4")), clip(QStringLiteral("b.mp4"))});
+    ASSERT_TRUE(waitUntilPlayable());
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const QList<Case> cases{
+        {"the encode settings",
+         [&] {
+             EncodeSettings settings = model->exporter().settings();
+             settings.quality = QualityPreset::high;
+             model->exporter().setSettings(settings);
+         }},
+        {"the LUT",
+         [&] { ASSERT_TRUE(chooseLUT(testdataPath("luts/colour_foundry_colour_correct_4.cube"))); }},
+        {"the watermark", [&] { ASSERT_TRUE(chooseWatermark(png(QStringLiteral("mark.png"), 64, 32))); }},
+        {"the export's colours on the preview", [&] { model->preview().setShowsExportColours(true); }},
+        {"another clip", [&] { model->selectClip(model->clips().at(1).id); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(waitUntilPlayable()) << c.what;
+        model->exportCheck().check();
+        ASSERT_TRUE(waitUntil([&] { return model->exportCheck().proof().has_value(); }, 20000)) << c.what;
+        c.change();
+        EXPECT_FALSE(model->exportCheck().proof()) << c.what;
+        EXPECT_FALSE(model->exportCheck().isChecking()) << c.what;
+    }
 }
 
 // A BT.709 clip of a saturated flat colour (where BT.601 and BT.709 disagree by several code values and
