@@ -99,9 +99,9 @@ public:
     void endPlayAll();
     // value is seconds from the in point, as the scrubber shows it.
     void setPosition(double value);
+    // A drag of the scrubber (the clock says so while it lasts).
     void beginScrubbing();
     void endScrubbing();
-    bool isScrubbing() const { return scrubbing_; }
 
     // The slider values go into the clip they belong to; those of a clip no longer shown go nowhere else.
     void commitLiveGrade();
@@ -230,7 +230,6 @@ private:
     bool playingAll_ = false;
     bool playAllAfterLoad_ = false;
     bool consumedPlayAllAdvance_ = false;
-    bool scrubbing_ = false;
     // The clip whose position the clock shows, and the clip whose values the live grade holds.
     std::optional<QUuid> shownClipID_;
     std::optional<QUuid> liveGradeClipID_;

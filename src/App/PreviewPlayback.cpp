@@ -114,7 +114,7 @@ void PreviewController::setPosition(double value) {
     clock_->setSeconds(std::min(out, std::max(in, in + value)));
     // While dragging, landing near the spot is enough.
     showClockPosition();
-    if (!scrubbing_) {
+    if (!clock_->isScrubbing()) {
         persistPlayhead(); // a drag stores its playhead once, at the end
     }
 }
@@ -124,19 +124,17 @@ void PreviewController::beginScrubbing() {
         player_->pause();
         clock_->setIsPlaying(false);
     }
-    scrubbing_ = true;
     clock_->setIsScrubbing(true);
 }
 
 void PreviewController::endScrubbing() {
-    scrubbing_ = false;
     clock_->setIsScrubbing(false);
     showClockPosition();
     persistPlayhead();
 }
 
 void PreviewController::handlePlayerTime(double seconds) {
-    if (!clock_->isPlaying() || scrubbing_) {
+    if (!clock_->isPlaying() || clock_->isScrubbing()) {
         return; // a report that was on its way when playback paused
     }
     const auto clip = selectedClip();
