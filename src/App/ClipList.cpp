@@ -17,7 +17,7 @@ ClipList::ClipList(QObject* parent)
     connect(this, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
                 for (const int role : roles) {
-                    if (role != progressRole && role != thumbnailRole) {
+                    if (role != progressRole && role != playheadRole && role != thumbnailRole) {
                         emit clipsEdited();
                         return;
                     }
@@ -123,12 +123,21 @@ QList<int> ClipList::changedRoles(const ClipItem& before, const ClipItem& after)
     if (before == after) {
         return {};
     }
-    QList<int> roles{clipRole};
+    // A progress tick or a stored playhead alone: no reader of the record needs to hear of it.
+    QList<int> quiet;
     ClipItem rest = after;
     if (rest.progress != before.progress) {
-        roles << progressRole;
+        quiet << progressRole;
         rest.progress = before.progress;
     }
+    if (rest.previewFraction != before.previewFraction) {
+        quiet << playheadRole;
+        rest.previewFraction = before.previewFraction;
+    }
+    if (rest == before) {
+        return quiet;
+    }
+    QList<int> roles = QList<int>{clipRole} + quiet;
     if (rest.status != before.status || rest.errorMessage != before.errorMessage ||
         rest.notice != before.notice || rest.outputURL != before.outputURL) {
         roles << statusRole;
@@ -139,10 +148,6 @@ QList<int> ClipList::changedRoles(const ClipItem& before, const ClipItem& after)
     }
     if (rest.name != before.name) {
         roles << Qt::DisplayRole << Qt::ToolTipRole;
-    }
-    if (roles == QList<int>{clipRole, progressRole}) {
-        // A progress tick alone: no other reader of the record needs to hear of it.
-        return {progressRole};
     }
     return roles;
 }

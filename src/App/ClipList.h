@@ -18,9 +18,10 @@ class ClipList : public QAbstractListModel {
 
 public:
     // clipRole: the whole record. The others name what a change touched: progressRole alone is a progress
-    // tick; statusRole the outcome (status, error, notice, output); thumbnailRole the row's small graded
-    // picture (a QImage), or nothing while there is none.
-    enum Role { clipRole = Qt::UserRole + 1, thumbnailRole, progressRole, statusRole };
+    // tick; playheadRole alone the playhead the preview remembers for the clip, which nothing else shows;
+    // statusRole the outcome (status, error, notice, output); thumbnailRole the row's small graded picture
+    // (a QImage), or nothing while there is none.
+    enum Role { clipRole = Qt::UserRole + 1, thumbnailRole, progressRole, statusRole, playheadRole };
     static constexpr const char* rowMimeType = "application/x-loomcut-clip-row";
 
     explicit ClipList(QObject* parent = nullptr);
@@ -67,8 +68,9 @@ public:
     static QList<int> changedRoles(const ClipItem& before, const ClipItem& after);
 
 signals:
-    // Anything about the clips other than a progress tick or a row picture changed: rows came, went or
-    // moved, or a clip's record did. What most views need to know, without one call per progress tick.
+    // Anything about the clips other than a progress tick, a remembered playhead or a row picture changed:
+    // rows came, went or moved, or a clip's record did. What most views need to know, without one call per
+    // progress tick.
     void clipsEdited();
 
 private:

@@ -20,8 +20,9 @@ struct RoleCase {
 
 } // namespace
 
-// Each kind of edit names the roles it touched; a progress tick names nothing but progress, so that the
-// views listening for record changes stay quiet through a run.
+// Each kind of edit names the roles it touched; a progress tick names nothing but progress and a stored
+// playhead nothing but the playhead, so that the views listening for record changes stay quiet through a
+// run and through the preview's moves.
 TEST(ClipListRoles, EachEditNamesWhatItChanged) {
     const QList<RoleCase> cases{
         {"nothing", [](ClipItem&) {}, {}},
@@ -39,6 +40,19 @@ TEST(ClipListRoles, EachEditNamesWhatItChanged) {
          },
          {ClipList::clipRole, ClipList::progressRole, ClipList::statusRole}},
         {"grade", [](ClipItem& c) { c.grade.exposure = 1; }, {ClipList::clipRole}},
+        {"playhead alone", [](ClipItem& c) { c.previewFraction = 0.6; }, {ClipList::playheadRole}},
+        {"playhead and grade",
+         [](ClipItem& c) {
+             c.previewFraction = 0.6;
+             c.grade.exposure = 1;
+         },
+         {ClipList::clipRole, ClipList::playheadRole}},
+        {"progress and grade",
+         [](ClipItem& c) {
+             c.progress = 0.4;
+             c.grade.exposure = 1;
+         },
+         {ClipList::clipRole, ClipList::progressRole}},
         {"name",
          [](ClipItem& c) { c.name = QStringLiteral("b"); },
          {ClipList::clipRole, Qt::DisplayRole, Qt::ToolTipRole}},

@@ -38,6 +38,11 @@ TEST(ClipWatch, HearsTheWatchedClipsRecordOnly) {
         {"its progress tick",
          [](ClipList& l, const QUuid& w, const QUuid&) { l.edit(w, [](ClipItem& c) { c.progress = 0.5; }); },
          false},
+        {"its stored playhead",
+         [](ClipList& l, const QUuid& w, const QUuid&) {
+             l.edit(w, [](ClipItem& c) { c.previewFraction = 0.7; });
+         },
+         false},
         {"an edit that changes nothing",
          [](ClipList& l, const QUuid& w, const QUuid&) { l.edit(w, [](ClipItem&) {}); }, false},
         {"another clip's status",
