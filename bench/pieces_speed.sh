@@ -6,13 +6,14 @@
 # (plain, pieces, ...), the ratios taken pair by pair; then one conversion with --pieces 1 (the whole clip
 # in one ffmpeg) and the picture's PSNR: of the pieced file against it, overall; and of each file against
 # the graded pictures before encoding, frame by frame, the lowest frame of each and the frames around every
-# seam of the pieced file.
+# seam of the pieced file; and the same frames of the pieced file against the single-process file.
 #
 #   bench/pieces_speed.sh [path/to/loomcut-cli] [runs] [codecs] [seconds]
 #
 # Defaults: build-bench/src/cli/loomcut-cli, 3 runs, "h264 hevc", 60 s. LOOMCUT_BENCH_CPUS=0,1 runs
 # everything on those cores only (taskset); LOOMCUT_BENCH_PIECES=N passes --pieces N instead of the
-# program's own choice.
+# program's own choice; LOOMCUT_BENCH_CLIP=FILE converts that clip (real footage, say) instead of the
+# generated one (seconds is then ignored). The last line of each codec is the row of the docs' table.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -35,10 +36,16 @@ if [[ -n "${LOOMCUT_BENCH_PIECES:-}" ]]; then
 fi
 
 ffq() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
-# A camera-like source: a moving pattern with grain, keyframes every 2 s as cameras write them.
-ffq -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=$seconds,noise=alls=12:allf=t" \
-    -f lavfi -i "sine=frequency=440:duration=$seconds" -c:v libx264 -preset ultrafast -g 60 -pix_fmt yuv420p \
-    -c:a aac -shortest "$work/clip.mp4"
+if [[ -n "${LOOMCUT_BENCH_CLIP:-}" ]]; then
+    cp "$LOOMCUT_BENCH_CLIP" "$work/clip.mp4"
+else
+    # A camera-like source: a moving pattern with grain, keyframes every 2 s as cameras write them.
+    ffq -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=$seconds,noise=alls=12:allf=t" \
+        -f lavfi -i "sine=frequency=440:duration=$seconds" -c:v libx264 -preset ultrafast -g 60 -pix_fmt yuv420p \
+        -c:a aac -shortest "$work/clip.mp4"
+fi
+rate="$(ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 "$work/clip.mp4")"
+fps="$(awk -v r="$rate" 'BEGIN { split(r, a, "/"); print a[1] / (a[2] ? a[2] : 1) }')"
 awk 'BEGIN {
     n = 64; print "LUT_3D_SIZE " n
     for (b = 0; b < n; b++) for (g = 0; g < n; g++) for (r = 0; r < n; r++) {
@@ -74,11 +81,11 @@ for codec in $codecs; do
     plain="$(sed -E "s/ -vf ('[^']*'|[^ ]*)//" <<<"$whole_line")"
     "$cli" convert --dry-run "${pieces[@]}" --output "$work/dry" "${options[@]}" "${grade[@]}" "$work/clip.mp4" \
         2>/dev/null >"$work/pieces.sh"
-    count="$(grep -c 'setpts=PTS-STARTPTS' "$work/pieces.sh" || true)"
+    count="$(grep -c -e '-movie_timescale' "$work/pieces.sh" || true)"
     # Each piece after the first is sought to half a frame before its first frame (the clip is whole, so
     # no other command seeks).
     seams="$(clip_lines <"$work/pieces.sh" | grep -o -e '-ss [0-9.]*' | cut -d' ' -f2 \
-        | awk '{ f = int($1 * 30); if (f < $1 * 30) f++; printf "%d ", f }')"
+        | awk -v r="$fps" '{ f = int($1 * r); if (f < $1 * r) f++; printf "%d ", f }')"
     echo "$codec: ${count:-0} pieces, seams at frames ${seams:-none}"
     mkdir -p "$work/plain"
 
@@ -97,10 +104,10 @@ for codec in $codecs; do
         echo "$codec run $i: plain ${plain_times[-1]} ms, pieces ${piece_times[-1]} ms (${ratios[-1]}x); load $(cut -d' ' -f1 /proc/loadavg)"
     done
     rm -rf "$work/whole"
-    start=$(now)
+    start=$(now); whole_start=$start
     "${pin[@]}" "$cli" convert --pieces 1 --output "$work/whole" "${options[@]}" "${grade[@]}" "$work/clip.mp4" \
         >/dev/null 2>"$work/whole.log" || { cat "$work/whole.log" >&2; exit 1; }
-    end=$(now)
+    end=$(now); whole_end=$end
     echo "$codec, $runs runs, medians: plain $(median "${plain_times[@]}") ms, pieces $(median "${piece_times[@]}") ms;" \
         "median of the pair ratios $(median "${ratios[@]}")x (min $(printf '%s\n' "${ratios[@]}" | sort -g | head -n 1)," \
         "max $(printf '%s\n' "${ratios[@]}" | sort -g | tail -n 1)); --pieces 1 once: $(ms "$start" "$end") ms"
@@ -111,8 +118,25 @@ for codec in $codecs; do
     length() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
     echo "$codec frames: pieces $(frames "$pieced"), whole $(frames "$whole"); duration: pieces $(length "$pieced") s, whole $(length "$whole") s"
     ffmpeg -nostdin -hide_banner -i "$whole" -i "$pieced" -lavfi "[1:v][0:v]psnr=stats_file=$work/vs.txt" -f null - 2>/dev/null
-    echo "$codec PSNR pieces against whole: overall $(overall_psnr "$work/vs.txt") dB," \
-        "lowest frame $(frame_psnr "$work/vs.txt" | sort -g | head -n 1) dB"
+    # The frames of every seam: three before it, its first and three after.
+    near_seams() { awk -v list="$seams" 'BEGIN { n = split(list, s, " ") }
+        { for (i = 1; i <= n; i++) if (s[i] > 0 && NR - 1 >= s[i] - 3 && NR - 1 <= s[i] + 3) { print; next } }' "$1"; }
+    off_seams() { awk -v list="$seams" 'BEGIN { n = split(list, s, " ") }
+        { for (i = 1; i <= n; i++) if (s[i] > 0 && NR - 1 >= s[i] - 3 && NR - 1 <= s[i] + 3) next; print }' "$1"; }
+    vs_overall="$(overall_psnr "$work/vs.txt")"
+    vs_lowest="$(frame_psnr "$work/vs.txt" | sort -g | head -n 1)"
+    off_seams "$work/vs.txt" >"$work/vs-off.txt"
+    near_seams "$work/vs.txt" >"$work/vs-near.txt"
+    vs_off="$( [[ -s $work/vs-off.txt ]] && frame_psnr "$work/vs-off.txt" | sort -g | head -n 1 || echo none)"
+    vs_seam_low="$( [[ -s $work/vs-near.txt ]] && frame_psnr "$work/vs-near.txt" | sort -g | head -n 1 || echo none)"
+    vs_seam_high="$( [[ -s $work/vs-near.txt ]] && frame_psnr "$work/vs-near.txt" | sort -g | tail -n 1 || echo none)"
+    echo "$codec PSNR pieces against whole: overall $vs_overall dB, lowest frame $vs_lowest dB," \
+        "lowest frame off the seams $vs_off dB, seam frames $vs_seam_low to $vs_seam_high dB"
+    for seam in $seams; do
+        [[ $seam -gt 0 ]] || continue
+        around="$(frame_psnr "$work/vs.txt" | awk -v s="$seam" 'NR - 1 >= s - 3 && NR - 1 <= s + 3 { printf "%s ", $1 }')"
+        echo "$codec seam at frame $seam against whole, frames $((seam - 3)) to $((seam + 3)): $around"
+    done
 
     # Against the graded pictures before encoding: the whole conversion's chain run on the clip, its cube
     # baked by the dry run's script without its conversion.
@@ -127,10 +151,20 @@ for codec in $codecs; do
     echo "$codec PSNR against the graded pictures: whole overall $(overall_psnr "$work/whole.txt")," \
         "lowest $lowest_whole; pieces overall $(overall_psnr "$work/pieces.txt")," \
         "lowest $(frame_psnr "$work/pieces.txt" | sort -g | head -n 1)"
+    near_seams "$work/pieces.txt" >"$work/pieces-near.txt"
+    graded_seam_low="$( [[ -s $work/pieces-near.txt ]] && frame_psnr "$work/pieces-near.txt" | sort -g | head -n 1 || echo none)"
+    # The seams are invisible when no seam frame is more than 3 dB below the single encode's lowest frame.
+    verdict="$(awk -v s="$graded_seam_low" -v l="$lowest_whole" 'BEGIN { if (s == "none") print "no seams";
+        else print (s + 0 >= l - 3) ? "held" : "missed" }')"
+    echo "$codec seam rule against the graded pictures: lowest seam frame $graded_seam_low dB," \
+        "single encode's lowest frame $lowest_whole dB: $verdict"
     for seam in $seams; do
         [[ $seam -gt 0 ]] || continue
         around="$(frame_psnr "$work/pieces.txt" | awk -v s="$seam" 'NR - 1 >= s - 3 && NR - 1 <= s + 3 { printf "%s ", $1 }')"
         whole_around="$(frame_psnr "$work/whole.txt" | awk -v s="$seam" 'NR - 1 >= s - 3 && NR - 1 <= s + 3 { printf "%s ", $1 }')"
         echo "$codec seam at frame $seam, frames $((seam - 3)) to $((seam + 3)): pieces $around| whole $whole_around"
     done
+    echo "| $codec, $count pieces | $(median "${plain_times[@]}") ms | $(median "${piece_times[@]}") ms |" \
+        "$(median "${ratios[@]}")x ($(printf '%s\n' "${ratios[@]}" | sort -g | head -n 1)-$(printf '%s\n' "${ratios[@]}" | sort -g | tail -n 1)) |" \
+        "$(ms "$whole_start" "$whole_end") ms | $vs_overall dB | $vs_lowest dB | $vs_seam_low to $vs_seam_high dB | $verdict |"
 done

@@ -43,15 +43,23 @@ bool mentionsAudioTrouble(const FFmpegError& error) {
            text.contains(QLatin1String("incompatible"));
 }
 
-// The chain's first steps for a piece: its end, then its times from zero, so that the join lays the pieces
-// end to end by their lengths.
+// The chain's first steps for a piece: its end, then its times moved from its seek back to the clip's own.
+// Counted from its first frame instead, a piece would lose the gap before that frame: in a clip of varying
+// rate, every frame after it would move; and the times the chain's frame rate is made from would change.
 QString pieceHead(const Piece& piece) {
     QString head;
     if (piece.end > 0) {
         head = QStringLiteral("trim=end=") + fixed3(piece.end) + u',';
     }
-    return head + QStringLiteral("setpts=PTS-STARTPTS,");
+    // Rounded to a tick as ffmpeg rounds the seek it takes off, so that a frame lands on its very tick: a
+    // tick off decides which frame a frame rate's conversion keeps where it falls half-way.
+    return head + QStringLiteral("setpts=PTS+round(") + fixed3(piece.offset) + QStringLiteral("/TB),");
 }
+
+// A piece whose first frame is not at zero starts with an edit that MP4 writes in its movie's time scale: at
+// the usual 1000 a second it would move the piece's frames by up to half a millisecond, where 90000 holds
+// the frame times of any common rate to within what its own track can tell.
+constexpr int pieceMovieTimescale = 90000;
 
 QCoro::Task<Result<QString>> runPiece(QPointer<ToolRunner> runner, QStringList arguments,
                                       ToolRunner::LineHandler onLine, CancelTokenPtr pieces) {
@@ -134,6 +142,7 @@ QList<Piece> cut(double start, double duration, bool trimmed, double fps, int co
             piece.end = millis(cutBefore(frames) - piece.start);
         }
         piece.share = double(n(j + 1) - n(j)) / double(frames);
+        piece.offset = millis(piece.start - seek);
         pieces << piece;
     }
     return pieces;
@@ -159,7 +168,33 @@ QStringList pieceArguments(const ConversionRequest& request, const EncoderChoice
                fc >= 0 && fc + 1 < args.size() && args.at(fc + 1).startsWith(QLatin1String("[0:v]"))) {
         args[fc + 1].insert(5, head);
     }
+    if (const qsizetype flags = args.lastIndexOf(QStringLiteral("-movflags")); flags >= 0) {
+        QStringList more{QStringLiteral("-movie_timescale"), QString::number(pieceMovieTimescale)};
+        // A join's part has its one rate from the chain; at that constant rate ffmpeg would also fill the
+        // time before a later piece's first frame with copies of it.
+        if (request.normalization) {
+            more << QStringLiteral("-fps_mode") << QStringLiteral("vfr");
+        }
+        for (qsizetype i = more.size() - 1; i >= 0; --i) {
+            args.insert(flags, more.at(i));
+        }
+    }
     return args;
+}
+
+QString listText(const QStringList& paths, const QList<Piece>& pieces, const QString& folder) {
+    QString text;
+    for (qsizetype i = 0; i < paths.size() && i < pieces.size(); ++i) {
+        // The in point is the piece's own first time, which the demuxer would otherwise take from the file
+        // and subtract; the length, from cut to cut, is where the next piece starts.
+        text += concat::concatListText({paths.at(i)}, folder) + QStringLiteral("inpoint ") +
+                fixed3(pieces.at(i).offset) + u'\n';
+        if (i + 1 < pieces.size()) {
+            text +=
+                QStringLiteral("duration ") + fixed3(pieces.at(i + 1).offset - pieces.at(i).offset) + u'\n';
+        }
+    }
+    return text;
 }
 
 QStringList joinArguments(const ConversionRequest& request, const QString& listPath, const QString& output) {
@@ -203,7 +238,7 @@ QCoro::Task<Result<QString>> convert(ToolRunner& runner, EncoderCatalog& encoder
     const PieceFiles files(runner, finalOutput, pieces.size());
     {
         QFile list(files.list->path());
-        const QByteArray text = concat::concatListText(files.piecePaths(), folder).toUtf8();
+        const QByteArray text = listText(files.piecePaths(), pieces, folder).toUtf8();
         if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate) || list.write(text) != text.size()) {
             co_return FFmpegError::conversionFailed(ToolFailure::notSaved(request.input, finalOutput));
         }
@@ -322,7 +357,7 @@ Result<void> record(const ConversionRequest& request, const EncoderChoice& encod
     }
     const QString listName = QStringLiteral("pieces.txt");
     QFile list(QDir(folder).filePath(listName));
-    const QByteArray text = concat::concatListText(paths, folder).toUtf8();
+    const QByteArray text = listText(paths, pieces, folder).toUtf8();
     if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate) || list.write(text) != text.size()) {
         return FFmpegError::conversionFailed(
             QCoreApplication::translate("ExportRun", "Could not write %1: %2")

@@ -18,7 +18,8 @@
 // source, then joined by copy. The filter chain of one conversion runs on one thread while the encoder uses
 // every core, so one long clip leaves most of a large machine idle; pieces fill it. Each piece is sought to
 // its start (ffmpeg decodes from the keyframe before and drops frames up to it) and cut half a frame before
-// the next frame it must not hold, so that every frame of the clip is in exactly one piece. The video of
+// the next frame it must not hold, so that every frame of the clip is in exactly one piece, at the time the
+// whole conversion gives it. The video of
 // each piece is encoded with the clip's settings; the sound, the timecode, the tags and the data tracks are
 // taken once from the source by the command that joins the pieces into the clip's output.
 namespace ClipPieces {
@@ -30,6 +31,9 @@ struct Piece {
     double end = 0;
     // Its part of the clip's frames, which weighs its progress.
     double share = 0;
+    // Where it starts in the clip's own times (from the whole conversion's seek): its frames keep those
+    // times, so that a clip of varying frame rate keeps every gap, and the join lays it there.
+    double offset = 0;
 };
 
 // Below this length a piece costs more than it gains: its own ffmpeg start, its seek (decoding from the
@@ -50,6 +54,9 @@ QList<Piece> cut(double start, double duration, bool trimmed, double fps, int co
 // without its sound, timecode and data tracks, over the piece's range, its times starting at zero.
 QStringList pieceArguments(const ConversionRequest& request, const EncoderChoice& encoder, const Piece& piece,
                            const QString& output);
+
+// The concat list of the pieces' files (named as from `folder`): each laid at its offset, for its length.
+QString listText(const QStringList& paths, const QList<Piece>& pieces, const QString& folder);
 
 // The command that joins the pieces listed in `listPath` (as ffmpeg reads it where it runs) by copy, with
 // the source's sound converted once for the whole clip, its tags, timecode and data tracks, into `output`.

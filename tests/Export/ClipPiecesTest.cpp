@@ -1,8 +1,5 @@
 #include "Export/ClipPieces.h"
-#include "Engine/EncoderCatalog.h"
-#include "Engine/FFmpegService.h"
-#include "Export/ExportRun.h"
-#include "support/TestSupport.h"
+#include "ClipPiecesFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +9,8 @@
 
 #include <optional>
 
+using piecestest::frameHashes;
 using testsupport::ClipSpec;
-using testsupport::waitUntil;
 
 namespace {
 
@@ -45,20 +42,6 @@ TEST(ClipPiecesBudget, PiecesAndClipsAtOnceShareOneBudgetOfCores) {
     }
 }
 
-// The md5 of every decoded frame of a file's first stream of that kind, in order.
-QStringList frameHashes(const QString& file, const char* stream) {
-    const auto out =
-        testsupport::runTool("ffmpeg", {"-nostdin", "-v", "error", "-i", file, "-map",
-                                        QStringLiteral("0:%1:0").arg(stream), "-f", "framemd5", "-"});
-    QStringList hashes;
-    for (const QString& line : out.value_or(QString()).split('\n', Qt::SkipEmptyParts)) {
-        if (!line.startsWith('#')) {
-            hashes << line.section(',', -1).trimmed();
-        }
-    }
-    return hashes;
-}
-
 QString formatTags(const QString& file) {
     return testsupport::runTool("ffprobe", {"-v", "error", "-show_entries",
                                             "format_tags=creation_time,timecode:stream_tags=timecode", "-of",
@@ -66,9 +49,8 @@ QString formatTags(const QString& file) {
         .value_or(QString());
 }
 
-// Real conversions in pieces, with an H.264 encoder pinned to lossless so that a piece's frames can be
-// told from the whole clip's by their hashes.
-class ClipPiecesRun : public ::testing::Test {
+// Conversions in pieces of small generated clips, against the same clips converted whole.
+class ClipPiecesRun : public piecestest::PiecesFixture {
 protected:
     static void SetUpTestSuite() {
         clips_ = new QTemporaryDir;
@@ -101,18 +83,8 @@ protected:
         ASSERT_FALSE(rotatedClip_.isEmpty());
         ASSERT_FALSE(hdClip_.isEmpty());
         ASSERT_TRUE(QFile::exists(watermark_));
-        for (const char* folder : {"out", "work"}) {
-            QDir(root_.path()).mkpath(folder);
-        }
-        EncoderChoice lossless = EncoderCatalog::softwareEncoder(VideoCodec::h264);
-        lossless.options = QStringList{"-b:v", "0", "-qp", "0", "-preset", "ultrafast"};
-        const auto refused = testsupport::await(
-            catalog_.pin(ffmpeg_.runner().catalogRunner(), ToolRunner::binaryURL("ffmpeg"), lossless));
-        ASSERT_FALSE(refused.has_value());
+        PiecesFixture::SetUp();
     }
-    void TearDown() override { EXPECT_EQ(testsupport::runningChildTools("ffmpeg"), 0); }
-
-    QString path(const QString& relative) const { return QDir(root_.path()).filePath(relative); }
 
     enum class Source { plain, rotated, hd };
     ClipItem clip(Source source = Source::plain) const {
@@ -132,40 +104,8 @@ protected:
     }
 
     ExportPlan plan(const ClipItem& item, int pieces, const QString& folder) const {
-        ExportPlan p;
-        p.clips = {item};
-        p.settings.codec = VideoCodec::h264;
-        p.folder = path(folder);
-        p.workspace = path("work");
-        p.pieces = pieces;
-        QDir().mkpath(p.folder);
-        return p;
+        return PiecesFixture::plan({item}, pieces, folder);
     }
-
-    // Runs the plan to its end; the clip's result.
-    std::optional<ExportRun::ClipResult> convert(ExportPlan p,
-                                                 const std::function<void(ExportRun&)>& setUp = {}) {
-        ExportRun run(std::move(p), ffmpeg_);
-        std::optional<ExportRun::ClipResult> result;
-        bool finished = false;
-        QObject::connect(&run, &ExportRun::clipFinished,
-                         [&](int, const ExportRun::ClipResult& r) { result = r; });
-        QObject::connect(&run, &ExportRun::finished, [&] { finished = true; });
-        if (setUp) {
-            setUp(run);
-        }
-        run.start();
-        EXPECT_TRUE(waitUntil([&] { return finished; }, 120000));
-        return result;
-    }
-
-    QStringList entries(const QString& folder) const {
-        return QDir(path(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
-
-    QTemporaryDir root_;
-    EncoderCatalog catalog_;
-    FFmpegService ffmpeg_{catalog_};
 
     static inline QTemporaryDir* clips_ = nullptr;
     static inline QString plainClip_;
@@ -235,10 +175,9 @@ TEST_F(ClipPiecesRun, ThreePiecesHoldEveryFrameOnceAsTheWholeClipDoes) {
         const qsizetype joins = std::count_if(commands.cbegin(), commands.cend(),
                                               [](const auto& c) { return c.first.contains("concat"); });
         EXPECT_EQ(joins, 1);
-        EXPECT_EQ(
-            std::count_if(commands.cbegin(), commands.cend(),
-                          [](const auto& c) { return c.first.join(' ').contains("setpts=PTS-STARTPTS"); }),
-            3);
+        EXPECT_EQ(std::count_if(commands.cbegin(), commands.cend(),
+                                [](const auto& c) { return c.first.join(' ').contains("-movie_timescale"); }),
+                  3);
         for (const auto& [command, workingFolder] : commands) {
             ASSERT_TRUE(testsupport::runTool(command.first(), command.mid(1), 120000, workingFolder))
                 << command.join(' ').toStdString();
