@@ -79,13 +79,15 @@ for codec in $codecs; do
     whole_line="$(clip_lines <"$work/whole.sh" | head -n 1)"
     # The plain encode: the single-process conversion's own command without its filter chain.
     plain="$(sed -E "s/ -vf ('[^']*'|[^ ]*)//" <<<"$whole_line")"
-    "$cli" convert --dry-run "${pieces[@]}" --output "$work/dry" "${options[@]}" "${grade[@]}" "$work/clip.mp4" \
+    # On the same cores as the timed runs: the count depends on them.
+    "${pin[@]}" "$cli" convert --dry-run "${pieces[@]}" --output "$work/dry" "${options[@]}" "${grade[@]}" "$work/clip.mp4" \
         2>/dev/null >"$work/pieces.sh"
     count="$(grep -c -e '-movie_timescale' "$work/pieces.sh" || true)"
+    [[ ${count:-0} -gt 0 ]] || count=1 # the clip whole, in its single command
     # Each piece after the first is sought to half a frame before its first frame (the clip is whole, so
     # no other command seeks).
     seams="$(clip_lines <"$work/pieces.sh" | grep -o -e '-ss [0-9.]*' | cut -d' ' -f2 \
-        | awk -v r="$fps" '{ f = int($1 * r); if (f < $1 * r) f++; printf "%d ", f }')"
+        | awk -v r="$fps" '{ f = int($1 * r); if (f < $1 * r) f++; printf "%d ", f }' || true)"
     echo "$codec: ${count:-0} pieces, seams at frames ${seams:-none}"
     mkdir -p "$work/plain"
 

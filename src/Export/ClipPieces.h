@@ -36,8 +36,9 @@ struct Piece {
     double offset = 0;
 };
 
-// Below this length a piece costs more than it gains: its own ffmpeg start, its seek (decoding from the
-// keyframe before) and the encoder's look-ahead starting cold (docs/PERFORMANCE.md).
+// The shortest piece. Its seams stay invisible at 5 s too, but every piece starts bitrate mode's account
+// afresh, and x264 pays for its generous start with the rest of the piece: on grainy footage 10 s pieces
+// come out 15 % over the single encode's size and 5 s pieces 37 % (docs/PERFORMANCE.md).
 constexpr double minimumPieceSeconds = 10;
 constexpr int maximumPieces = 16;
 
