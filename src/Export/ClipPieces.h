@@ -19,9 +19,9 @@
 // every core, so one long clip leaves most of a large machine idle; pieces fill it. Each piece is sought to
 // its start (ffmpeg decodes from the keyframe before and drops frames up to it) and cut half a frame before
 // the next frame it must not hold, so that every frame of the clip is in exactly one piece, at the time the
-// whole conversion gives it. The video of
-// each piece is encoded with the clip's settings; the sound, the timecode, the tags and the data tracks are
-// taken once from the source by the command that joins the pieces into the clip's output.
+// whole conversion gives it. The video of each piece is encoded with the clip's settings; the sound, the
+// timecode, the tags and the data tracks are taken once from the source by the command that joins the
+// pieces into the clip's output.
 namespace ClipPieces {
 
 struct Piece {
@@ -36,9 +36,10 @@ struct Piece {
     double offset = 0;
 };
 
-// The shortest piece. Its seams stay invisible at 5 s too, but every piece starts bitrate mode's account
-// afresh, and x264 pays for its generous start with the rest of the piece: on grainy footage 10 s pieces
-// come out 15 % over the single encode's size and 5 s pieces 37 % (docs/PERFORMANCE.md).
+// The shortest piece. Shorter pieces keep their seams invisible too (5 s was measured), but each starts
+// bitrate mode's account afresh and x264 pays for its generous start with the rest of the piece: on grainy
+// footage the file comes out 5 % over the single encode's size with 20 s pieces, 15 % with 10 s and 37 %
+// with 5 s. 10 s still gives a minute's clip six pieces (docs/PERFORMANCE.md).
 constexpr double minimumPieceSeconds = 10;
 constexpr int maximumPieces = 16;
 
