@@ -19,11 +19,18 @@ QStringList seekedInput(double at, const QString& from) {
 }
 
 // The picture as the preview shows its frames: brought to progressive SDR as the export brings it, scaled
-// to the width, 8-bit RGB.
+// to the width, 8-bit RGB, converted as the live view's player converts (ClipPreviewPlayer's render
+// context): swscale's flags for accuracy, and chroma at the positions mpv gives for centred chroma, so that
+// a still equals the live frame.
 // matrix, when given, is the one the YUV picture was written by: frames past the grade carry none.
 QString shownScale(int width, const QStringList& sourceFilters = {}, const QString& matrix = {}) {
     const QString read = matrix.isEmpty() ? QString() : QStringLiteral(":in_color_matrix=") + matrix;
-    const QString scale = QStringLiteral("scale=%1:-2:flags=bicubic%2,format=rgb24").arg(width).arg(read);
+    const QString scale =
+        QStringLiteral(
+            "scale=%1:-2:flags=bicubic+accurate_rnd+full_chroma_int+full_chroma_inp"
+            ":in_h_chr_pos=128:in_v_chr_pos=128:out_h_chr_pos=128:out_v_chr_pos=128%2,format=rgb24")
+            .arg(width)
+            .arg(read);
     return sourceFilters.isEmpty() ? scale : sourceFilters.join(QLatin1Char(',')) + QLatin1Char(',') + scale;
 }
 

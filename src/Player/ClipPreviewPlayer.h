@@ -115,6 +115,10 @@ signals:
     void itemChanged();
 
 private:
+    // mpv's filter that reads chroma as centred, as ffmpeg 5.1 reads every clip whatever its tag says; the
+    // player's filter list and each file's own end with it (a file's list replaces the player's).
+    static constexpr char centredChroma[] = "format=chroma-location=mpeg1/jpeg";
+
     void handleWakeup();
     void handleEvent(const mpv_event& event);
     void handleRenderUpdate();

@@ -73,8 +73,9 @@ QCoro::Task<bool> ClipPreviewPlayer::load(QUrl url, QStringList sourceFilters) {
     if (!sourceFilters.isEmpty()) {
         // The export's own filters (deinterlacing, tone mapping) through mpv's lavfi bridge, so that the
         // preview shows the picture the grade works on. %n% quotes the graph's commas from the list's.
-        const QByteArray graph = "lavfi=[" + sourceFilters.join(QLatin1Char(',')).toUtf8() + "]";
-        fileOptions << "vf=%" + QByteArray::number(graph.size()) + "%" + graph;
+        const QByteArray filters =
+            "lavfi=[" + sourceFilters.join(QLatin1Char(',')).toUtf8() + "]," + QByteArray(centredChroma);
+        fileOptions << "vf=%" + QByteArray::number(filters.size()) + "%" + filters;
     }
     if (!fileOptions.isEmpty()) {
         loadfile << fileOptions.join(',');

@@ -74,11 +74,15 @@ bool ClipPreviewPlayer::attachRenderContext(mpv_render_param* params) {
         }
     }
     mpv_set_property_string(handle_, "video-rotate", softwareRender_ ? "no" : "0");
-    // The same converter as ffmpeg's stills and export (swscale, bicubic), so that the live picture
-    // shows the pixels they will have.
+    // The same converter as ffmpeg's stills and Check Export's frame (swscale, bicubic, rounded accurately,
+    // chroma interpolated to every pixel), so that the live picture shows the pixels they have. The fast
+    // path read a clip up to two code values dark, which the export's contrast (eq, on the clip's own luma
+    // codes) turned into a whole luma step and every gain multiplied. Chroma is sited as ffmpeg sites it
+    // (centredChroma); mpv would follow the clip's tag (left, for most H.264).
     mpv_set_property_string(handle_, "sws-allow-zimg", softwareRender_ ? "no" : "yes");
     mpv_set_property_string(handle_, "sws-scaler", "bicubic");
-    mpv_set_property_string(handle_, "sws-fast", softwareRender_ ? "yes" : "no");
+    mpv_set_property_string(handle_, "sws-fast", "no");
+    mpv_set_property_string(handle_, "vf", centredChroma);
     mpv_set_property_string(handle_, "vo", "libmpv");
     if (const int status = mpv_render_context_create(&renderContext_, handle_, params); status < 0) {
         qCWarning(lcMpv) << "render context not created:" << mpv_error_string(status);

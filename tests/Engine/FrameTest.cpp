@@ -10,10 +10,13 @@ namespace {
 
 TEST(FrameArguments, SeekIsNeverNegativeAndTheWidthSetsTheScale) {
     ScopedGermanLocale locale;
-    EXPECT_EQ(stills::extractFrameArguments("/c/clip.mov", -3, "/t/still.png", 960),
-              (QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-ss", "0.000", "-i",
-                           "/c/clip.mov", "-frames:v", "1", "-vf", "scale=960:-2:flags=bicubic,format=rgb24",
-                           "-pix_fmt", "rgb24", "-update", "1", "/t/still.png"}));
+    EXPECT_EQ(
+        stills::extractFrameArguments("/c/clip.mov", -3, "/t/still.png", 960),
+        (QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-ss", "0.000", "-i",
+                     "/c/clip.mov", "-frames:v", "1", "-vf",
+                     "scale=960:-2:flags=bicubic+accurate_rnd+full_chroma_int+full_chroma_inp:in_h_chr_pos="
+                     "128:in_v_chr_pos=128:out_h_chr_pos=128:out_v_chr_pos=128,format=rgb24",
+                     "-pix_fmt", "rgb24", "-update", "1", "/t/still.png"}));
     EXPECT_EQ(stills::extractFrameArguments("/c/clip.mov", 1.25, "/t/still.png", 640).at(6), "1.250");
 }
 

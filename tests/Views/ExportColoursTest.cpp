@@ -3,6 +3,11 @@
 #include "App/LookController.h"
 #include "App/PreviewClock.h"
 #include "App/PreviewController.h"
+#include "Engine/FilterGraph.h"
+#include "Engine/Stills.h"
+#include "Grading/FloatImage.h"
+#include "Grading/GradeDefinition.h"
+#include "Grading/GradePipeline.h"
 #include "Views/GradedPreviewView.h"
 #include "Views/MainWindow.h"
 #include "Views/PreviewPane.h"
@@ -14,15 +19,89 @@
 
 #include <QAction>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iomanip>
 
 namespace {
 
 using testsupport::waitUntil;
+
+// A flat colour as the preview reads its frames (the still's conversion, which the live view's player
+// shares), graded with the export's maths, against the frame the export holds. eq's contrast works on the
+// clip's own luma code, which the reading has to give back within half a step: swscale's fast conversion
+// read the warm colour 1.6 luma steps dark, so contrast 1.3 came out two code values off on every pixel,
+// and a gain multiplied the darkness.
+TEST(ExportColoursOfAFlatColour, TheGradedStillIsTheFrameTheExportHolds) {
+    const struct {
+        const char* colour;
+        int width, height;
+        Grade grade;
+    } cases[] = {
+        {"0xd0a070", 320, 180, {0, 1.3, 1, 0}},
+        {"0xd0a070", 320, 180, {0, 0.7, 1, 0}},
+        {"0x203050", 320, 180, {0, 1.3, 1, 0}},
+        {"0x906850", 320, 180, {0.6, 1, 1, 0}},
+        // HD: read and written by BT.709.
+        {"0xd0a070", 1280, 720, {0, 1.3, 1, 0}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::setprecision(3) << c.colour << " at " << c.width << " × " << c.height
+                     << ", contrast " << c.grade.contrast << ", exposure " << c.grade.exposure);
+        testsupport::ClipSpec spec;
+        spec.videoSource = QStringLiteral("color=c=") + QLatin1String(c.colour);
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.seconds = 0.2;
+        spec.audio = false;
+        const QString clip = testsupport::makeClip(dir.filePath(QStringLiteral("flat.mp4")), spec);
+        ASSERT_FALSE(clip.isEmpty());
+        const QString still = dir.filePath(QStringLiteral("still.png"));
+        ASSERT_TRUE(testsupport::runTool(
+            QStringLiteral("ffmpeg"),
+            stills::extractFrameArguments(clip, 0, still, c.width,
+                                          filters::sourceFilters({}, {}, c.width, c.height))));
+        ConversionRequest request;
+        request.input = clip;
+        request.grade = c.grade;
+        request.width = c.width;
+        request.height = c.height;
+        const QString proof = dir.filePath(QStringLiteral("proof.png"));
+        ASSERT_TRUE(testsupport::runTool(QStringLiteral("ffmpeg"),
+                                         stills::exportFrameArguments(request, 0, proof, c.width)));
+
+        const auto luma = GradeDefinition::lumaWeightsOf(
+            filters::yuvMatrix(filters::effectiveColorSpace({}, c.width, c.height)));
+        const QImage graded = GradePipeline::apply(FloatImage::fromQImage(QImage(still)),
+                                                   GradeDefinition::exportKernel(c.grade, nullptr, luma))
+                                  .toQImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        const QImage exported = QImage(proof).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(graded.size(), exported.size());
+        int largest = 0;
+        for (int y = 0; y < graded.height(); ++y) {
+            for (int x = 0; x < graded.width(); ++x) {
+                const QRgb a = graded.pixel(x, y);
+                const QRgb b = exported.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        const auto centre = [&](const QImage& image) {
+            const QRgb p = image.pixel(c.width / 2, c.height / 2);
+            return QStringLiteral("%1 %2 %3").arg(qRed(p)).arg(qGreen(p)).arg(qBlue(p)).toStdString();
+        };
+        EXPECT_LE(largest, 1) << "the export holds " << centre(exported) << ", the preview shows "
+                              << centre(graded);
+    }
+}
 
 // The preview pane over a smooth clip, checked against the export with Show Export Colours on: the live
 // view graded by its shader or on the CPU, or, with a player that decodes no video, the still.
@@ -30,9 +109,9 @@ class GLExportColours : public AppModelTest {
 protected:
     void SetUp() override {
         AppModelTest::SetUp();
-        if (gradesOnTheCPU()) {
-            qputenv("LOOMCUT_PREVIEW_PATH", "cpu");
-        }
+        // Each path as asked: left to itself a software GL takes the CPU path, and the shader would go
+        // untested there.
+        qputenv("LOOMCUT_PREVIEW_PATH", gradesOnTheCPU() ? "cpu" : "gpu");
         pane = std::make_unique<PreviewPane>(*model);
         qunsetenv("LOOMCUT_PREVIEW_PATH");
         pane->resize(720, 520);
@@ -129,14 +208,14 @@ void GLExportColours::everyStageWithinTheExportsCodeValues() {
         ASSERT_TRUE(exported) << "no difference measured with the export's maths";
         std::printf("%-20s preview's maths: mean %5.2f, 99 %% %3d; export's maths: mean %5.2f, 99 %% %3d\n",
                     c.name, own->mean, own->percentile99, exported->mean, exported->percentile99);
-        // The aim is a code value. Contrast above 1 on this picture reads 1.5 live (docs/PERFORMANCE.md says
-        // what is known of it); the preview's own maths read 5 to 34 here for every stage that differs.
-        EXPECT_LE(exported->mean, 1.5);
+        // The preview's own maths read 5 to 34 here for every stage that differs.
+        EXPECT_LE(exported->mean, 1.0);
         EXPECT_LE(exported->percentile99, 3);
     }
 }
 
 TEST_F(GLExportColours, CheckExportFindsTheLivePreviewWithinTheExportsCodeValuesForEveryStage) {
+    ASSERT_EQ(pane->liveView()->path(), PreviewRenderer::Path::gpu);
     everyStageWithinTheExportsCodeValues();
 }
 
