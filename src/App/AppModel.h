@@ -1,20 +1,12 @@
 #pragma once
 
 #include "App/FileChooser.h"
-#include "Engine/FFmpegError.h"
 #include "Engine/FileLock.h"
-#include "Grading/GradeDefinition.h"
-#include "Grading/WatermarkImage.h"
 #include "Models/ClipItem.h"
-#include "Models/EncodeSettings.h"
-#include "Models/WatermarkOverlay.h"
-#include "Models/WatermarkSettings.h"
 #include "Player/ClipPreviewPlayer.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -38,7 +30,6 @@ class LookController;
 class PreviewController;
 class PreviewGrader;
 class TrimSession;
-struct VideoNormalization;
 
 // The one observable state of Loomcut and the orchestration of everything it does. Lives on the main
 // thread; every operation returns at once and long work continues in coroutines that resume there. Each
