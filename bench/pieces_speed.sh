@@ -60,6 +60,8 @@ ms() { echo $(( ($2 - $1) / 1000000 )); }
 median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 # The dry run's ffmpeg lines that read the clip.
 clip_lines() { grep -v -e '^#' -e '^set ' -e '^mkdir ' | grep -e " -i [^ ]*clip\.mp4"; }
+# The first of a sorted list is taken with sed -n 1p, never head: head leaves before sort has written
+# all, sort dies of SIGPIPE, and pipefail with set -e ended the script there, now and then.
 # Per-frame PSNR (Y, U, V weighted, as ffmpeg's psnr_avg) of a file against a reference stream; identical
 # frames print inf.
 frame_psnr() { awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^psnr_avg:/) { sub("psnr_avg:", "", $i); print $i } }' "$1"; }
@@ -111,7 +113,7 @@ for codec in $codecs; do
         >/dev/null 2>"$work/whole.log" || { cat "$work/whole.log" >&2; exit 1; }
     end=$(now); whole_end=$end
     echo "$codec, $runs runs, medians: plain $(median "${plain_times[@]}") ms, pieces $(median "${piece_times[@]}") ms;" \
-        "median of the pair ratios $(median "${ratios[@]}")x (min $(printf '%s\n' "${ratios[@]}" | sort -g | head -n 1)," \
+        "median of the pair ratios $(median "${ratios[@]}")x (min $(printf '%s\n' "${ratios[@]}" | sort -g | sed -n 1p)," \
         "max $(printf '%s\n' "${ratios[@]}" | sort -g | tail -n 1)); --pieces 1 once: $(ms "$start" "$end") ms"
 
     pieced="$work/pieces/clip_graded.mp4"
@@ -126,11 +128,11 @@ for codec in $codecs; do
     off_seams() { awk -v list="$seams" 'BEGIN { n = split(list, s, " ") }
         { for (i = 1; i <= n; i++) if (s[i] > 0 && NR - 1 >= s[i] - 3 && NR - 1 <= s[i] + 3) next; print }' "$1"; }
     vs_overall="$(overall_psnr "$work/vs.txt")"
-    vs_lowest="$(frame_psnr "$work/vs.txt" | sort -g | head -n 1)"
+    vs_lowest="$(frame_psnr "$work/vs.txt" | sort -g | sed -n 1p)"
     off_seams "$work/vs.txt" >"$work/vs-off.txt"
     near_seams "$work/vs.txt" >"$work/vs-near.txt"
-    vs_off="$( [[ -s $work/vs-off.txt ]] && frame_psnr "$work/vs-off.txt" | sort -g | head -n 1 || echo none)"
-    vs_seam_low="$( [[ -s $work/vs-near.txt ]] && frame_psnr "$work/vs-near.txt" | sort -g | head -n 1 || echo none)"
+    vs_off="$( [[ -s $work/vs-off.txt ]] && frame_psnr "$work/vs-off.txt" | sort -g | sed -n 1p || echo none)"
+    vs_seam_low="$( [[ -s $work/vs-near.txt ]] && frame_psnr "$work/vs-near.txt" | sort -g | sed -n 1p || echo none)"
     vs_seam_high="$( [[ -s $work/vs-near.txt ]] && frame_psnr "$work/vs-near.txt" | sort -g | tail -n 1 || echo none)"
     echo "$codec PSNR pieces against whole: overall $vs_overall dB, lowest frame $vs_lowest dB," \
         "lowest frame off the seams $vs_off dB, seam frames $vs_seam_low to $vs_seam_high dB"
@@ -149,12 +151,12 @@ for codec in $codecs; do
         ffmpeg -nostdin -hide_banner -i "$encoded" -i "$work/clip.mp4" \
             -filter_complex "[1:v]$chain[ref];[0:v][ref]psnr=stats_file=$work/$file.txt" -f null - 2>/dev/null
     done
-    lowest_whole="$(frame_psnr "$work/whole.txt" | sort -g | head -n 1)"
+    lowest_whole="$(frame_psnr "$work/whole.txt" | sort -g | sed -n 1p)"
     echo "$codec PSNR against the graded pictures: whole overall $(overall_psnr "$work/whole.txt")," \
         "lowest $lowest_whole; pieces overall $(overall_psnr "$work/pieces.txt")," \
-        "lowest $(frame_psnr "$work/pieces.txt" | sort -g | head -n 1)"
+        "lowest $(frame_psnr "$work/pieces.txt" | sort -g | sed -n 1p)"
     near_seams "$work/pieces.txt" >"$work/pieces-near.txt"
-    graded_seam_low="$( [[ -s $work/pieces-near.txt ]] && frame_psnr "$work/pieces-near.txt" | sort -g | head -n 1 || echo none)"
+    graded_seam_low="$( [[ -s $work/pieces-near.txt ]] && frame_psnr "$work/pieces-near.txt" | sort -g | sed -n 1p || echo none)"
     # The seams are invisible when no seam frame is more than 3 dB below the single encode's lowest frame.
     verdict="$(awk -v s="$graded_seam_low" -v l="$lowest_whole" 'BEGIN { if (s == "none") print "no seams";
         else print (s + 0 >= l - 3) ? "held" : "missed" }')"
@@ -167,6 +169,6 @@ for codec in $codecs; do
         echo "$codec seam at frame $seam, frames $((seam - 3)) to $((seam + 3)): pieces $around| whole $whole_around"
     done
     echo "| $codec, $count pieces | $(median "${plain_times[@]}") ms | $(median "${piece_times[@]}") ms |" \
-        "$(median "${ratios[@]}")x ($(printf '%s\n' "${ratios[@]}" | sort -g | head -n 1)-$(printf '%s\n' "${ratios[@]}" | sort -g | tail -n 1)) |" \
+        "$(median "${ratios[@]}")x ($(printf '%s\n' "${ratios[@]}" | sort -g | sed -n 1p)-$(printf '%s\n' "${ratios[@]}" | sort -g | tail -n 1)) |" \
         "$(ms "$whole_start" "$whole_end") ms | $vs_overall dB | $vs_lowest dB | $vs_seam_low to $vs_seam_high dB | $verdict |"
 done
