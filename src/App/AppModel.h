@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/FileChooser.h"
+#include "App/Published.h"
 #include "Engine/FileLock.h"
 #include "Models/ClipItem.h"
 #include "Player/ClipPreviewPlayer.h"
@@ -118,13 +119,8 @@ private:
 
     // Assigns a published field and announces it when the value changed.
     template <typename T, typename Signal> void publish(T& field, T value, Signal signal) {
-        if (same(field, value)) {
-            return;
-        }
-        field = std::move(value);
-        emit(this->*signal)();
+        published::assign(this, field, std::move(value), signal);
     }
-    template <typename T> static bool same(const T& a, const T& b) { return a == b; }
     void setSelectedClipID(std::optional<QUuid> id);
     // about: the clip the message speaks of; the message goes when that clip leaves the list.
     void setStatusMessage(std::optional<QString> message, std::optional<QUuid> about = std::nullopt);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/FileChooser.h"
+#include "App/Published.h"
 #include "Engine/EncoderCatalog.h"
 #include "Export/ExportRun.h"
 #include "Models/ClipItem.h"
@@ -128,11 +129,7 @@ signals:
 private:
     // Assigns a published field and announces it when the value changed.
     template <typename T, typename Signal> void publish(T& field, T value, Signal signal) {
-        if (field == value) {
-            return;
-        }
-        field = std::move(value);
-        emit(this->*signal)();
+        published::assign(this, field, std::move(value), signal);
     }
     void setIsConverting(bool value);
     void setConversionFraction(double value);

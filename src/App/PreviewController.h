@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/PreviewGrade.h"
+#include "App/Published.h"
 #include "Engine/CancelToken.h"
 #include "Grading/GradeDefinition.h"
 #include "Models/ClipItem.h"
@@ -159,17 +160,7 @@ signals:
 private:
     // Assigns a published field and announces it when the value changed.
     template <typename T, typename Signal> void publish(T& field, T value, Signal signal) {
-        if (same(field, value)) {
-            return;
-        }
-        field = std::move(value);
-        emit(this->*signal)();
-    }
-    template <typename T> static bool same(const T& a, const T& b) { return a == b; }
-    // Pictures count as changed unless they are the very same picture: comparing their pixels on every
-    // slider step would cost more than the redraw it saves.
-    static bool same(const std::optional<QImage>& a, const std::optional<QImage>& b) {
-        return a.has_value() == b.has_value() && (!a || a->cacheKey() == b->cacheKey());
+        published::assign(this, field, std::move(value), signal);
     }
 
     std::optional<ClipItem> selectedClip() const;
