@@ -254,16 +254,8 @@ QCoro::Task<Result<QString>> concatenate(ToolRunner& runner, EncoderCatalog& enc
             : ToolFailure::explained(ffmpegoutput::namingOutput(joined.error(), partial, absoluteOutput),
                                      QStringLiteral("ffmpeg"), QString(), absoluteOutput);
     }
-    const Result<MediaInfo> whole =
-        co_await ffmpegoutput::checkWritten(runner, partial, QString(), absoluteOutput, cancel);
-    if (!self) {
-        co_return FFmpegError::cancelled();
-    }
-    if (!whole.ok()) {
-        co_return whole.error();
-    }
-    co_return ffmpegoutput::publish(partial, absoluteOutput, ToolFailure::notSaved(QString(), absoluteOutput),
-                                    nameIfTaken);
+    co_return co_await ffmpegoutput::checkAndPublish(runner, partial, QString(), absoluteOutput, cancel,
+                                                     nameIfTaken);
 }
 
 } // namespace concat

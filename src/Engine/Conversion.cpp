@@ -191,19 +191,8 @@ QCoro::Task<Result<QString>> convertClip(ToolRunner& runner, EncoderCatalog& enc
             ffmpegoutput::namingOutput(result.error(), attempt.output, finalOutput), QStringLiteral("ffmpeg"),
             request.input, finalOutput);
     }
-    const Result<MediaInfo> whole =
-        co_await ffmpegoutput::checkWritten(runner, attempt.output, request.input, finalOutput, cancel);
-    if (!self) {
-        co_return FFmpegError::cancelled();
-    }
-    if (!whole.ok()) {
-        co_return whole.error();
-    }
-    if (request.onWritten) {
-        request.onWritten(whole.value());
-    }
-    co_return ffmpegoutput::publish(attempt.output, finalOutput,
-                                    ToolFailure::notSaved(request.input, finalOutput), request.nameIfTaken);
+    co_return co_await ffmpegoutput::checkAndPublish(runner, attempt.output, request.input, finalOutput,
+                                                     cancel, request.nameIfTaken, request.onWritten);
 }
 
 } // namespace conversion

@@ -102,4 +102,17 @@ QCoro::Task<Result<MediaInfo>> checkWritten(ToolRunner& runner, QString working,
     co_return info;
 }
 
+QCoro::Task<Result<QString>> checkAndPublish(ToolRunner& runner, QString working, QString input,
+                                             QString output, CancelTokenPtr cancel, NameIfTaken nameIfTaken,
+                                             std::function<void(const MediaInfo& written)> onWritten) {
+    const Result<MediaInfo> whole = co_await checkWritten(runner, working, input, output, std::move(cancel));
+    if (!whole.ok()) {
+        co_return whole.error(); // a runner gone meanwhile is reported as cancelled there
+    }
+    if (onWritten) {
+        onWritten(whole.value());
+    }
+    co_return publish(working, output, ToolFailure::notSaved(input, output), nameIfTaken);
+}
+
 } // namespace ffmpegoutput

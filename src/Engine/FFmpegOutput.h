@@ -44,4 +44,10 @@ FFmpegError namingOutput(const FFmpegError& error, const QString& partial, const
 QCoro::Task<Result<MediaInfo>> checkWritten(ToolRunner& runner, QString working, QString input,
                                             QString output, CancelTokenPtr cancel);
 
+// The end of every conversion and join: checkWritten, then onWritten (when given) with what the probe
+// found, then publish under output or the name nameIfTaken offers. Cancelled when the runner goes first.
+QCoro::Task<Result<QString>> checkAndPublish(ToolRunner& runner, QString working, QString input,
+                                             QString output, CancelTokenPtr cancel, NameIfTaken nameIfTaken,
+                                             std::function<void(const MediaInfo& written)> onWritten = {});
+
 } // namespace ffmpegoutput

@@ -326,20 +326,8 @@ QCoro::Task<Result<QString>> convert(ToolRunner& runner, EncoderCatalog& encoder
             ffmpegoutput::namingOutput(joined.error(), files.joined->path(), finalOutput),
             QStringLiteral("ffmpeg"), request.input, finalOutput);
     }
-    const QString written = files.joined->path();
-    const Result<MediaInfo> whole =
-        co_await ffmpegoutput::checkWritten(runner, written, request.input, finalOutput, cancel);
-    if (!self) {
-        co_return FFmpegError::cancelled();
-    }
-    if (!whole.ok()) {
-        co_return whole.error();
-    }
-    if (request.onWritten) {
-        request.onWritten(whole.value());
-    }
-    co_return ffmpegoutput::publish(written, finalOutput, ToolFailure::notSaved(request.input, finalOutput),
-                                    request.nameIfTaken);
+    co_return co_await ffmpegoutput::checkAndPublish(runner, files.joined->path(), request.input, finalOutput,
+                                                     cancel, request.nameIfTaken, request.onWritten);
 }
 
 Result<void> record(const ConversionRequest& request, const EncoderChoice& encoder,
