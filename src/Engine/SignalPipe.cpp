@@ -21,15 +21,15 @@ extern "C" void onSignal(int signal) {
     errno = savedErrno;
 }
 
-void setHandler(int signal, void (*handler)(int)) {
+} // namespace
+
+void SignalPipe::setHandler(int signal, void (*handler)(int)) {
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(signal, &action, nullptr);
 }
-
-} // namespace
 
 SignalPipe::SignalPipe(std::initializer_list<int> signalNumbers, QObject* parent)
     : QObject(parent) {

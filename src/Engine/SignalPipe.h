@@ -20,6 +20,9 @@ public:
 
     bool isInstalled() const { return notifier_ != nullptr; }
 
+    // Sets a handler that restarts the calls it interrupts; SIG_DFL puts the default back.
+    static void setHandler(int signal, void (*handler)(int));
+
 signals:
     // One or more of the signals arrived since the last time; first is the first of them.
     void arrived(int first);

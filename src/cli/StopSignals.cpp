@@ -13,14 +13,6 @@ namespace {
 // an ignored signal would be inherited by the tools we start.
 extern "C" void onBrokenPipe(int) {}
 
-void setBrokenPipeHandler(void (*handler)(int)) {
-    struct sigaction action = {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGPIPE, &action, nullptr);
-}
-
 } // namespace
 
 StopSignals::StopSignals(QObject* parent)
@@ -29,7 +21,7 @@ StopSignals::StopSignals(QObject* parent)
     if (!pipe_->isInstalled()) {
         return;
     }
-    setBrokenPipeHandler(onBrokenPipe);
+    SignalPipe::setHandler(SIGPIPE, onBrokenPipe);
     connect(pipe_, &SignalPipe::arrived, this, [this](int signal) {
         if (first_ == 0) {
             first_ = signal;
@@ -41,7 +33,7 @@ StopSignals::StopSignals(QObject* parent)
 
 StopSignals::~StopSignals() {
     if (pipe_->isInstalled()) {
-        setBrokenPipeHandler(SIG_DFL);
+        SignalPipe::setHandler(SIGPIPE, SIG_DFL);
     }
 }
 
