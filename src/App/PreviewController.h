@@ -197,6 +197,8 @@ private:
     void handlePlayerTime(double seconds);
     void finishClipForPlayAll();
     void playNextInSequence();
+    // A clip that played to its end keeps its playhead at its out point.
+    void holdAtOutPoint();
     // The player or the still follows the clock after a move.
     void showClockPosition();
 

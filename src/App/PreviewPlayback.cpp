@@ -166,11 +166,7 @@ void PreviewController::finishClipForPlayAll() {
         return;
     }
     pausePlayback(false);
-    const auto clip = selectedClip();
-    if (clip && clip->duration) {
-        clock_->setSeconds(clip->effectiveOutPoint());
-        persistPlayhead();
-    }
+    holdAtOutPoint();
 }
 
 void PreviewController::playNextInSequence() {
@@ -190,6 +186,10 @@ void PreviewController::playNextInSequence() {
         return;
     }
     pausePlayback(true);
+    holdAtOutPoint();
+}
+
+void PreviewController::holdAtOutPoint() {
     const auto clip = selectedClip();
     if (clip && clip->duration) {
         clock_->setSeconds(clip->effectiveOutPoint());
