@@ -45,6 +45,29 @@ double spread(const QImage& picture) {
 }
 
 // The pane's picture once the clip is chosen and a new frame of it is on the screen.
+// Bars held below the tone curve's knee, so that the SDR picture of the PQ clip is the twin's own.
+const QString dim = QStringLiteral("lutrgb=r=val*0.55:g=val*0.55:b=val*0.55");
+
+// The dimmed bars as BT.709 SDR, tagged so.
+QStringList sdrTwinArguments() {
+    return {"-vf",
+            dim + ",scale=out_color_matrix=bt709,format=yuv420p",
+            "-c:v",
+            "libx264",
+            "-colorspace",
+            "bt709",
+            "-color_primaries",
+            "bt709",
+            "-color_trc",
+            "bt709"};
+}
+
+// The filters that turn the dimmed bars into PQ BT.2020 10-bit pixels.
+QString toPq() {
+    return dim + ",setparams=color_trc=bt709:color_primaries=bt709,zscale=t=linear:npl=100,"
+                 "format=gbrpf32le,zscale=p=bt2020:t=smpte2084:m=bt2020nc:npl=100,format=yuv420p10le";
+}
+
 QImage shownPicture(AppModel& model, PreviewPane& pane, const ClipItem& clip) {
     model.selectClip(clip.id);
     EXPECT_TRUE(testsupport::waitUntil([&] { return model.preview().clock().isPlayable(); }, 20000));
@@ -56,36 +79,15 @@ QImage shownPicture(AppModel& model, PreviewPane& pane, const ClipItem& clip) {
 }
 
 TEST_F(WindowTest, AnHdrClipIsPreviewedAsItsSdrTwinAndItsRowSaysSo) {
-    // Bars held below the tone curve's knee, so that the SDR picture of the PQ clip is the twin's own.
-    const QString dim = "lutrgb=r=val*0.55:g=val*0.55:b=val*0.55";
     testsupport::ClipSpec twinSpec;
     twinSpec.videoSource = "smptehdbars";
     twinSpec.audio = false;
-    twinSpec.codecArgs = {"-vf",
-                          dim + ",scale=out_color_matrix=bt709,format=yuv420p",
-                          "-c:v",
-                          "libx264",
-                          "-colorspace",
-                          "bt709",
-                          "-color_primaries",
-                          "bt709",
-                          "-color_trc",
-                          "bt709"};
+    twinSpec.codecArgs = sdrTwinArguments();
     testsupport::ClipSpec pqSpec = twinSpec;
-    pqSpec.codecArgs = {
-        "-vf",
-        dim + ",setparams=color_trc=bt709:color_primaries=bt709,zscale=t=linear:npl=100,"
-              "format=gbrpf32le,zscale=p=bt2020:t=smpte2084:m=bt2020nc:npl=100,format=yuv420p10le",
-        "-c:v",
-        "libx265",
-        "-x265-params",
-        "log-level=error",
-        "-colorspace",
-        "bt2020nc",
-        "-color_primaries",
-        "bt2020",
-        "-color_trc",
-        "smpte2084"};
+    pqSpec.codecArgs = {"-vf",         toPq(),         "-c:v",
+                        "libx265",     "-x265-params", "log-level=error",
+                        "-colorspace", "bt2020nc",     "-color_primaries",
+                        "bt2020",      "-color_trc",   "smpte2084"};
     addAndProbe({clip("Sunset HDR.mkv", pqSpec), clip("Sunset SDR.mp4", twinSpec)});
     ASSERT_EQ(model->clips().size(), 2);
     const ClipItem pq = model->clips().first();
@@ -127,36 +129,24 @@ TEST_F(WindowTest, AnHdrClipIsPreviewedAsItsSdrTwinAndItsRowSaysSo) {
 // before it read their transfer, the PQ signal drawn as it is, washed out and flat (the picture beside the
 // one above).
 TEST_F(WindowTest, APqPictureReadAsOrdinaryVideoIsWashedOut) {
-    const QString dim = "lutrgb=r=val*0.55:g=val*0.55:b=val*0.55";
     testsupport::ClipSpec rawSpec;
     rawSpec.videoSource = "smptehdbars";
     rawSpec.audio = false;
-    rawSpec.codecArgs = {
-        "-vf",
-        dim + ",setparams=color_trc=bt709:color_primaries=bt709,zscale=t=linear:npl=100,"
-              "format=gbrpf32le,zscale=p=bt2020:t=smpte2084:m=bt2020nc:npl=100,format=yuv420p10le,"
-              "setparams=color_trc=bt709:color_primaries=bt709:colorspace=bt709",
-        "-c:v",
-        "libx265",
-        "-x265-params",
-        "log-level=error",
-        "-colorspace",
-        "bt709",
-        "-color_primaries",
-        "bt709",
-        "-color_trc",
-        "bt709"};
+    rawSpec.codecArgs = {"-vf",
+                         toPq() + ","
+                                  "setparams=color_trc=bt709:color_primaries=bt709:colorspace=bt709",
+                         "-c:v",
+                         "libx265",
+                         "-x265-params",
+                         "log-level=error",
+                         "-colorspace",
+                         "bt709",
+                         "-color_primaries",
+                         "bt709",
+                         "-color_trc",
+                         "bt709"};
     testsupport::ClipSpec twinSpec = rawSpec;
-    twinSpec.codecArgs = {"-vf",
-                          dim + ",scale=out_color_matrix=bt709,format=yuv420p",
-                          "-c:v",
-                          "libx264",
-                          "-colorspace",
-                          "bt709",
-                          "-color_primaries",
-                          "bt709",
-                          "-color_trc",
-                          "bt709"};
+    twinSpec.codecArgs = sdrTwinArguments();
     addAndProbe({clip("Sunset HDR.mkv", rawSpec), clip("Sunset SDR.mp4", twinSpec)});
     ASSERT_EQ(model->clips().size(), 2);
     const ClipItem raw = model->clips().first();
